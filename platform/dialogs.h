@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// The kinds of the original message dialogs; each has its own icon and caption.
+enum class MsgKind { Warning, Error, Information, Confirmation, Custom };
+
+// Buttons of a message dialog, combinable.
+enum MsgButton : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+};
+using MsgButtons = unsigned;
+
+// What a dialog returns (the original modal results).
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// The caption of a message dialog of the given kind.
+QString captionOf(MsgKind kind);
+
+// Every message box, input box and file dialog of the programs goes through this service, so
+// that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal message dialog; the caption is the kind's unless one is given.
+    virtual int message(const QString &text, MsgKind kind, MsgButtons buttons = mbOK,
+                        const QString &caption = {}) = 0;
+    // Shows an OK-only message after the current handler has finished (never from inside a
+    // protocol handler while bytes may arrive), and returns at once.
+    virtual void notify(const QString &text, MsgKind kind, const QString &caption = {}) = 0;
+    // An input box; false when cancelled, else value holds the answer.
+    virtual bool input(const QString &caption, const QString &prompt, QString &value,
+                       bool password = false) = 0;
+    // File dialogs; an empty result means cancelled.
+    virtual QString openFileName(const QString &caption, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &folder,
+                                 const QString &filter, const QString &defaultSuffix = {}) = 0;
+};
+
+Dialogs &dialogs();
+// Installs a service (nullptr: the Qt dialogs again). The caller keeps ownership.
+void setDialogs(Dialogs *service);
+
+// Qt's dialogs, parented to the active window.
+class QtDialogs : public Dialogs
+{
+public:
+    int message(const QString &text, MsgKind kind, MsgButtons buttons,
+                const QString &caption) override;
+    void notify(const QString &text, MsgKind kind, const QString &caption) override;
+    bool input(const QString &caption, const QString &prompt, QString &value,
+               bool password) override;
+    QString openFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                         const QString &defaultSuffix) override;
+};
+
+// Records every dialog and answers from queues (or with defaults: the first of OK, Yes, Retry
+// for messages; cancelled for input and file dialogs). Installs itself while it lives.
+class DialogRecorder : public Dialogs
+{
+public:
+    enum class Type { Message, Notify, Input, OpenFile, SaveFile };
+    struct Entry
+    {
+        Type type;
+        MsgKind kind = MsgKind::Custom;
+        QString caption;
+        QString text; // message text or input prompt
+        MsgButtons buttons = 0;
+    };
+
+    DialogRecorder();
+    ~DialogRecorder() override;
+
+    int message(const QString &text, MsgKind kind, MsgButtons buttons,
+                const QString &caption) override;
+    void notify(const QString &text, MsgKind kind, const QString &caption) override;
+    bool input(const QString &caption, const QString &prompt, QString &value,
+               bool password) override;
+    QString openFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                         const QString &defaultSuffix) override;
+
+    // Answers, used in order.
+    std::deque<int> messageAnswers;
+    std::deque<std::optional<QString>> inputAnswers; // nullopt: cancelled
+    std::deque<QString> fileAnswers;
+    // Called for every message (after recording), e.g. to act while a dialog is "open".
+    std::function<void(const Entry &)> onEntry;
+
+    const QList<Entry> &entries() const { return m_entries; }
+    QStringList texts() const; // the texts of messages and notifications
+    bool contains(const QString &text) const { return texts().contains(text); }
+    void clear() { m_entries.clear(); }
+
+private:
+    void record(const Entry &e);
+    QList<Entry> m_entries;
+    Dialogs *m_previous = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QSerialPort;
+class QTcpSocket;
+
+namespace platform {
+
+// The link to a device: a serial line, a TCP client or an in-memory fake, behind one interface,
+// so that protocol code never knows which it has. Received bytes wait in the port until read;
+// readyRead() says that some have arrived.
+class Port : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Serial, Tcp, Fake };
+
+    using QObject::QObject;
+    virtual Kind kind() const = 0;
+
+    // Serial: opens the line at once (false and errorString() when it cannot). TCP: starts
+    // connecting; connected() or errorOccurred() follows. close() emits nothing.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    // Serial: the line is open. TCP: the connection is made.
+    virtual bool isOpen() const = 0;
+
+    // Queues bytes for sending; -1 when the port is not open or refuses them.
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual QByteArray readAll() = 0;
+    // Drops what has arrived and not been read.
+    virtual void discardInput() = 0;
+
+    QString errorString() const { return m_error; }
+
+signals:
+    void readyRead();
+    void connected();
+    // The peer closed the connection or the line went away.
+    void disconnected();
+    void errorOccurred(int code, const QString &text);
+    // Diagnostics: a line setting the device refused, and the like.
+    void logLine(const QString &text);
+
+protected:
+    void setError(const QString &text) { m_error = text; }
+
+private:
+    QString m_error;
+};
+
+// A serial line through QSerialPort, 8N1 unless set otherwise, no flow control.
+class SerialLinePort : public Port
+{
+    Q_OBJECT
+public:
+    enum class Parity { None, Even, Odd };
+
+    explicit SerialLinePort(QObject *parent = nullptr);
+    ~SerialLinePort() override;
+    Kind kind() const override { return Kind::Serial; }
+
+    // A device path (/dev/ttyUSB0) or a name below /dev (ttyUSB0).
+    void setDevice(const QString &device) { m_device = device; }
+    QString device() const { return m_device; }
+    // Changing the speed of an open line first waits until the bytes written have left.
+    void setBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+    void setDataBits(int bits);
+    void setParity(Parity parity);
+    void setStopBits(int bits);
+    void setDtr(bool on);
+    void setRts(bool on);
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    qint64 write(const QByteArray &bytes) override;
+    qint64 bytesAvailable() const override;
+    QByteArray readAll() override;
+    void discardInput() override;
+    // Blocks until the output has left the line (tcdrain).
+    void drain();
+
+private:
+    void applyLineSettings();
+    void onError(int error);
+
+    QSerialPort *m_port;
+    QString m_device;
+    int m_baud = 9600;
+    int m_dataBits = 8;
+    Parity m_parity = Parity::None;
+    int m_stopBits = 1;
+    bool m_dtr = true;
+    bool m_rts = true;
+};
+
+// A TCP client through QTcpSocket.
+class TcpClientPort : public Port
+{
+    Q_OBJECT
+public:
+    explicit TcpClientPort(QObject *parent = nullptr);
+    ~TcpClientPort() override;
+    Kind kind() const override { return Kind::Tcp; }
+
+    void setHost(const QString &host) { m_host = host; }
+    QString host() const { return m_host; }
+    void setPort(quint16 port) { m_tcpPort = port; }
+    quint16 port() const { return m_tcpPort; }
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool isConnecting() const;
+    qint64 write(const QByteArray &bytes) override;
+    qint64 bytesAvailable() const override;
+    QByteArray readAll() override;
+    void discardInput() override;
+
+private:
+    QTcpSocket *m_socket;
+    QString m_host;
+    quint16 m_tcpPort = 0;
+    bool m_closing = false;
+};
+
+// An in-memory port for tests and the in-process simulators. What the program writes reaches
+// onPeerReceive from the event loop (never inside write()); what the peer sends with
+// peerSend() becomes readable on the port from the event loop. As a TCP-like port, open()
+// connects asynchronously unless the peer refuses.
+class FakePort : public Port
+{
+    Q_OBJECT
+public:
+    explicit FakePort(QObject *parent = nullptr, Kind behaveAs = Kind::Serial);
+    Kind kind() const override { return m_behaveAs; }
+    void setBehaveAs(Kind kind) { m_behaveAs = kind; }
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    qint64 write(const QByteArray &bytes) override;
+    qint64 bytesAvailable() const override { return m_input.size(); }
+    QByteArray readAll() override;
+    void discardInput() override { m_input.clear(); }
+
+    // --- the peer's side
+    std::function<void(const QByteArray &)> onPeerReceive;
+    std::function<void()> onPeerOpened; // the program opened (or connected) the port
+    std::function<void()> onPeerClosed; // the program closed the port
+    void peerSend(const QByteArray &bytes);
+    // The peer drops the connection: the port closes and emits disconnected().
+    void peerDisconnect();
+    // Opening fails (serial) or the connection is refused (TCP).
+    bool refuseOpen = false;
+    // A TCP-like port whose connection never completes.
+    bool neverConnect = false;
+
+    // Everything the program wrote, in order, one entry per write.
+    const QList<QByteArray> &writes() const { return m_writes; }
+    QByteArray written() const;
+    void clearWrites() { m_writes.clear(); }
+    int openCount() const { return m_openCount; }
+
+private:
+    Kind m_behaveAs;
+    bool m_open = false;
+    int m_generation = 0; // bumps on every open and close: stale deliveries are dropped
+    int m_openCount = 0;
+    QByteArray m_input;
+    QList<QByteArray> m_writes;
+};
+
+// A serial device present on this machine.
+struct SerialPortItem
+{
+    QString device;      // /dev/ttyUSB0
+    QString name;        // ttyUSB0
+    QString description; // "FT232R USB UART (FTDI)" or empty
+};
+
+// The serial devices present (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*), sorted by kind and number.
+QList<SerialPortItem> listSerialPorts();
+// The usual device names, for when detection is off.
+QStringList usualSerialDevices();
+// A typed device: "ttyUSB0" and "/dev/ttyUSB0" both give "/dev/ttyUSB0".
+QString normalizeSerialDevice(const QString &typed);
+// Orders device names by kind and then by number (ttyS2 before ttyS10).
+bool serialDeviceLess(const QString &a, const QString &b);
+
+} // namespace platform

@@ -1,0 +1,284 @@
+#include "sim_link.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+// ---------------------------------------------------------------------------------------------
+// SimLink
+
+SimLink::~SimLink() = default;
+
+void SimLink::send(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_baud <= 0 && m_queue.isEmpty()) {
+        writeNow(bytes);
+        return;
+    }
+    m_queue += bytes;
+    if (!m_pacer) {
+        m_pacer = new platform::Timer(this, 2);
+        connect(m_pacer, &platform::Timer::timeout, this, &SimLink::pump);
+    }
+    if (!m_pacer->isEnabled()) {
+        m_lastTick = platform::tickCount();
+        m_credit = 0;
+        m_pacer->start();
+        pump();
+    }
+}
+
+void SimLink::pump()
+{
+    if (m_baud <= 0) {
+        const QByteArray all = m_queue;
+        m_queue.clear();
+        if (m_pacer)
+            m_pacer->stop();
+        writeNow(all);
+        return;
+    }
+    const qint64 now = platform::tickCount();
+    m_credit += (now - m_lastTick) * (m_baud / 10.0) / 1000.0;
+    m_lastTick = now;
+    const qsizetype n = std::min<qsizetype>(m_queue.size(), static_cast<qsizetype>(m_credit));
+    if (n > 0) {
+        const QByteArray part = m_queue.left(n);
+        m_queue.remove(0, n);
+        m_credit -= n;
+        writeNow(part);
+    }
+    if (m_queue.isEmpty()) {
+        m_pacer->stop();
+        m_credit = 0;
+    }
+}
+
+void SimLink::clearQueue()
+{
+    m_queue.clear();
+    if (m_pacer)
+        m_pacer->stop();
+}
+
+void SimLink::drop()
+{
+    clearQueue();
+    dropNow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// FakePortLink
+
+FakePortLink::FakePortLink(platform::FakePort *port, QObject *parent) : SimLink(parent), m_port(port)
+{
+    port->onPeerReceive = [this](const QByteArray &bytes) { emit received(bytes); };
+    port->onPeerOpened = [this]() { emit attached(); };
+    port->onPeerClosed = [this]() {
+        clearQueue();
+        emit detached();
+    };
+}
+
+bool FakePortLink::isAttached() const { return m_port && m_port->isOpen(); }
+
+void FakePortLink::writeNow(const QByteArray &bytes)
+{
+    if (m_port)
+        m_port->peerSend(bytes);
+}
+
+void FakePortLink::dropNow()
+{
+    if (m_port)
+        m_port->peerDisconnect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TcpServerLink
+
+TcpServerLink::TcpServerLink(QObject *parent) : SimLink(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this]() {
+        while (QTcpSocket *s = m_server->nextPendingConnection()) {
+            if (m_client) {
+                m_client->disconnect(this);
+                m_client->abort();
+                m_client->deleteLater();
+                clearQueue();
+            }
+            m_client = s;
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connect(s, &QTcpSocket::readyRead, this, [this, s]() { emit received(s->readAll()); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s]() {
+                if (m_client == s) {
+                    clearQueue();
+                    m_client = nullptr;
+                    emit detached();
+                }
+                s->deleteLater();
+            });
+            emit attached();
+        }
+    });
+}
+
+bool TcpServerLink::listen(const QString &address, QString *error)
+{
+    QString host = QStringLiteral("127.0.0.1");
+    QString portText = address;
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon >= 0) {
+        host = address.left(colon);
+        portText = address.mid(colon + 1);
+    }
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    if (!ok || port > 65535) {
+        if (error)
+            *error = QStringLiteral("bad address: %1").arg(address);
+        return false;
+    }
+    if (!m_server->listen(QHostAddress(host), static_cast<quint16>(port))) {
+        if (error)
+            *error = m_server->errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 TcpServerLink::serverPort() const { return m_server->serverPort(); }
+
+bool TcpServerLink::isAttached() const { return m_client != nullptr; }
+
+void TcpServerLink::writeNow(const QByteArray &bytes)
+{
+    if (m_client)
+        m_client->write(bytes);
+}
+
+void TcpServerLink::dropNow()
+{
+    if (m_client) {
+        QTcpSocket *s = m_client;
+        m_client = nullptr;
+        s->disconnect(this);
+        s->flush();
+        s->disconnectFromHost();
+        s->deleteLater();
+        emit detached();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// PtyLink
+
+PtyLink::PtyLink(QObject *parent) : SimLink(parent) {}
+
+PtyLink::~PtyLink()
+{
+    delete m_notifier;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slaveKeep >= 0)
+        ::close(m_slaveKeep);
+}
+
+bool PtyLink::open(QString *error)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_master = master;
+    m_slaveKeep = slave;
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PtyLink::onReadable);
+    return true;
+}
+
+void PtyLink::onReadable()
+{
+    char buf[4096];
+    const ssize_t n = ::read(m_master, buf, sizeof buf);
+    if (n > 0) {
+        emit received(QByteArray(buf, static_cast<qsizetype>(n)));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        // Nothing readable will come until the slave is reopened; rest a moment instead of spinning.
+        m_notifier->setEnabled(false);
+        platform::post(this, [this]() { m_notifier->setEnabled(true); }, 50);
+    }
+}
+
+void PtyLink::writeNow(const QByteArray &bytes)
+{
+    qsizetype off = 0;
+    while (off < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + off, static_cast<size_t>(bytes.size() - off));
+        if (n <= 0) {
+            if (errno == EINTR)
+                continue;
+            break; // the other side is gone or full: the bytes are lost, as on a line
+        }
+        off += n;
+    }
+}
+
+void PtyLink::dropNow()
+{
+    // A serial line cannot be "closed" by the device; it just falls silent.
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SimLink *createCommandLineLink(const LinkOptions &options, QObject *parent)
+{
+    SimLink *link = nullptr;
+    QString error;
+    if (options.pty) {
+        auto *pty = new PtyLink(parent);
+        if (!pty->open(&error)) {
+            std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(error));
+            delete pty;
+            return nullptr;
+        }
+        std::printf("%s\n", qPrintable(pty->slavePath()));
+        std::fflush(stdout);
+        link = pty;
+    } else {
+        auto *tcp = new TcpServerLink(parent);
+        if (!tcp->listen(options.listen.isEmpty() ? QStringLiteral("127.0.0.1:0") : options.listen, &error)) {
+            std::fprintf(stderr, "cannot listen on %s: %s\n", qPrintable(options.listen), qPrintable(error));
+            delete tcp;
+            return nullptr;
+        }
+        std::printf("listening on 127.0.0.1:%u\n", tcp->serverPort());
+        std::fflush(stdout);
+        link = tcp;
+    }
+    link->setBaud(options.baud);
+    return link;
+}
+
+} // namespace sim

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/port.h"
+#include "platform/time_source.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+
+class QTcpServer;
+class QTcpSocket;
+class QSocketNotifier;
+
+namespace sim {
+
+// The device's end of a link, as a simulated device sees it: bytes from the configurator arrive
+// through received(); send() queues bytes back, paced at a line speed when one is set (10 bits
+// a byte). One implementation sits on an in-process FakePort, the others serve a loopback TCP
+// port or a pseudo-terminal for the command-line simulators.
+class SimLink : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SimLink() override;
+
+    // Line speed for pacing; 0 sends at once.
+    void setBaud(int baud) { m_baud = baud; }
+    int baud() const { return m_baud; }
+
+    // Queues bytes for the configurator (after what is already queued).
+    void send(const QByteArray &bytes);
+    // Drops queued bytes and the connection (the configurator sees the peer go away).
+    void drop();
+    // Whether a configurator is attached.
+    virtual bool isAttached() const = 0;
+
+signals:
+    void received(const QByteArray &bytes);
+    void attached();
+    void detached();
+
+protected:
+    virtual void writeNow(const QByteArray &bytes) = 0;
+    virtual void dropNow() = 0;
+    void clearQueue();
+
+private:
+    void pump();
+
+    int m_baud = 0;
+    QByteArray m_queue;
+    platform::Timer *m_pacer = nullptr;
+    qint64 m_lastTick = 0;
+    double m_credit = 0; // bytes allowed to leave
+};
+
+// In process: the simulator sits behind a FakePort the configurator uses.
+class FakePortLink : public SimLink
+{
+    Q_OBJECT
+public:
+    explicit FakePortLink(platform::FakePort *port, QObject *parent = nullptr);
+    bool isAttached() const override;
+
+protected:
+    void writeNow(const QByteArray &bytes) override;
+    void dropNow() override;
+
+private:
+    QPointer<platform::FakePort> m_port;
+};
+
+// Listens on a TCP address; one connection at a time (a new one replaces the old).
+class TcpServerLink : public SimLink
+{
+    Q_OBJECT
+public:
+    explicit TcpServerLink(QObject *parent = nullptr);
+    // "127.0.0.1:PORT" or "PORT"; port 0 picks a free one. False with a message on failure.
+    bool listen(const QString &address, QString *error = nullptr);
+    quint16 serverPort() const;
+    bool isAttached() const override;
+
+protected:
+    void writeNow(const QByteArray &bytes) override;
+    void dropNow() override;
+
+private:
+    QTcpServer *m_server;
+    QPointer<QTcpSocket> m_client;
+};
+
+// A pseudo-terminal: the simulator holds the master; the configurator opens slavePath().
+class PtyLink : public SimLink
+{
+    Q_OBJECT
+public:
+    explicit PtyLink(QObject *parent = nullptr);
+    ~PtyLink() override;
+    bool open(QString *error = nullptr);
+    QString slavePath() const { return m_slavePath; }
+    bool isAttached() const override { return m_master >= 0; }
+
+protected:
+    void writeNow(const QByteArray &bytes) override;
+    void dropNow() override;
+
+private:
+    void onReadable();
+
+    int m_master = -1;
+    int m_slaveKeep = -1; // kept open so the master never sees a hang-up between users
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// Command-line helpers shared by the simulator programs.
+struct LinkOptions
+{
+    QString listen; // --listen ADDRESS
+    bool pty = false;
+    int baud = 0;
+};
+
+// Creates the link the options ask for, printing the pty path (first line) or the TCP port.
+// Returns nullptr with a message on stderr on failure.
+SimLink *createCommandLineLink(const LinkOptions &options, QObject *parent);
+
+} // namespace sim

@@ -1,0 +1,24 @@
+// The main of every test program: a QApplication on the offscreen platform (unless one is set),
+// a pinned locale and a private base folder, so that tests run the same anywhere.
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TZ", "Europe/Warsaw", 1);
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("KXSUITE_HOME"))
+        qputenv("KXSUITE_HOME", home.path().toLocal8Bit());
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    return RUN_ALL_TESTS();
+}
