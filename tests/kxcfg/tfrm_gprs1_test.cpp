@@ -116,6 +116,9 @@ TEST_F(TfrmGPRS1Test, DesignStatesOfTheHiddenAndDisabledControls)
     EXPECT_TRUE(f->memDevInfo->isReadOnly());
     for (const ScheduleEntryControls &e : f->ScheduleEntries)
         EXPECT_TRUE(e.edTemplate->isReadOnly());
+    // The access passwords typed for a session are not shown in the clear.
+    EXPECT_EQ(f->edConfigPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(f->edPassRemote->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(TfrmGPRS1Test, TheWindowIsTheFixedSizeMainWindow)
