@@ -100,7 +100,7 @@ bool FormStorage::restore(QString *error)
             continue;
         if (item.property == QLatin1String("Text")) {
             if (auto *e = qobject_cast<QLineEdit *>(w); e && ini.valueExists(s, key))
-                e->setText(ini.readString(s, key).left(e->maxLength()));
+                e->setText(ini.readString(s, key)); // cut to the edit's length
         } else if (item.property == QLatin1String("Checked")) {
             bool on = false;
             if (auto *c = qobject_cast<QCheckBox *>(w); c && readBoolValue(ini, s, key, &on))
