@@ -1,16 +1,22 @@
+#include "kxcfg/tfrm_gprs1.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QLocale>
+#include <QStyleFactory>
 
 int main(int argc, char **argv)
 {
-    // The launcher finds the window by its X11 class, which Qt takes from the application name.
+    // The launcher finds the window by its X11 class, which Qt takes from the application name;
+    // it must be set before the first window exists.
     QCoreApplication::setApplicationName(QStringLiteral("TfrmGPRS1"));
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("ZO Zeduzizododo"));
-    QWidget w;
-    w.setObjectName(QStringLiteral("TfrmGPRS1"));
-    w.setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
-    w.setFixedSize(790, 582);
-    w.show();
+    // Numbers and dates shown to the user follow the user's own locale.
+    QLocale::setDefault(QLocale::system());
+    // One style everywhere, so that the fixed-size window looks the same on every desktop.
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
+
+    kxcfg::TfrmGPRS1 window;
+    window.show();
     return app.exec();
 }

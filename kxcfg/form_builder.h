@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QGridLayout>
+#include <QList>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+// Small factories for the controls of the configurator's forms: every control gets its object
+// name, which the form state, the configuration files and the tests find it by.
+namespace kxcfg {
+class RadioGroup;
+}
+
+namespace kxcfg::build {
+
+QLabel *label(const QString &name, QWidget *parent, const QString &text);
+// An edit of at most maxLength characters (0: no limit), wide enough to show about that many
+// digits (at most widthChars; 0: as many as maxLength allows).
+QLineEdit *edit(const QString &name, QWidget *parent, int maxLength = 0, const QString &text = {},
+                int widthChars = 0);
+QCheckBox *check(const QString &name, QWidget *parent, const QString &text);
+QPushButton *button(const QString &name, QWidget *parent, const QString &text);
+QGroupBox *group(const QString &name, QWidget *parent, const QString &title);
+// A drop-down list of fixed items with nothing selected.
+QComboBox *dropDown(const QString &name, QWidget *parent, const QStringList &items = {});
+QPlainTextEdit *memo(const QString &name, QWidget *parent, bool readOnly = false);
+// A log view in the look of a terminal: silver fixed-pitch text on black.
+void setConsoleLook(QPlainTextEdit *memo, int pixelSize);
+QProgressBar *progressBar(const QString &name, QWidget *parent);
+// An upright bar without text, from 0 to maximum.
+QProgressBar *verticalBar(const QString &name, QWidget *parent, int maximum);
+// A raised panel that holds a row of controls.
+QFrame *panel(const QString &name, QWidget *parent);
+QTabWidget *tabWidget(const QString &name, QWidget *parent);
+// A new page at the end of tabs.
+QWidget *page(const QString &name, QTabWidget *tabs, const QString &title);
+RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
+                       const QStringList &items, int columns = 1);
+
+// A grid of label and field rows with the forms' compact spacing, set on w (or nested in
+// another layout when w is nullptr).
+QGridLayout *grid(QWidget *w);
+// Appends a row: the label (may be nullptr) and its field.
+void addRow(QGridLayout *g, QLabel *label, QWidget *field);
+// Appends a row with one control across both columns.
+void addWide(QGridLayout *g, QWidget *w);
+
+// Places items in a grid of the given number of columns, filling each column top to bottom.
+template <class W>
+void placeInColumns(QGridLayout *g, const QList<W *> &items, int columns)
+{
+    for (W *w : items)
+        g->removeWidget(w);
+    const int n = int(items.size());
+    const int rows = n > 0 ? (n + columns - 1) / columns : 1;
+    for (int i = 0; i < n; ++i)
+        g->addWidget(items[i], i % rows, i / rows);
+}
+
+} // namespace kxcfg::build
+
+// Creates a control into the member of the same name: MAKE(edIP, edit, parent, 15).
+#define MAKE(member, factory, ...) (member = ::kxcfg::build::factory(QStringLiteral(#member), __VA_ARGS__))

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kxcfg {
+
+// The child of root whose object name is name, compared without regard to case; nullptr when
+// there is none.
+QWidget *findControl(const QWidget *root, const QString &name);
+
+// Keeps chosen control properties of a window, and whether it is minimised, in one section of an
+// ini file, one key per property named "<control>_<property>". Properties: "Text" of a line edit,
+// "ItemIndex" of a radio group or a combo box, "Checked" of a check box. A missing file, key or
+// control, and a value that does not fit the control, leave the control as it is.
+class FormStorage
+{
+public:
+    FormStorage(QWidget *form, const QString &section);
+
+    void setIniFileName(const QString &path) { m_path = path; }
+    QString iniFileName() const { return m_path; }
+
+    void addProperty(const QString &control, const QString &property);
+    // A combo box whose choice is kept by its item's text beside its index: on restore the item
+    // whose key(text) matches is selected, or none, so that a changed list never selects another
+    // entry. A typed text that was no item comes back as typed when the box is editable.
+    void addChoiceByText(const QString &control, std::function<QString(const QString &)> key);
+    // A key that earlier versions wrote and that must not stay in the file: it is neither read
+    // nor written, and it is removed on the next save.
+    void addDroppedProperty(const QString &control, const QString &property);
+
+    // False, with a message naming the file, when the file exists and cannot be read.
+    bool restore(QString *error = nullptr);
+    // False, with a message naming the file, when it cannot be written; the old file stays whole.
+    bool save(QString *error = nullptr);
+    // save() has succeeded at least once.
+    bool hasSaved() const { return m_saved; }
+
+    static QString keyOf(const QString &control, const QString &property)
+    {
+        return control + QLatin1Char('_') + property;
+    }
+
+private:
+    struct Item
+    {
+        QString control;
+        QString property;
+        std::function<QString(const QString &)> choiceKey; // set for a choice kept by text
+    };
+
+    QWidget *m_form;
+    QString m_section;
+    QString m_path;
+    QList<Item> m_items;
+    QList<QString> m_dropped;
+    bool m_saved = false;
+};
+
+} // namespace kxcfg

@@ -1,0 +1,192 @@
+#include "tfrm_gprs1.h"
+
+#include "radio_group.h"
+#include "text_table.h"
+
+#include "platform/base_folder.h"
+#include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace kxcfg {
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint
+    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    | Qt::WindowCloseButtonHint;
+
+// The part of a port list item that names the port: the text before the first " - ".
+QString portOfItem(const QString &item)
+{
+    const int sep = int(item.indexOf(QStringLiteral(" - ")));
+    return (sep < 0 ? item : item.left(sep)).trimmed();
+}
+
+} // namespace
+
+TfrmGPRS1::TfrmGPRS1(QWidget *parent)
+    : QWidget(parent, kWindowFlags)
+    , FS(this, QStringLiteral("TfrmGPRS1"))
+{
+    setObjectName(QStringLiteral("TfrmGPRS1"));
+    setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    // The system's sans-serif font, at a pixel size: the layout is made for this window size
+    // whatever the desktop's font settings.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // The captions are set from the text table as the controls are made, in Polish.
+    setLanguage(LangPolish);
+    buildSessionStrip();
+    buildConfigView();
+    buildDiagnosticView();
+    buildTestReadoutView();
+
+    CFGTimer = new platform::Timer(this, 100);
+    MachineTimer = new platform::Timer(this, 100);
+    ModemTimer = new platform::Timer(this, 500);
+    TCPTimeout = new platform::Timer(this, 7000);
+    PassTimer = new platform::Timer(this, 5000);
+    CFGTimer->setObjectName(QStringLiteral("CFGTimer"));
+    MachineTimer->setObjectName(QStringLiteral("MachineTimer"));
+    ModemTimer->setObjectName(QStringLiteral("ModemTimer"));
+    TCPTimeout->setObjectName(QStringLiteral("TCPTimeout"));
+    PassTimer->setObjectName(QStringLiteral("PassTimer"));
+
+    FormCreate();
+}
+
+TfrmGPRS1::~TfrmGPRS1()
+{
+    if (!FS.hasSaved())
+        saveFormState();
+}
+
+void TfrmGPRS1::FormCreate()
+{
+    // The form state: the window state and these properties (not the two passwords; a port is
+    // found again by its name, not by its place in the list).
+    FS.setIniFileName(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+    FS.addProperty(QStringLiteral("rgInterface"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edInitString"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edPhoneNumber"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("rgWybieranie"), QStringLiteral("ItemIndex"));
+    FS.addChoiceByText(QStringLiteral("cbCOM"), portOfItem);
+    FS.addProperty(QStringLiteral("rgMode"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edIP"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edConfigPort"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("cbMakeRaport"), QStringLiteral("Checked"));
+    FS.addProperty(QStringLiteral("edIPRemote"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edPortRemote"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edRemoteMeterNumber"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("cbRemoteProducer"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edReadTimeout"), QStringLiteral("Text"));
+    FS.addDroppedProperty(QStringLiteral("edConfigPassword"), QStringLiteral("Text"));
+    FS.addDroppedProperty(QStringLiteral("edRemotePassword"), QStringLiteral("Text"));
+
+    rgModeClick();
+
+    cbNumber->setEnabled(false);
+    cbNumber->setChecked(false);
+    cbNumber->setVisible(false);
+}
+
+void TfrmGPRS1::showEvent(QShowEvent *event)
+{
+    if (!m_shownOnce && !event->spontaneous()) {
+        m_shownOnce = true;
+        if (const QScreen *s = screen()) {
+            const QRect area = s->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+        QString error;
+        if (!FS.restore(&error))
+            platform::dialogs().message(error, platform::MsgKind::Error);
+        FormShow();
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmGPRS1::FormShow()
+{
+    rgInterfaceClick();
+    if (rgInterface->itemIndex() < 0) {
+        rgInterface->setItemIndex(0);
+        rgMode->setItemIndex(0);
+        rgWybieranie->setItemIndex(0);
+    }
+}
+
+void TfrmGPRS1::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    saveFormState();
+    FormClose();
+    event->accept();
+}
+
+void TfrmGPRS1::saveFormState()
+{
+    QString error;
+    if (!FS.save(&error))
+        platform::dialogs().message(error, platform::MsgKind::Error);
+}
+
+void TfrmGPRS1::FormClose()
+{
+    if (CPort)
+        CPort->close();
+}
+
+void TfrmGPRS1::setPort(platform::Port *port)
+{
+    if (port == CPort)
+        return;
+    if (CPort) {
+        CPort->close();
+        delete CPort;
+    }
+    CPort = port;
+    if (CPort)
+        CPort->setParent(this);
+}
+
+void TfrmGPRS1::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QWidget *under = childAt(event->position().toPoint());
+    if (!under || under == m_strip)
+        FormDblClick();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void TfrmGPRS1::FormDblClick()
+{
+    gbCfg->setVisible(true);
+}
+
+// The visibility rules of the session strip and the views are bound here by the code that owns
+// them; until a rule is bound the design-time states stay.
+void TfrmGPRS1::rgInterfaceClick()
+{
+}
+
+void TfrmGPRS1::rgModeClick()
+{
+}
+
+} // namespace kxcfg

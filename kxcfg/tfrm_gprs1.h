@@ -1,0 +1,326 @@
+#pragma once
+
+#include "form_state.h"
+#include "schedule_entry_tab.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace platform {
+class Port;
+class Timer;
+} // namespace platform
+
+namespace kxcfg {
+
+class CheckListBox;
+class RadioGroup;
+
+// The KX configurator's main window. It holds every control of the configurator, under the
+// object names the rest of the program, the form state file and the configuration files use;
+// the objects that do the work bind to these controls.
+class TfrmGPRS1 : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 790;
+    static constexpr int kClientHeight = 582;
+
+    explicit TfrmGPRS1(QWidget *parent = nullptr);
+    ~TfrmGPRS1() override;
+
+    // The control of that name, compared without regard to case (the codecs compose names such
+    // as "edS" + "3" + "FTPDir"); nullptr when there is none.
+    QWidget *control(const QString &name) const { return findControl(this, name); }
+
+    // --- event handlers
+    // Double click on the window's own background: shows the configuration view.
+    void FormDblClick();
+    // Closing is always allowed.
+    bool FormCloseQuery() { return true; }
+    // The window closes: the port is closed, its errors ignored.
+    void FormClose();
+    // The interface rule (also run on a click of the dialling choice) and the mode rule.
+    void rgInterfaceClick();
+    void rgModeClick();
+
+    // --- session strip
+    RadioGroup *rgInterface = nullptr;
+    RadioGroup *rgMode = nullptr;
+    QGroupBox *gbCOM = nullptr;
+    QComboBox *cbCOM = nullptr;
+    QPushButton *btnOdswiez = nullptr;
+    RadioGroup *rgWybieranie = nullptr;
+    QLabel *lblIP = nullptr;
+    QLineEdit *edIP = nullptr;
+    QLabel *lblConfigPort = nullptr;
+    QLineEdit *edConfigPort = nullptr;
+    QLabel *lblConfigPassword = nullptr;
+    QLineEdit *edConfigPassword = nullptr;
+    QLabel *lblTimeout = nullptr;
+    QLineEdit *edTimeout = nullptr;
+    QLabel *lblInitString = nullptr;
+    QLineEdit *edInitString = nullptr;
+    QLabel *lblPhoneNumber = nullptr;
+    QLineEdit *edPhoneNumber = nullptr;
+    QPushButton *btnStart = nullptr;
+    QPushButton *btnEnd = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QProgressBar *Progr = nullptr;
+    QLabel *lblStatus = nullptr;
+    QCheckBox *cbNumber = nullptr;
+    QLineEdit *edNumber = nullptr;
+
+    // --- configuration view
+    QGroupBox *gbCfg = nullptr;
+    RadioGroup *rgTryb = nullptr;
+    QTabWidget *PCTRL = nullptr;
+    QPushButton *btnProg = nullptr;
+    QCheckBox *cbMakeRaport = nullptr;
+    QPushButton *btnLoadCfg = nullptr;
+    QPushButton *btnSaveCfg = nullptr;
+
+    // page "Konfiguracja GSM/GPRS"
+    QWidget *pgPPP = nullptr;
+    QGroupBox *gbSIM = nullptr;
+    QLabel *lblPIN = nullptr;
+    QLineEdit *edPIN = nullptr;
+    QGroupBox *gbAPN = nullptr;
+    QLabel *lblAPN = nullptr;
+    QLineEdit *edAPN = nullptr;
+    QLabel *lblUser = nullptr;
+    QLineEdit *edUser = nullptr;
+    QLabel *lblPass = nullptr;
+    QLineEdit *edPass = nullptr;
+    QGroupBox *gbCSDWindow = nullptr;
+    QLabel *lblStartCSDHour = nullptr;
+    QLineEdit *edStartCSDHour = nullptr;
+    QLabel *lblStartCSDMinute = nullptr;
+    QLineEdit *edStartCSDMinute = nullptr;
+    QLabel *lblEndCSDHour = nullptr;
+    QLineEdit *edEndCSDHour = nullptr;
+    QLabel *lblEndCSDMinute = nullptr;
+    QLineEdit *edEndCSDMinute = nullptr;
+    QGroupBox *gbWatchdog = nullptr;
+    QCheckBox *cbPing = nullptr;
+    QLabel *lblPINGIP = nullptr;
+    QLineEdit *edPINGIP = nullptr;
+    QCheckBox *cbPing_rez = nullptr;
+    QLabel *lblPINGIP_rez = nullptr;
+    QLineEdit *edPINGIP_rez = nullptr;
+    QLabel *lblPINGDelay = nullptr;
+    QLineEdit *edPINGDelay = nullptr;
+    QLabel *lblPINGTimeout = nullptr;
+    QLineEdit *edPINGTimeout = nullptr;
+    QLabel *lblPINGTrials = nullptr;
+    QLineEdit *edPINGTrials = nullptr;
+    QGroupBox *gbLogowanie = nullptr;
+    QLabel *lblLogTime = nullptr;
+    QLineEdit *edLogTime = nullptr;
+    QLabel *lblLogTries = nullptr;
+    QLineEdit *edLogTries = nullptr;
+
+    // page "Funkcje związane z czasem"
+    QWidget *pgTIME = nullptr;
+    QGroupBox *gbGetTime = nullptr;
+    QCheckBox *cbGetTime = nullptr;
+    RadioGroup *rgTimeServer = nullptr;
+    QLabel *lblGetTimeIP = nullptr;
+    QLineEdit *edGetTimeIP = nullptr;
+    QLabel *lblGetTimePort = nullptr;
+    QLineEdit *edGetTimePort = nullptr;
+    QLabel *lblGetTimeInterval = nullptr;
+    QLineEdit *edGetTimeInterval = nullptr;
+    QCheckBox *cbSetDT = nullptr;
+    QGroupBox *gbPulses = nullptr;
+    QCheckBox *cbPulseSynch = nullptr;
+    QLabel *lblPulseLength = nullptr;
+    QLineEdit *edPulseLength = nullptr;
+    RadioGroup *rgPulseType = nullptr;
+    RadioGroup *rgPulseMode = nullptr;
+    QLabel *lblFirstPulseHour = nullptr;
+    QLineEdit *edFirstPulseHour = nullptr;
+    QLabel *lblPulseRepeatInterval = nullptr;
+    QComboBox *edPulseRepeatInterval = nullptr;
+    RadioGroup *rgTimeGet = nullptr;
+    QGroupBox *gbTimeGet = nullptr;
+    QLabel *lblGetTimeIP13 = nullptr;
+    QLineEdit *edGetTimeIP13 = nullptr;
+    QLabel *lblGetTimePort13 = nullptr;
+    QLineEdit *edGetTimePort13 = nullptr;
+    QLabel *lblGetTimeInterval13 = nullptr;
+    QLineEdit *edGetTimeInterval13 = nullptr;
+    QGroupBox *gbPulses13 = nullptr;
+    QCheckBox *cbPulseSynch13 = nullptr;
+    QLabel *lblFirstPulseHour13 = nullptr;
+    QLineEdit *edFirstPulseHour13 = nullptr;
+
+    // page "Konfiguracja portów": fixed rows, moved by the device kind
+    QWidget *pgRPORT = nullptr;
+    QLabel *lblTCPPORT = nullptr;
+    QLabel *lblPredkosc = nullptr;
+    QLabel *lblDataBits = nullptr;
+    QFrame *pnlPORT1 = nullptr;
+    QLabel *lblCLO = nullptr;
+    QCheckBox *cbCLOActive = nullptr;
+    QCheckBox *cbCLOCSDActive = nullptr;
+    QLineEdit *edTCPPortNr1 = nullptr;
+    QComboBox *cbSpeedNr1 = nullptr;
+    QComboBox *cbDataBitsNr1 = nullptr;
+    QFrame *pnlPORT2 = nullptr;
+    QLabel *mxFlatLabel5 = nullptr;
+    QCheckBox *cbRS485Active = nullptr;
+    QCheckBox *cbRS485CSDActive = nullptr;
+    QLineEdit *edTCPPortNr2 = nullptr;
+    QComboBox *cbSpeedNr2 = nullptr;
+    QComboBox *cbDataBitsNr2 = nullptr;
+    QFrame *pnlHTTP = nullptr;
+    QLabel *lblCFG = nullptr;
+    QLineEdit *edOwnHTTPPort = nullptr;
+    QFrame *pnlPacketLBL = nullptr;
+    QLabel *lblMaxPacketSize = nullptr;
+    QLabel *lblPacketTimeout = nullptr;
+    QFrame *pnlPacket = nullptr;
+    QLineEdit *edPacketSizeNr1 = nullptr;
+    QLineEdit *edPacketTimeoutNr1 = nullptr;
+
+    // page "Użytkowe"
+    QWidget *pgUser = nullptr;
+    QGroupBox *gbAuthorization = nullptr;
+    QCheckBox *cbRemoteConfig = nullptr;
+    QLabel *lblRemotePassword = nullptr;
+    QLineEdit *edRemotePassword = nullptr;
+    QGroupBox *gbRestart = nullptr;
+    QCheckBox *cbMakeRestart = nullptr;
+    QLabel *lblRestartHour = nullptr;
+    QLineEdit *edRestartHour = nullptr;
+    QLabel *lblRestartMinute = nullptr;
+    QLineEdit *edRestartMinute = nullptr;
+    QGroupBox *gbRestart2 = nullptr;
+    QCheckBox *cbMakeRestart2 = nullptr;
+    QLabel *lblRestartHour2 = nullptr;
+    QLineEdit *edRestartHour2 = nullptr;
+    QLabel *lblRestartMinute2 = nullptr;
+    QLineEdit *edRestartMinute2 = nullptr;
+    QGroupBox *gbDeviceInfo = nullptr;
+    QPlainTextEdit *memDevInfo = nullptr;
+    QGroupBox *gbCLIPRestart = nullptr;
+    QCheckBox *cbAllowRestart1 = nullptr;
+    QLineEdit *edRestartPhone1 = nullptr;
+    QCheckBox *cbAllowRestart2 = nullptr;
+    QLineEdit *edRestartPhone2 = nullptr;
+    QCheckBox *cbAllowRestart3 = nullptr;
+    QLineEdit *edRestartPhone3 = nullptr;
+    QLabel *lblPrefix = nullptr;
+    QLineEdit *edPrefix = nullptr;
+
+    // page "Harmonogram"
+    QWidget *pgScheduler = nullptr;
+    QGroupBox *gbSchedulerActivity = nullptr;
+    QLabel *lblSchedulerMonthDays = nullptr;
+    CheckListBox *clbSchedulerMonthDays = nullptr;
+    QLabel *lblSchedulerWeekDays = nullptr;
+    CheckListBox *clbSchedulerWeekDays = nullptr;
+    QLabel *lblSchedulerStartHour = nullptr;
+    QLineEdit *edSchedulerStartHour = nullptr;
+    QLabel *lblSchedulerStartMinute = nullptr;
+    QLineEdit *edSchedulerStartMinute = nullptr;
+    QLabel *lblSchedulerInterval = nullptr;
+    QLineEdit *edSchedulerInterval = nullptr;
+    QTabWidget *pcScheduler = nullptr;
+    // Entry n (1..8) at index n - 1.
+    std::array<ScheduleEntryControls, 8> ScheduleEntries;
+
+    // --- diagnostics view
+    QGroupBox *gbDiagnostic = nullptr;
+    QProgressBar *PB = nullptr;
+    QLabel *lblCSQ = nullptr;
+    QProgressBar *PB1 = nullptr;
+    QPushButton *btnGetSignal = nullptr;
+    QPushButton *btnEndSignal = nullptr;
+    QPushButton *btnCheckMeter = nullptr;
+    QPushButton *btnCells = nullptr;
+    QLabel *lblNumerlicznika = nullptr;
+    QLineEdit *edMeterNo = nullptr;
+    QLabel *lblPolecenie = nullptr;
+    QLineEdit *edATCommand = nullptr;
+    QPushButton *btnSendAT = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+    QPlainTextEdit *memStat = nullptr;
+    QFrame *pnlDiag = nullptr;
+    // The places of the seven base-station gauges.
+    QFrame *BTS00 = nullptr;
+    QFrame *BTS01 = nullptr;
+    QFrame *BTS02 = nullptr;
+    QFrame *BTS03 = nullptr;
+    QFrame *BTS04 = nullptr;
+    QFrame *BTS05 = nullptr;
+    QFrame *BTS06 = nullptr;
+
+    // --- test readout view
+    QGroupBox *gbGPRSTestReadout = nullptr;
+    QLabel *lblIPRemote = nullptr;
+    QLineEdit *edIPRemote = nullptr;
+    QLabel *lblPortRemote = nullptr;
+    QLineEdit *edPortRemote = nullptr;
+    QLabel *lblPassRemote = nullptr;
+    QLineEdit *edPassRemote = nullptr;
+    QLabel *lblRemoteProducer = nullptr;
+    QComboBox *cbRemoteProducer = nullptr;
+    QLabel *lblRemoteMeterNumber = nullptr;
+    QLineEdit *edRemoteMeterNumber = nullptr;
+    QLabel *lblReadTimeout = nullptr;
+    QLineEdit *edReadTimeout = nullptr;
+    QPushButton *btnReadRemote = nullptr;
+    QPushButton *btnBreak = nullptr;
+    QPlainTextEdit *MemoStat = nullptr;
+    QPlainTextEdit *AdTerminal1 = nullptr;
+
+    // --- non-visual parts, all timers off at start
+    platform::Timer *CFGTimer = nullptr;
+    platform::Timer *MachineTimer = nullptr;
+    platform::Timer *ModemTimer = nullptr;
+    platform::Timer *TCPTimeout = nullptr;
+    platform::Timer *PassTimer = nullptr;
+    // The link to the module; the window takes ownership (setPort) and closes it when it closes.
+    platform::Port *CPort = nullptr;
+    void setPort(platform::Port *port);
+    // The form state, kept in kxcfg.ini beside the program.
+    FormStorage FS;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void buildSessionStrip();
+    void buildConfigView();
+    void buildPagePPP();
+    void buildPageTIME();
+    void buildPageRPORT();
+    void buildPageUser();
+    void buildPageScheduler();
+    void buildDiagnosticView();
+    void buildTestReadoutView();
+    void FormCreate();
+    void FormShow();
+    void saveFormState();
+
+    QWidget *m_strip = nullptr;
+    bool m_shownOnce = false;
+};
+
+} // namespace kxcfg
