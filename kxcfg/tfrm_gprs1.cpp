@@ -1,7 +1,11 @@
 #include "tfrm_gprs1.h"
 
+#include "block_codecs.h"
+#include "field_rules.h"
+#include "form_rules.h"
 #include "radio_group.h"
 #include "text_table.h"
+#include "write_start.h"
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
@@ -64,6 +68,16 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     ModemTimer->setObjectName(QStringLiteral("ModemTimer"));
     TCPTimeout->setObjectName(QStringLiteral("TCPTimeout"));
     PassTimer->setObjectName(QStringLiteral("PassTimer"));
+
+    m_fieldRules = std::make_unique<FieldRules>(*this, m_device);
+    m_rules = std::make_unique<FormRules>(*this, m_device, *m_fieldRules);
+    m_codecs = std::make_unique<FormBlockCodecs>(*this, *m_rules, m_device, m_params);
+    m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device, m_params);
+    m_fieldRules->install();
+    m_rules->install();
+    // Every session starts from the configuration controls as they are now (the report switch
+    // is the technician's and stays).
+    m_codecs->rememberDefaults({cbMakeRaport});
 
     FormCreate();
 }
@@ -179,14 +193,8 @@ void TfrmGPRS1::FormDblClick()
     gbCfg->setVisible(true);
 }
 
-// The visibility rules of the session strip and the views are bound here by the code that owns
-// them; until a rule is bound the design-time states stay.
-void TfrmGPRS1::rgInterfaceClick()
-{
-}
+void TfrmGPRS1::rgInterfaceClick() { m_rules->rgInterfaceClick(); }
 
-void TfrmGPRS1::rgModeClick()
-{
-}
+void TfrmGPRS1::rgModeClick() { m_rules->rgModeClick(); }
 
 } // namespace kxcfg

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "codec_context.h"
 #include "form_state.h"
 #include "schedule_entry_tab.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +28,11 @@ class Timer;
 namespace kxcfg {
 
 class CheckListBox;
+class FieldRules;
+class FormBlockCodecs;
+class FormRules;
 class RadioGroup;
+class WriteStart;
 
 // The KX configurator's main window. It holds every control of the configurator, under the
 // object names the rest of the program, the form state file and the configuration files use;
@@ -55,6 +61,20 @@ public:
     // The interface rule (also run on a click of the dialling choice) and the mode rule.
     void rgInterfaceClick();
     void rgModeClick();
+
+    // --- the module read and what the window does with it
+    // The kind, firmware and serial number of the module in session (nothing known before its
+    // block 00 has been read).
+    const DeviceInfo &device() const { return m_device; }
+    void setDevice(const DeviceInfo &device) { m_device = device; }
+    // The report values of the session.
+    ReportValues &Params() { return m_params; }
+    // The visibility rules, the entry rules of the fields, the block codecs and the checks
+    // before a write, bound to this window's controls.
+    FormRules &rules() { return *m_rules; }
+    FieldRules &fieldRules() { return *m_fieldRules; }
+    FormBlockCodecs &codecs() { return *m_codecs; }
+    WriteStart &writeStart() { return *m_writeStart; }
 
     // --- session strip
     RadioGroup *rgInterface = nullptr;
@@ -321,6 +341,13 @@ private:
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;
+
+    DeviceInfo m_device;
+    ReportValues m_params;
+    std::unique_ptr<FieldRules> m_fieldRules;
+    std::unique_ptr<FormRules> m_rules;
+    std::unique_ptr<FormBlockCodecs> m_codecs;
+    std::unique_ptr<WriteStart> m_writeStart;
 };
 
 } // namespace kxcfg
