@@ -1,0 +1,16 @@
+#include "launcher/toolbox_form.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The configurators' windows are docked through X11; on a Wayland desktop the launcher and
+    // the configurators it starts (they inherit the setting) go through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setApplicationName(QStringLiteral("PRVB"));
+    QApplication app(argc, argv);
+    TfrmToolbox form;
+    form.showMaximized();
+    return app.exec();
+}

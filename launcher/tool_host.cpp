@@ -1,0 +1,270 @@
+#include "tool_host.h"
+
+#include "platform/dialogs.h"
+
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace launcher {
+
+namespace {
+
+constexpr ToolKind kTools[] = {
+    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1"},
+    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3"},
+    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM"},
+};
+
+} // namespace
+
+const ToolKind *toolKind(int number)
+{
+    for (const ToolKind &kind : kTools) {
+        if (kind.number == number)
+            return &kind;
+    }
+    return nullptr;
+}
+
+ToolHost::ToolHost(QWidget *host, QObject *parent)
+    : QObject(parent), m_host(host), m_closeTimer(nullptr, CloseWaitMs)
+{
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &platform::Timer::timeout, this, &ToolHost::onCloseTimeout);
+}
+
+ToolHost::~ToolHost()
+{
+    m_closeTimer.stop();
+    // A process still running here is ended by its QProcess; nothing may call back into the
+    // entries meanwhile.
+    for (auto &entry : m_entries) {
+        entry->poll.reset();
+        if (entry->process) {
+            entry->process->disconnect(this);
+            delete entry->process;
+            entry->process = nullptr;
+        }
+    }
+}
+
+void ToolHost::StartTool(const QString &path, int toolNumber)
+{
+    const ToolKind *kind = toolKind(toolNumber);
+    if (m_closing || !kind)
+        return;
+    auto owned = std::make_unique<Entry>();
+    Entry *entry = owned.get();
+    entry->toolNumber = toolNumber;
+    entry->path = path;
+    entry->windowClass = kind->windowClass;
+    m_entries.push_back(std::move(owned));
+
+    // The path is the program itself: no shell and no splitting, whatever characters the
+    // launcher's folder holds.
+    auto *process = new QProcess(this);
+    entry->process = process;
+    process->setProgram(path);
+    process->setArguments({});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // A process group of its own, so that an interrupt typed at the launcher's terminal does
+    // not reach the configurators.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(process, &QProcess::started, this, [this, entry] { onStarted(entry); });
+    connect(process, &QProcess::errorOccurred, this, [this, entry](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onStartFailed(entry);
+    });
+    connect(process, &QProcess::finished, this, [this, entry] { onProcessEnded(entry); });
+    process->start();
+}
+
+void ToolHost::onStarted(Entry *entry)
+{
+    entry->pid = entry->process->processId();
+    entry->startTick = platform::tickCount();
+    entry->state = EntryState::Waiting;
+    entry->poll = std::make_unique<platform::Timer>(nullptr, PollMs);
+    connect(entry->poll.get(), &platform::Timer::timeout, this, [this, entry] { lookForWindow(entry); });
+    entry->poll->start();
+    lookForWindow(entry);
+}
+
+void ToolHost::onStartFailed(Entry *entry)
+{
+    if (!entry->process)
+        return;
+    entry->process->disconnect(this);
+    entry->process->deleteLater();
+    entry->process = nullptr;
+    settle(entry, EntryState::NotStarted);
+    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path,
+                               platform::MsgKind::Custom);
+}
+
+void ToolHost::onProcessEnded(Entry *entry)
+{
+    if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing
+        || entry->state == EntryState::Starting) {
+        entry->window = 0;
+        settle(entry, EntryState::NotDocked);
+    }
+}
+
+void ToolHost::lookForWindow(Entry *entry)
+{
+    const qint64 now = platform::tickCount();
+    if (entry->state == EntryState::Waiting) {
+        // Only a window of the process just started counts: another instance of the same
+        // configurator may be running on its own, or be docked already.
+        const WindowId found =
+            m_host ? m_x11.findMainWindow(entry->windowClass, entry->pid, true) : 0;
+        if (found) {
+            entry->window = found;
+            entry->foundTick = now;
+            if (m_x11.isManaged(found)) {
+                // A window manager frames the window: it has to let go of it first, or it
+                // would take the window back.
+                m_x11.withdraw(found);
+                entry->state = EntryState::Releasing;
+            } else {
+                finishDocking(entry);
+            }
+        } else if (now - entry->startTick >= WindowWaitMs) {
+            settle(entry, EntryState::NotDocked);
+        }
+    } else if (entry->state == EntryState::Releasing) {
+        const bool released =
+            !m_x11.isManaged(entry->window) && m_x11.parentOf(entry->window) == m_x11.root();
+        if (released || now - entry->foundTick >= ReleaseWaitMs)
+            finishDocking(entry);
+    }
+}
+
+void ToolHost::finishDocking(Entry *entry)
+{
+    // The window keeps its size and its place: its position on the screen becomes its
+    // position in the host.
+    const QPoint position = m_x11.screenPosition(entry->window);
+    if (m_host && m_x11.dock(entry->window, m_host->winId(), position)) {
+        settle(entry, EntryState::Docked);
+    } else {
+        entry->window = 0;
+        settle(entry, EntryState::NotDocked);
+    }
+}
+
+void ToolHost::settle(Entry *entry, EntryState state)
+{
+    entry->state = state;
+    if (entry->poll)
+        entry->poll->stop();
+    emit settled(indexOf(entry));
+}
+
+int ToolHost::indexOf(const Entry *entry) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].get() == entry)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ToolHost::announcePositions()
+{
+    for (const auto &entry : m_entries) {
+        if (entry->state == EntryState::Docked && m_x11.processOf(entry->window) == entry->pid)
+            m_x11.announcePosition(entry->window);
+    }
+}
+
+void ToolHost::closeAll(std::function<void()> done)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_onClosed = std::move(done);
+    // A window that has not come up by now is not docked any more; its configurator is
+    // closed like the others.
+    for (const auto &entry : m_entries) {
+        if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing)
+            settle(entry.get(), EntryState::NotDocked);
+    }
+    m_closeIndex = 0;
+    closeNext();
+}
+
+void ToolHost::closeNext()
+{
+    while (m_closeIndex < m_entries.size()) {
+        Entry *entry = m_entries[m_closeIndex++].get();
+        if (CloseTool(entry))
+            return;
+    }
+    platform::post(this, [this] {
+        emit closed();
+        if (m_onClosed) {
+            auto done = std::move(m_onClosed);
+            m_onClosed = nullptr;
+            done();
+        }
+    });
+}
+
+bool ToolHost::CloseTool(Entry *entry)
+{
+    // Only a process this launcher started and that still runs is closed; one closed by the
+    // technician meanwhile is skipped.
+    QProcess *process = entry->process;
+    if (!process || process->state() == QProcess::NotRunning)
+        return false;
+    m_closingEntry = entry;
+    m_killed = false;
+    m_endedConnection = connect(process, &QProcess::finished, this, &ToolHost::toolEnded);
+
+    // The window to ask: the docked one while it is still this process's main window, else
+    // the main window the process shows now (one that came up late).
+    WindowId target = 0;
+    if (entry->window && m_x11.processOf(entry->window) == entry->pid
+        && m_x11.classOf(entry->window) == entry->windowClass)
+        target = entry->window;
+    if (!target)
+        target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
+
+    if (target && m_x11.requestClose(target)) {
+        m_closeTimer.start(CloseWaitMs);
+    } else {
+        // No window to ask: the process is ended at once.
+        onCloseTimeout();
+    }
+    return true;
+}
+
+void ToolHost::onCloseTimeout()
+{
+    Entry *entry = m_closingEntry;
+    if (!entry)
+        return;
+    if (!m_killed && entry->process && entry->process->state() != QProcess::NotRunning) {
+        m_killed = true;
+        entry->process->kill();
+        m_closeTimer.start(ReapWaitMs);
+        return;
+    }
+    toolEnded();
+}
+
+void ToolHost::toolEnded()
+{
+    if (!m_closingEntry)
+        return;
+    m_closeTimer.stop();
+    disconnect(m_endedConnection);
+    m_closingEntry = nullptr;
+    closeNext();
+}
+
+} // namespace launcher
