@@ -28,7 +28,11 @@ const ToolKind *toolKind(int number)
 }
 
 ToolHost::ToolHost(QWidget *host, QObject *parent)
-    : QObject(parent), m_host(host), m_closeTimer(nullptr, CloseWaitMs)
+    : QObject(parent),
+      m_host(host),
+      m_hostMoves([this] { return m_host ? WindowId(m_host->window()->internalWinId()) : 0; },
+                  [this] { platform::post(this, [this] { announcePositions(); }); }),
+      m_closeTimer(nullptr, CloseWaitMs)
 {
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &platform::Timer::timeout, this, &ToolHost::onCloseTimeout);

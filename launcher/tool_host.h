@@ -89,7 +89,8 @@ public:
     void closeAll(std::function<void()> done);
     bool isClosing() const { return m_closing; }
 
-    // Tells the docked windows where they now are on the screen (after the host moved).
+    // Tells the docked windows where they now are on the screen. Runs by itself whenever the
+    // host's window has been moved.
     void announcePositions();
 
     const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
@@ -117,6 +118,7 @@ private:
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
+    ConfigureWatcher m_hostMoves;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;

@@ -152,9 +152,3 @@ void TfrmToolbox::closeEvent(QCloseEvent *event)
     if (!m_tools->isClosing())
         FormClose();
 }
-
-void TfrmToolbox::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    m_tools->announcePositions();
-}

@@ -45,7 +45,6 @@ public slots:
 protected:
     // Closes the started configurators first; the window closes once they are closed.
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     launcher::CategoryPanel *addPanel(const QString &objectName, const QString &caption,

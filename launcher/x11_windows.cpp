@@ -341,4 +341,32 @@ bool X11Windows::requestClose(WindowId window) const
     return !trap.failed();
 }
 
+ConfigureWatcher::ConfigureWatcher(std::function<WindowId()> window, std::function<void()> moved)
+    : m_window(std::move(window)), m_moved(std::move(moved))
+{
+    if (auto *app = QCoreApplication::instance())
+        app->installNativeEventFilter(this);
+}
+
+ConfigureWatcher::~ConfigureWatcher()
+{
+    if (auto *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool ConfigureWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    // A window manager's report (sent, not generated) has the top bit of the type set.
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+        return false;
+    const auto *configure = static_cast<const xcb_configure_notify_event_t *>(message);
+    const WindowId window = m_window();
+    if (window != 0 && configure->window == window)
+        m_moved();
+    return false;
+}
+
 } // namespace launcher

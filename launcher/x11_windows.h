@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QPoint>
 #include <QtGlobal>
+
+#include <functional>
 
 // Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
 // Qt code.
@@ -70,6 +73,23 @@ private:
     _XDisplay *m_display = nullptr;
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11
     Atoms *m_atoms = nullptr;
+};
+
+// Calls moved() whenever the X server or the window manager tells this Qt application that one of
+// its windows (the one window() names at that moment) has been moved or resized.
+class ConfigureWatcher : public QAbstractNativeEventFilter
+{
+public:
+    ConfigureWatcher(std::function<WindowId()> window, std::function<void()> moved);
+    ~ConfigureWatcher() override;
+    ConfigureWatcher(const ConfigureWatcher &) = delete;
+    ConfigureWatcher &operator=(const ConfigureWatcher &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    std::function<WindowId()> m_window;
+    std::function<void()> m_moved;
 };
 
 } // namespace launcher

@@ -1,4 +1,5 @@
 #include "launcher/tool_host.h"
+#include "tests/launcher/window_manager_check.h"
 #include "launcher/toolbox_form.h"
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
@@ -38,16 +39,9 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(host().x11().isOpen());
-    }
-
-    void TearDown() override
-    {
-        if (form && form->isVisible())
-            closeLauncher(30000);
-        form.reset();
-        if (foreign) {
-            foreign->kill();
-            foreign->waitForFinished(5000);
+        if (qEnvironmentVariableIsSet("LAUNCHER_TEST_WINDOW_MANAGER")) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, 20000))
+                << "no window manager came up";
         }
     }
 
@@ -104,6 +98,17 @@ protected:
     static bool ended(const ToolHost::Entry &e)
     {
         return e.process && e.process->state() == QProcess::NotRunning;
+    }
+    // Whether the window sits anywhere inside the launcher's window.
+    bool insideLauncher(WindowId window)
+    {
+        const auto launcher = static_cast<WindowId>(form->winId());
+        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root();
+             up = x11().parentOf(up)) {
+            if (up == launcher)
+                return true;
+        }
+        return false;
     }
     void expectDockedInPnlBack(const ToolHost::Entry &e)
     {
@@ -171,14 +176,15 @@ TEST_F(LauncherTest, EachStartDocksTheWindowOfItsOwnProcessOnly)
     expectDockedInPnlBack(entry(1));
     EXPECT_NE(entry(0).pid, entry(1).pid);
     EXPECT_NE(entry(0).window, entry(1).window);
-    EXPECT_EQ(x11().parentOf(foreignWindow), x11().root());
+    EXPECT_FALSE(insideLauncher(foreignWindow));
 
     ASSERT_TRUE(closeLauncher(15000));
     EXPECT_TRUE(ended(entry(0)));
     EXPECT_TRUE(ended(entry(1)));
     // The instance the launcher did not start is neither closed nor ended.
     EXPECT_EQ(foreign->state(), QProcess::Running);
-    EXPECT_EQ(x11().parentOf(foreignWindow), x11().root());
+    EXPECT_TRUE(x11().exists(foreignWindow));
+    EXPECT_FALSE(insideLauncher(foreignWindow));
     EXPECT_FALSE(events(loose, foreign->processId()).contains(QStringLiteral("close")));
 }
 
@@ -239,7 +245,7 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
     WindowId late = 0;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (late = x11().findMainWindow("TfrmGPRS1", entry(0).pid, true)) != 0; }, 8000));
-    EXPECT_EQ(x11().parentOf(late), x11().root());
+    EXPECT_FALSE(insideLauncher(late));
 
     ASSERT_TRUE(closeLauncher(15000));
     ASSERT_TRUE(ended(entry(0)));
