@@ -10,19 +10,15 @@ CategoryPanel::CategoryPanel(const QString &caption, int height, QWidget *parent
 {
     m_header->setObjectName(QStringLiteral("header"));
     m_header->setText(caption);
-    m_header->setCheckable(true);
-    m_header->setChecked(true);
     m_header->setArrowType(Qt::DownArrow);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_header->setFixedHeight(HeaderHeight);
-    QFont headerFont = m_header->font();
-    headerFont.setBold(true);
-    m_header->setFont(headerFont);
     m_header->setAutoRaise(false);
 
     m_content->setObjectName(QStringLiteral("content"));
-    m_content->setFixedHeight(height - HeaderHeight);
+    // At least the designed height; more when the face at hand needs more room.
+    m_content->setMinimumHeight(height - HeaderHeight);
     m_content->setAutoFillBackground(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -31,7 +27,7 @@ CategoryPanel::CategoryPanel(const QString &caption, int height, QWidget *parent
     layout->addWidget(m_header);
     layout->addWidget(m_content);
 
-    connect(m_header, &QToolButton::toggled, this, [this](bool open) { setCollapsed(!open); });
+    connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(!isCollapsed()); });
 }
 
 QString CategoryPanel::caption() const { return m_header->text(); }
@@ -40,7 +36,6 @@ bool CategoryPanel::isCollapsed() const { return m_content->isHidden(); }
 
 void CategoryPanel::setCollapsed(bool collapsed)
 {
-    m_header->setChecked(!collapsed);
     m_header->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
     m_content->setVisible(!collapsed);
 }

@@ -12,11 +12,12 @@ class CategoryPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // height: the whole panel's height, header included, when unfolded.
+    // height: the whole panel's height, header included, when unfolded (more when its content
+    // needs it).
     CategoryPanel(const QString &caption, int height, QWidget *parent = nullptr);
 
     QString caption() const;
-    // The area below the header; its children are placed by hand.
+    // The area below the header.
     QWidget *content() const { return m_content; }
     bool isCollapsed() const;
     void setCollapsed(bool collapsed);

@@ -1,5 +1,6 @@
 #include "tool_host.h"
 
+#include "launcher/dock_frame.h"
 #include "platform/dialogs.h"
 
 #include <QWidget>
@@ -28,12 +29,9 @@ const ToolKind *toolKind(int number)
 }
 
 ToolHost::ToolHost(QWidget *host, QObject *parent)
-    : QObject(parent),
-      m_host(host),
-      m_hostMoves([this] { return m_host ? WindowId(m_host->window()->internalWinId()) : 0; },
-                  [this] { platform::post(this, [this] { announcePositions(); }); }),
-      m_closeTimer(nullptr, CloseWaitMs)
+    : QObject(parent), m_host(host), m_closeTimer(nullptr, CloseWaitMs)
 {
+    m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &platform::Timer::timeout, this, &ToolHost::onCloseTimeout);
 }
@@ -149,14 +147,90 @@ void ToolHost::lookForWindow(Entry *entry)
 
 void ToolHost::finishDocking(Entry *entry)
 {
-    // The window keeps its size and its place: its position on the screen becomes its
-    // position in the host.
-    const QPoint position = m_x11.screenPosition(entry->window);
-    if (m_host && m_x11.dock(entry->window, m_host->winId(), position)) {
-        settle(entry, EntryState::Docked);
-    } else {
+    // The window keeps its size and its place: its position on the screen becomes the position
+    // of its frame in the host.
+    const WindowId window = entry->window;
+    const QPoint position = m_x11.screenPosition(window);
+    const QSize size = m_x11.sizeOf(window);
+    DockFrame *frame = m_host && size.isValid() ? new DockFrame(m_host) : nullptr;
+    if (frame) {
+        frame->setCaption(m_x11.titleOf(window));
+        frame->setClientSize(size);
+        frame->move(position);
+        frame->show();
+    }
+    if (!frame || !m_x11.dock(window, frame->clientWindow(), QPoint(0, 0))) {
+        delete frame;
         entry->window = 0;
         settle(entry, EntryState::NotDocked);
+        return;
+    }
+    m_x11.watch(window);
+    // What changed before the watch began.
+    frame->setClientSize(m_x11.sizeOf(window));
+    frame->setCaption(m_x11.titleOf(window));
+    entry->frame = frame;
+    connect(frame, &DockFrame::closeRequested, this, [this, entry] { requestClose(entry); });
+    connect(frame, &DockFrame::moved, this, [this, entry] {
+        if (ownsWindow(entry))
+            m_x11.announcePosition(entry->window);
+    });
+    settle(entry, EntryState::Docked);
+}
+
+bool ToolHost::ownsWindow(const Entry *entry) const
+{
+    return entry->window != 0 && entry->process
+        && entry->process->state() != QProcess::NotRunning
+        && m_x11.processOf(entry->window) == entry->pid;
+}
+
+void ToolHost::requestClose(Entry *entry)
+{
+    if (ownsWindow(entry))
+        m_x11.requestClose(entry->window);
+}
+
+ToolHost::Entry *ToolHost::dockedEntryOf(WindowId window) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry->frame && entry->window == window)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+void ToolHost::onWindowEvent(const WindowEvent &event)
+{
+    if (event.kind == WindowEvent::Kind::Configured && m_host
+        && event.window == m_host->window()->internalWinId()) {
+        // The launcher's window moved: the docked windows moved on the screen with it.
+        announcePositions();
+        return;
+    }
+    Entry *entry = dockedEntryOf(event.window);
+    if (!entry)
+        return;
+    DockFrame *frame = entry->frame;
+    switch (event.kind) {
+    case WindowEvent::Kind::Configured:
+        if (event.size != frame->clientSize())
+            frame->setClientSize(event.size);
+        break;
+    case WindowEvent::Kind::Retitled:
+        frame->setCaption(m_x11.titleOf(entry->window));
+        break;
+    case WindowEvent::Kind::Mapped:
+        frame->show();
+        break;
+    case WindowEvent::Kind::Unmapped:
+        frame->hide();
+        break;
+    case WindowEvent::Kind::Destroyed:
+        // The configurator closed its window (or ended): its frame goes with it.
+        entry->frame = nullptr;
+        frame->deleteLater();
+        break;
     }
 }
 
@@ -180,7 +254,7 @@ int ToolHost::indexOf(const Entry *entry) const
 void ToolHost::announcePositions()
 {
     for (const auto &entry : m_entries) {
-        if (entry->state == EntryState::Docked && m_x11.processOf(entry->window) == entry->pid)
+        if (entry->frame && ownsWindow(entry.get()))
             m_x11.announcePosition(entry->window);
     }
 }
@@ -232,8 +306,7 @@ bool ToolHost::CloseTool(Entry *entry)
     // The window to ask: the docked one while it is still this process's main window, else
     // the main window the process shows now (one that came up late).
     WindowId target = 0;
-    if (entry->window && m_x11.processOf(entry->window) == entry->pid
-        && m_x11.classOf(entry->window) == entry->windowClass)
+    if (ownsWindow(entry) && m_x11.classOf(entry->window) == entry->windowClass)
         target = entry->window;
     if (!target)
         target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);

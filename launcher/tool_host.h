@@ -17,6 +17,8 @@ class QWidget;
 
 namespace launcher {
 
+class DockFrame;
+
 // One configurator the launcher knows: its program below the launcher's folder and the X11
 // class of its main window.
 struct ToolKind
@@ -66,8 +68,9 @@ public:
         // program could not be started.
         QProcess *process = nullptr;
         qint64 pid = 0;
-        // The docked window (0 when none was docked).
+        // The docked window (0 when none was docked) and the frame it sits in while it lasts.
         WindowId window = 0;
+        QPointer<DockFrame> frame;
         qint64 startTick = 0;
         qint64 foundTick = 0;
         std::unique_ptr<platform::Timer> poll;
@@ -90,8 +93,10 @@ public:
     bool isClosing() const { return m_closing; }
 
     // Tells the docked windows where they now are on the screen. Runs by itself whenever the
-    // host's window has been moved.
+    // host's window or a frame has been moved.
     void announcePositions();
+    // Asks a docked configurator to close, as its frame's close button does.
+    void requestClose(Entry *entry);
 
     const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
     X11Windows &x11() { return m_x11; }
@@ -109,6 +114,9 @@ private:
     void lookForWindow(Entry *entry);
     void finishDocking(Entry *entry);
     void settle(Entry *entry, EntryState state);
+    void onWindowEvent(const WindowEvent &event);
+    Entry *dockedEntryOf(WindowId window) const;
+    bool ownsWindow(const Entry *entry) const;
     int indexOf(const Entry *entry) const;
 
     void closeNext();
@@ -118,7 +126,6 @@ private:
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
-    ConfigureWatcher m_hostMoves;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;

@@ -19,7 +19,10 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmToolbox"));
     setWindowTitle(QStringLiteral("PRVB v. 01.00"));
-    QFont tahoma(QStringLiteral("Tahoma"));
+    // Tahoma where it is installed, else a face of about its width.
+    QFont tahoma = font();
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                        QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans")});
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(1518, 737);
@@ -63,8 +66,6 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
 
     pnlBack = new QWidget(this);
     pnlBack->setObjectName(QStringLiteral("pnlBack"));
-    // The docked windows are children of this widget's own X11 window.
-    pnlBack->setAttribute(Qt::WA_NativeWindow);
     pnlBack->setAutoFillBackground(true);
 
     auto *layout = new QHBoxLayout(this);
@@ -92,22 +93,30 @@ CategoryPanel *TfrmToolbox::addPanel(const QString &objectName, const QString &c
 {
     auto *panel = new CategoryPanel(caption, height);
     panel->setObjectName(objectName);
-    QWidget *content = panel->content();
 
-    auto *title = new QLabel(QStringLiteral("Obsługiwane urządzenia:"), content);
+    // The bold title at the top left, the device lines indented below it, 15 pixels apart, and
+    // the button below the last line; a line too long for the bar in the face at hand wraps.
+    auto *layout = new QVBoxLayout(panel->content());
+    layout->setContentsMargins(8, 8, 8, 4);
+    layout->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Obsługiwane urządzenia:"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->move(8, 8);
-    int y = 25;
+    layout->addWidget(title);
+    layout->addSpacing(2);
     for (const QString &line : devices) {
-        auto *label = new QLabel(line, content);
-        label->move(15, y);
-        y += 15;
+        auto *label = new QLabel(line);
+        label->setWordWrap(true);
+        label->setIndent(7);
+        layout->addWidget(label);
     }
-    button = new QPushButton(QStringLiteral("Uruchom"), content);
+    layout->addSpacing(4);
+    button = new QPushButton(QStringLiteral("Uruchom"));
     button->setObjectName(buttonName);
-    button->setGeometry(8, y + 5, 222, 25);
+    button->setFixedSize(222, 25);
+    layout->addWidget(button);
+    layout->addStretch(1);
     return panel;
 }
 

@@ -1,5 +1,6 @@
 #include "x11_windows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -25,6 +26,8 @@ struct X11Windows::Atoms
     Atom wmState;
     Atom wmProtocols;
     Atom wmDeleteWindow;
+    Atom netWmName;
+    Atom utf8String;
 };
 
 namespace {
@@ -90,6 +93,25 @@ std::vector<unsigned long> longProperty(Display *display, Window window, Atom pr
     return values;
 }
 
+// A property of 8-bit items of the given type; empty when absent, of another type or gone.
+QByteArray byteProperty(Display *display, Window window, Atom property, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    QByteArray value;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
+                           &count, &after, &data)
+            == Success
+        && data && format == 8 && actualType == type)
+        value = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return value;
+}
+
 std::vector<Window> childrenOf(Display *display, Window window)
 {
     Window rootReturn = 0;
@@ -145,11 +167,14 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "WM_STATE", False),
         XInternAtom(m_display, "WM_PROTOCOLS", False),
         XInternAtom(m_display, "WM_DELETE_WINDOW", False),
+        XInternAtom(m_display, "_NET_WM_NAME", False),
+        XInternAtom(m_display, "UTF8_STRING", False),
     };
 }
 
 X11Windows::~X11Windows()
 {
+    m_filter.reset();
     delete m_atoms;
     if (m_display)
         XCloseDisplay(m_display);
@@ -341,32 +366,106 @@ bool X11Windows::requestClose(WindowId window) const
     return !trap.failed();
 }
 
-ConfigureWatcher::ConfigureWatcher(std::function<WindowId()> window, std::function<void()> moved)
-    : m_window(std::move(window)), m_moved(std::move(moved))
+class X11Windows::EventFilter : public QAbstractNativeEventFilter
 {
-    if (auto *app = QCoreApplication::instance())
-        app->installNativeEventFilter(this);
+public:
+    EventFilter(const Atoms &atoms, std::function<void(const WindowEvent &)> handler)
+        : m_atoms(atoms), m_handler(std::move(handler))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~EventFilter() override
+    {
+        if (auto *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message)
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        // A window manager's report (sent, not generated) has the top bit of the type set.
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *e = static_cast<const xcb_configure_notify_event_t *>(message);
+            if (e->event == e->window)
+                m_handler({WindowEvent::Kind::Configured, e->window, QSize(e->width, e->height)});
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
+            if (e->event == e->window)
+                m_handler({WindowEvent::Kind::Destroyed, e->window, {}});
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto *e = static_cast<const xcb_map_notify_event_t *>(message);
+            if (e->event == e->window)
+                m_handler({WindowEvent::Kind::Mapped, e->window, {}});
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto *e = static_cast<const xcb_unmap_notify_event_t *>(message);
+            if (e->event == e->window)
+                m_handler({WindowEvent::Kind::Unmapped, e->window, {}});
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *e = static_cast<const xcb_property_notify_event_t *>(message);
+            if (e->atom == m_atoms.netWmName || e->atom == XA_WM_NAME)
+                m_handler({WindowEvent::Kind::Retitled, e->window, {}});
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const Atoms &m_atoms;
+    std::function<void(const WindowEvent &)> m_handler;
+};
+
+QString X11Windows::titleOf(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return {};
+    ErrorTrap trap(m_display);
+    const QByteArray utf8 = byteProperty(m_display, window, m_atoms->netWmName, m_atoms->utf8String);
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    // WM_NAME of type STRING is Latin-1.
+    return QString::fromLatin1(byteProperty(m_display, window, XA_WM_NAME, XA_STRING));
 }
 
-ConfigureWatcher::~ConfigureWatcher()
+QSize X11Windows::sizeOf(WindowId window) const
 {
-    if (auto *app = QCoreApplication::instance())
-        app->removeNativeEventFilter(this);
+    if (!m_display || window == 0)
+        return {};
+    ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return {};
+    return {attributes.width, attributes.height};
 }
 
-bool ConfigureWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+bool X11Windows::watch(WindowId window) const
 {
-    if (eventType != "xcb_generic_event_t" || !message)
+    if (!m_qtConnection || window == 0)
         return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    // A window manager's report (sent, not generated) has the top bit of the type set.
-    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-        return false;
-    const auto *configure = static_cast<const xcb_configure_notify_event_t *>(message);
-    const WindowId window = m_window();
-    if (window != 0 && configure->window == window)
-        m_moved();
-    return false;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    return succeeded(m_qtConnection,
+                     xcb_change_window_attributes_checked(
+                         m_qtConnection, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask));
+}
+
+void X11Windows::setEventHandler(std::function<void(const WindowEvent &)> handler)
+{
+    m_filter.reset();
+    if (m_atoms && handler && QCoreApplication::instance())
+        m_filter = std::make_unique<EventFilter>(*m_atoms, std::move(handler));
 }
 
 } // namespace launcher

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QPoint>
+#include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 // Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
 // Qt code.
@@ -16,6 +18,16 @@ namespace launcher {
 
 // An X11 window id (Xlib's Window); 0 is no window.
 using WindowId = unsigned long;
+
+// What the X server or the window manager reports about a window the application watches (or
+// one of its own).
+struct WindowEvent
+{
+    enum class Kind { Configured, Destroyed, Mapped, Unmapped, Retitled };
+    Kind kind;
+    WindowId window;
+    QSize size; // Configured: the window's size
+};
 
 // The launcher's own connection to the X server its windows live on: finding a configurator's
 // main window, docking it into one of the launcher's windows and asking it to close. Every call
@@ -65,31 +77,26 @@ public:
     // is gone.
     bool requestClose(WindowId window) const;
 
+    // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
+    QString titleOf(WindowId window) const;
+    QSize sizeOf(WindowId window) const;
+
+    // Has the application's event loop report changes of size, title and mapping and the end of
+    // a window of another program (false when it is gone or the application does not run on
+    // X11), and the moves of the application's own windows. Reports go to the handler.
+    bool watch(WindowId window) const;
+    void setEventHandler(std::function<void(const WindowEvent &)> handler);
+
 private:
     struct Atoms;
+    class EventFilter;
     bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
                       bool viewableOnly) const;
 
     _XDisplay *m_display = nullptr;
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11
     Atoms *m_atoms = nullptr;
-};
-
-// Calls moved() whenever the X server or the window manager tells this Qt application that one of
-// its windows (the one window() names at that moment) has been moved or resized.
-class ConfigureWatcher : public QAbstractNativeEventFilter
-{
-public:
-    ConfigureWatcher(std::function<WindowId()> window, std::function<void()> moved);
-    ~ConfigureWatcher() override;
-    ConfigureWatcher(const ConfigureWatcher &) = delete;
-    ConfigureWatcher &operator=(const ConfigureWatcher &) = delete;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
-private:
-    std::function<WindowId()> m_window;
-    std::function<void()> m_moved;
+    std::unique_ptr<EventFilter> m_filter;
 };
 
 } // namespace launcher

@@ -1,3 +1,4 @@
+#include "launcher/dock_frame.h"
 #include "launcher/tool_host.h"
 #include "tests/launcher/window_manager_check.h"
 #include "launcher/toolbox_form.h"
@@ -12,11 +13,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using launcher::DockFrame;
 using launcher::ToolHost;
 using launcher::WindowId;
 using State = ToolHost::EntryState;
@@ -114,7 +117,10 @@ protected:
     {
         EXPECT_EQ(e.state, State::Docked);
         ASSERT_NE(e.window, 0u);
-        EXPECT_EQ(x11().parentOf(e.window), static_cast<WindowId>(form->pnlBack->winId()));
+        ASSERT_NE(e.frame, nullptr);
+        EXPECT_EQ(e.frame->parentWidget(), form->pnlBack);
+        EXPECT_EQ(x11().parentOf(e.window), static_cast<WindowId>(e.frame->clientWindow()));
+        EXPECT_EQ(e.frame->clientSize(), x11().sizeOf(e.window));
         EXPECT_EQ(x11().processOf(e.window), e.pid);
         EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
     }
@@ -196,8 +202,9 @@ TEST_F(LauncherTest, ConfiguratorClosedByHandIsSkippedWhenTheLauncherCloses)
     form->Button2->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
-    ASSERT_TRUE(x11().requestClose(entry(0).window));
+    entry(0).frame->closeButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry(0).frame.isNull(); }, 5000));
 
     const qint64 start = platform::tickCount();
     ASSERT_TRUE(closeLauncher(15000));
@@ -305,6 +312,21 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
     EXPECT_LT(platform::tickCount() - start, 1000);
 }
 
+TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
+{
+    install(1, QStringLiteral("changeAfterMs=700"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    expectDockedInPnlBack(entry(0));
+    const DockFrame *frame = entry(0).frame;
+    EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
+    EXPECT_EQ(frame->clientSize(), QSize(320, 200));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, 5000));
+    EXPECT_EQ(x11().sizeOf(entry(0).window), QSize(400, 260));
+}
+
 TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
 {
     install(1);
@@ -323,6 +345,15 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
         << lastPosition().toStdString() << " vs " << actual().toStdString();
 
     form->move(form->pos() + QPoint(40, 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+        << lastPosition().toStdString() << " vs " << actual().toStdString();
+
+    // Dragged by its caption bar inside the launcher.
+    DockFrame *frame = entry(0).frame;
+    const QPoint grab(40, DockFrame::BorderWidth + 5);
+    QTest::mousePress(frame, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(frame, grab + QPoint(25, 15));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, grab + QPoint(25, 15));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
         << lastPosition().toStdString() << " vs " << actual().toStdString();
 }

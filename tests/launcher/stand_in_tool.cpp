@@ -3,6 +3,7 @@
 //   class=TfrmGPRS1     the X11 class (Qt takes it from the application name)
 //   showAfterMs=6000    shows the window only after this time
 //   ignoreClose=1       refuses every close request
+//   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen).
 #include <QApplication>
@@ -84,5 +85,12 @@ int main(int argc, char **argv)
         QTimer::singleShot(showAfterMs, &window, show);
     else
         show();
+    const int changeAfterMs = settings.value(QStringLiteral("changeAfterMs")).toInt();
+    if (changeAfterMs > 0) {
+        QTimer::singleShot(changeAfterMs, &window, [&window] {
+            window.setWindowTitle(QStringLiteral("Zmieniony"));
+            window.resize(400, 260);
+        });
+    }
     return app.exec();
 }
