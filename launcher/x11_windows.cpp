@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -387,30 +388,18 @@ public:
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         // A window manager's report (sent, not generated) has the top bit of the type set.
         switch (event->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY: {
-            const auto *e = static_cast<const xcb_configure_notify_event_t *>(message);
-            if (e->event == e->window)
-                m_handler({WindowEvent::Kind::Configured, e->window, QSize(e->width, e->height)});
+        case XCB_CONFIGURE_NOTIFY:
+            reportOwn<xcb_configure_notify_event_t>(message, WindowEvent::Kind::Configured);
             break;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
-            if (e->event == e->window)
-                m_handler({WindowEvent::Kind::Destroyed, e->window, {}});
+        case XCB_DESTROY_NOTIFY:
+            reportOwn<xcb_destroy_notify_event_t>(message, WindowEvent::Kind::Destroyed);
             break;
-        }
-        case XCB_MAP_NOTIFY: {
-            const auto *e = static_cast<const xcb_map_notify_event_t *>(message);
-            if (e->event == e->window)
-                m_handler({WindowEvent::Kind::Mapped, e->window, {}});
+        case XCB_MAP_NOTIFY:
+            reportOwn<xcb_map_notify_event_t>(message, WindowEvent::Kind::Mapped);
             break;
-        }
-        case XCB_UNMAP_NOTIFY: {
-            const auto *e = static_cast<const xcb_unmap_notify_event_t *>(message);
-            if (e->event == e->window)
-                m_handler({WindowEvent::Kind::Unmapped, e->window, {}});
+        case XCB_UNMAP_NOTIFY:
+            reportOwn<xcb_unmap_notify_event_t>(message, WindowEvent::Kind::Unmapped);
             break;
-        }
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = static_cast<const xcb_property_notify_event_t *>(message);
             if (e->atom == m_atoms.netWmName || e->atom == XA_WM_NAME)
@@ -424,6 +413,20 @@ public:
     }
 
 private:
+    // Reports what happened to a window itself (the same events also tell a parent about its
+    // children).
+    template <typename Event>
+    void reportOwn(const void *message, WindowEvent::Kind kind)
+    {
+        const auto *e = static_cast<const Event *>(message);
+        if (e->event != e->window)
+            return;
+        QSize size;
+        if constexpr (std::is_same_v<Event, xcb_configure_notify_event_t>)
+            size = QSize(e->width, e->height);
+        m_handler({kind, e->window, size});
+    }
+
     const Atoms &m_atoms;
     std::function<void(const WindowEvent &)> m_handler;
 };
