@@ -283,7 +283,6 @@ void ToolHost::closeNext()
             return;
     }
     platform::post(this, [this] {
-        emit closed();
         if (m_onClosed) {
             auto done = std::move(m_onClosed);
             m_onClosed = nullptr;
@@ -311,12 +310,10 @@ bool ToolHost::CloseTool(Entry *entry)
     if (!target)
         target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
 
-    if (target && m_x11.requestClose(target)) {
-        m_closeTimer.start(CloseWaitMs);
-    } else {
-        // No window to ask: the process is ended at once.
-        onCloseTimeout();
-    }
+    if (target)
+        m_x11.requestClose(target);
+    // With or without a window to ask, the process gets its time to end by itself.
+    m_closeTimer.start(CloseWaitMs);
     return true;
 }
 

@@ -86,8 +86,8 @@ public:
     void StartTool(const QString &path, int toolNumber);
 
     // Closes the started configurators that still run, one after another in the order of the
-    // starts: each gets a close request to its main window and CloseWaitMs to end, then its
-    // process is ended. done runs (from the event loop) when all are closed. Starts are
+    // starts: each gets a close request to its main window (when it shows one) and CloseWaitMs
+    // to end, then its process is ended. done runs (from the event loop) when all are closed. Starts are
     // refused from then on.
     void closeAll(std::function<void()> done);
     bool isClosing() const { return m_closing; }
@@ -104,8 +104,6 @@ public:
 signals:
     // An entry's wait has ended: docked, not docked or not started.
     void settled(int index);
-    // Every configurator has been closed.
-    void closed();
 
 private:
     void onStarted(Entry *entry);

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QScrollArea;
 

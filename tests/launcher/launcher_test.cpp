@@ -260,6 +260,20 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }
 
+TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
+{
+    install(1, QStringLiteral("showAfterMs=60000"));
+    form->Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry(0).state == State::Waiting; }, 5000));
+
+    const qint64 start = platform::tickCount();
+    ASSERT_TRUE(closeLauncher(15000));
+    EXPECT_EQ(entry(0).state, State::NotDocked);
+    ASSERT_TRUE(ended(entry(0)));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
+    EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
+}
+
 TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
 {
     install(1, QStringLiteral("showAfterMs=1500"));
