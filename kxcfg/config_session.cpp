@@ -121,7 +121,7 @@ void ConfigSession::resetSessionState()
     PassTimer->stop();
     TCPTimeout->stop();
     m_dialer->stop();
-    m_link.close();
+    closeLink();
     m_link.reset();
     m_link.forgetOrder();
     m_link.TryNumber = 0;
@@ -359,7 +359,10 @@ void ConfigSession::btnEndClick()
         MachineTimer->stop();
         if (m_interface == 1 && m_link.isOpen()) {
             m_link.MyPutString(QByteArrayLiteral("+++\r"));
+            const quint64 session = m_sessionSerial;
             platform::Delay(200);
+            if (session != m_sessionSerial)
+                return; // taken down meanwhile
             m_link.MyPutString(QByteArrayLiteral("ATH\r"));
         }
         SetEnd();
@@ -396,7 +399,8 @@ void ConfigSession::startWrite()
         maximum += 1;
     setProgress(0, maximum, true);
     m_writeRefusals = 0;
-    if (m_device.IsKXqm || isNewRoru())
+    // The device number for the report, unless the technician has just typed one.
+    if ((m_device.IsKXqm || isNewRoru()) && m_params[318].isEmpty())
         m_params.set(318, QStringLiteral("%1").arg(m_device.ModuleNumber, 6, 10, QLatin1Char('0')));
     setMachineState(state::WriteBlock01);
 }
@@ -529,8 +533,8 @@ void ConfigSession::onCrcError()
     if (!m_running)
         return;
     memo(QStringLiteral("CRC ERROR ponawiam >") + m_link.shownOrder());
-    if (m_lastState == NoRequest || lastIsEndRequest())
-        return; // the end request is never repeated
+    if (m_lastState == NoRequest || m_replied || lastIsEndRequest())
+        return; // nothing in flight that is not answered yet; the end request is never repeated
     if (m_lastState == WakeUpWord) {
         m_link.resend(); // the wake-up word has its own limit
         return;

@@ -45,7 +45,8 @@ public:
     void btnEndClick();
     // Takes the session down and gives the setup controls back.
     void SetEnd();
-    // "Programuj", once the window has checked the fields: writes the configuration.
+    // "Programuj", once the window has checked the fields (and put a typed device number for
+    // the report into Params 318): writes the configuration.
     void startWrite();
     // Starts an operation: the next tick sends the request of this state.
     void setMachineState(int state);

@@ -49,7 +49,8 @@ public:
     // enable `btnProg`, `btnLoadCfg`, `btnSaveCfg`; empty `edS1Template`..`edS8Template` and
     // `edNumber`; hide `pnlDiag`; on interface 0 hide `memStat` and show `btnCheckMeter`,
     // `lblNumerlicznika`, `edMeterNo`, otherwise show `memStat` only on interface 2 and hide the
-    // meter-check controls; enable `btnGetSignal`, `btnCells`, `btnCheckMeter`.
+    // meter-check controls; enable `btnGetSignal`, `btnCells`, `btnCheckMeter`; `IsConnecting`
+    // (the meter check's) to false.
     virtual void sessionStarting(int interfaceIndex) = 0;
     // The link is open: hide `btnStart`, show `btnEnd`; `PB` to 0; disable `gbCOM`, `rgMode`,
     // `rgInterface`, `rgWybieranie`, `edIP`, `edInitString`, `edPhoneNumber`, `edConfigPort`,

@@ -321,30 +321,43 @@ TEST_F(Session, KeepAliveEveryTenSecondsFifteenOverTcp)
 
 // ----- faults of the module's replies
 
-// The reply to block 01 is lost or damaged: asked for again, after the reply wait when nothing
-// usable came, at once when a damaged frame came.
+// The reply to block 01 is lost, damaged or held up behind stray bytes: asked for again, after
+// the reply wait when nothing usable came, at once when a damaged frame came.
 TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
 {
     struct Case
     {
         const char *name;
-        int sim::KxModuleSim::Faults::*fault;
+        int sim::KxModuleSim::Faults::*fault; // spoils the reply to block 01
+        QByteArray strayBefore;              // or these bytes go just before it
         bool atOnce;
     };
     const Case cases[] = {
-        {"dropped", &sim::KxModuleSim::Faults::dropReply, false},
-        {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, false},
-        {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, true},
+        {"dropped", &sim::KxModuleSim::Faults::dropReply, {}, false},
+        {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, {}, false},
+        {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, {}, true},
+        // A start byte, a reply type and a length longer than what follows: nothing can be
+        // taken until the buffer is cleared for the re-send.
+        {"stray start with a long length", nullptr, QByteArray::fromHex("aa0400aa55"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         module.faults = {};
-        module.faults.*c.fault = module.repliesSent() + 3; // 1: wake-up, 2: block 00, 3: block 01
+        if (c.fault)
+            module.faults.*c.fault = module.repliesSent() + 3; // 1: wake-up, 2: block 00, 3: block 01
+        bool strayed = c.strayBefore.isEmpty();
+        QMetaObject::Connection stray = QObject::connect(&module, &sim::KxModuleSim::requestReceived,
+                                                         [&](quint8 type, const QByteArray &data) {
+                                                             if (!strayed && type == frame::Read && data == "\x01") {
+                                                                 port.peerSend(c.strayBefore);
+                                                                 strayed = true;
+                                                             }
+                                                         });
         codecs.decoded.clear();
-        host.memo.clear();
         const int before = int(module.requests().size());
         start(0);
         ASSERT_TRUE(readToKeepAlive(60000, before));
+        QObject::disconnect(stray);
         const QList<qint64> reads = ticksOf("01 01", before);
         ASSERT_EQ(reads.size(), 2);
         if (c.atOnce)
