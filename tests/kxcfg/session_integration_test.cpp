@@ -1,6 +1,7 @@
 // The session over real links with real timers: kx-sim on a loopback TCP port, and the
 // simulated module behind a pseudo-terminal.
 #include "kxcfg/config_session.h"
+#include "kxcfg/module_frame.h"
 
 #include "platform/dialogs.h"
 #include "sim/kx/kx_module_sim.h"
@@ -110,6 +111,30 @@ TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
     EXPECT_EQ(dialogs.texts(), QStringList{"Nastąpiło rozłączenie z modułem"});
     EXPECT_FALSE(session.fullyConnected());
     EXPECT_FALSE(session.MachineTimer->isEnabled());
+    sim.kill();
+    sim.waitForFinished(3000);
+}
+
+TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    ASSERT_TRUE(path.startsWith("/dev/")) << path.toStdString();
+
+    platform::SerialLinePort port;
+    port.setDevice(path);
+    port.setBaudRate(4800);
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    QByteArray got;
+    QObject::connect(&port, &platform::Port::readyRead, [&] { got += port.readAll(); });
+    port.write("ENTER");
+    port.write("CONFIG");
+    EXPECT_TRUE(waitFor([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, 5000))
+        << got.toHex().constData();
+    port.close();
     sim.kill();
     sim.waitForFinished(3000);
 }
