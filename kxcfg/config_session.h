@@ -54,7 +54,7 @@ public:
     void touchMeterChannel();
     void setChunkedSend(bool on) { m_link.ChunkedSend = on; }
 
-    // ----- state the window and the other parts read
+    // ----- state the window and the other features read
     int machineState() const { return MachineState; }
     bool fullyConnected() const { return FullyConnected; }
     bool stopRequested() const { return StopRequested; }
@@ -91,7 +91,7 @@ private:
     static constexpr int PasswordFrame = -2;
     static constexpr int NoRequest = -3;
 
-    // Part of the session start: false when it must not go on.
+    // Steps of the session start: false when it must not go on.
     bool loadFirmwareImage();
     bool openLink();
     void resetSessionState();
