@@ -95,7 +95,8 @@ public:
     // The block's contents without its number: 128 bytes for blocks 01..04, 1024 for 05..0C.
     // Anything else is not written (the session ends with a message instead).
     virtual QByteArray encodeBlock(int block) = 0;
-    // The module's date and time (command 0x0B): the reply, and the six bytes to set.
+    // The module's date and time (command 0x0B): the reply, and the six bytes to set. The reply
+    // is the last item of a read: its decoder also shows `gbCfg` and hides `Progr`.
     virtual void decodeDateTime(const QByteArray &data) = 0;
     virtual QByteArray encodeDateTime() = 0;
     // Signal quality (command 0x0A) and base stations (command 0x11).
