@@ -308,6 +308,8 @@ void ConfigSession::modemConnected()
 {
     if (!pause(3000))
         return;
+    // What came during the pause is dropped.
+    m_link.discardInput();
     m_link.clearReceiveBuffer();
     CFGTimer->start(300);
     StartEnterConfig = platform::tickCount();

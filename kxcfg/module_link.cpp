@@ -207,20 +207,29 @@ void ModuleLink::setDialing(bool on)
 
 void ModuleLink::onReadyRead()
 {
-    if (!m_receiving || !m_active)
-        return;
-    const QByteArray bytes = m_active->readAll();
-    if (bytes.isEmpty())
-        return;
-    if (m_dialing) {
-        m_modemText += bytes;
-        if (m_modemText.size() > ModemTextLimit)
-            m_modemText.remove(0, m_modemText.size() - ModemTextLimit);
-        emit modemText(m_modemText);
-        return;
+    // A handler that waits (a message-pumping delay) may be running below us: the bytes are
+    // taken now and handed on in order once it returns. A port does not announce bytes again
+    // while its announcement is being handled, so whatever came meanwhile is read afterwards.
+    while (m_receiving && m_active && m_active->bytesAvailable() > 0) {
+        const QByteArray bytes = m_active->readAll();
+        if (m_dialing) {
+            m_modemText += bytes;
+            if (m_modemText.size() > ModemTextLimit)
+                m_modemText.remove(0, m_modemText.size() - ModemTextLimit);
+            emit modemText(m_modemText);
+            continue;
+        }
+        m_queue += m_assembler.feed(bytes);
+        if (m_handingOn)
+            return;
+        handOn();
     }
-    m_queue += m_assembler.feed(bytes);
-    handOn();
+}
+
+void ModuleLink::discardInput()
+{
+    if (m_active)
+        m_active->discardInput();
 }
 
 void ModuleLink::handOn()

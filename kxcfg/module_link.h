@@ -79,6 +79,8 @@ public:
     // The receive buffer (`ModuleReceiveBuffer`) forgets what it holds; frames already taken
     // from it are still handed on.
     void clearReceiveBuffer();
+    // Drops what the port has received and not yet announced.
+    void discardInput();
     // A new session: forget everything received, and frames not yet handed on.
     void reset();
     // While dialling, received bytes are modem text, not frames.
