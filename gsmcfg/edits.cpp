@@ -3,6 +3,9 @@
 #include "platform/time_source.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 
@@ -15,6 +18,8 @@ PasswordEdit::PasswordEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
     button->setToolTip(QStringLiteral("Podgląd"));
     button->setObjectName(QStringLiteral("btnPreview"));
     connect(button, &QAction::triggered, this, &PasswordEdit::rightButtonClick);
+    // Layouts take the height without the button otherwise.
+    setMinimumHeight(sizeHint().height());
 }
 
 void PasswordEdit::preview()
@@ -71,4 +76,41 @@ DigitsEdit::DigitsEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
     setMaxLength(maxLength);
     static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
     setValidator(new QRegularExpressionValidator(digits, this));
+}
+
+RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
+{
+    auto *v = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        b->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
+        m_group->addButton(b, i);
+        v->addWidget(b);
+    }
+    v->addStretch();
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            emit itemIndexChanged(id);
+    });
+}
+
+int RadioGroup::itemIndex() const { return m_group->checkedId(); }
+
+int RadioGroup::count() const { return static_cast<int>(m_group->buttons().size()); }
+
+QRadioButton *RadioGroup::button(int index) const { return qobject_cast<QRadioButton *>(m_group->button(index)); }
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (count() == 0)
+        return;
+    if (index < 0) {
+        m_group->setExclusive(false);
+        if (QAbstractButton *b = m_group->checkedButton())
+            b->setChecked(false);
+        m_group->setExclusive(true);
+        return;
+    }
+    m_group->button(std::min(index, count() - 1))->setChecked(true);
 }

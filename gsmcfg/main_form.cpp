@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "edits.h"
+#include "parameter_pages.h"
 #include "port_list.h"
 #include "spin_edit.h"
 #include "platform/dialogs.h"
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -55,6 +57,10 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
         PB->setMaximum(std::max(1, maximum));
         PB->setValue(position);
     });
+    m_mapping = std::make_unique<GsmFormMapping>(build, *m_pages);
+    m_mapping->setTitle(captionOf(build));
+    connect(edLoginPassword, &PasswordEdit::rightButtonClick, this,
+            [this]() { m_pages->edRemoteConfigPasswordRightButtonClick(edLoginPassword); });
     x.formToConfig = [this]() { return FormToConfig(); };
     x.configToForm = [this](QString *error) { return ConfigToForm(error); };
 
@@ -74,9 +80,8 @@ void GsmMainForm::buildFrame()
 
     grpParameters = named(new QGroupBox(QStringLiteral("Parametry modułu"), central), "grpParameters");
     auto *params = new QVBoxLayout(grpParameters);
-    pcSettings = named(new QTabWidget(grpParameters), "pcSettings");
-    params->addWidget(pcSettings);
-    pcSettings->addTab(buildLogPage(), QStringLiteral("Log zdarzeń"));
+    m_pages = new GsmParameterPages(m_build, grpParameters);
+    params->addWidget(m_pages);
     row->addWidget(grpParameters, 1);
 
     auto *side = new QVBoxLayout;
@@ -164,18 +169,6 @@ QWidget *GsmMainForm::buildCommandButtons()
     return box;
 }
 
-QWidget *GsmMainForm::buildLogPage()
-{
-    auto *page = named(new QWidget, "tsLog");
-    auto *form = new QFormLayout(page);
-    seHowManyEvents = named(new TSpinEdit(1, 3000, 3000, page), "seHowManyEvents");
-    seHowManyEvents->setSingleStep(5);
-    form->addRow(QStringLiteral("Ilość zdarzeń do odczytu:"), seHowManyEvents);
-    cbClearLog = named(new QCheckBox(QStringLiteral("Wyczyść zawartość loga zdarzeń"), page), "cbClearLog");
-    form->addRow(cbClearLog);
-    return page;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Settings and the port list
 
@@ -185,6 +178,7 @@ void GsmMainForm::readSettings()
     ini.load();
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
+    m_pages->applyPresets(m_settings.presets);
     if (have) {
         const QSignalBlocker block(chbDetectCOMs);
         chbDetectCOMs->setChecked(m_settings.detectCOM);
@@ -260,11 +254,28 @@ void GsmMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Room for every page at its natural size where the screen allows it.
+        QSize want = sizeHint().expandedTo(size());
+        if (const QScreen *s = screen())
+            want = want.boundedTo(s->availableGeometry().size());
+        resize(want.expandedTo(minimumSizeHint()));
         FormShow();
     }
 }
 
-void GsmMainForm::FormShow() { rbUSBClick(); }
+void GsmMainForm::FormShow()
+{
+    GsmParameterPages &p = *m_pages;
+    p.cbActiveNetworkControl1Click();
+    for (int row = 1; row <= GsmParameterPages::phoneRows; ++row)
+        p.cbPhoneActive1Click(row);
+    p.cbEnableFirewallClick();
+    rbUSBClick();
+    p.cbSMSCenterNumberActiveClick();
+    p.rbSMSSchedulerMonthlyClick();
+    p.chbRESTIntervalClick();
+    p.cbDailyRestartClick();
+}
 
 void GsmMainForm::closeEvent(QCloseEvent *event)
 {
@@ -326,7 +337,7 @@ void GsmMainForm::btnReadLogClick()
 {
     GsmConnection c;
     if (connectionForCommand(&c))
-        m_exchange->readLog(c, seHowManyEvents->value());
+        m_exchange->readLog(c, m_pages->seHowManyEvents->value());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,16 +345,14 @@ void GsmMainForm::btnReadLogClick()
 
 bool GsmMainForm::FormToConfig()
 {
-    // Writes back the records as they stand.
-    QList<TMachineState> &states = m_exchange->pendingWrites();
-    for (int s = msWriteConfig; s <= msWriteRestart; ++s)
-        states.append(static_cast<TMachineState>(s));
-    if (cbClearLog->isChecked())
-        states.append(msClearLog);
-    states.append(msSaveConfig);
-    return true;
+    GsmExchange &x = *m_exchange;
+    return m_mapping->FormToConfig(x.records(), x.fwVersion(), x.pendingWrites());
 }
 
-bool GsmMainForm::ConfigToForm(QString *) { return true; }
+bool GsmMainForm::ConfigToForm(QString *error)
+{
+    const GsmExchange &x = *m_exchange;
+    return m_mapping->ConfigToForm(x.records(), x.fwVersion(), error);
+}
 
 } // namespace gsm

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "form_mapping.h"
 #include "gsm_exchange.h"
 #include "shell_settings.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,6 +23,7 @@ class TSpinEdit;
 
 namespace gsm {
 
+class GsmParameterPages;
 class PortComboBox;
 
 // The main window of the GSM configurators: the connection group, the command buttons, the
@@ -44,6 +48,7 @@ public:
     void readSettings();
     void writeSettings();
     bool withDebug() const { return m_settings.withDebug; }
+    GsmParameterPages &pages() { return *m_pages; }
 
     // Command handlers (the buttons).
     void btnReadDeviceClick();
@@ -53,17 +58,15 @@ public:
 
     // Fills the records from the form and queues the write steps; false when the form fails
     // its checks (after saying why).
-    virtual bool FormToConfig();
+    bool FormToConfig();
     // Shows the records; false, with the reason, when they cannot be shown.
-    virtual bool ConfigToForm(QString *error);
+    bool ConfigToForm(QString *error);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Applies the enable rules once, when the window is first shown.
-    virtual void FormShow();
-    // The parameter pages; the log page carries the number of events to read and the clearing.
-    QTabWidget *pcSettings = nullptr;
+    void FormShow();
     QGroupBox *grpParameters = nullptr;
 
     // The controls the exchange uses.
@@ -85,8 +88,6 @@ protected:
     QProgressBar *PB = nullptr;
     QStatusBar *stbStatus = nullptr;
     QLabel *stbStatusText = nullptr;
-    TSpinEdit *seHowManyEvents = nullptr;
-    QCheckBox *cbClearLog = nullptr;
 
     void rbUSBClick();
     void cbCOMPortChange();
@@ -98,12 +99,13 @@ private:
     void buildFrame();
     QWidget *buildConnectionGroup();
     QWidget *buildCommandButtons();
-    QWidget *buildLogPage();
     bool connectionForCommand(GsmConnection *connection) const;
     bool confirm(const QString &question);
 
     const Build m_build;
     GsmExchange *m_exchange;
+    GsmParameterPages *m_pages = nullptr;
+    std::unique_ptr<GsmFormMapping> m_mapping;
     ShellSettings m_settings;
     bool m_shown = false;
 };

@@ -52,6 +52,15 @@ bool ShellSettings::read(const platform::IniFile &ini)
         if (const auto v = boolText(ini.readString(kMain, QStringLiteral("WithDebug"))))
             withDebug = *v;
     }
+    const auto preset = [&](const char *key, QString &value) {
+        value = ini.readString(kMain, QString::fromLatin1(key), value);
+    };
+    preset("DefaultAuthorizationCode", presets.authorizationCode);
+    preset("DefaultAPIKey", presets.apiKey);
+    preset("DefaultDataServer1", presets.dataServer1);
+    preset("DefaultDataServer2", presets.dataServer2);
+    preset("DefaultNURServer", presets.nurServer);
+    preset("DefaultNTPServer", presets.ntpServer);
     return true;
 }
 

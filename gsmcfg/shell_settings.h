@@ -8,6 +8,18 @@ class IniFile;
 
 namespace gsm {
 
+// Presets of the form that come from the settings file (built-in values as defaults);
+// read, never written, never logged.
+struct FormPresets
+{
+    QString authorizationCode = QStringLiteral("2947");
+    QString apiKey = QStringLiteral("3d0f5b17-c84a-4e2d-9f61-b0a8d4c3e215");
+    QString dataServer1;
+    QString dataServer2;
+    QString nurServer;
+    QString ntpServer = QStringLiteral("pool.ntp.org");
+};
+
 // What the GSM configurator remembers between runs, in the ini file named after the program,
 // section "Main".
 struct ShellSettings
@@ -19,6 +31,7 @@ struct ShellSettings
     int tcpPort = 10080;
     bool detectCOM = true;
     bool withDebug = false;   // read only: switches the traffic trace on
+    FormPresets presets;      // read only
 
     // Reads the section; false (and the defaults kept) when the file or the section is missing.
     bool read(const platform::IniFile &ini);

@@ -7,6 +7,7 @@
 
 TSpinEdit::TSpinEdit(QWidget *parent) : QSpinBox(parent)
 {
+    setSizePolicy(QSizePolicy::Fixed, sizePolicy().verticalPolicy());
     setContextMenuPolicy(Qt::NoContextMenu);
     lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     lineEdit()->setAcceptDrops(false);

@@ -1,4 +1,4 @@
-#include "gsm_rig.h"
+#include "form_rig.h"
 
 #include "gsmcfg/main_form.h"
 #include "gsmcfg/port_list.h"
@@ -52,26 +52,6 @@ struct ShellFixture : ::testing::Test
         QFile f(ShellSettings::iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-};
-
-// A window whose exchange talks to the simulated module; counts the links it asks for.
-struct FormOnModule
-{
-    GsmRig rig{Build::XJ, 103};
-    TfrmQV1JQ3GSM form;
-    int asked = 0;
-
-    FormOnModule()
-    {
-        form.exchange().setPortFactory([this](const GsmConnection &c) -> platform::Port * {
-            ++asked;
-            rig.port.setBehaveAs(c.gprs ? platform::Port::Kind::Tcp : platform::Port::Kind::Serial);
-            rig.module.setRequireLogin(c.gprs);
-            return &rig.port;
-        });
-        form.show();
-    }
-    bool finish() { return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000); }
 };
 
 } // namespace
