@@ -50,7 +50,7 @@ QStringList layoutProblems(QWidget *root)
         if (!parent->isVisible())
             continue;
         const QList<QWidget *> kids = visibleChildren(parent);
-        // The inner parts of spin boxes, edits and combo boxes are the style's business.
+        // The inner widgets of spin boxes, edits and combo boxes are the style's business.
         if (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QLineEdit *>(parent) || qobject_cast<QComboBox *>(parent))
             continue;
         for (QWidget *k : kids) {
