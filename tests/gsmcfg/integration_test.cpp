@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "sim/common/sim_link.h"
 #include "sim/gsm/gsm_module_sim.h"
+#include "tests/support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,11 +16,7 @@ namespace {
 
 bool runUntilIdle(GsmExchange &x, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!x.isIdle() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return x.isIdle();
+    return waitUntil([&x] { return x.isIdle(); }, ms);
 }
 
 } // namespace

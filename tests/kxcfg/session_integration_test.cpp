@@ -5,6 +5,7 @@
 
 #include "platform/dialogs.h"
 #include "sim/kx/kx_module_sim.h"
+#include "tests/support/wait.h"
 
 #include "session_test_host.h"
 
@@ -18,15 +19,6 @@ using namespace kxcfg;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 bool keepAliveSeen(const TestHost &host)
 {
     return std::any_of(host.memo.cbegin(), host.memo.cend(), [](const QString &l) { return l == ">AAFF0000CF63AA"; });
@@ -36,7 +28,7 @@ bool keepAliveSeen(const TestHost &host)
 void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder &dialogs, int firmware)
 {
     session.btnStartClick();
-    ASSERT_TRUE(waitFor([&] { return keepAliveSeen(host); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return keepAliveSeen(host); }, 15000));
     ASSERT_EQ(host.devices.size(), 1);
     EXPECT_EQ(host.devices[0].Firmware, firmware);
     EXPECT_TRUE(host.devices[0].text.startsWith(QStringLiteral("Wersja firmware: %1.%2\r\n")
@@ -45,7 +37,7 @@ void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder
     EXPECT_TRUE(host.devices[0].text.contains("IP: 010.000.000.001"));
     EXPECT_EQ(host.progress, 5);
     session.btnEndClick();
-    EXPECT_TRUE(waitFor([&] { return !session.isRunning(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
@@ -107,7 +99,7 @@ TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
     host.port = m.captured(1);
     ConfigSession session(host);
     session.btnStartClick();
-    ASSERT_TRUE(waitFor([&] { return !session.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 15000));
     EXPECT_EQ(dialogs.texts(), QStringList{"Nastąpiło rozłączenie z modułem"});
     EXPECT_FALSE(session.fullyConnected());
     EXPECT_FALSE(session.MachineTimer->isEnabled());
@@ -132,7 +124,7 @@ TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
     QObject::connect(&port, &platform::Port::readyRead, [&] { got += port.readAll(); });
     port.write("ENTER");
     port.write("CONFIG");
-    EXPECT_TRUE(waitFor([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, 5000))
         << got.toHex().constData();
     port.close();
     sim.kill();
