@@ -196,7 +196,7 @@ PtyLink::~PtyLink()
         ::close(m_slaveKeep);
 }
 
-bool PtyLink::open(QString *error)
+bool openRawPty(RawPty *pty, QString *error)
 {
     int master = -1, slave = -1;
     char name[256] = {};
@@ -210,10 +210,21 @@ bool PtyLink::open(QString *error)
     ::cfmakeraw(&tio);
     ::tcsetattr(slave, TCSANOW, &tio);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    m_master = master;
-    m_slaveKeep = slave;
-    m_slavePath = QString::fromLocal8Bit(name);
-    m_notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    pty->master = master;
+    pty->slave = slave;
+    pty->slavePath = QString::fromLocal8Bit(name);
+    return true;
+}
+
+bool PtyLink::open(QString *error)
+{
+    RawPty pty;
+    if (!openRawPty(&pty, error))
+        return false;
+    m_master = pty.master;
+    m_slaveKeep = pty.slave;
+    m_slavePath = pty.slavePath;
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyLink::onReadable);
     return true;
 }

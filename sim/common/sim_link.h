@@ -118,6 +118,16 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
+// Opens a pseudo-terminal whose slave end is in raw mode, the master non-blocking. Both ends stay
+// open (the caller closes them); a serial port opened on slavePath then behaves like a line.
+struct RawPty
+{
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+};
+bool openRawPty(RawPty *pty, QString *error = nullptr);
+
 // Command-line helpers shared by the simulator programs.
 struct LinkOptions
 {

@@ -2,6 +2,7 @@
 #include "platform/time_source.h"
 #include "sim/common/sim_link.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,14 +13,7 @@ using namespace platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &cond, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, 3000); }
 
 } // namespace
 

@@ -1,28 +1,21 @@
 #include "pty_pair.h"
 
+#include "sim/common/sim_link.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 PtyPair::PtyPair()
 {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+    sim::RawPty pty;
+    if (!sim::openRawPty(&pty))
         return;
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    m_master = master;
-    m_slaveKeep = slave;
-    m_slavePath = QString::fromLocal8Bit(name);
+    m_master = pty.master;
+    m_slaveKeep = pty.slave;
+    m_slavePath = pty.slavePath;
 }
 
 PtyPair::~PtyPair()

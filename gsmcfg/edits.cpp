@@ -1,0 +1,116 @@
+#include "edits.h"
+
+#include "platform/time_source.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+
+PasswordEdit::PasswordEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
+{
+    setMaxLength(maxLength);
+    setEchoMode(QLineEdit::Password);
+    QAction *button = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    button->setText(QStringLiteral("Podgląd"));
+    button->setToolTip(QStringLiteral("Podgląd"));
+    button->setObjectName(QStringLiteral("btnPreview"));
+    connect(button, &QAction::triggered, this, &PasswordEdit::rightButtonClick);
+    // Layouts take the height without the button otherwise.
+    setMinimumHeight(sizeHint().height());
+}
+
+void PasswordEdit::preview()
+{
+    const int caret = cursorPosition();
+    deselect();
+    setEchoMode(QLineEdit::Normal);
+    setCursorPosition(caret);
+    const quint64 id = ++m_previewId;
+    platform::post(this, [this, id]() {
+        if (id != m_previewId)
+            return;
+        const int at = cursorPosition();
+        setEchoMode(QLineEdit::Password);
+        setCursorPosition(at);
+    }, previewMs);
+}
+
+IpAddressEdit::IpAddressEdit(QWidget *parent) : QLineEdit(parent)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){0,3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?$"));
+    setValidator(new QRegularExpressionValidator(re, this));
+    setText(QStringLiteral("0.0.0.0"));
+}
+
+bool IpAddressEdit::parse(const QString &text, std::array<quint8, 4> *out)
+{
+    const QStringList numbers = text.trimmed().split(u'.');
+    if (numbers.size() != 4)
+        return false;
+    std::array<quint8, 4> o{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const uint v = numbers[i].toUInt(&ok);
+        if (!ok || v > 255 || numbers[i].isEmpty())
+            return false;
+        o[static_cast<size_t>(i)] = static_cast<quint8>(v);
+    }
+    if (out)
+        *out = o;
+    return true;
+}
+
+bool IpAddressEdit::octets(std::array<quint8, 4> *out) const { return parse(text(), out); }
+
+void IpAddressEdit::setOctets(const std::array<quint8, 4> &o)
+{
+    setText(QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]));
+}
+
+DigitsEdit::DigitsEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
+{
+    setMaxLength(maxLength);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    setValidator(new QRegularExpressionValidator(digits, this));
+}
+
+RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
+{
+    auto *v = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        b->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
+        m_group->addButton(b, i);
+        v->addWidget(b);
+    }
+    v->addStretch();
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            emit itemIndexChanged(id);
+    });
+}
+
+int RadioGroup::itemIndex() const { return m_group->checkedId(); }
+
+int RadioGroup::count() const { return static_cast<int>(m_group->buttons().size()); }
+
+QRadioButton *RadioGroup::button(int index) const { return qobject_cast<QRadioButton *>(m_group->button(index)); }
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (count() == 0)
+        return;
+    if (index < 0) {
+        m_group->setExclusive(false);
+        if (QAbstractButton *b = m_group->checkedButton())
+            b->setChecked(false);
+        m_group->setExclusive(true);
+        return;
+    }
+    m_group->button(std::min(index, count() - 1))->setChecked(true);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "gsm_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace gsm {
+
+class GsmParameterPages;
+
+// The two conversions between the module's records and the parameter pages.
+class GsmFormMapping
+{
+public:
+    GsmFormMapping(Build build, GsmParameterPages &pages) : m_build(build), m_pages(pages) {}
+    // The caption of the messages.
+    void setTitle(const QString &title) { m_title = title; }
+
+    // Shows the records. The whole configuration is checked first: a stored value its control
+    // cannot show (a time of 24:00 or later, an offset from UTC outside -12..+13 hours or 0..45
+    // minutes) shows the control's preset instead, every other field is shown, and the result
+    // is false with a text that names those fields.
+    bool ConfigToForm(const GsmRecords &records, int fwVersion, QString *error);
+    // The fields whose stored values the form cannot show, as "label (value)".
+    QStringList unshowableFields(const GsmRecords &records) const;
+
+    // Collects the form into the records and appends the write steps to states, each before its
+    // record is filled. False, after an error message, when the phone book or the address book
+    // holds a duplicate or an incomplete address; the records and steps up to there are kept.
+    bool FormToConfig(GsmRecords &records, int fwVersion, QList<TMachineState> &states);
+
+private:
+    void fail(const QString &text) const;
+
+    const Build m_build;
+    GsmParameterPages &m_pages;
+    QString m_title;
+};
+
+} // namespace gsm

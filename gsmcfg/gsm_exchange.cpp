@@ -1,0 +1,607 @@
+#include "gsm_exchange.h"
+
+#include "platform/win1250.h"
+
+namespace gsm {
+
+GsmExchange::GsmExchange(Build build, QObject *parent)
+    : QObject(parent), m_build(build), tmMain(this, watchdogTickMs), OnDisconnectModule(this, outcomeDelayMs),
+      OnGPRSConnecting(this, gprsConnectMs)
+{
+    OnDisconnectModule.setSingleShot(true);
+    OnGPRSConnecting.setSingleShot(true);
+    connect(&tmMain, &platform::Timer::timeout, this, &GsmExchange::tmMainTimer);
+    connect(&OnDisconnectModule, &platform::Timer::timeout, this, &GsmExchange::OnDisconnectModuleTimer);
+    connect(&OnGPRSConnecting, &platform::Timer::timeout, this, &GsmExchange::OnGPRSConnectingTimer);
+    m_factory = [this](const GsmConnection &c) -> platform::Port * {
+        if (c.gprs) {
+            if (!m_tcp)
+                m_tcp = new platform::TcpClientPort(this);
+            m_tcp->setHost(c.host);
+            m_tcp->setPort(c.tcpPort);
+            return m_tcp;
+        }
+        if (!m_serial)
+            m_serial = new platform::SerialLinePort(this);
+        m_serial->setDevice(c.device);
+        m_serial->setBaudRate(serialBaud);
+        return m_serial;
+    };
+}
+
+GsmExchange::~GsmExchange() { detachPort(); }
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void GsmExchange::beginCommand()
+{
+    // An outcome still waiting to be told belongs to the previous exchange: tell it first.
+    if (OnDisconnectModule.isEnabled())
+        OnDisconnectModuleTimer();
+    ++m_session;
+    detachPort();
+    tmMain.stop();
+    OnGPRSConnecting.stop();
+    m_receiver.clear();
+    FWait = 0;
+    m_connected = false;
+    m_closing = false;
+    m_linkLost = false;
+}
+
+void GsmExchange::readDevice(const GsmConnection &c)
+{
+    FWVersion = 102;
+    emit infoCleared();
+    IsReadingLog = false;
+    IsWritingConfig = false;
+    beginCommand();
+    if (c.gprs) {
+        OnGPRSConnecting.start();
+        FState = msReadRemoteAuthorization;
+    } else {
+        FState = msReadVersion;
+    }
+    setProgress(0, 16);
+    OpenConnection(c);
+}
+
+void GsmExchange::writeDevice(const GsmConnection &c)
+{
+    emit infoCleared();
+    FStates.clear();
+    IsReadingLog = false;
+    IsWritingConfig = true;
+    beginCommand();
+    setProgress(0, 14);
+    if (c.gprs) {
+        OnGPRSConnecting.start();
+        FState = msWriteRemoteAuthorization;
+    } else {
+        FState = msReadVersion;
+    }
+    OpenConnection(c);
+}
+
+void GsmExchange::factorySettings(const GsmConnection &c)
+{
+    IsReadingLog = false;
+    IsWritingConfig = false;
+    beginCommand();
+    FStates.clear();
+    FState = msFactorySettings;
+    setProgress(0, 1);
+    if (c.gprs)
+        OnGPRSConnecting.start();
+    OpenConnection(c);
+}
+
+void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
+{
+    emit infoCleared();
+    IsReadingLog = true;
+    IsWritingConfig = false;
+    gotLogEntry = false;
+    m_logEntries.clear();
+    emit logCleared();
+    beginCommand();
+    if (c.gprs)
+        OnGPRSConnecting.start();
+    FState = msReadLog;
+    setProgress(0, howManyEvents);
+    OpenConnection(c);
+}
+
+void GsmExchange::abort()
+{
+    ++m_session;
+    detachPort();
+    tmMain.stop();
+    OnGPRSConnecting.stop();
+    OnDisconnectModule.stop();
+    m_receiver.clear();
+    FState = msNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The link
+
+void GsmExchange::OpenConnection(const GsmConnection &c)
+{
+    setStatus(QStringLiteral("Łączenie..."));
+    m_connection = c;
+    platform::Port *port = m_factory ? m_factory(c) : nullptr;
+    if (!port) {
+        setStatus(QStringLiteral("Port zamknięty."));
+        notify(QStringLiteral("Błąd otwarcia portu!"), platform::MsgKind::Error);
+        OnGPRSConnecting.stop();
+        FState = msNone;
+        return;
+    }
+    m_port = port;
+    connect(port, &platform::Port::readyRead, this, &GsmExchange::WsPortTriggerAvail);
+    connect(port, &platform::Port::connected, this, &GsmExchange::WsPortWsConnect);
+    connect(port, &platform::Port::disconnected, this, &GsmExchange::onPortDropped);
+    connect(port, &platform::Port::errorOccurred, this, &GsmExchange::onPortError);
+    if (!port->open()) {
+        const QString why = port->errorString();
+        detachPort();
+        OnGPRSConnecting.stop();
+        FState = msNone;
+        setStatus(QStringLiteral("Port zamknięty."));
+        notify(why.isEmpty() ? QStringLiteral("Błąd otwarcia portu!")
+                             : QStringLiteral("Błąd otwarcia portu!\n%1").arg(why),
+               platform::MsgKind::Error);
+        return;
+    }
+    // A serial line has no connect event: it is up as soon as it is open.
+    if (port->kind() != platform::Port::Kind::Tcp)
+        WsPortWsConnect();
+}
+
+void GsmExchange::detachPort()
+{
+    if (!m_port)
+        return;
+    m_port->disconnect(this);
+    m_port->close();
+    m_port = nullptr;
+}
+
+void GsmExchange::CloseConnection()
+{
+    setStatus(QStringLiteral("Rozłączanie..."));
+    m_closing = true;
+    detachPort();
+    WsPortWsDisconnect();
+}
+
+void GsmExchange::WsPortWsConnect()
+{
+    OnGPRSConnecting.stop();
+    m_connected = true;
+    // The module wants a moment after the link comes up before the first request.
+    const quint64 session = m_session;
+    platform::post(this, [this, session]() {
+        if (session == m_session && !m_closing)
+            afterConnectPause();
+    }, connectPauseMs);
+}
+
+void GsmExchange::afterConnectPause()
+{
+    if (!m_port || !m_port->isOpen())
+        return;
+    setStatus(QStringLiteral("Połączony."));
+    QByteArray login = platform::toWin1250(m_connection.loginPassword).left(21);
+    login.append(21 - login.size(), '\0');
+    switch (FState) {
+    case msReadRemoteAuthorization:
+    case msWriteRemoteAuthorization:
+        setStatus(QStringLiteral("Logowanie do modułu ..."));
+        SendModuleCommand(FState, cmdLogin, blkNone, login);
+        break;
+    case msReadVersion:
+        setStatus(IsWritingConfig ? QStringLiteral("Zapis konfiguracji ...") : QStringLiteral("Odczyt konfiguracji ..."));
+        SendModuleCommand(msReadVersion, cmdRead, blkVersion);
+        break;
+    case msFactorySettings:
+        setStatus(QStringLiteral("Przywracanie ustawień fabrycznych ..."));
+        SendModuleCommand(msFactorySettings, cmdWrite, blkFactorySettings);
+        break;
+    case msReadLog:
+        setStatus(QStringLiteral("Odczyt loga zdarzeń ..."));
+        SendModuleCommand(msReadLog, cmdLogRequest, lbFirst);
+        break;
+    default: break;
+    }
+}
+
+void GsmExchange::WsPortWsDisconnect()
+{
+    FWait = 0;
+    tmMain.stop();
+    setStatus(QStringLiteral("Rozłączanie..."));
+    OnDisconnectModule.start();
+}
+
+void GsmExchange::onPortDropped()
+{
+    if (m_closing)
+        return;
+    if (FState == msNone) {
+        detachPort();
+        return;
+    }
+    m_linkLost = true;
+    CloseConnection();
+}
+
+void GsmExchange::onPortError(int, const QString &)
+{
+    if (m_closing || !m_port)
+        return;
+    if (m_connected) {
+        // An error that took the link down is a drop; others (a refused line setting) are not.
+        if (!m_port->isOpen())
+            onPortDropped();
+        return;
+    }
+    if (m_port->kind() != platform::Port::Kind::Tcp)
+        return;
+    // The connection could not be made (refused, no route, unknown host).
+    ++m_session;
+    detachPort();
+    OnGPRSConnecting.stop();
+    tmMain.stop();
+    FState = msNone;
+    setStatus(QStringLiteral("Rozłączony."));
+    notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
+    emit finished();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void GsmExchange::SendModuleCommand(TMachineState state, quint8 command, quint8 block, const QByteArray &data)
+{
+    FState = state;
+    QByteArray payload(1, char(command));
+    if (block != blkNone)
+        payload += char(block);
+    payload += data;
+    const bool log = state == msReadLog || state == msReadLogNext;
+    Data = EncodeFrame(payload, log ? chLog : chConfig);
+    if (m_port && m_port->isOpen()) {
+        tmMain.setEnabled(true);
+        m_port->write(Data);
+        m_trace.sent(Data);
+    }
+}
+
+void GsmExchange::SendBlockWrite(TMachineState state)
+{
+    if (state == msSaveConfig || state == msClearLog) {
+        SendModuleCommand(state, cmdWrite, blockOfState(state));
+        return;
+    }
+    if (state < msWriteConfig || state > msWriteSerial)
+        return;
+    const quint8 block = blockOfState(state);
+    SendModuleCommand(state, cmdWrite, block, m_records.blockImage(block, m_build, FWVersion));
+}
+
+void GsmExchange::sendRead(TMachineState state) { SendModuleCommand(state, cmdRead, blockOfState(state)); }
+
+std::optional<QByteArray> GsmExchange::ExtractResponse(quint8 code, quint8 block, const QByteArray &payload, int size)
+{
+    const qsizetype at = payload.indexOf(char(code));
+    if (at < 0)
+        return std::nullopt;
+    qsizetype start = at + 1;
+    if (block != blkNone) {
+        if (start >= payload.size() || static_cast<quint8>(payload[start]) != block)
+            return std::nullopt;
+        ++start;
+    }
+    if (payload.size() - start < size)
+        return std::nullopt;
+    return payload.mid(start, size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers
+
+void GsmExchange::WsPortTriggerAvail()
+{
+    if (!m_port)
+        return;
+    const QByteArray bytes = m_port->readAll();
+    if (bytes.isEmpty())
+        return;
+    FWait = 0;
+    const quint64 session = m_session;
+    for (const FrameReceiver::Item &item : m_receiver.feed(bytes)) {
+        if (session != m_session)
+            return;
+        if (item.kind == FrameReceiver::Item::Kind::Skipped) {
+            m_trace.skipped(item.raw);
+            continue;
+        }
+        m_trace.received(item.raw);
+        handleFrame(item.check);
+    }
+}
+
+void GsmExchange::handleFrame(const FrameCheck &check)
+{
+    // Nothing is awaited once the exchange has ended or is being closed.
+    if (FState == msNone || m_closing || FState == msWriteError || FState == msTimeOutError || FState == msAuthError)
+        return;
+    FrameError error = check.error;
+    if (error == FrameError::None && check.channel != (IsReadingLog ? chLog : chConfig))
+        error = FrameError::Format;
+    if (error != FrameError::None) {
+        notify(frameErrorText(error), platform::MsgKind::Error);
+        return;
+    }
+    if (IsReadingLog)
+        handleLogAnswer(check.payload);
+    else
+        handleConfigAnswer(check.payload);
+}
+
+void GsmExchange::reportUnmatched()
+{
+    emit infoAdded(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia."));
+}
+
+void GsmExchange::handleLogAnswer(const QByteArray &payload)
+{
+    if (FState != msReadLog && FState != msReadLogNext)
+        return;
+    const quint8 block = FState == msReadLog ? lbFirst : lbNext;
+    const auto data = ExtractResponse(cmdLogResponse, block, payload, recordSize<TGSMLogEntries>(m_build));
+    if (!data) {
+        reportUnmatched();
+        return;
+    }
+    decodeRecord(FGSMLogEntries, *data, m_build);
+    tmMain.stop();
+    gotLogEntry = true;
+    if (DecodeLogEntries(FGSMLogEntries) >= 0 && m_progress < m_progressMax)
+        SendModuleCommand(msReadLogNext, cmdLogRequest, lbNext);
+    else
+        CloseConnection();
+}
+
+int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries)
+{
+    int result = 0;
+    QList<TGSMLogEntry> added;
+    for (const TGSMLogEntry &e : entries.Entries) {
+        if (e.Stat == 0xFF) {
+            result = -1;
+            break;
+        }
+        advanceProgress();
+        added.append(e);
+    }
+    m_logEntries += added;
+    emit logEntriesAdded(added);
+    return result;
+}
+
+void GsmExchange::handleConfigAnswer(const QByteArray &payload)
+{
+    switch (FState) {
+    case msReadRemoteAuthorization:
+    case msWriteRemoteAuthorization: {
+        const auto result = ExtractResponse(cmdResponse, blkNone, payload, 1);
+        if (!result) {
+            reportUnmatched();
+            return;
+        }
+        tmMain.stop();
+        if (result->at(0) != 1) {
+            FState = msAuthError;
+            CloseConnection();
+            return;
+        }
+        setStatus(FState == msReadRemoteAuthorization ? QStringLiteral("Odczyt konfiguracji ...")
+                                                      : QStringLiteral("Zapis konfiguracji ..."));
+        sendRead(msReadVersion);
+        return;
+    }
+    default: break;
+    }
+
+    if (FState >= msReadVersion && FState <= msReadSerial) {
+        const quint8 block = blockOfState(FState);
+        const auto data = ExtractResponse(cmdResponse, block, payload, blockSize(block, m_build, FWVersion));
+        if (!data) {
+            reportUnmatched();
+            return;
+        }
+        tmMain.stop();
+        m_records.setBlockImage(block, *data, m_build, FWVersion);
+        advanceProgress();
+        handleReadAnswer(*data);
+        return;
+    }
+
+    const bool writeStep = (FState >= msWriteConfig && FState <= msWriteSerial) || FState == msClearLog ||
+                           FState == msSaveConfig || FState == msFactorySettings;
+    if (!writeStep)
+        return;
+    const auto result = ExtractResponse(cmdResponse, blockOfState(FState), payload, 1);
+    if (!result) {
+        reportUnmatched();
+        return;
+    }
+    tmMain.stop();
+    if (result->at(0) != 1) {
+        FState = msWriteError;
+        CloseConnection();
+        return;
+    }
+    advanceProgress();
+    if (FState == msSaveConfig || FState == msFactorySettings) {
+        CloseConnection();
+        return;
+    }
+    FStates.removeOne(FState);
+    if (FStates.isEmpty())
+        CloseConnection();
+    else
+        SendBlockWrite(FStates.constFirst());
+}
+
+void GsmExchange::handleReadAnswer(const QByteArray &)
+{
+    const GsmRecords &r = m_records;
+    switch (FState) {
+    case msReadVersion: {
+        const TGSMVersion &v = r.FGSMVersion;
+        FWVersion = v.Major * 100 + v.Minor;
+        emit infoAdded(QStringLiteral("Moduł: %1 Wersja firmware: %2.%3, %4 %5")
+                           .arg(fieldText(v.ModuleName))
+                           .arg(v.Major, 2, 10, QLatin1Char('0'))
+                           .arg(v.Minor, 2, 10, QLatin1Char('0'))
+                           .arg(fieldText(v.CompilationDate), fieldText(v.CompilationTime)));
+        if (!IsWritingConfig) {
+            sendRead(msReadStatus);
+            return;
+        }
+        FStates.clear();
+        if (!formToConfig || !formToConfig()) {
+            // The form's own message said why; nothing is written and the link is closed.
+            CloseConnection();
+            return;
+        }
+        setProgress(m_progress, 1 + static_cast<int>(FStates.size()));
+        if (FStates.isEmpty()) {
+            CloseConnection();
+            return;
+        }
+        setStatus(QStringLiteral("Zapis konfiguracji ..."));
+        SendBlockWrite(FStates.constFirst());
+        return;
+    }
+    case msReadStatus: {
+        const TGSMStatus &s = r.FGSMStatus;
+        if (s.Error != 0)
+            emit infoAdded(QStringLiteral("Wystąpił błąd: %1.").arg(fieldText(s.ErrorTxt)));
+        emit infoAdded(QStringLiteral("Status połączenia: %1.").arg(fieldText(s.StatusTxt)));
+        emit infoAdded(QStringLiteral("Siła sygnału: %1.").arg(fieldText(s.Signal)));
+        emit infoAdded(QStringLiteral("IP: %1.%2.%3.%4")
+                           .arg(s.AssignedIP[0])
+                           .arg(s.AssignedIP[1])
+                           .arg(s.AssignedIP[2])
+                           .arg(s.AssignedIP[3]));
+        sendRead(msReadToken);
+        return;
+    }
+    case msReadToken:
+        emit infoAdded(QStringLiteral("Token licznika: %1.").arg(fieldText(r.FGSMToken.Token)));
+        sendRead(msReadConfig);
+        return;
+    case msReadSerial:
+        CloseConnection();
+        return;
+    default:
+        sendRead(static_cast<TMachineState>(FState + 1));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+void GsmExchange::tmMainTimer()
+{
+    if (++FWait < watchdogTicks)
+        return;
+    tmMain.stop();
+    FState = msTimeOutError;
+    CloseConnection();
+}
+
+void GsmExchange::OnGPRSConnectingTimer()
+{
+    OnGPRSConnecting.stop();
+    // The attempt is given up: a connection completing later must start nothing.
+    ++m_session;
+    detachPort();
+    tmMain.stop();
+    FState = msNone;
+    setStatus(QStringLiteral("Rozłączony."));
+    notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
+    emit finished();
+}
+
+void GsmExchange::OnDisconnectModuleTimer()
+{
+    OnDisconnectModule.stop();
+    setStatus(QStringLiteral("Rozłączony."));
+    m_receiver.clear();
+    using platform::MsgKind;
+    if (m_linkLost) {
+        notify(QStringLiteral("Połączenie z urządzeniem zostało przerwane!"), MsgKind::Error);
+    } else {
+        switch (FState) {
+        case msReadSerial: {
+            QString why;
+            if (!configToForm || configToForm(&why))
+                notify(QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."), MsgKind::Information);
+            else
+                notify(why, MsgKind::Error);
+            break;
+        }
+        case msSaveConfig:
+            notify(QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem."), MsgKind::Information);
+            break;
+        case msFactorySettings:
+            notify(QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem."),
+                   MsgKind::Information);
+            break;
+        case msWriteError: notify(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"), MsgKind::Error); break;
+        case msTimeOutError: notify(QStringLiteral("Urządzenie nie odpowiada!"), MsgKind::Error); break;
+        case msAuthError: notify(QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"), MsgKind::Error); break;
+        default:
+            if (IsReadingLog) {
+                if (gotLogEntry)
+                    notify(QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem."),
+                           MsgKind::Information);
+                else
+                    notify(QStringLiteral("Urządzenie nie przesłało loga zdarzeń."), MsgKind::Error);
+            }
+            break;
+        }
+    }
+    FState = msNone;
+    m_closing = false;
+    m_connected = false;
+    m_linkLost = false;
+    emit finished();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void GsmExchange::setStatus(const QString &text)
+{
+    m_status = text;
+    emit statusChanged(text);
+}
+
+void GsmExchange::setProgress(int position, int maximum)
+{
+    m_progressMax = std::max(0, maximum);
+    m_progress = std::clamp(position, 0, m_progressMax);
+    emit progressChanged(m_progress, m_progressMax);
+}
+
+void GsmExchange::notify(const QString &text, platform::MsgKind kind) { platform::dialogs().notify(text, kind, m_title); }
+
+} // namespace gsm

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "gsm_frame.h"
+#include "gsm_records.h"
+#include "gsm_trace.h"
+#include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace gsm {
+
+// Where an exchange goes: the module's USB virtual serial port or its address over GPRS.
+struct GsmConnection
+{
+    bool gprs = false;
+    QString device;          // serial device path (USB)
+    QString host;            // module address (GPRS)
+    quint16 tcpPort = 10080; // module TCP port (GPRS)
+    QString loginPassword;   // remote configuration password (GPRS)
+};
+
+// One request exchange at a time with a GSM module: read the configuration, write it, restore
+// the factory settings, read the event log. It opens the link, logs in over GPRS, sends one
+// request at a time and the next only when the answer to the previous one has been matched,
+// closes the link and, one second later, tells the outcome. A 150 ms watchdog ends an exchange
+// after 9 s without a received byte; a GPRS connection not made within 10 s is given up.
+class GsmExchange : public QObject
+{
+    Q_OBJECT
+public:
+    // Returns the port to use for a connection, configured for it; the factory keeps it alive.
+    using PortFactory = std::function<platform::Port *(const GsmConnection &)>;
+
+    static constexpr int watchdogTickMs = 150;
+    static constexpr int watchdogTicks = 60;
+    static constexpr int gprsConnectMs = 10000;
+    static constexpr int outcomeDelayMs = 1000;
+    static constexpr int connectPauseMs = 1000;
+    static constexpr int serialBaud = 115200;
+    static constexpr int logEntriesPerAnswer = 5;
+
+    explicit GsmExchange(Build build, QObject *parent = nullptr);
+    ~GsmExchange() override;
+
+    Build build() const { return m_build; }
+    // The caption of every message box (the application's title).
+    void setTitle(const QString &title) { m_title = title; }
+    QString title() const { return m_title; }
+    void setPortFactory(PortFactory factory) { m_factory = std::move(factory); }
+    GsmTrace &trace() { return m_trace; }
+
+    // Fills the records from the form and queues the write steps into pendingWrites(); false
+    // when the form fails its checks (after its own message).
+    std::function<bool()> formToConfig;
+    // Shows the records on the form; false, with the reason, when they cannot be shown.
+    std::function<bool(QString *error)> configToForm;
+
+    // The commands; confirmations and the choice of the link are the window's.
+    void readDevice(const GsmConnection &connection);
+    void writeDevice(const GsmConnection &connection);
+    void factorySettings(const GsmConnection &connection);
+    void readLog(const GsmConnection &connection, int howManyEvents);
+    // Ends whatever runs, with no message (the window is closing).
+    void abort();
+
+    TMachineState state() const { return FState; }
+    bool isIdle() const { return FState == msNone && !m_port && !OnDisconnectModule.isEnabled(); }
+    QList<TMachineState> &pendingWrites() { return FStates; }
+    GsmRecords &records() { return m_records; }
+    const GsmRecords &records() const { return m_records; }
+    int fwVersion() const { return FWVersion; }
+    void setFwVersion(int v) { FWVersion = v; }
+    QString statusText() const { return m_status; }
+    int progress() const { return m_progress; }
+    int progressMaximum() const { return m_progressMax; }
+    // The entries of the last event-log read, in order.
+    const QList<TGSMLogEntry> &logEntries() const { return m_logEntries; }
+    // The last request frame sent.
+    QByteArray lastRequest() const { return Data; }
+
+    // The data of an answer: the first answer code in the payload, directly followed by the block
+    // identifier (unless block is blkNone), then `size` bytes taken (more are ignored); nullopt
+    // when the code is missing, the block does not follow it directly or fewer bytes follow.
+    static std::optional<QByteArray> ExtractResponse(quint8 code, quint8 block, const QByteArray &payload,
+                                                     int size);
+
+signals:
+    void statusChanged(const QString &text);
+    void infoCleared();
+    void infoAdded(const QString &line);
+    void progressChanged(int position, int maximum);
+    void logCleared();
+    void logEntriesAdded(const QList<gsm::TGSMLogEntry> &entries);
+    // The exchange is over and its outcome told.
+    void finished();
+
+private:
+    void beginCommand();
+    void OpenConnection(const GsmConnection &connection);
+    void CloseConnection();
+    void detachPort();
+    void SendModuleCommand(TMachineState state, quint8 command, quint8 block, const QByteArray &data = {});
+    void SendBlockWrite(TMachineState state);
+    void sendRead(TMachineState state);
+    int DecodeLogEntries(const TGSMLogEntries &entries);
+
+    void WsPortTriggerAvail();
+    void WsPortWsConnect();
+    void afterConnectPause();
+    void WsPortWsDisconnect();
+    void onPortDropped();
+    void onPortError(int code, const QString &text);
+    void tmMainTimer();
+    void OnDisconnectModuleTimer();
+    void OnGPRSConnectingTimer();
+
+    void handleFrame(const FrameCheck &check);
+    void handleConfigAnswer(const QByteArray &payload);
+    void handleLogAnswer(const QByteArray &payload);
+    void handleReadAnswer(const QByteArray &data);
+    void reportUnmatched();
+    void setStatus(const QString &text);
+    void setProgress(int position, int maximum);
+    void advanceProgress() { setProgress(m_progress + 1, m_progressMax); }
+    void notify(const QString &text, platform::MsgKind kind);
+
+    const Build m_build;
+    QString m_title;
+    PortFactory m_factory;
+    GsmTrace m_trace;
+    GsmRecords m_records;
+    FrameReceiver m_receiver;
+
+    // the default ports
+    platform::SerialLinePort *m_serial = nullptr;
+    platform::TcpClientPort *m_tcp = nullptr;
+    QPointer<platform::Port> m_port; // the port of the running exchange
+    GsmConnection m_connection;
+
+    TMachineState FState = msNone;
+    QList<TMachineState> FStates;
+    QByteArray Data;
+    bool IsReadingLog = false;
+    bool IsWritingConfig = false;
+    bool gotLogEntry = false;
+    int FWait = 0;
+    int FWVersion = 102;
+    TGSMLogEntries FGSMLogEntries;
+    QList<TGSMLogEntry> m_logEntries;
+
+    bool m_connected = false; // the link is up (after the connect event)
+    bool m_closing = false;   // we are closing the link ourselves
+    bool m_linkLost = false;  // the link went away in the middle of the exchange
+    quint64 m_session = 0;    // bumps on every command: stale continuations are dropped
+    QString m_status;
+    int m_progress = 0;
+    int m_progressMax = 0;
+
+    platform::Timer tmMain;
+    platform::Timer OnDisconnectModule;
+    platform::Timer OnGPRSConnecting;
+};
+
+} // namespace gsm

@@ -1,0 +1,61 @@
+#include "gsm_trace.h"
+
+#include "gsm_records.h"
+#include "platform/base_folder.h"
+#include "platform/daily_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace gsm {
+
+QString GsmTrace::path() const { return m_path.isEmpty() ? platform::besideProgram(QStringLiteral("gsm.log")) : m_path; }
+
+QByteArray GsmTrace::hexBytes(const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 4);
+    for (const char c : bytes) {
+        const auto b = static_cast<quint8>(c);
+        out += '[';
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+        out += ']';
+    }
+    return out;
+}
+
+void GsmTrace::sent(const QByteArray &frame)
+{
+    if (m_enabled)
+        append("\r\n--BEGIN SEND --\r\n" + hexBytes(maskFrameSecrets(frame)) + "\r\n-- END SEND --\r\n");
+}
+
+void GsmTrace::received(const QByteArray &frame)
+{
+    if (m_enabled)
+        append(hexBytes(maskFrameSecrets(frame)) + "\r\n");
+}
+
+void GsmTrace::skipped(const QByteArray &bytes)
+{
+    // Bytes outside a frame may be a fragment of one whose flag was lost: only their count is kept.
+    if (m_enabled)
+        append("-- " + QByteArray::number(bytes.size()) + " bytes outside a frame skipped --\r\n");
+}
+
+void GsmTrace::append(const QByteArray &text)
+{
+    const QString file = path();
+    const QFileInfo info(file);
+    if (info.exists() && info.size() + text.size() > m_maxBytes) {
+        const QString older = file + QStringLiteral(".1");
+        QFile::remove(older);
+        if (!QFile::rename(file, older))
+            QFile::remove(file);
+    }
+    platform::appendToFile(file, text);
+}
+
+} // namespace gsm

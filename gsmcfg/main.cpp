@@ -1,0 +1,27 @@
+// The GSM configurator program; the build (QV-1/JQ-3 or VA-1/ZO-3) is chosen when compiling.
+#include "main_form.h"
+#include "splash_form.h"
+
+#include <QApplication>
+
+#if defined(GSMCFG_BUILD_KX)
+constexpr gsm::Build kBuild = gsm::Build::KX;
+#define GSMCFG_FORM gsm::TfrmKX1KX3
+#else
+constexpr gsm::Build kBuild = gsm::Build::XJ;
+#define GSMCFG_FORM gsm::TfrmQV1JQ3GSM
+#endif
+
+int main(int argc, char **argv)
+{
+    // The launcher finds the window by its X11 class, which Qt takes from the application name.
+    QCoreApplication::setApplicationName(kBuild == gsm::Build::KX ? QStringLiteral("TfrmKX1KX3")
+                                                                   : QStringLiteral("TfrmQV1JQ3GSM"));
+    QApplication app(argc, argv);
+    GSMCFG_FORM form;
+    TfrmSplash splash(kBuild);
+    form.show();
+    splash.show();
+    splash.raise();
+    return app.exec();
+}

@@ -1,0 +1,358 @@
+#include "main_form.h"
+
+#include "edits.h"
+#include "parameter_pages.h"
+#include "port_list.h"
+#include "spin_edit.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace gsm {
+
+namespace {
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+QString GsmMainForm::captionOf(Build build)
+{
+    return build == Build::XJ ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
+                              : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM");
+}
+
+GsmMainForm::GsmMainForm(Build build, QWidget *parent)
+    : QMainWindow(parent), m_build(build), m_exchange(new GsmExchange(build, this))
+{
+    setObjectName(build == Build::XJ ? QStringLiteral("TfrmQV1JQ3GSM") : QStringLiteral("TfrmKX1KX3"));
+    setWindowTitle(captionOf(build));
+    m_exchange->setTitle(captionOf(build));
+    buildFrame();
+
+    GsmExchange &x = *m_exchange;
+    connect(&x, &GsmExchange::statusChanged, stbStatusText, &QLabel::setText);
+    connect(&x, &GsmExchange::infoCleared, memInfo, &QPlainTextEdit::clear);
+    connect(&x, &GsmExchange::infoAdded, memInfo, &QPlainTextEdit::appendPlainText);
+    connect(&x, &GsmExchange::progressChanged, this, [this](int position, int maximum) {
+        PB->setMaximum(std::max(1, maximum));
+        PB->setValue(position);
+    });
+    m_mapping = std::make_unique<GsmFormMapping>(build, *m_pages);
+    m_mapping->setTitle(captionOf(build));
+    connect(edLoginPassword, &PasswordEdit::rightButtonClick, this,
+            [this]() { m_pages->edRemoteConfigPasswordRightButtonClick(edLoginPassword); });
+    x.formToConfig = [this]() { return FormToConfig(); };
+    x.configToForm = [this](QString *error) { return ConfigToForm(error); };
+
+    readSettings();
+    stbStatusText->setText(QStringLiteral("Port zamknięty."));
+}
+
+GsmMainForm::~GsmMainForm() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void GsmMainForm::buildFrame()
+{
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+
+    grpParameters = named(new QGroupBox(QStringLiteral("Parametry modułu"), central), "grpParameters");
+    auto *params = new QVBoxLayout(grpParameters);
+    m_pages = new GsmParameterPages(m_build, grpParameters);
+    params->addWidget(m_pages);
+    row->addWidget(grpParameters, 1);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(buildConnectionGroup());
+    side->addWidget(buildCommandButtons());
+    memInfo = named(new QPlainTextEdit(central), "memInfo");
+    memInfo->setReadOnly(true);
+    memInfo->setMinimumHeight(90);
+    side->addWidget(memInfo, 1);
+    row->addLayout(side);
+    setCentralWidget(central);
+
+    stbStatus = named(new QStatusBar(this), "stbStatus");
+    stbStatusText = named(new QLabel(stbStatus), "stbStatusText");
+    stbStatus->addWidget(stbStatusText, 1);
+    PB = named(new QProgressBar(stbStatus), "PB");
+    PB->setRange(0, 16);
+    PB->setValue(0);
+    PB->setMinimumWidth(220);
+    stbStatus->addPermanentWidget(PB);
+    setStatusBar(stbStatus);
+}
+
+QWidget *GsmMainForm::buildConnectionGroup()
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Połączenie:")), "grpConnection");
+    auto *g = new QGridLayout(box);
+    rbUSB = named(new QRadioButton(QStringLiteral("USB"), box), "rbUSB");
+    rbUSB->setChecked(true);
+    cbCOMPort = named(new PortComboBox(box), "cbCOMPort");
+    chbDetectCOMs = named(new QCheckBox(QStringLiteral("Wykrywanie portów"), box), "chbDetectCOMs");
+    chbDetectCOMs->setChecked(true);
+    rbGPRS = named(new QRadioButton(QStringLiteral("GPRS"), box), "rbGPRS");
+    edModuleIP = named(new IpAddressEdit(box), "edModuleIP");
+    seModuleTCPPort = named(new TSpinEdit(1, 65535, 10080, box), "seModuleTCPPort");
+    edLoginPassword = named(new PasswordEdit(20, box), "edLoginPassword");
+
+    g->addWidget(rbUSB, 0, 0);
+    g->addWidget(cbCOMPort, 0, 1);
+    g->addWidget(chbDetectCOMs, 1, 1);
+    g->addWidget(rbGPRS, 2, 0);
+    g->addWidget(new QLabel(QStringLiteral("Adres IP:"), box), 3, 0);
+    g->addWidget(edModuleIP, 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port TCP:"), box), 4, 0);
+    g->addWidget(seModuleTCPPort, 4, 1);
+    auto *pwLabel = new QLabel(QStringLiteral("Hasło konfiguracji zdalnej:"), box);
+    g->addWidget(pwLabel, 5, 0, 1, 2);
+    g->addWidget(edLoginPassword, 6, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+
+    connect(rbUSB, &QRadioButton::toggled, this, [this]() { rbUSBClick(); });
+    connect(cbCOMPort, &QComboBox::currentIndexChanged, this, [this]() { cbCOMPortChange(); });
+    connect(cbCOMPort, &QComboBox::editTextChanged, this, [this]() { enableCommandButtons(); });
+    connect(cbCOMPort, &PortComboBox::popupAboutToShow, this, [this]() { cbCOMPortDropDown(); });
+    connect(chbDetectCOMs, &QCheckBox::clicked, this, [this]() { chbDetectCOMsClick(); });
+    return box;
+}
+
+QWidget *GsmMainForm::buildCommandButtons()
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&](QPushButton *&b, const char *name, const QString &caption, const QString &hint) {
+        b = named(new QPushButton(caption, box), name);
+        b->setToolTip(hint);
+        v->addWidget(b);
+    };
+    button(btnReadDevice, "btnReadDevice", QStringLiteral("Odczyt konf. z urządzenia"),
+           QStringLiteral("Odczyt konfiguracji z urządzenia"));
+    button(btnWriteDevice, "btnWriteDevice", QStringLiteral("Zapis konf. do urządzenia"),
+           QStringLiteral("Zapis konfiguracji do urządzenia"));
+    button(btnFactorySettings, "btnFactorySettings", QStringLiteral("Ustawienia domyślne"),
+           QStringLiteral("Przywrócenie ustawień domyślnych urządzenia"));
+    button(btnReadLog, "btnReadLog", QStringLiteral("Odczyt loga zdarzeń"), QStringLiteral("Odczyt loga zdarzeń z urządzenia"));
+    button(btnLogViewer, "btnLogViewer", QStringLiteral("Przegląd loga zdarzeń"), QStringLiteral("Przegląd loga zdarzeń"));
+    button(btnLoadFile, "btnLoadFile", QStringLiteral("Odczyt konf. z pliku"), QStringLiteral("Odczyt konfiguracji z pliku"));
+    button(btnSaveFile, "btnSaveFile", QStringLiteral("Zapis konf. do pliku"), QStringLiteral("Zapis konfiguracji do pliku"));
+    for (QPushButton *b : {btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog})
+        b->setEnabled(false);
+    connect(btnReadDevice, &QPushButton::clicked, this, [this]() { btnReadDeviceClick(); });
+    connect(btnWriteDevice, &QPushButton::clicked, this, [this]() { btnWriteDeviceClick(); });
+    connect(btnFactorySettings, &QPushButton::clicked, this, [this]() { btnFactorySettingsClick(); });
+    connect(btnReadLog, &QPushButton::clicked, this, [this]() { btnReadLogClick(); });
+    return box;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings and the port list
+
+void GsmMainForm::readSettings()
+{
+    platform::IniFile ini(ShellSettings::iniPath());
+    ini.load();
+    const bool have = m_settings.read(ini);
+    m_exchange->trace().setEnabled(m_settings.withDebug);
+    m_pages->applyPresets(m_settings.presets);
+    if (have) {
+        const QSignalBlocker block(chbDetectCOMs);
+        chbDetectCOMs->setChecked(m_settings.detectCOM);
+    }
+    DetectCOMPorts();
+    if (!have)
+        return;
+    if (!m_settings.comPort.isEmpty())
+        cbCOMPort->choose(m_settings.comPort);
+    rbUSB->setChecked(m_settings.usb);
+    rbGPRS->setChecked(m_settings.gprs);
+    edModuleIP->setText(m_settings.ip);
+    seModuleTCPPort->setValue(m_settings.tcpPort);
+}
+
+void GsmMainForm::writeSettings()
+{
+    m_settings.comPort = GetSelectedCOM();
+    m_settings.usb = rbUSB->isChecked();
+    m_settings.gprs = rbGPRS->isChecked();
+    m_settings.ip = edModuleIP->text();
+    m_settings.tcpPort = seModuleTCPPort->value();
+    m_settings.detectCOM = chbDetectCOMs->isChecked();
+    platform::IniFile ini(ShellSettings::iniPath());
+    ini.load();
+    m_settings.write(ini);
+    ini.save(); // a settings file that cannot be written is not worth a message
+}
+
+void GsmMainForm::DetectCOMPorts()
+{
+    const bool detect = chbDetectCOMs->isChecked();
+    if (cbCOMPort->setItems(portItems(detect)) && detect)
+        enableCommandButtons();
+}
+
+QString GsmMainForm::GetSelectedCOM() const { return cbCOMPort->selectedDevice(); }
+
+void GsmMainForm::enableCommandButtons()
+{
+    const bool on = !GetSelectedCOM().isEmpty() || rbGPRS->isChecked();
+    for (QPushButton *b : {btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog})
+        b->setEnabled(on);
+}
+
+void GsmMainForm::cbCOMPortChange()
+{
+    DetectCOMPorts();
+    enableCommandButtons();
+}
+
+void GsmMainForm::cbCOMPortDropDown() { cbCOMPortChange(); }
+
+void GsmMainForm::chbDetectCOMsClick() { DetectCOMPorts(); }
+
+void GsmMainForm::rbUSBClick()
+{
+    const bool usb = rbUSB->isChecked();
+    cbCOMPort->setEnabled(usb);
+    chbDetectCOMs->setEnabled(usb);
+    const bool gprs = rbGPRS->isChecked();
+    edModuleIP->setEnabled(gprs);
+    seModuleTCPPort->setEnabled(gprs);
+    edLoginPassword->setEnabled(gprs);
+    enableCommandButtons();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void GsmMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // Room for every page at its natural size where the screen allows it.
+        QSize want = sizeHint().expandedTo(size());
+        if (const QScreen *s = screen())
+            want = want.boundedTo(s->availableGeometry().size());
+        resize(want.expandedTo(minimumSizeHint()));
+        FormShow();
+    }
+}
+
+void GsmMainForm::FormShow()
+{
+    GsmParameterPages &p = *m_pages;
+    p.cbActiveNetworkControl1Click();
+    for (int row = 1; row <= GsmParameterPages::phoneRows; ++row)
+        p.cbPhoneActive1Click(row);
+    p.cbEnableFirewallClick();
+    rbUSBClick();
+    p.cbSMSCenterNumberActiveClick();
+    p.rbSMSSchedulerMonthlyClick();
+    p.chbRESTIntervalClick();
+    p.cbDailyRestartClick();
+}
+
+void GsmMainForm::closeEvent(QCloseEvent *event)
+{
+    m_exchange->abort();
+    writeSettings();
+    QMainWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool GsmMainForm::connectionForCommand(GsmConnection *c) const
+{
+    c->gprs = rbGPRS->isChecked();
+    c->host = edModuleIP->text().trimmed();
+    c->tcpPort = static_cast<quint16>(seModuleTCPPort->value());
+    c->loginPassword = edLoginPassword->text();
+    if (!c->gprs) {
+        // Over GPRS no serial port is needed.
+        c->device = GetSelectedCOM();
+        if (c->device.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool GsmMainForm::confirm(const QString &question)
+{
+    return platform::dialogs().message(question, platform::MsgKind::Confirmation, platform::mbYes | platform::mbNo,
+                                       captionOf(m_build)) == platform::mrYes;
+}
+
+void GsmMainForm::btnReadDeviceClick()
+{
+    GsmConnection c;
+    if (connectionForCommand(&c))
+        m_exchange->readDevice(c);
+}
+
+void GsmMainForm::btnWriteDeviceClick()
+{
+    if (!confirm(QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?")))
+        return;
+    GsmConnection c;
+    if (connectionForCommand(&c))
+        m_exchange->writeDevice(c);
+}
+
+void GsmMainForm::btnFactorySettingsClick()
+{
+    if (!confirm(QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")))
+        return;
+    GsmConnection c;
+    if (connectionForCommand(&c))
+        m_exchange->factorySettings(c);
+}
+
+void GsmMainForm::btnReadLogClick()
+{
+    GsmConnection c;
+    if (connectionForCommand(&c))
+        m_exchange->readLog(c, m_pages->seHowManyEvents->value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records and form
+
+bool GsmMainForm::FormToConfig()
+{
+    GsmExchange &x = *m_exchange;
+    return m_mapping->FormToConfig(x.records(), x.fwVersion(), x.pendingWrites());
+}
+
+bool GsmMainForm::ConfigToForm(QString *error)
+{
+    const GsmExchange &x = *m_exchange;
+    return m_mapping->ConfigToForm(x.records(), x.fwVersion(), error);
+}
+
+} // namespace gsm

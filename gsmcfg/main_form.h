@@ -1,0 +1,127 @@
+#pragma once
+
+#include "form_mapping.h"
+#include "gsm_exchange.h"
+#include "shell_settings.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class PasswordEdit;
+class IpAddressEdit;
+class TSpinEdit;
+
+namespace gsm {
+
+class GsmParameterPages;
+class PortComboBox;
+
+// The main window of the GSM configurators: the connection group, the command buttons, the
+// info memo, the progress bar and the status bar around the module's parameter pages. It owns
+// the exchange with the module and binds it to the controls; the settings file remembers the
+// connection between runs.
+class GsmMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    GsmMainForm(Build build, QWidget *parent = nullptr);
+    ~GsmMainForm() override;
+
+    Build build() const { return m_build; }
+    GsmExchange &exchange() { return *m_exchange; }
+    static QString captionOf(Build build);
+
+    // The chosen or typed serial device, empty when there is none.
+    QString GetSelectedCOM() const;
+    void DetectCOMPorts();
+    // Reads the settings file beside the program (done when the window is created).
+    void readSettings();
+    void writeSettings();
+    bool withDebug() const { return m_settings.withDebug; }
+    GsmParameterPages &pages() { return *m_pages; }
+
+    // Command handlers (the buttons).
+    void btnReadDeviceClick();
+    void btnWriteDeviceClick();
+    void btnFactorySettingsClick();
+    void btnReadLogClick();
+
+    // Fills the records from the form and queues the write steps; false when the form fails
+    // its checks (after saying why).
+    bool FormToConfig();
+    // Shows the records; false, with the reason, when they cannot be shown.
+    bool ConfigToForm(QString *error);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Applies the enable rules once, when the window is first shown.
+    void FormShow();
+    QGroupBox *grpParameters = nullptr;
+
+    // The controls the exchange uses.
+    QRadioButton *rbUSB = nullptr;
+    QRadioButton *rbGPRS = nullptr;
+    PortComboBox *cbCOMPort = nullptr;
+    QCheckBox *chbDetectCOMs = nullptr;
+    IpAddressEdit *edModuleIP = nullptr;
+    TSpinEdit *seModuleTCPPort = nullptr;
+    PasswordEdit *edLoginPassword = nullptr;
+    QPushButton *btnReadDevice = nullptr;
+    QPushButton *btnWriteDevice = nullptr;
+    QPushButton *btnFactorySettings = nullptr;
+    QPushButton *btnReadLog = nullptr;
+    QPushButton *btnLogViewer = nullptr;
+    QPushButton *btnLoadFile = nullptr;
+    QPushButton *btnSaveFile = nullptr;
+    QPlainTextEdit *memInfo = nullptr;
+    QProgressBar *PB = nullptr;
+    QStatusBar *stbStatus = nullptr;
+    QLabel *stbStatusText = nullptr;
+
+    void rbUSBClick();
+    void cbCOMPortChange();
+    void cbCOMPortDropDown();
+    void chbDetectCOMsClick();
+    void enableCommandButtons();
+
+private:
+    void buildFrame();
+    QWidget *buildConnectionGroup();
+    QWidget *buildCommandButtons();
+    bool connectionForCommand(GsmConnection *connection) const;
+    bool confirm(const QString &question);
+
+    const Build m_build;
+    GsmExchange *m_exchange;
+    GsmParameterPages *m_pages = nullptr;
+    std::unique_ptr<GsmFormMapping> m_mapping;
+    ShellSettings m_settings;
+    bool m_shown = false;
+};
+
+class TfrmQV1JQ3GSM : public GsmMainForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmQV1JQ3GSM(QWidget *parent = nullptr) : GsmMainForm(Build::XJ, parent) {}
+};
+
+class TfrmKX1KX3 : public GsmMainForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmKX1KX3(QWidget *parent = nullptr) : GsmMainForm(Build::KX, parent) {}
+};
+
+} // namespace gsm

@@ -1,0 +1,815 @@
+#include "config_session.h"
+
+#include "flag_scope.h"
+#include "modem_dialer.h"
+#include "module_frame.h"
+#include "serial_port_list.h"
+#include "session_host.h"
+
+#include "platform/base_folder.h"
+#include "platform/delphi_format.h"
+#include "platform/dialogs.h"
+#include "platform/win1250.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace kxcfg {
+
+namespace {
+
+constexpr int PasswordWidth = 10;
+constexpr int MeterChannelIdleMs = 12000;
+
+QString hexByte(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+
+} // namespace
+
+ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
+    : QObject(parent),
+      CFGTimer(new platform::Timer(this, 300)),
+      TCPTimeout(new platform::Timer(this, 7000)),
+      PassTimer(new platform::Timer(this, 5000)),
+      MachineTimer(new platform::Timer(this, 100)),
+      m_host(host),
+      m_dialer(new ModemDialer(m_link, this))
+{
+    m_link.memo = [this](const QString &line) { memo(line); };
+    m_dialer->memo = m_link.memo;
+    m_dialer->onConnected = [this]() { modemConnected(); };
+    m_dialer->onFailed = [this](int text) { modemFailed(text); };
+
+    connect(CFGTimer, &platform::Timer::timeout, this, &ConfigSession::TCPTimer);
+    connect(TCPTimeout, &platform::Timer::timeout, this, &ConfigSession::TCPTimeoutTimer);
+    connect(PassTimer, &platform::Timer::timeout, this, &ConfigSession::PassTimerTimer);
+    connect(MachineTimer, &platform::Timer::timeout, this, &ConfigSession::MachineTimerTimer);
+
+    connect(&m_link, &ModuleLink::frameReceived, this, &ConfigSession::onFrame);
+    connect(&m_link, &ModuleLink::crcError, this, &ConfigSession::onCrcError);
+    connect(&m_link, &ModuleLink::modemText, m_dialer, &ModemDialer::onModemText);
+    connect(&m_link, &ModuleLink::connected, this, &ConfigSession::CPortWsConnect);
+    connect(&m_link, &ModuleLink::disconnected, this, &ConfigSession::CPortWsDisconnect);
+    connect(&m_link, &ModuleLink::socketError, this, &ConfigSession::CPortWsError);
+}
+
+ConfigSession::~ConfigSession()
+{
+    // Leave nothing running that would call back into a window being destroyed.
+    m_link.disconnect(this);
+    m_link.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+void ConfigSession::memo(const QString &line) { m_host.memoLine(line); }
+
+void ConfigSession::notify(const QString &text, platform::MsgKind kind) { platform::dialogs().notify(text, kind); }
+
+void ConfigSession::setProgress(int position, int maximum, bool visible)
+{
+    m_progress = position;
+    m_progressMax = maximum;
+    m_progressVisible = visible;
+    m_host.showProgress(position, maximum, visible);
+}
+
+void ConfigSession::progressStep() { setProgress(std::min(m_progress + 1, m_progressMax), m_progressMax, m_progressVisible); }
+
+void ConfigSession::setMachineState(int s)
+{
+    MachineState = s;
+    ++m_stateSerial;
+}
+
+void ConfigSession::nextState(int s, bool progress)
+{
+    setMachineState(s);
+    if (progress)
+        progressStep();
+}
+
+bool ConfigSession::pause(int ms)
+{
+    const quint64 session = m_sessionSerial, machine = m_stateSerial;
+    platform::Delay(ms);
+    return session == m_sessionSerial && machine == m_stateSerial;
+}
+
+void ConfigSession::touchMeterChannel() { Timer2 = platform::tickCount(); }
+
+void ConfigSession::closeLink()
+{
+    m_link.close();
+    m_link.setDialing(false);
+    if (m_running) {
+        m_running = false;
+        ++m_sessionSerial;
+        emit ended();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session start
+
+void ConfigSession::resetSessionState()
+{
+    // Whatever a previous session left running or half done goes first.
+    MachineTimer->stop();
+    CFGTimer->stop();
+    PassTimer->stop();
+    TCPTimeout->stop();
+    m_dialer->stop();
+    closeLink();
+    m_link.reset();
+    m_link.forgetOrder();
+    m_link.TryNumber = 0;
+    m_link.ChunkedSend = false;
+    m_lastState = NoRequest;
+    m_writeRefusals = 0;
+    ++m_sessionSerial;
+
+    // Nothing of the previous module survives: kind, firmware, serial number, report values.
+    m_device = DeviceInfo();
+    FWAddress = 0;
+    m_firmwareLeft.clear();
+    FirmwareFile.clear();
+    m_params.clear();
+}
+
+bool ConfigSession::loadFirmwareImage()
+{
+    const QString path = platform::dialogs().openFileName(QString(), platform::baseFolder(),
+                                                          QStringLiteral("Pliki z Firmware (*.img)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        notify(file.errorString(), platform::MsgKind::Error);
+        return false;
+    }
+    const QByteArray image = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        notify(file.errorString(), platform::MsgKind::Error);
+        return false;
+    }
+    FirmwareFile = path;
+    m_firmwareLeft = image;
+    return true;
+}
+
+void ConfigSession::btnStartClick()
+{
+    const int mode = m_host.modeIndex();
+    if (mode < 0 || mode > 3)
+        return; // the test readout has its own start button
+
+    m_host.sessionStarting(m_host.interfaceIndex());
+    resetSessionState();
+    m_interface = m_host.interfaceIndex();
+    m_mode = mode;
+
+    bool ok = false;
+    const int timeout = m_host.connectTimeout().trimmed().toInt(&ok);
+    TCPTimeout->setInterval(ok && timeout > 0 ? timeout : 7000);
+    m_host.writeLog(QStringLiteral("SetTimeout"), QString::number(TCPTimeout->interval()));
+    m_host.writeLog(QStringLiteral("Mode"), QString::number(m_mode));
+
+    if (m_mode == 3 && !loadFirmwareImage())
+        return;
+    PacketLength = m_interface == 0 ? 1019 : 507;
+    WriteOrders = static_cast<int>(m_firmwareLeft.size() / PacketLength) + 1;
+
+    m_params.set(323, m_host.text(232));
+    if (m_codecs)
+        m_codecs->resetForSession();
+
+    InLoop = false;
+    setMachineState(state::ReadBlock00);
+    StopRequested = false;
+    TCPConnected = false;
+    InTransparency = false;
+    m_link.setInterface(m_interface);
+    m_link.setFirmwareMode(m_mode == 3);
+    setProgress(0, 5, true);
+    m_host.clearMemo();
+
+    if (!openLink())
+        return;
+    m_host.sessionRunning();
+}
+
+bool ConfigSession::openLink()
+{
+    ModuleLink::Settings settings;
+    if (m_interface == 2) {
+        settings.medium = ModuleLink::Medium::Tcp;
+        settings.host = m_host.moduleAddress().trimmed();
+        bool ok = false;
+        const uint port = m_host.configPort().trimmed().toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) {
+            notify(m_host.text(101), platform::MsgKind::Error);
+            SetEnd();
+            return false;
+        }
+        settings.tcpPort = static_cast<quint16>(port);
+        TCPTimeout->start();
+    } else {
+        settings.medium = ModuleLink::Medium::Serial;
+        settings.device = comPortDevice(m_host.serialDevice());
+        settings.baud = m_interface == 0 ? 4800 : 9600;
+        if (settings.device.isEmpty()) {
+            notify(m_host.text(100), platform::MsgKind::Warning);
+            return false;
+        }
+    }
+
+    m_running = true;
+    if (!m_link.open(settings)) {
+        const QString why = m_link.errorString();
+        notify(why.isEmpty() ? m_host.text(101) : m_host.text(101) + QStringLiteral("\n") + why,
+               platform::MsgKind::Error);
+        SetEnd();
+        return false;
+    }
+    m_link.setDtr(false);
+    if (!pause(500))
+        return false;
+    m_link.setDtr(true);
+    FullyConnected = false;
+    m_link.setDialing(m_interface == 1);
+    m_link.clearReceiveBuffer();
+
+    if (m_interface == 1) {
+        m_dialer->start({m_host.initString(), m_host.phoneNumber(), m_host.dialingIndex() == 1});
+    } else if (m_interface == 0) {
+        CFGTimer->start(300);
+        StartEnterConfig = platform::tickCount();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link events
+
+void ConfigSession::CPortWsConnect()
+{
+    if (m_interface != 2 || !m_running)
+        return;
+    m_host.writeLog(QStringLiteral("Connected"), QStringLiteral("TCP"));
+    CFGTimer->setInterval(300);
+    TCPConnected = true;
+    TCPTimeout->stop();
+    if (!pause(1000))
+        return;
+    CFGTimer->start();
+    m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("Start"));
+    StartEnterConfig = platform::tickCount();
+}
+
+void ConfigSession::TCPTimeoutTimer()
+{
+    TCPTimeout->stop();
+    if (TCPConnected || !m_running)
+        return;
+    m_host.writeLog(QStringLiteral("SocketTimeout"), QStringLiteral("!!!"));
+    notify(m_host.text(131), platform::MsgKind::Error);
+    btnEndClick();
+}
+
+void ConfigSession::CPortWsDisconnect()
+{
+    if (!m_running)
+        return;
+    if (StopRequested) {
+        // Ending anyway: the end request can no longer go out, so there is nothing to wait for.
+        MachineTimer->stop();
+        FullyConnected = false;
+        SetEnd();
+        return;
+    }
+    // The module closed the link: nothing of the session may go on with a dead port.
+    MachineTimer->stop();
+    m_dialer->stop();
+    CFGTimer->stop();
+    PassTimer->stop();
+    TCPTimeout->stop();
+    FullyConnected = false;
+    m_link.close();
+    btnEndClick();
+    m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
+    notify(m_host.text(132), platform::MsgKind::Custom);
+}
+
+void ConfigSession::CPortWsError(int code) { m_host.writeLog(QStringLiteral("SocketErr"), QString::number(code)); }
+
+void ConfigSession::modemConnected()
+{
+    if (!pause(3000))
+        return;
+    // What came during the pause is dropped.
+    m_link.discardInput();
+    m_link.clearReceiveBuffer();
+    CFGTimer->start(300);
+    StartEnterConfig = platform::tickCount();
+}
+
+void ConfigSession::modemFailed(int textNumber)
+{
+    btnEndClick();
+    notify(m_host.text(textNumber), platform::MsgKind::Error);
+}
+
+void ConfigSession::TCPTimer()
+{
+    if (platform::tickCount() - StartEnterConfig >= WakeUpLimitMs) {
+        m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG TIMEOUT"));
+        btnEndClick();
+        notify(m_host.text(264), platform::MsgKind::Error);
+        return;
+    }
+    CFGTimer->setInterval(m_interface == 2 ? 8000 : 3000);
+    m_lastState = WakeUpWord;
+    m_link.clearReceiveBuffer();
+    m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
+    m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
+}
+
+void ConfigSession::PassTimerTimer()
+{
+    PassTimer->stop();
+    if (m_lastState != PasswordFrame)
+        return;
+    m_link.writeDirect();
+    memo(QStringLiteral("Ponawianie podawania hasła"));
+    memo(QStringLiteral(">") + m_link.shownOrder());
+    // The re-send is a try of the password request; its reply wait counts from it.
+    ++m_link.TryNumber;
+    m_link.Timer = platform::tickCount();
+    MachineTimer->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stop
+
+void ConfigSession::btnEndClick()
+{
+    m_host.stopRequested();
+    StopRequested = true;
+    if (!FullyConnected) {
+        MachineTimer->stop();
+        if (m_interface == 1 && m_link.isOpen()) {
+            m_link.MyPutString(QByteArrayLiteral("+++\r"));
+            const quint64 session = m_sessionSerial;
+            platform::Delay(200);
+            if (session != m_sessionSerial)
+                return; // taken down meanwhile
+            m_link.MyPutString(QByteArrayLiteral("ATH\r"));
+        }
+        SetEnd();
+    } else {
+        setMachineState(state::EndConfig);
+        SetEnd();
+    }
+}
+
+void ConfigSession::SetEnd()
+{
+    setProgress(m_progress, m_progressMax, false);
+    PassTimer->stop();
+    if (!FullyConnected)
+        MachineTimer->stop();
+    m_dialer->stop();
+    CFGTimer->stop();
+    TCPTimeout->stop();
+    if (!FullyConnected)
+        closeLink();
+    m_host.sessionEnded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void ConfigSession::startWrite()
+{
+    m_link.ChunkedSend = true;
+    int maximum = 3;
+    if (isNewRoru())
+        maximum += 9;
+    if (m_host.setClockChecked())
+        maximum += 1;
+    setProgress(0, maximum, true);
+    m_writeRefusals = 0;
+    // The device number for the report, unless the technician has just typed one.
+    if ((m_device.IsKXqm || isNewRoru()) && m_params[318].isEmpty())
+        m_params.set(318, QStringLiteral("%1").arg(m_device.ModuleNumber, 6, 10, QLatin1Char('0')));
+    setMachineState(state::WriteBlock01);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The machine
+
+void ConfigSession::MachineTimerTimer()
+{
+    if (InLoop)
+        return;
+    FlagScope guard(InLoop);
+    m_host.setClockCaption(m_host.text(56) + QStringLiteral(" ") +
+                           platform::formatDateTime(QStringLiteral("dd-mm-yyyy hh:nn:ss"), platform::now()));
+    try {
+        step();
+    } catch (const std::exception &e) {
+        failStep(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        failStep(QString());
+    }
+}
+
+void ConfigSession::failStep(const QString &what)
+{
+    // A step that cannot be carried out ends the session instead of repeating every tick.
+    memo(QStringLiteral("Błąd: ") + what);
+    btnEndClick();
+    notify(QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
+               (what.isEmpty() ? QString() : QStringLiteral("\n") + what),
+           platform::MsgKind::Error);
+}
+
+void ConfigSession::step()
+{
+    switch (MachineState) {
+    case state::ReadBlock00:
+        FullyConnected = true;
+        if (!pause(1000))
+            return;
+        sendState(state::ReadBlock00);
+        break;
+    case state::MeterChannelOpen:
+        meterChannelTick();
+        break;
+    case state::WaitReply:
+        replyWait();
+        break;
+    default:
+        sendState(MachineState);
+        break;
+    }
+}
+
+void ConfigSession::sendState(int s)
+{
+    RequestContents contents;
+    if (const int block = writeBlockOfState(s); block > 0) {
+        contents.blockContents = m_codecs ? m_codecs->encodeBlock(block) : QByteArray();
+        if (contents.blockContents.size() != blockSize(block)) {
+            // A block of the wrong size would overwrite the module's configuration with garbage.
+            btnEndClick();
+            notify(QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.").arg(hexByte(block)),
+                   platform::MsgKind::Error);
+            return;
+        }
+    } else if (s == state::SetDateTime) {
+        contents.dateTime = m_codecs ? m_codecs->encodeDateTime() : QByteArray();
+        if (contents.dateTime.size() != 6) {
+            btnEndClick();
+            notify(QStringLiteral("Nie można ustawić daty i czasu modułu."), platform::MsgKind::Error);
+            return;
+        }
+    } else if (s == state::WriteFirmware) {
+        contents.firmwareAddress = FWAddress;
+        contents.firmwarePiece = m_firmwareLeft.left(PacketLength);
+        m_firmwareLeft.remove(0, contents.firmwarePiece.size());
+    }
+    const std::optional<ModuleRequest> request = requestForState(s, contents);
+    if (!request)
+        return; // not a sending state: the tick does nothing
+    m_lastState = s;
+    m_replied = false;
+    // The wait state is taken before sending: a paced send pumps messages, and a stop request
+    // made meanwhile must not be overwritten.
+    setMachineState(state::WaitReply);
+    m_link.sendFrame(request->type, request->data, request->memoPrefix);
+}
+
+void ConfigSession::replyWait()
+{
+    const qint64 elapsed = platform::tickCount() - m_link.Timer;
+    if (elapsed <= (m_interface == 2 ? ReplyWaitTcpMs : ReplyWaitMs))
+        return;
+    if (lastIsKeepAlive())
+        m_link.TryNumber = 1; // an idle session keeps the module awake for as long as it lasts
+    if (m_link.TryNumber < MaxSends && !lastIsEndRequest()) {
+        memo(QStringLiteral(">") + m_link.shownOrder());
+        // Whatever a lost or damaged reply left behind must not hold up the next one.
+        m_link.clearReceiveBuffer();
+        m_replied = false;
+        m_link.resend();
+        return;
+    }
+    giveUp();
+}
+
+void ConfigSession::giveUp()
+{
+    FullyConnected = false;
+    btnEndClick();
+    MachineTimer->stop();
+    notify(m_host.text(110), platform::MsgKind::Information);
+}
+
+void ConfigSession::meterChannelTick()
+{
+    if (platform::tickCount() - Timer2 > MeterChannelIdleMs && InTransparency) {
+        InTransparency = false;
+        m_host.enableDiagnosticButtons();
+        SetEnd();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies
+
+void ConfigSession::onCrcError()
+{
+    if (!m_running)
+        return;
+    memo(QStringLiteral("CRC ERROR ponawiam >") + m_link.shownOrder());
+    if (m_lastState == NoRequest || m_replied || lastIsEndRequest())
+        return; // nothing in flight that is not answered yet; the end request is never repeated
+    if (m_lastState == WakeUpWord) {
+        m_link.resend(); // the wake-up word has its own limit
+        return;
+    }
+    if (m_link.TryNumber < MaxSends)
+        m_link.resend();
+    else
+        giveUp();
+}
+
+void ConfigSession::onFrame(quint8 type, const QByteArray &data)
+{
+    if (!m_running)
+        return;
+    try {
+        if (m_lastState == WakeUpWord) {
+            firstReply(type);
+        } else if (m_lastState == PasswordFrame) {
+            passwordAnswer(type);
+        } else if (m_lastState != NoRequest) {
+            // A reply must answer the request in flight, and only once: a late or repeated
+            // reply to an earlier request is dropped, never decoded as the current one.
+            if (m_replied || !replyFits(type, data)) {
+                memo(QStringLiteral("Odpowiedź nie pasuje do polecenia, pominięta"));
+                return;
+            }
+            const bool wasEnd = lastIsEndRequest();
+            if (type == frame::Accepted)
+                m_replied = true;
+            dispatch(type, data);
+            if (!wasEnd && FullyConnected && StopRequested && m_device.Firmware > 0)
+                setMachineState(state::EndConfig);
+        }
+    } catch (const std::exception &e) {
+        failStep(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        failStep(QString());
+    }
+}
+
+void ConfigSession::firstReply(quint8 type)
+{
+    if (type == frame::Refused)
+        return; // the wake-up word goes on
+    if (type != frame::Accepted && type != frame::PasswordRequired)
+        return;
+    CFGTimer->stop();
+    m_host.writeLog(QStringLiteral("AVAIL"), QStringLiteral("FIRST BLOCK RECEIVED"));
+    if (type == frame::Accepted) {
+        setMachineState(state::ReadBlock00);
+        m_lastState = NoRequest;
+        MachineTimer->start();
+        return;
+    }
+    PassTimer->start(5000);
+    const QByteArray password = fitText(platform::toWin1250(m_host.configPassword()), PasswordWidth);
+    memo(QStringLiteral("Przyszło zapytanie o hasło"));
+    m_lastState = PasswordFrame;
+    setMachineState(state::WaitReply);
+    m_link.sendFrame(frame::Password, password, QStringLiteral(">"), true);
+}
+
+void ConfigSession::passwordAnswer(quint8 type)
+{
+    if (type == frame::Accepted) {
+        setMachineState(state::ReadBlock00);
+        m_lastState = NoRequest;
+        PassTimer->stop();
+        MachineTimer->start();
+    } else if (type == frame::Refused) {
+        PassTimer->stop();
+        memo(QStringLiteral("HASŁO ODRZUCONE"));
+        notify(m_host.text(104), platform::MsgKind::Error);
+        btnEndClick();
+    }
+}
+
+bool ConfigSession::replyFits(quint8 type, const QByteArray &data)
+{
+    if (type != frame::Accepted && type != frame::Refused)
+        return false;
+    if (lastIsKeepAlive())
+        return true; // consumed whatever it carries
+    const std::optional<ModuleRequest> request = requestForState(m_lastState);
+    if (!request || request->data.isEmpty())
+        return false;
+    const char code = request->data.at(0);
+    // A reply names what it answers: the block read or written, or the command.
+    if (!data.isEmpty() && data.at(0) != code)
+        return false;
+    if (type == frame::Refused)
+        return true;
+    const int readBlock = readBlockOfState(m_lastState);
+    if (readBlock == 0)
+        return !data.isEmpty();
+    if (readBlock > 0)
+        return data.size() >= 1 + blockSize(readBlock);
+    switch (m_lastState) {
+    case state::ReadDateTime:
+        return data.size() >= 7;
+    case state::SignalQuality:
+    case state::BaseStations:
+        return data.size() >= 2;
+    default:
+        return true; // an acknowledgement, with or without the code
+    }
+}
+
+void ConfigSession::dispatch(quint8 type, const QByteArray &data)
+{
+    const int s = m_lastState;
+    const bool accepted = type == frame::Accepted;
+    const bool setClock = m_host.setClockChecked();
+
+    if (const int block = readBlockOfState(s); block >= 0) {
+        if (!accepted)
+            return; // the reply wait repeats the read
+        if (block == 0) {
+            afterBlock00(data);
+            return;
+        }
+        if (m_codecs)
+            m_codecs->decodeBlock(block, data);
+        if (s == state::ReadBlock03)
+            nextState(isNewRoru() ? state::ReadBlock04 : state::ReadDateTime);
+        else if (s == state::ReadBlock0C)
+            nextState(state::ReadDateTime);
+        else
+            nextState(s + 1);
+        return;
+    }
+    if (const int block = writeBlockOfState(s); block >= 0) {
+        if (!accepted) {
+            writeRefused(s);
+            return;
+        }
+        m_writeRefusals = 0;
+        if (s == state::WriteBlock03 && isNewRoru())
+            nextState(state::WriteBlock04);
+        else if (s == state::WriteBlock03 || s == state::WriteBlock0C)
+            nextState(setClock ? state::SetDateTime : state::SaveAndRestart);
+        else
+            nextState(s + 1);
+        return;
+    }
+    if (!accepted)
+        return; // the reply wait repeats the request, except the end request
+    switch (s) {
+    case state::ReadDateTime:
+        if (m_codecs)
+            m_codecs->decodeDateTime(data);
+        nextState(state::KeepAlive);
+        break;
+    case state::SetDateTime:
+        nextState(state::SaveAndRestart);
+        break;
+    case state::SaveAndRestart:
+    case state::Restart:
+        completeOperation();
+        break;
+    case state::EndConfig:
+        MachineTimer->stop();
+        FullyConnected = false;
+        m_lastState = NoRequest;
+        m_host.hideConfiguration(false);
+        btnEndClick();
+        break;
+    case state::EraseFirmware:
+        nextState(state::WriteFirmware);
+        break;
+    case state::WriteFirmware:
+        if (!m_firmwareLeft.isEmpty()) {
+            FWAddress += static_cast<quint32>(PacketLength);
+            nextState(state::WriteFirmware);
+        } else {
+            nextState(state::Restart);
+        }
+        break;
+    case state::BaseStations:
+        setMachineState(state::BaseStations);
+        if (m_codecs)
+            m_codecs->decodeBaseStations(data);
+        break;
+    case state::SignalQuality:
+        if (StopRequested) {
+            setMachineState(state::EndConfig);
+        } else {
+            const quint64 session = m_sessionSerial, machine = m_stateSerial;
+            platform::Delay(1000);
+            if (session != m_sessionSerial)
+                return;
+            if (m_codecs)
+                m_codecs->decodeSignalQuality(data);
+            if (machine == m_stateSerial)
+                setMachineState(state::SignalQuality);
+        }
+        break;
+    case state::OpenMeterChannel:
+        InTransparency = true;
+        touchMeterChannel();
+        setMachineState(state::MeterChannelOpen);
+        m_link.setReceiving(false); // the meter check reads the port from now on
+        m_host.startMeterCheck();
+        break;
+    default:
+        break; // the keep-alive's acknowledgement: consumed
+    }
+}
+
+void ConfigSession::writeRefused(int s)
+{
+    m_replied = true;
+    ++m_writeRefusals;
+    if (m_writeRefusals < MaxSends) {
+        setMachineState(s); // written again at once
+        return;
+    }
+    const int block = writeBlockOfState(s);
+    m_writeRefusals = 0;
+    btnEndClick();
+    notify(m_host.text(110) + QStringLiteral("\n") +
+               QStringLiteral("Moduł odrzucił zapis bloku %1.").arg(hexByte(block)),
+           platform::MsgKind::Error);
+}
+
+void ConfigSession::afterBlock00(const QByteArray &data)
+{
+    m_device = DecodeBlock00(data, [this](int n) { return m_host.text(n); });
+    for (auto it = m_device.params.cbegin(); it != m_device.params.cend(); ++it)
+        m_params.set(it.key(), it.value());
+    setProgress(m_progress, m_mode == 3 ? WriteOrders + 3 : m_device.progressMax, m_progressVisible);
+    m_host.applyDeviceInfo(m_device);
+
+    const int f = m_device.Firmware;
+    switch (m_mode) {
+    case 2:
+        setMachineState(isNewRoru() ? state::Restart : state::SaveAndRestart);
+        break;
+    case 1:
+        setMachineState(state::KeepAlive);
+        FullyConnected = true;
+        m_host.showDiagnostics(isNewRoru());
+        break;
+    default:
+        if (f >= 3000) {
+            btnEndClick();
+            notify(m_host.text(105), platform::MsgKind::Error);
+        } else if (m_mode == 3 && isNewRoru()) {
+            nextState(state::EraseFirmware);
+        } else if (m_mode == 0) {
+            nextState(state::ReadBlock01);
+        } else {
+            notify(QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."),
+                   platform::MsgKind::Error);
+            btnEndClick();
+        }
+        break;
+    }
+}
+
+void ConfigSession::completeOperation()
+{
+    MachineTimer->stop();
+    FullyConnected = false;
+    m_lastState = NoRequest;
+    m_host.hideConfiguration(true);
+    if (m_mode == 0) {
+        notify(m_host.text(106), platform::MsgKind::Information);
+        m_host.programmingCompleted();
+    } else {
+        notify(m_host.text(107), platform::MsgKind::Information);
+    }
+    btnEndClick();
+}
+
+} // namespace kxcfg

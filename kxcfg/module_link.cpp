@@ -1,0 +1,259 @@
+#include "module_link.h"
+
+#include "flag_scope.h"
+#include "module_frame.h"
+
+#include "platform/time_source.h"
+
+namespace kxcfg {
+
+namespace {
+
+QString crcText(quint16 crc) { return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper(); }
+
+} // namespace
+
+ModuleLink::ModuleLink(QObject *parent) : QObject(parent)
+{
+    m_assembler.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
+}
+
+void ModuleLink::usePort(platform::Port *port)
+{
+    m_injected = port;
+    attach(port);
+}
+
+platform::Port *ModuleLink::port() const { return m_active; }
+
+void ModuleLink::attach(platform::Port *port)
+{
+    connect(port, &platform::Port::readyRead, this, [this]() {
+        if (fromActive())
+            onReadyRead();
+    });
+    connect(port, &platform::Port::connected, this, [this]() {
+        if (fromActive())
+            emit connected();
+    });
+    connect(port, &platform::Port::disconnected, this, [this]() {
+        if (fromActive())
+            emit disconnected();
+    });
+    connect(port, &platform::Port::errorOccurred, this, [this](int code, const QString &) {
+        if (fromActive() && m_active->kind() == platform::Port::Kind::Tcp)
+            emit socketError(code);
+    });
+}
+
+bool ModuleLink::fromActive() const { return m_active && sender() == m_active; }
+
+platform::Port *ModuleLink::portFor(Medium medium)
+{
+    if (m_injected) {
+        if (auto *fake = qobject_cast<platform::FakePort *>(m_injected))
+            fake->setBehaveAs(medium == Medium::Tcp ? platform::Port::Kind::Tcp : platform::Port::Kind::Serial);
+        return m_injected;
+    }
+    if (medium == Medium::Tcp) {
+        if (!m_tcp) {
+            m_tcp = new platform::TcpClientPort(this);
+            attach(m_tcp);
+        }
+        return m_tcp;
+    }
+    if (!m_serial) {
+        m_serial = new platform::SerialLinePort(this);
+        attach(m_serial);
+    }
+    return m_serial;
+}
+
+bool ModuleLink::open(const Settings &s)
+{
+    close();
+    m_active = portFor(s.medium);
+    ++m_generation;
+    m_error.clear();
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active)) {
+        serial->setDevice(s.device);
+        serial->setBaudRate(s.baud);
+        serial->setDataBits(8);
+        serial->setParity(platform::SerialLinePort::Parity::None);
+        serial->setStopBits(1);
+    } else if (auto *tcp = qobject_cast<platform::TcpClientPort *>(m_active)) {
+        tcp->setHost(s.host);
+        tcp->setPort(s.tcpPort);
+    }
+    if (!m_active->open()) {
+        m_error = m_active->errorString();
+        return false;
+    }
+    return true;
+}
+
+void ModuleLink::close()
+{
+    ++m_generation;
+    if (!m_active)
+        return;
+    // What was written last (the modem's hang-up) leaves the line before it closes.
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active))
+        serial->drain();
+    m_active->close();
+}
+
+bool ModuleLink::isOpen() const { return m_active && m_active->isOpen(); }
+
+QString ModuleLink::errorString() const { return m_error; }
+
+void ModuleLink::setDtr(bool on)
+{
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active))
+        serial->setDtr(on);
+}
+
+void ModuleLink::MyPutString(const QByteArray &bytes)
+{
+    platform::Port *p = m_active;
+    if (!p)
+        return;
+    p->discardInput();
+    const bool tcp = p->kind() == platform::Port::Kind::Tcp;
+    const bool paced = m_interface != 0 && (ChunkedSend || m_firmwareMode);
+    const quint64 generation = m_generation;
+    for (const SendChunk &chunk : sendPlan(bytes, paced, tcp && m_firmwareMode ? 500 : 0)) {
+        if (chunk.pauseBeforeMs > 0)
+            platform::Delay(chunk.pauseBeforeMs);
+        if (generation != m_generation || m_active != p)
+            return; // the link was closed or reopened meanwhile: the rest is not sent
+        if (!chunk.bytes.isEmpty())
+            p->write(chunk.bytes);
+        if (chunk.pauseAfterMs > 0)
+            platform::Delay(chunk.pauseAfterMs);
+    }
+}
+
+void ModuleLink::sendFrame(quint8 type, const QByteArray &data, const QString &memoPrefix, bool secret)
+{
+    const QByteArray bytes = encodeFrame(type, data);
+    LastOrder = GetAsString(bytes);
+    if (secret) {
+        QByteArray shown = LastOrder;
+        // Start, type and length stay; data and CRC become asterisks.
+        for (qsizetype i = 2 * frame::HeaderSize; i < shown.size() - 2; ++i)
+            shown[i] = '*';
+        m_shownOrder = QString::fromLatin1(shown);
+    } else {
+        m_shownOrder = QString::fromLatin1(LastOrder);
+    }
+    if (memo)
+        memo(memoPrefix + m_shownOrder);
+    LastSendOrder = bytes;
+    MyPutString(LastSendOrder);
+    TryNumber = 1;
+    Timer = platform::tickCount();
+}
+
+void ModuleLink::sendWord(const QByteArray &word)
+{
+    LastOrder = word;
+    m_shownOrder = QString::fromLatin1(word);
+    if (memo)
+        memo(QStringLiteral(">") + m_shownOrder);
+    LastSendOrder = word;
+    if (isOpen())
+        MyPutString(LastSendOrder);
+}
+
+void ModuleLink::resend()
+{
+    MyPutString(LastSendOrder);
+    ++TryNumber;
+    Timer = platform::tickCount();
+}
+
+void ModuleLink::writeDirect()
+{
+    if (m_active && m_active->isOpen())
+        m_active->write(LastSendOrder);
+}
+
+void ModuleLink::forgetOrder()
+{
+    LastOrder.clear();
+    LastSendOrder.clear();
+    m_shownOrder.clear();
+}
+
+void ModuleLink::clearReceiveBuffer()
+{
+    m_assembler.clear();
+    m_modemText.clear();
+}
+
+void ModuleLink::reset()
+{
+    clearReceiveBuffer();
+    m_queue.clear();
+    m_receiving = true;
+}
+
+void ModuleLink::setDialing(bool on)
+{
+    m_dialing = on;
+    m_modemText.clear();
+}
+
+void ModuleLink::onReadyRead()
+{
+    // A handler that waits (a message-pumping delay) may be running below us: the bytes are
+    // taken now and handed on in order once it returns. A port does not announce bytes again
+    // while its announcement is being handled, so whatever came meanwhile is read afterwards.
+    while (m_receiving && m_active && m_active->bytesAvailable() > 0) {
+        const QByteArray bytes = m_active->readAll();
+        if (m_dialing) {
+            m_modemText += bytes;
+            if (m_modemText.size() > ModemTextLimit)
+                m_modemText.remove(0, m_modemText.size() - ModemTextLimit);
+            emit modemText(m_modemText);
+            continue;
+        }
+        m_queue += m_assembler.feed(bytes);
+        if (m_handingOn)
+            return;
+        handOn();
+    }
+}
+
+void ModuleLink::discardInput()
+{
+    if (m_active)
+        m_active->discardInput();
+}
+
+void ModuleLink::handOn()
+{
+    // A handler that waits lets more bytes arrive: they are queued, and handed on in order
+    // once it has returned.
+    if (m_handingOn)
+        return;
+    FlagScope busy(m_handingOn);
+    while (!m_queue.isEmpty()) {
+        const ReceiveAssembler::Event e = m_queue.takeFirst();
+        if (memo) {
+            memo(QStringLiteral("<") + QString::fromLatin1(GetAsString(e.raw)));
+            memo(QStringLiteral("GetCRC=") + crcText(e.computedCrc));
+            memo(QStringLiteral("FrameCRC=") + crcText(e.frameCrc));
+        }
+        if (e.kind == ReceiveAssembler::Event::Kind::CrcError) {
+            emit crcError();
+            continue;
+        }
+        if (e.type == frame::Refused && memo)
+            memo(QStringLiteral("ERROR ponawiam >") + m_shownOrder);
+        emit frameReceived(e.type, e.data);
+    }
+}
+
+} // namespace kxcfg

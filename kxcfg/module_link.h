@@ -1,0 +1,129 @@
+#pragma once
+
+#include "receive_assembler.h"
+
+#include "platform/port.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace kxcfg {
+
+// The byte side of a module session: the port (serial line or TCP client), sending with the
+// pacing modem and GPRS links need, the bookkeeping of the request in flight (`LastOrder`,
+// `LastSendOrder`, `TryNumber`, `Timer`) and the receive path that turns bytes into frames.
+class ModuleLink : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Medium { Serial, Tcp };
+    struct Settings
+    {
+        Medium medium = Medium::Serial;
+        QString device; // serial
+        int baud = 4800;
+        QString host; // TCP
+        quint16 tcpPort = 0;
+    };
+
+    explicit ModuleLink(QObject *parent = nullptr);
+
+    // A port to use for every session instead of the serial and TCP ports of our own (tests:
+    // a FakePort). Not owned.
+    void usePort(platform::Port *port);
+    // The port of the current session.
+    platform::Port *port() const;
+
+    // Serial: opens the line (false when it cannot: errorString() says why). TCP: starts
+    // connecting (connected() follows, or an error).
+    bool open(const Settings &settings);
+    void close();
+    bool isOpen() const;
+    QString errorString() const;
+    void setDtr(bool on);
+
+    // How sending is paced: the interface (0 OPTO/USB, 1 modem, 2 GPRS), firmware-update mode,
+    // and `ChunkedSend` (a configuration is being written).
+    void setInterface(int index) { m_interface = index; }
+    void setFirmwareMode(bool on) { m_firmwareMode = on; }
+    bool ChunkedSend = false;
+
+    // Where protocol memo lines go.
+    std::function<void(const QString &)> memo;
+
+    // Sends bytes on the link (`MyPutString`): drops unread input of the port first; over the
+    // modem or TCP while writing or updating firmware, in paced pieces. Send errors are
+    // swallowed: a missing reply tells.
+    void MyPutString(const QByteArray &bytes);
+    // Builds, records and sends a frame: `LastOrder`, the memo line prefix + frame, then
+    // `LastSendOrder`, `TryNumber` = 1 and `Timer` = now. A secret frame (the password) shows
+    // in the memo with its data and CRC masked.
+    void sendFrame(quint8 type, const QByteArray &data, const QString &memoPrefix, bool secret = false);
+    // Sends plain text as the request in flight (the wake-up word).
+    void sendWord(const QByteArray &word);
+    // Sends `LastSendOrder` again and counts the try.
+    void resend();
+    // Writes `LastSendOrder` straight to the port, without pacing or dropping input.
+    void writeDirect();
+    // `LastOrder` as the memo shows it (masked when secret).
+    QString shownOrder() const { return m_shownOrder; }
+    void forgetOrder();
+
+    QByteArray LastOrder;     // hexadecimal text of the request in flight (or the wake-up word)
+    QByteArray LastSendOrder; // its bytes, as every re-send sends them
+    int TryNumber = 0;        // sends of the request in flight
+    qint64 Timer = 0;         // tick count of its last send
+
+    // The receive buffer (`ModuleReceiveBuffer`) forgets what it holds; frames already taken
+    // from it are still handed on.
+    void clearReceiveBuffer();
+    // Drops what the port has received and not yet announced.
+    void discardInput();
+    // A new session: forget everything received, and frames not yet handed on.
+    void reset();
+    // While dialling, received bytes are modem text, not frames.
+    void setDialing(bool on);
+    bool dialing() const { return m_dialing; }
+    // Off: received bytes are left in the port for someone else (the meter check).
+    void setReceiving(bool on) { m_receiving = on; }
+
+    static constexpr int ModemTextLimit = 4096;
+
+signals:
+    void frameReceived(quint8 type, const QByteArray &data);
+    void crcError();
+    // The whole modem text received since it was last cleared.
+    void modemText(const QByteArray &text);
+    void connected();
+    void disconnected();
+    void socketError(int code);
+
+private:
+    void onReadyRead();
+    void handOn();
+    platform::Port *portFor(Medium medium);
+    void attach(platform::Port *port);
+    bool fromActive() const;
+
+    QPointer<platform::Port> m_injected;
+    platform::SerialLinePort *m_serial = nullptr;
+    platform::TcpClientPort *m_tcp = nullptr;
+    QPointer<platform::Port> m_active;
+    QString m_error;
+
+    int m_interface = 0;
+    bool m_firmwareMode = false;
+    quint64 m_generation = 0; // bumps on every open and close: a paced send stops when it changes
+
+    QString m_shownOrder;
+    ReceiveAssembler m_assembler;
+    QList<ReceiveAssembler::Event> m_queue;
+    bool m_handingOn = false;
+    bool m_dialing = false;
+    bool m_receiving = true;
+    QByteArray m_modemText;
+};
+
+} // namespace kxcfg

@@ -1,0 +1,17 @@
+#include "launcher/toolbox_form.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The configurators' windows are docked through X11; on a Wayland desktop the launcher and
+    // the configurators it starts (they inherit the setting) go through XWayland. Without any
+    // X server they still start, on Wayland, only undocked.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    QCoreApplication::setApplicationName(QStringLiteral("PRVB"));
+    QApplication app(argc, argv);
+    TfrmToolbox form;
+    form.showMaximized();
+    return app.exec();
+}

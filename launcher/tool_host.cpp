@@ -1,0 +1,344 @@
+#include "tool_host.h"
+
+#include "launcher/dock_frame.h"
+#include "platform/dialogs.h"
+
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace launcher {
+
+namespace {
+
+constexpr ToolKind kTools[] = {
+    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1"},
+    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3"},
+    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM"},
+};
+
+} // namespace
+
+const ToolKind *toolKind(int number)
+{
+    for (const ToolKind &kind : kTools) {
+        if (kind.number == number)
+            return &kind;
+    }
+    return nullptr;
+}
+
+ToolHost::ToolHost(QWidget *host, QObject *parent)
+    : QObject(parent), m_host(host), m_closeTimer(nullptr, CloseWaitMs)
+{
+    m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &platform::Timer::timeout, this, &ToolHost::onCloseTimeout);
+}
+
+ToolHost::~ToolHost()
+{
+    m_closeTimer.stop();
+    // A process still running here is ended by its QProcess; nothing may call back into the
+    // entries meanwhile.
+    for (auto &entry : m_entries) {
+        entry->poll.reset();
+        if (entry->process) {
+            entry->process->disconnect(this);
+            delete entry->process;
+            entry->process = nullptr;
+        }
+    }
+}
+
+void ToolHost::StartTool(const QString &path, int toolNumber)
+{
+    const ToolKind *kind = toolKind(toolNumber);
+    if (m_closing || !kind)
+        return;
+    auto owned = std::make_unique<Entry>();
+    Entry *entry = owned.get();
+    entry->toolNumber = toolNumber;
+    entry->path = path;
+    entry->windowClass = kind->windowClass;
+    m_entries.push_back(std::move(owned));
+
+    // The path is the program itself: no shell and no splitting, whatever characters the
+    // launcher's folder holds.
+    auto *process = new QProcess(this);
+    entry->process = process;
+    process->setProgram(path);
+    process->setArguments({});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // A process group of its own, so that an interrupt typed at the launcher's terminal does
+    // not reach the configurators.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(process, &QProcess::started, this, [this, entry] { onStarted(entry); });
+    connect(process, &QProcess::errorOccurred, this, [this, entry](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onStartFailed(entry);
+    });
+    connect(process, &QProcess::finished, this, [this, entry] { onProcessEnded(entry); });
+    process->start();
+}
+
+void ToolHost::onStarted(Entry *entry)
+{
+    entry->pid = entry->process->processId();
+    entry->startTick = platform::tickCount();
+    entry->state = EntryState::Waiting;
+    entry->poll = std::make_unique<platform::Timer>(nullptr, PollMs);
+    connect(entry->poll.get(), &platform::Timer::timeout, this, [this, entry] { lookForWindow(entry); });
+    entry->poll->start();
+    lookForWindow(entry);
+}
+
+void ToolHost::onStartFailed(Entry *entry)
+{
+    if (!entry->process)
+        return;
+    entry->process->disconnect(this);
+    entry->process->deleteLater();
+    entry->process = nullptr;
+    settle(entry, EntryState::NotStarted);
+    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path,
+                               platform::MsgKind::Custom);
+}
+
+void ToolHost::onProcessEnded(Entry *entry)
+{
+    if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing
+        || entry->state == EntryState::Starting) {
+        entry->window = 0;
+        settle(entry, EntryState::NotDocked);
+    }
+}
+
+void ToolHost::lookForWindow(Entry *entry)
+{
+    const qint64 now = platform::tickCount();
+    if (entry->state == EntryState::Waiting) {
+        // Only a window of the process just started counts: another instance of the same
+        // configurator may be running on its own, or be docked already.
+        const WindowId found =
+            m_host ? m_x11.findMainWindow(entry->windowClass, entry->pid, true) : 0;
+        if (found) {
+            entry->window = found;
+            entry->foundTick = now;
+            if (m_x11.isManaged(found)) {
+                // A window manager frames the window: it has to let go of it first, or it
+                // would take the window back.
+                m_x11.withdraw(found);
+                entry->state = EntryState::Releasing;
+            } else {
+                finishDocking(entry);
+            }
+        } else if (now - entry->startTick >= WindowWaitMs) {
+            settle(entry, EntryState::NotDocked);
+        }
+    } else if (entry->state == EntryState::Releasing) {
+        const bool released =
+            !m_x11.isManaged(entry->window) && m_x11.parentOf(entry->window) == m_x11.root();
+        if (released || now - entry->foundTick >= ReleaseWaitMs)
+            finishDocking(entry);
+    }
+}
+
+void ToolHost::finishDocking(Entry *entry)
+{
+    // The window keeps its size and its place: its position on the screen becomes the position
+    // of its frame in the host.
+    const WindowId window = entry->window;
+    const QPoint position = m_x11.screenPosition(window);
+    const QSize size = m_x11.sizeOf(window);
+    DockFrame *frame = m_host && size.isValid() ? new DockFrame(m_host) : nullptr;
+    if (frame) {
+        frame->setCaption(m_x11.titleOf(window));
+        frame->setClientSize(size);
+        frame->move(position);
+        frame->show();
+    }
+    if (!frame || !m_x11.dock(window, frame->clientWindow(), QPoint(0, 0))) {
+        delete frame;
+        entry->window = 0;
+        settle(entry, EntryState::NotDocked);
+        return;
+    }
+    m_x11.watch(window);
+    // What changed before the watch began.
+    frame->setClientSize(m_x11.sizeOf(window));
+    frame->setCaption(m_x11.titleOf(window));
+    entry->frame = frame;
+    connect(frame, &DockFrame::closeRequested, this, [this, entry] { requestClose(entry); });
+    connect(frame, &DockFrame::moved, this, [this, entry] {
+        if (ownsWindow(entry))
+            m_x11.announcePosition(entry->window);
+    });
+    settle(entry, EntryState::Docked);
+}
+
+bool ToolHost::ownsWindow(const Entry *entry) const
+{
+    return entry->window != 0 && entry->process
+        && entry->process->state() != QProcess::NotRunning
+        && m_x11.processOf(entry->window) == entry->pid;
+}
+
+void ToolHost::requestClose(Entry *entry)
+{
+    if (ownsWindow(entry))
+        m_x11.requestClose(entry->window);
+}
+
+ToolHost::Entry *ToolHost::dockedEntryOf(WindowId window) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry->frame && entry->window == window)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+void ToolHost::onWindowEvent(const WindowEvent &event)
+{
+    if (event.kind == WindowEvent::Kind::Configured && m_host
+        && event.window == m_host->window()->internalWinId()) {
+        // The launcher's window moved: the docked windows moved on the screen with it.
+        announcePositions();
+        return;
+    }
+    Entry *entry = dockedEntryOf(event.window);
+    if (!entry)
+        return;
+    DockFrame *frame = entry->frame;
+    switch (event.kind) {
+    case WindowEvent::Kind::Configured:
+        if (event.size != frame->clientSize())
+            frame->setClientSize(event.size);
+        break;
+    case WindowEvent::Kind::Retitled:
+        frame->setCaption(m_x11.titleOf(entry->window));
+        break;
+    case WindowEvent::Kind::Mapped:
+        frame->show();
+        break;
+    case WindowEvent::Kind::Unmapped:
+        frame->hide();
+        break;
+    case WindowEvent::Kind::Destroyed:
+        // The configurator closed its window (or ended): its frame goes with it.
+        entry->frame = nullptr;
+        frame->deleteLater();
+        break;
+    }
+}
+
+void ToolHost::settle(Entry *entry, EntryState state)
+{
+    entry->state = state;
+    if (entry->poll)
+        entry->poll->stop();
+    emit settled(indexOf(entry));
+}
+
+int ToolHost::indexOf(const Entry *entry) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].get() == entry)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ToolHost::announcePositions()
+{
+    for (const auto &entry : m_entries) {
+        if (entry->frame && ownsWindow(entry.get()))
+            m_x11.announcePosition(entry->window);
+    }
+}
+
+void ToolHost::closeAll(std::function<void()> done)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_onClosed = std::move(done);
+    // A window that has not come up by now is not docked any more; its configurator is
+    // closed like the others.
+    for (const auto &entry : m_entries) {
+        if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing)
+            settle(entry.get(), EntryState::NotDocked);
+    }
+    m_closeIndex = 0;
+    closeNext();
+}
+
+void ToolHost::closeNext()
+{
+    while (m_closeIndex < m_entries.size()) {
+        Entry *entry = m_entries[m_closeIndex++].get();
+        if (CloseTool(entry))
+            return;
+    }
+    platform::post(this, [this] {
+        if (m_onClosed) {
+            auto done = std::move(m_onClosed);
+            m_onClosed = nullptr;
+            done();
+        }
+    });
+}
+
+bool ToolHost::CloseTool(Entry *entry)
+{
+    // Only a process this launcher started and that still runs is closed; one closed by the
+    // technician meanwhile is skipped.
+    QProcess *process = entry->process;
+    if (!process || process->state() == QProcess::NotRunning)
+        return false;
+    m_closingEntry = entry;
+    m_killed = false;
+    m_endedConnection = connect(process, &QProcess::finished, this, &ToolHost::toolEnded);
+
+    // The window to ask: the docked one while it is still this process's main window, else
+    // the main window the process shows now (one that came up late).
+    WindowId target = 0;
+    if (ownsWindow(entry) && m_x11.classOf(entry->window) == entry->windowClass)
+        target = entry->window;
+    if (!target)
+        target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
+
+    if (target)
+        m_x11.requestClose(target);
+    // With or without a window to ask, the process gets its time to end by itself.
+    m_closeTimer.start(CloseWaitMs);
+    return true;
+}
+
+void ToolHost::onCloseTimeout()
+{
+    Entry *entry = m_closingEntry;
+    if (!entry)
+        return;
+    if (!m_killed && entry->process && entry->process->state() != QProcess::NotRunning) {
+        m_killed = true;
+        entry->process->kill();
+        m_closeTimer.start(ReapWaitMs);
+        return;
+    }
+    toolEnded();
+}
+
+void ToolHost::toolEnded()
+{
+    if (!m_closingEntry)
+        return;
+    m_closeTimer.stop();
+    disconnect(m_endedConnection);
+    m_closingEntry = nullptr;
+    closeNext();
+}
+
+} // namespace launcher

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "launcher/x11_windows.h"
+#include "platform/time_source.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace launcher {
+
+class DockFrame;
+
+// One configurator the launcher knows: its program below the launcher's folder and the X11
+// class of its main window.
+struct ToolKind
+{
+    int number;
+    const char *relativePath;
+    const char *windowClass;
+};
+
+// The three configurators, by tool number 1..3; nullptr for any other number.
+const ToolKind *toolKind(int number);
+
+// Starts configurators as child processes, docks each one's main window into the host widget
+// and closes them all when asked. Every start adds one entry, in the order of the starts; the
+// entries stay for the life of the host.
+class ToolHost : public QObject
+{
+    Q_OBJECT
+public:
+    // How long a started configurator's window may take to come up, and a close request to be
+    // obeyed, before the launcher gives up on it.
+    static constexpr int WindowWaitMs = 5000;
+    static constexpr int CloseWaitMs = 5000;
+    // How often the launcher looks for a started configurator's window.
+    static constexpr int PollMs = 50;
+    // How long a window manager may take to give up a window the launcher takes over.
+    static constexpr int ReleaseWaitMs = 2000;
+    // How long an ended process may take to be reaped.
+    static constexpr int ReapWaitMs = 2000;
+
+    enum class EntryState {
+        Starting,   // the process is being started
+        NotStarted, // the program could not be started
+        Waiting,    // running; its window has not come up yet
+        Releasing,  // its window came up and the window manager is giving it up
+        Docked,     // its window sits in the host widget
+        NotDocked,  // its window did not come up in time, or the process ended before
+    };
+
+    struct Entry
+    {
+        int toolNumber = 0;
+        QString path;
+        QByteArray windowClass;
+        EntryState state = EntryState::Starting;
+        // The child process; owned by the host, kept after it has ended. nullptr when the
+        // program could not be started.
+        QProcess *process = nullptr;
+        qint64 pid = 0;
+        // The docked window (0 when none was docked) and the frame it sits in while it lasts.
+        WindowId window = 0;
+        QPointer<DockFrame> frame;
+        qint64 startTick = 0;
+        qint64 foundTick = 0;
+        std::unique_ptr<platform::Timer> poll;
+    };
+
+    // host: the widget the windows are docked into (made a native window).
+    explicit ToolHost(QWidget *host, QObject *parent = nullptr);
+    ~ToolHost() override;
+
+    // Starts the program at path (nothing is added to its command line and no shell sees it)
+    // and docks its window once it comes up, waiting up to WindowWaitMs without blocking.
+    // When the program cannot be started says "Błąd uruchamiania " + path.
+    void StartTool(const QString &path, int toolNumber);
+
+    // Closes the started configurators that still run, one after another in the order of the
+    // starts: each gets a close request to its main window (when it shows one) and CloseWaitMs
+    // to end, then its process is ended. done runs (from the event loop) when all are closed. Starts are
+    // refused from then on.
+    void closeAll(std::function<void()> done);
+    bool isClosing() const { return m_closing; }
+
+    // Tells the docked windows where they now are on the screen. Runs by itself whenever the
+    // host's window or a frame has been moved.
+    void announcePositions();
+    // Asks a docked configurator to close, as its frame's close button does.
+    void requestClose(Entry *entry);
+
+    const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
+    X11Windows &x11() { return m_x11; }
+
+signals:
+    // An entry's wait has ended: docked, not docked or not started.
+    void settled(int index);
+
+private:
+    void onStarted(Entry *entry);
+    void onStartFailed(Entry *entry);
+    void onProcessEnded(Entry *entry);
+    void lookForWindow(Entry *entry);
+    void finishDocking(Entry *entry);
+    void settle(Entry *entry, EntryState state);
+    void onWindowEvent(const WindowEvent &event);
+    Entry *dockedEntryOf(WindowId window) const;
+    bool ownsWindow(const Entry *entry) const;
+    int indexOf(const Entry *entry) const;
+
+    void closeNext();
+    bool CloseTool(Entry *entry);
+    void onCloseTimeout();
+    void toolEnded();
+
+    QPointer<QWidget> m_host;
+    X11Windows m_x11;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+
+    bool m_closing = false;
+    std::size_t m_closeIndex = 0;
+    Entry *m_closingEntry = nullptr;
+    bool m_killed = false;
+    platform::Timer m_closeTimer;
+    QMetaObject::Connection m_endedConnection;
+    std::function<void()> m_onClosed;
+};
+
+} // namespace launcher

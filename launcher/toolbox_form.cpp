@@ -1,0 +1,163 @@
+#include "toolbox_form.h"
+
+#include "launcher/category_panel.h"
+#include "launcher/tool_host.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using launcher::CategoryPanel;
+using launcher::ToolHost;
+
+TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
+    : QWidget(parent), m_toolRoot(toolRoot)
+{
+    setObjectName(QStringLiteral("frmToolbox"));
+    setWindowTitle(QStringLiteral("PRVB v. 01.00"));
+    // Tahoma where it is installed, else a face of about its width.
+    QFont tahoma = font();
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                        QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans")});
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    resize(1518, 737);
+
+    CategoryPanelGroup1 = new QScrollArea(this);
+    CategoryPanelGroup1->setObjectName(QStringLiteral("CategoryPanelGroup1"));
+    CategoryPanelGroup1->setFixedWidth(241);
+    CategoryPanelGroup1->setFrameShape(QFrame::NoFrame);
+    CategoryPanelGroup1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CategoryPanelGroup1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    CategoryPanelGroup1->setWidgetResizable(true);
+    auto *panels = new QWidget;
+    panels->setObjectName(QStringLiteral("panels"));
+    QPalette silver = panels->palette();
+    silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    panels->setPalette(silver);
+    panels->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(panels);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    CategoryPanelGroup1->setWidget(panels);
+
+    KXKonfigurator = addPanel(QStringLiteral("KXKonfigurator"), QStringLiteral("ZO Zeduzizododo"),
+                              141,
+                              {QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
+                               QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"),
+                               QStringLiteral("KXqm v. 20.xx, 21.xx")},
+                              Button1, QStringLiteral("Button1"));
+    CategoryPanel1 = addPanel(QStringLiteral("CategoryPanel1"),
+                              QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"), 105,
+                              {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3,
+                              QStringLiteral("Button3"));
+    Konfiguratormodulowkx1kx3 = addPanel(QStringLiteral("Konfiguratormodulowkx1kx3"),
+                                         QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"), 105,
+                                         {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2,
+                                         QStringLiteral("Button2"));
+    column->addWidget(KXKonfigurator);
+    column->addWidget(CategoryPanel1);
+    column->addWidget(Konfiguratormodulowkx1kx3);
+    column->addStretch(1);
+
+    pnlBack = new QWidget(this);
+    pnlBack->setObjectName(QStringLiteral("pnlBack"));
+    pnlBack->setAutoFillBackground(true);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(CategoryPanelGroup1);
+    layout->addWidget(pnlBack, 1);
+
+    m_tools = new ToolHost(pnlBack, this);
+
+    connect(Button1, &QPushButton::clicked, this, &TfrmToolbox::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TfrmToolbox::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TfrmToolbox::Button2Click);
+}
+
+TfrmToolbox::~TfrmToolbox()
+{
+    // The configurators go before the window they are docked in.
+    delete m_tools;
+}
+
+CategoryPanel *TfrmToolbox::addPanel(const QString &objectName, const QString &caption,
+                                     int height, const QStringList &devices,
+                                     QPushButton *&button, const QString &buttonName)
+{
+    auto *panel = new CategoryPanel(caption, height);
+    panel->setObjectName(objectName);
+
+    // The bold title at the top left, the device lines indented below it, 15 pixels apart, and
+    // the button below the last line; a line too long for the bar in the face at hand wraps.
+    auto *layout = new QVBoxLayout(panel->content());
+    layout->setContentsMargins(8, 8, 8, 4);
+    layout->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Obsługiwane urządzenia:"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    layout->addSpacing(2);
+    for (const QString &line : devices) {
+        auto *label = new QLabel(line);
+        label->setWordWrap(true);
+        label->setIndent(7);
+        layout->addWidget(label);
+    }
+    layout->addSpacing(4);
+    button = new QPushButton(QStringLiteral("Uruchom"));
+    button->setObjectName(buttonName);
+    button->setFixedSize(222, 25);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    return panel;
+}
+
+QString TfrmToolbox::toolPath(int toolNumber) const
+{
+    const launcher::ToolKind *kind = launcher::toolKind(toolNumber);
+    if (!kind)
+        return {};
+    QString folder = m_toolRoot;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QLatin1String(kind->relativePath);
+}
+
+void TfrmToolbox::Button1Click() { StartTool(toolPath(1), 1); }
+
+void TfrmToolbox::Button3Click() { StartTool(toolPath(2), 2); }
+
+void TfrmToolbox::Button2Click() { StartTool(toolPath(3), 3); }
+
+void TfrmToolbox::StartTool(const QString &path, int toolNumber)
+{
+    m_tools->StartTool(path, toolNumber);
+}
+
+void TfrmToolbox::FormClose()
+{
+    CategoryPanelGroup1->setEnabled(false);
+    m_tools->closeAll([this] {
+        m_toolsClosed = true;
+        close();
+    });
+}
+
+void TfrmToolbox::closeEvent(QCloseEvent *event)
+{
+    if (m_toolsClosed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!m_tools->isClosing())
+        FormClose();
+}

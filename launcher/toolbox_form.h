@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QWidget>
+
+class QPushButton;
+class QScrollArea;
+
+namespace launcher {
+class CategoryPanel;
+class ToolHost;
+} // namespace launcher
+
+// The launcher's window: a side bar with one panel per configurator, each with its start
+// button, and the area the started configurators' windows are docked into.
+class TfrmToolbox : public QWidget
+{
+    Q_OBJECT
+public:
+    // toolRoot: the folder the configurators' programs are found below, the launcher's own.
+    explicit TfrmToolbox(const QString &toolRoot = QCoreApplication::applicationDirPath(),
+                         QWidget *parent = nullptr);
+    ~TfrmToolbox() override;
+
+    // The full path of a configurator's program, by tool number.
+    QString toolPath(int toolNumber) const;
+    launcher::ToolHost &tools() { return *m_tools; }
+
+    QScrollArea *CategoryPanelGroup1;
+    launcher::CategoryPanel *KXKonfigurator;
+    launcher::CategoryPanel *CategoryPanel1;
+    launcher::CategoryPanel *Konfiguratormodulowkx1kx3;
+    QPushButton *Button1;
+    QPushButton *Button3;
+    QPushButton *Button2;
+    QWidget *pnlBack;
+
+public slots:
+    void Button1Click();
+    void Button3Click();
+    void Button2Click();
+    void StartTool(const QString &path, int toolNumber);
+
+protected:
+    // Closes the started configurators first; the window closes once they are closed.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    launcher::CategoryPanel *addPanel(const QString &objectName, const QString &caption,
+                                      int height, const QStringList &devices,
+                                      QPushButton *&button, const QString &buttonName);
+    void FormClose();
+
+    QString m_toolRoot;
+    launcher::ToolHost *m_tools;
+    bool m_toolsClosed = false;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
+// Qt code.
+struct _XDisplay;
+struct xcb_connection_t;
+
+namespace launcher {
+
+// An X11 window id (Xlib's Window); 0 is no window.
+using WindowId = unsigned long;
+
+// What the X server or the window manager reports about a window the application watches (or
+// one of its own).
+struct WindowEvent
+{
+    enum class Kind { Configured, Destroyed, Mapped, Unmapped, Retitled };
+    Kind kind;
+    WindowId window;
+    QSize size; // Configured: the window's size
+};
+
+// The launcher's own connection to the X server its windows live on: finding a configurator's
+// main window, docking it into one of the launcher's windows and asking it to close. Every call
+// tolerates windows that vanish meanwhile (their owners run and end on their own) and answers as
+// if the window were gone.
+class X11Windows
+{
+public:
+    // Connects to the display of the running Qt application when it runs on X11, else to the
+    // display named by DISPLAY. isOpen() says whether that worked.
+    X11Windows();
+    ~X11Windows();
+    X11Windows(const X11Windows &) = delete;
+    X11Windows &operator=(const X11Windows &) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+
+    // A main window of the given process with the given class (the second part of WM_CLASS):
+    // a top-level window, not override-redirect, of the normal type, transient for no other
+    // window. With viewableOnly, only a window that is shown on the screen counts. 0 when none.
+    WindowId findMainWindow(const QByteArray &windowClass, qint64 pid, bool viewableOnly) const;
+
+    bool exists(WindowId window) const;
+    // The process id the window's owner announced (_NET_WM_PID); 0 when unknown or gone.
+    qint64 processOf(WindowId window) const;
+    // The class part of WM_CLASS; empty when unknown or gone.
+    QByteArray classOf(WindowId window) const;
+    // The window's parent; 0 when the window is gone.
+    WindowId parentOf(WindowId window) const;
+    WindowId root() const;
+    // The window's position on the screen (root coordinates).
+    QPoint screenPosition(WindowId window) const;
+    // True while a window manager manages the window (it carries WM_STATE, not withdrawn).
+    bool isManaged(WindowId window) const;
+
+    // Asks the window manager to give the window up (ICCCM withdraw).
+    void withdraw(WindowId window) const;
+    // Makes window a child of parent (a window of this Qt application) at position (parent's
+    // coordinates) and shows it. The window joins the application's save-set, so that it returns
+    // to the desktop should the launcher end without closing it. False when the window is gone
+    // or the application does not run on X11.
+    bool dock(WindowId window, WindowId parent, QPoint position) const;
+    // Tells a docked window where it now is on the screen (a synthetic ConfigureNotify, as a
+    // window manager sends when it moves a frame), so that its owner places popups right.
+    void announcePosition(WindowId window) const;
+    // Sends WM_DELETE_WINDOW, the close request of a window's title bar. False when the window
+    // is gone.
+    bool requestClose(WindowId window) const;
+
+    // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
+    QString titleOf(WindowId window) const;
+    QSize sizeOf(WindowId window) const;
+
+    // Has the application's event loop report changes of size, title and mapping and the end of
+    // a window of another program (false when it is gone or the application does not run on
+    // X11), and the moves of the application's own windows. Reports go to the handler.
+    bool watch(WindowId window) const;
+    void setEventHandler(std::function<void(const WindowEvent &)> handler);
+
+private:
+    struct Atoms;
+    class EventFilter;
+    bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
+                      bool viewableOnly) const;
+
+    _XDisplay *m_display = nullptr;
+    xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11
+    Atoms *m_atoms = nullptr;
+    std::unique_ptr<EventFilter> m_filter;
+};
+
+} // namespace launcher

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "gsmcfg/gsm_frame.h"
+#include "gsmcfg/gsm_records.h"
+#include "sim/common/sim_link.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace sim {
+
+// Fault switches of the simulated GSM module.
+struct GsmSimFaults
+{
+    bool silent = false;        // takes the link but never answers
+    int silentAfter = -1;       // answers this many requests, then falls silent
+    int badFcsAnswer = 0;       // answer number N (from 1) goes out with a damaged checksum
+    int damagedCopyBefore = 0;  // answer number N follows a copy of itself with a damaged checksum
+    int shortAnswer = 0;        // answer number N lacks its last byte (its checksum is right)
+    bool split = false;         // every answer in two chunks, 5 ms apart
+    bool join = false;          // every answer in one chunk behind a repeat of the previous answer
+    bool garbage = false;       // noise and an empty frame before every answer
+    int refuseWriteBlock = -1;  // writes of this block are answered "refused"
+    int dropAfter = -1;         // after this many answers the link is dropped instead of answering
+    int answerDelayMs = 0;      // pause before each answer
+};
+
+// A GSM module as the configurators see it: it answers read, write, save, factory-settings,
+// clear-log, log-in and event-log requests in 7E frames. Over TCP it wants the log-in (its
+// remote configuration password) before reads and writes. Its records can be kept in a state
+// file, one line "ID: HEX" per block, loaded at start and written after every accepted write.
+class GsmModuleSim : public QObject
+{
+    Q_OBJECT
+public:
+    // firmware: 102 or 103 for the XJ build, 1200 for the KX build.
+    GsmModuleSim(gsm::Build build, int firmware, QObject *parent = nullptr);
+
+    void attach(SimLink *link);
+    gsm::Build build() const { return m_build; }
+    int firmware() const { return m_firmware; }
+
+    // Log-in needed before reads and writes (a TCP link).
+    void setRequireLogin(bool on) { m_requireLogin = on; }
+    // The remote configuration password (stored in the security record).
+    void setPassword(const QString &password);
+    // Number of event-log entries the module holds.
+    void setLogEntries(int count) { m_logEntries = count; }
+    int logEntryCount() const { return m_logEntries; }
+
+    bool loadState(const QString &path, QString *error = nullptr);
+    bool saveState(const QString &path, QString *error = nullptr) const;
+    // Written after every accepted write when set.
+    void setStateFile(const QString &path) { m_stateFile = path; }
+    QString stateText() const;
+    bool setStateText(const QByteArray &text, QString *error = nullptr);
+
+    // The module's record of a block, as it would answer a read.
+    QByteArray blockImage(quint8 block) const { return m_records.blockImage(block, m_build, m_firmware); }
+    gsm::GsmRecords &records() { return m_records; }
+    // The factory records of a module of this build and firmware.
+    static gsm::GsmRecords factoryRecords(gsm::Build build, int firmware);
+
+    GsmSimFaults faults;
+
+    // What happened, for tests.
+    QList<QByteArray> requests; // payloads of the requests received, in order
+    int answersSent = 0;
+    int savesDone = 0;
+    int factoryResets = 0;
+    int logClears = 0;
+    bool loggedIn() const { return m_loggedIn; }
+
+private:
+    void onReceived(const QByteArray &bytes);
+    void onRequest(quint8 channel, const QByteArray &payload);
+    void answer(quint8 channel, const QByteArray &payload);
+    void transmit(const QByteArray &bytes);
+    QByteArray logPage(int page) const;
+    void storeState();
+
+    gsm::Build m_build;
+    int m_firmware;
+    gsm::GsmRecords m_records;
+    QPointer<SimLink> m_link;
+    gsm::FrameReceiver m_receiver;
+    bool m_requireLogin = false;
+    bool m_loggedIn = false;
+    int m_logEntries = 0;
+    int m_logPage = 0;
+    int m_requestsAnswered = 0;
+    QByteArray m_previousAnswer;
+    QString m_stateFile;
+};
+
+} // namespace sim

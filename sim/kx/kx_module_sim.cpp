@@ -1,0 +1,372 @@
+#include "kx_module_sim.h"
+
+#include "kxcfg/module_frame.h"
+
+#include "platform/save_file.h"
+#include "platform/time_source.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace sim {
+
+using namespace kxcfg;
+
+namespace {
+
+const QByteArray WakeUpWord = QByteArrayLiteral("ENTERCONFIG");
+constexpr int Block00Size = 80;
+
+void putText(QByteArray &block, int offset, int width, const QByteArray &text)
+{
+    block.replace(offset, width, fitText(text, width));
+}
+
+void putNumber(QByteArray &block, int offset, int width, quint32 value)
+{
+    for (int i = 0; i < width; ++i)
+        block[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
+// Seven cells in the GSM layout: level (dBm), cell identity, area code.
+QByteArray defaultBaseStations(int quality)
+{
+    QByteArray d(1, char(quality));
+    const int levels[7] = {-67, -75, -81, -90, -95, -101, -108};
+    for (int k = 0; k < 7; ++k) {
+        QByteArray cell(6, '\0');
+        putNumber(cell, 0, 2, static_cast<quint16>(static_cast<qint16>(levels[k])));
+        putNumber(cell, 2, 2, 10231 + k);
+        putNumber(cell, 4, 2, 5800 + k);
+        d += cell;
+    }
+    return d;
+}
+
+} // namespace
+
+KxModuleSim::KxModuleSim(SimLink *link, QObject *parent) : QObject(parent), m_link(link)
+{
+    m_assembler.setAcceptedTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
+    for (int b = 1; b < BlockCount; ++b)
+        m_blocks[static_cast<std::size_t>(b)] = QByteArray(blockSize(b), '\0');
+    setFirmware(2100, 123456);
+    connect(link, &SimLink::received, this, &KxModuleSim::onReceived);
+    connect(link, &SimLink::detached, this, &KxModuleSim::reset);
+    connect(link, &SimLink::attached, this, &KxModuleSim::reset);
+}
+
+int KxModuleSim::blockSize(int block)
+{
+    if (block == 0)
+        return Block00Size;
+    if (block >= 1 && block <= 4)
+        return 128;
+    if (block >= 5 && block < BlockCount)
+        return 1024;
+    return 0;
+}
+
+QByteArray KxModuleSim::defaultBlock00(int firmware, quint32 serialNumber)
+{
+    QByteArray b(Block00Size, '\0');
+    b[0] = char(firmware / 100);
+    b[1] = char(firmware % 100);
+    const bool roru = firmware >= 100 && firmware <= 499;
+    b[2] = char(roru ? 0x4F : 0x41); // ROr-u: RTC, CLO, RS-485, OPTO/USB; all: H350 modem
+    putNumber(b, 3, 2, 64);          // RAM [kB]
+    putNumber(b, 5, 4, 0x0A000001);  // 10.0.0.1
+    putText(b, 9, 16, "Mar 15 2021");
+    putText(b, 25, 16, "10:20:30");
+    putNumber(b, 41, 4, serialNumber);
+    putText(b, 45, 16, "356938035643809");
+    putText(b, 61, 19, "12.00.024");
+    return b;
+}
+
+void KxModuleSim::setFirmware(int firmware, quint32 serialNumber)
+{
+    m_blocks[0] = defaultBlock00(firmware, serialNumber);
+}
+
+int KxModuleSim::firmware() const
+{
+    const QByteArray &b = m_blocks[0];
+    return b.size() >= 2 ? static_cast<quint8>(b[0]) * 100 + static_cast<quint8>(b[1]) : 0;
+}
+
+void KxModuleSim::setBlock(int block, const QByteArray &contents)
+{
+    if (block >= 0 && block < BlockCount)
+        m_blocks[static_cast<std::size_t>(block)] = contents;
+}
+
+QByteArray KxModuleSim::block(int block) const
+{
+    return block >= 0 && block < BlockCount ? m_blocks[static_cast<std::size_t>(block)] : QByteArray();
+}
+
+QDateTime KxModuleSim::clock() const { return platform::now().addMSecs(m_clockOffsetMs); }
+
+// ---------------------------------------------------------------------------------------------
+// State file
+
+bool KxModuleSim::loadState(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    static const QRegularExpression line(QStringLiteral("^\\s*([0-9A-Fa-f]{1,2})\\s*:\\s*([0-9A-Fa-f\\s]*)$"));
+    std::array<QByteArray, BlockCount> loaded = m_blocks;
+    int number = 0;
+    while (!f.atEnd()) {
+        ++number;
+        const QString text = QString::fromLatin1(f.readLine()).trimmed();
+        if (text.isEmpty() || text.startsWith(u'#'))
+            continue;
+        const QRegularExpressionMatch m = line.match(text);
+        bool ok = false;
+        const int block = m.hasMatch() ? m.captured(1).toInt(nullptr, 16) : -1;
+        QByteArray hex = m.captured(2).toLatin1();
+        hex.replace(' ', "").replace('\t', "");
+        const QByteArray contents = GetStringAsBytes(hex, &ok);
+        const bool sizeOk = block == 0 ? contents.size() >= 2 : contents.size() == blockSize(block);
+        if (!m.hasMatch() || block >= BlockCount || !ok || hex.size() % 2 != 0 || !sizeOk) {
+            if (error)
+                *error = QStringLiteral("%1:%2: expected \"NN: HEX\" with a block 00..0C of its size").arg(path).arg(number);
+            return false;
+        }
+        loaded[static_cast<std::size_t>(block)] = contents;
+    }
+    m_blocks = loaded;
+    return true;
+}
+
+bool KxModuleSim::saveState(const QString &path, QString *error) const
+{
+    QByteArray out;
+    for (int b = 0; b < BlockCount; ++b)
+        out += QByteArray::number(b, 16).rightJustified(2, '0').toUpper() + ": " +
+               GetAsString(m_blocks[static_cast<std::size_t>(b)]) + '\n';
+    return platform::writeFileAtomically(path, out, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+
+void KxModuleSim::reset()
+{
+    m_configMode = false;
+    m_unlocked = false;
+    m_transparent = false;
+    m_assembler.clear();
+    m_wordTail.clear();
+}
+
+void KxModuleSim::leaveConfigMode()
+{
+    m_configMode = false;
+    m_unlocked = false;
+    m_assembler.clear();
+}
+
+void KxModuleSim::onReceived(const QByteArray &bytes)
+{
+    if (m_transparent)
+        return; // the bytes belong to the meter now
+    m_wordTail += bytes;
+    for (qsizetype at; (at = m_wordTail.indexOf(WakeUpWord)) >= 0;) {
+        m_wordTail.remove(0, at + WakeUpWord.size());
+        ++m_wakeUps;
+        m_configMode = true;
+        m_assembler.clear();
+        reply(!m_password.isEmpty() && !m_unlocked ? frame::PasswordRequired : frame::Accepted, {});
+    }
+    if (m_wordTail.size() > WakeUpWord.size())
+        m_wordTail.remove(0, m_wordTail.size() - WakeUpWord.size());
+    if (!m_configMode)
+        return;
+    for (const ReceiveAssembler::Event &e : m_assembler.feed(bytes)) {
+        if (e.kind == ReceiveAssembler::Event::Kind::Frame && m_configMode)
+            onRequest(e.type, e.data);
+    }
+}
+
+void KxModuleSim::onRequest(quint8 type, const QByteArray &data)
+{
+    m_requests.append({type, data, platform::tickCount()});
+    emit requestReceived(type, data);
+    if (!m_password.isEmpty() && !m_unlocked && type != frame::Password) {
+        reply(frame::PasswordRequired, {});
+        return;
+    }
+    const bool coded = type == frame::Read || type == frame::Write || type == frame::Command;
+    if (coded && !data.isEmpty() && faults.refuseCount > 0 &&
+        (faults.refuseCode < 0 || static_cast<quint8>(data[0]) == faults.refuseCode)) {
+        --faults.refuseCount;
+        reply(frame::Refused, data.left(1));
+        return;
+    }
+    answer(type, data);
+}
+
+void KxModuleSim::answer(quint8 type, const QByteArray &data)
+{
+    const int code = data.isEmpty() ? -1 : static_cast<quint8>(data[0]);
+    switch (type) {
+    case frame::Read:
+        if (data.size() == 1 && code < BlockCount)
+            reply(frame::Accepted, data.left(1) + m_blocks[static_cast<std::size_t>(code)]);
+        else
+            reply(frame::Refused, data.left(1));
+        break;
+    case frame::Write:
+        if (code >= 1 && code < BlockCount && data.size() == 1 + blockSize(code)) {
+            m_blocks[static_cast<std::size_t>(code)] = data.mid(1);
+            if (!m_stateFile.isEmpty() && saveState(m_stateFile))
+                emit stateSaved();
+            reply(frame::Accepted, data.left(1));
+        } else {
+            reply(frame::Refused, data.left(1));
+        }
+        break;
+    case frame::Command:
+        command(data);
+        break;
+    case frame::Password:
+        if (data == fitText(m_password, 10)) {
+            m_unlocked = true;
+            reply(frame::Accepted, {});
+        } else {
+            reply(frame::Refused, {});
+        }
+        break;
+    case frame::KeepAlive:
+        reply(frame::Accepted, {});
+        break;
+    default:
+        reply(frame::Refused, {});
+        break;
+    }
+}
+
+void KxModuleSim::command(const QByteArray &data)
+{
+    const quint8 code = static_cast<quint8>(data[0]);
+    const QByteArray echo = data.left(1);
+    switch (code) {
+    case command::SignalQuality:
+        reply(frame::Accepted, echo + char(signalQuality));
+        break;
+    case command::DateTime:
+        if (data.size() == 1) {
+            const QDateTime t = clock();
+            QByteArray d = echo;
+            for (int v : {t.date().day(), t.date().month(), t.date().year() - 2000, t.time().hour(),
+                          t.time().minute(), t.time().second()})
+                d.append(char(v));
+            reply(frame::Accepted, d);
+        } else if (data.size() == 7) {
+            auto at = [&](int i) { return static_cast<quint8>(data[i]); };
+            const QDateTime set(QDate(2000 + at(3), at(2), at(1)), QTime(at(4), at(5), at(6)));
+            if (!set.isValid()) {
+                reply(frame::Refused, echo);
+                break;
+            }
+            m_clockOffsetMs = platform::now().msecsTo(set);
+            reply(frame::Accepted, echo);
+        } else {
+            reply(frame::Refused, echo);
+        }
+        break;
+    case command::MeterChannel:
+        reply(frame::Accepted, echo);
+        m_transparent = true;
+        break;
+    case command::EndConfig:
+    case command::Restart:
+        reply(frame::Accepted, echo);
+        leaveConfigMode();
+        break;
+    case command::SaveAndRestart:
+        reply(frame::Accepted, echo);
+        if (!m_stateFile.isEmpty() && saveState(m_stateFile))
+            emit stateSaved();
+        leaveConfigMode();
+        break;
+    case command::BaseStations:
+        reply(frame::Accepted, echo + (baseStations.isEmpty() ? defaultBaseStations(signalQuality) : baseStations));
+        break;
+    case command::EraseFirmware:
+        m_firmwareImage.clear();
+        m_erased = true;
+        reply(frame::Accepted, echo);
+        break;
+    case command::WriteFirmware:
+        if (data.size() < 5) {
+            reply(frame::Refused, echo);
+        } else {
+            const quint32 address = (quint32(quint8(data[1])) << 24) | (quint32(quint8(data[2])) << 16) |
+                                    (quint32(quint8(data[3])) << 8) | quint32(quint8(data[4]));
+            const QByteArray piece = data.mid(5);
+            if (address > 16u * 1024 * 1024) {
+                reply(frame::Refused, echo);
+                break;
+            }
+            if (m_firmwareImage.size() < qsizetype(address) + piece.size())
+                m_firmwareImage.resize(qsizetype(address) + piece.size(), '\xFF');
+            m_firmwareImage.replace(qsizetype(address), piece.size(), piece);
+            reply(frame::Accepted, echo);
+        }
+        break;
+    default:
+        reply(frame::Refused, echo);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replying, with the faults
+
+void KxModuleSim::reply(quint8 type, const QByteArray &data)
+{
+    const int n = ++m_replyCount;
+    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter))
+        return;
+    if (faults.dropReply == n)
+        return;
+    QByteArray bytes = encodeFrame(type, data);
+    if (faults.badCrcReply == n)
+        bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x5A);
+    if (faults.badEndReply == n)
+        bytes[bytes.size() - 1] = char(0x55);
+    if (faults.noiseReply == n) {
+        // With a start byte: 0xAA, a valid reply type and a length that runs into the real frame.
+        bytes.prepend(faults.noiseWithStart ? QByteArray::fromHex("13aa040003") : QByteArray::fromHex("1327ff00"));
+    }
+    if (faults.duplicateReply == n)
+        bytes += bytes;
+
+    auto transmit = [this, bytes, n]() {
+        if (faults.split) {
+            for (char c : bytes)
+                m_link->send(QByteArray(1, c));
+        } else {
+            m_link->send(bytes);
+        }
+        if (faults.closeAfter > 0 && n >= faults.closeAfter) {
+            // Let the reply leave first (at the paced speed, when one is set).
+            const int ms = m_link->baud() > 0 ? int(bytes.size() * 10000LL / m_link->baud()) + 20 : 0;
+            platform::post(this, [this]() { m_link->drop(); }, ms);
+        }
+    };
+    if (faults.delayReply == n && faults.delayMs > 0)
+        platform::post(this, transmit, faults.delayMs);
+    else
+        transmit();
+}
+
+} // namespace sim

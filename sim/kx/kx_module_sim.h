@@ -1,0 +1,116 @@
+#pragma once
+
+#include "kxcfg/receive_assembler.h"
+#include "sim/common/sim_link.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+namespace sim {
+
+// A KX module in configuration mode, as the configurator meets it: it wakes on the word
+// "ENTERCONFIG" (in any pieces), asks for its access password when it has one, and answers
+// reads and writes of blocks 00..0C, the commands of type 0x03 and the keep-alive. Its replies
+// can be spoiled on purpose (Faults) to try the configurator's error paths.
+class KxModuleSim : public QObject
+{
+    Q_OBJECT
+public:
+    // Replies are numbered from 1 in the order the module sends them (the answer to the wake-up
+    // word included); a number of 0 switches a fault off.
+    struct Faults
+    {
+        int dropReply = 0;      // this reply is never sent
+        int delayReply = 0;     // this reply leaves delayMs late
+        int delayMs = 0;
+        int duplicateReply = 0; // this reply is sent twice
+        int badCrcReply = 0;    // this reply carries a wrong CRC
+        int badEndReply = 0;    // this reply ends with a wrong byte
+        bool split = false;     // every reply leaves one byte at a time
+        int noiseReply = 0;     // stray bytes go before this reply
+        bool noiseWithStart = false; // ... including a 0xAA that starts no frame
+        int refuseCount = 0;    // this many requests are refused (0x05) ...
+        int refuseCode = -1;    // ... those whose block or command code is this (any when -1)
+        bool silent = false;    // the module answers nothing at all
+        int silentAfter = 0;    // after this many replies the module answers nothing
+        int closeAfter = 0;     // after this many replies the module drops the link
+    };
+
+    static constexpr int BlockCount = 13; // 00..0C
+
+    explicit KxModuleSim(SimLink *link, QObject *parent = nullptr);
+
+    // The firmware number (major x 100 + minor) and serial number; block 00 is built anew.
+    void setFirmware(int firmware, quint32 serialNumber = 0);
+    int firmware() const;
+    // An access password (empty: none).
+    void setPassword(const QByteArray &password) { m_password = password; }
+    void setBlock(int block, const QByteArray &contents);
+    QByteArray block(int block) const;
+    // The contents a block has when nothing was loaded: zeros (block 00 from the firmware).
+    static QByteArray defaultBlock00(int firmware, quint32 serialNumber);
+    static int blockSize(int block);
+
+    // The state file: lines "NN: HEX..." (block number, then its contents). Loading replaces
+    // the blocks it names; with a file set, every accepted write saves all blocks to it.
+    bool loadState(const QString &path, QString *error = nullptr);
+    bool saveState(const QString &path, QString *error = nullptr) const;
+    void setStateFile(const QString &path) { m_stateFile = path; }
+
+    Faults faults;
+    int signalQuality = 20;
+    QByteArray baseStations; // the data of the 0x11 reply after its code (44-byte GSM layout by default)
+
+    // What happened, for tests.
+    bool inConfigMode() const { return m_configMode; }
+    int repliesSent() const { return m_replyCount; }
+    // Every request frame received (the wake-up words not included), type and data.
+    struct Request
+    {
+        quint8 type;
+        QByteArray data;
+        qint64 tick;
+    };
+    const QList<Request> &requests() const { return m_requests; }
+    int wakeUpWords() const { return m_wakeUps; }
+    QDateTime clock() const;
+    const QByteArray &firmwareImage() const { return m_firmwareImage; }
+    bool firmwareErased() const { return m_erased; }
+
+signals:
+    void requestReceived(quint8 type, const QByteArray &data);
+    void stateSaved();
+
+private:
+    void onReceived(const QByteArray &bytes);
+    void onRequest(quint8 type, const QByteArray &data);
+    void answer(quint8 type, const QByteArray &data);
+    void command(const QByteArray &data);
+    void reply(quint8 type, const QByteArray &data);
+    void leaveConfigMode();
+    void reset();
+
+    SimLink *m_link;
+    kxcfg::ReceiveAssembler m_assembler;
+    QByteArray m_wordTail; // the last bytes received, where the wake-up word is looked for
+    std::array<QByteArray, BlockCount> m_blocks;
+    QByteArray m_password;
+    QString m_stateFile;
+
+    bool m_configMode = false;
+    bool m_unlocked = false;
+    bool m_transparent = false;
+    int m_replyCount = 0;
+    int m_wakeUps = 0;
+    QList<Request> m_requests;
+    qint64 m_clockOffsetMs = 0;
+    QByteArray m_firmwareImage;
+    bool m_erased = false;
+};
+
+} // namespace sim

@@ -1,0 +1,516 @@
+#include "gsm_rig.h"
+
+#include "gsmcfg/gsm_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace gsm;
+using platform::MsgKind;
+
+namespace {
+
+const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
+const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
+const QString kFactoryOk = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+const QString kLogOk = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
+const QString kNoAnswer = QStringLiteral("Urządzenie nie odpowiada!");
+const QString kWriteError = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!");
+const QString kAuthError = QStringLiteral("Hasło autoryzacji zdalnej odrzucone!");
+const QString kNoConnection = QStringLiteral("Brak połączenia ze zdalnym urządzeniem!");
+const QString kLinkLost = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
+
+struct Variant
+{
+    Build build;
+    int firmware;
+    int configSize;
+    int ntpSize;
+};
+
+const Variant kVariants[] = {
+    {Build::XJ, 102, 58, 69},
+    {Build::XJ, 103, 59, 69},
+    {Build::KX, 1200, 61, 72},
+};
+
+// Queues the writes of the records as they stand, as the form does after collecting itself.
+bool queueAllWrites(GsmExchange &x, bool clearLog = false)
+{
+    for (int s = msWriteConfig; s <= msWriteRestart; ++s)
+        x.pendingWrites().append(static_cast<TMachineState>(s));
+    if (clearLog)
+        x.pendingWrites().append(msClearLog);
+    x.pendingWrites().append(msSaveConfig);
+    return true;
+}
+
+QByteArray readRequest(quint8 block) { return QByteArray(1, char(cmdRead)) + char(block); }
+
+} // namespace
+
+class GsmFlows : public ::testing::TestWithParam<Variant>
+{
+};
+
+TEST_P(GsmFlows, ReadSixteenBlocksThenShowThem)
+{
+    const Variant v = GetParam();
+    GsmRig rig(v.build, v.firmware);
+    setFieldText(rig.module.records().FGSMStatus.ErrorTxt, QStringLiteral("Brak sieci"));
+    rig.module.records().FGSMStatus.Error = 1;
+    int shown = 0;
+    rig.x.configToForm = [&](QString *) {
+        ++shown;
+        return true;
+    };
+    rig.x.readDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+
+    ASSERT_EQ(rig.module.requests.size(), 16);
+    for (int b = 0; b < 16; ++b)
+        EXPECT_EQ(rig.module.requests[b], readRequest(static_cast<quint8>(b))) << b;
+    EXPECT_EQ(rig.x.fwVersion(), v.firmware);
+    for (quint8 b = blkVersion; b <= blkSerial; ++b)
+        EXPECT_EQ(rig.x.records().blockImage(b, v.build, v.firmware), rig.module.blockImage(b)) << int(b);
+    EXPECT_EQ(rig.module.blockImage(blkConfig).size(), v.configSize);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(rig.messages(), QStringList{kReadOk});
+    EXPECT_EQ(rig.dialogs.entries().first().caption, QStringLiteral("Konfigurator"));
+    EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Information);
+    const QString version = v.build == Build::XJ
+                                ? QStringLiteral("Moduł: JQ-3/GSM Wersja firmware: 01.%1, Mar 16 2026 10:00:00").arg(v.firmware % 100, 2, 10, QLatin1Char('0'))
+                                : QStringLiteral("Moduł: ZO-3/GSM Wersja firmware: 12.00, Mar 16 2026 10:00:00");
+    EXPECT_EQ(rig.info, (QStringList{version, QStringLiteral("Wystąpił błąd: Brak sieci."),
+                                     QStringLiteral("Status połączenia: Zalogowany do GPRS."),
+                                     QStringLiteral("Siła sygnału: -71 dBm."), QStringLiteral("IP: 10.20.30.40"),
+                                     QStringLiteral("Token licznika: 1234567890123.")}));
+    EXPECT_EQ(rig.x.progress(), 16);
+    EXPECT_EQ(rig.x.progressMaximum(), 16);
+    EXPECT_EQ(rig.x.state(), msNone);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.x.statusText(), QStringLiteral("Rozłączony."));
+}
+
+TEST_P(GsmFlows, WriteEveryBlockThenSave)
+{
+    const Variant v = GetParam();
+    GsmRig rig(v.build, v.firmware);
+    GsmRecords &r = rig.x.records();
+    setFieldText(r.FGSMConfig.ObjectName, QStringLiteral("Rozdzielnia 102"));
+    setFieldText(r.FGSMConfig103.ObjectName, QStringLiteral("Rozdzielnia 103"));
+    r.FGSMConfig103.MeterBaudSpeed = 9600;
+    setFieldText(r.FGSMAPN.APNName, QStringLiteral("energia.apn"));
+    r.FGSMTCPPort = {2223, 10081, 256, 200};
+    r.FGSMNTP.Port = 1123;
+    r.FGSMNTP.GMTHours = -3;
+    r.FGSMRestart = {1, 2, 30};
+    rig.x.formToConfig = [&]() { return queueAllWrites(rig.x, true); };
+    rig.x.writeDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+
+    EXPECT_EQ(rig.messages(), QStringList{kWriteOk});
+    // the version read, twelve writes, the clearing of the log and the save
+    ASSERT_EQ(rig.module.requests.size(), 15);
+    EXPECT_EQ(rig.module.requests[0], readRequest(blkVersion));
+    EXPECT_EQ(rig.module.requests[1].size(), 2 + v.configSize);
+    EXPECT_EQ(rig.module.requests[10].size(), 2 + v.ntpSize);
+    EXPECT_EQ(rig.module.requests[13], QByteArray::fromHex("0312"));
+    EXPECT_EQ(rig.module.requests[14], QByteArray::fromHex("0310"));
+    for (quint8 b = blkConfig; b <= blkRestart; ++b)
+        EXPECT_EQ(rig.module.blockImage(b), r.blockImage(b, v.build, v.firmware)) << int(b);
+    EXPECT_EQ(rig.module.savesDone, 1);
+    EXPECT_EQ(rig.module.logClears, 1);
+    EXPECT_EQ(rig.x.progress(), rig.x.progressMaximum());
+    EXPECT_FALSE(rig.port.isOpen());
+}
+
+TEST_P(GsmFlows, FactorySettings)
+{
+    const Variant v = GetParam();
+    GsmRig rig(v.build, v.firmware);
+    setFieldText(rig.module.records().FGSMAPN.APNName, QStringLiteral("changed"));
+    rig.x.factorySettings(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.module.requests, QList<QByteArray>{QByteArray::fromHex("0311")});
+    EXPECT_EQ(rig.module.factoryResets, 1);
+    EXPECT_EQ(rig.messages(), QStringList{kFactoryOk});
+    EXPECT_EQ(rig.x.progress(), 1);
+    EXPECT_FALSE(rig.port.isOpen());
+}
+
+TEST_P(GsmFlows, EventLogPages)
+{
+    const Variant v = GetParam();
+    struct Case
+    {
+        int held, requested, answers, shown;
+    };
+    // 12 entries: 5 + 5 + 2 and the end mark; 10 entries: the third page starts with the end
+    // mark; asking for 3 stops after the first page, which shows all five.
+    for (const Case &c : {Case{12, 3000, 3, 12}, Case{10, 3000, 3, 10}, Case{12, 3, 1, 5}, Case{0, 3000, 1, 0}}) {
+        GsmRig rig(v.build, v.firmware);
+        rig.module.setLogEntries(c.held);
+        int batches = 0;
+        QObject::connect(&rig.x, &GsmExchange::logEntriesAdded, [&](const QList<TGSMLogEntry> &) { ++batches; });
+        rig.x.readLog(rig.usb, c.requested);
+        ASSERT_TRUE(rig.finish()) << c.held;
+        EXPECT_EQ(rig.module.requests.size(), c.answers) << c.held;
+        EXPECT_EQ(rig.module.requests.first(), QByteArray::fromHex("0101"));
+        if (c.answers > 1)
+            EXPECT_EQ(rig.module.requests[1], QByteArray::fromHex("0102"));
+        EXPECT_EQ(rig.x.logEntries().size(), c.shown) << c.held;
+        EXPECT_EQ(batches, c.answers);
+        EXPECT_EQ(rig.messages(), QStringList{kLogOk}) << c.held;
+        EXPECT_FALSE(rig.port.isOpen());
+    }
+}
+
+TEST_P(GsmFlows, NineSecondsOfSilence)
+{
+    const Variant v = GetParam();
+    GsmRig rig(v.build, v.firmware);
+    rig.module.faults.silentAfter = 3;
+    const qint64 start = rig.vt.tickCount();
+    qint64 told = 0;
+    rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &) { told = rig.vt.tickCount(); };
+    rig.x.readDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
+    // 1 s pause after connecting, 9 s of watchdog after the last byte, 1 s before the outcome.
+    EXPECT_GE(told - start, 1000 + 9000 + 1000);
+    EXPECT_LE(told - start, 1000 + 9000 + 1000 + 300);
+    EXPECT_EQ(rig.module.requests.size(), 4);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.x.state(), msNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, GsmFlows, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant> &i) {
+                             return std::string(i.param.build == Build::XJ ? "XJ" : "KX") + std::to_string(i.param.firmware);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(GsmExchange, GprsLogsInFirst)
+{
+    for (const bool right : {true, false}) {
+        GsmRig rig(Build::XJ, 103);
+        rig.module.setPassword(QStringLiteral("tajne"));
+        rig.gprs.loginPassword = right ? QStringLiteral("tajne") : QStringLiteral("zle");
+        rig.x.readDevice(rig.gprs);
+        ASSERT_TRUE(rig.finish());
+        ASSERT_FALSE(rig.module.requests.isEmpty());
+        QByteArray login = QByteArray(1, char(cmdLogin)) + rig.gprs.loginPassword.toLatin1();
+        login.append(22 - login.size(), '\0');
+        EXPECT_EQ(rig.module.requests.first(), login);
+        EXPECT_EQ(rig.messages(), QStringList{right ? kReadOk : kAuthError});
+        EXPECT_EQ(rig.module.requests.size(), right ? 17 : 1);
+    }
+}
+
+TEST(GsmExchange, AnswersMatchOnlyWhenTheBlockFollowsTheCodeAndTheRecordIsWhole)
+{
+    struct Case
+    {
+        const char *payload;
+        quint8 code, block;
+        int size;
+        const char *data; // nullptr: no match
+    };
+    const Case cases[] = {
+        {"0400AABB", 0x04, 0x00, 2, "AABB"},
+        {"99040001", 0x04, 0x00, 1, "01"},      // the code may follow other bytes
+        {"0400AABBCC", 0x04, 0x00, 2, "AABB"},  // bytes beyond the record are ignored
+        {"0400AA", 0x04, 0x00, 2, nullptr},     // shorter than the record
+        {"04AA00BB", 0x04, 0x00, 1, nullptr},   // the block does not follow the code
+        {"0202010101", 0x02, 0x01, 3, nullptr}, // no match on a byte inside the entries
+        {"0401", 0x04, blkNone, 1, "01"},
+        {"AABB", 0x04, blkNone, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto got = GsmExchange::ExtractResponse(c.code, c.block, QByteArray::fromHex(c.payload), c.size);
+        if (c.data)
+            EXPECT_EQ(got.value_or("none"), QByteArray::fromHex(c.data)) << c.payload;
+        else
+            EXPECT_FALSE(got) << c.payload;
+    }
+}
+
+TEST(GsmExchange, NoisyLinesStillCompleteTheRead)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(sim::GsmSimFaults &)> set;
+        int unmatched;
+        QStringList messages;
+    };
+    const QString checksum = QStringLiteral("Nieprawidłowa suma kontrolna ramki!");
+    const Case cases[] = {
+        {"split", [](sim::GsmSimFaults &f) { f.split = true; }, 0, {kReadOk}},
+        {"garbage", [](sim::GsmSimFaults &f) { f.garbage = true; }, 0, {kReadOk}},
+        {"joined", [](sim::GsmSimFaults &f) { f.join = true; }, 15, {kReadOk}},
+        {"damaged copy first", [](sim::GsmSimFaults &f) { f.damagedCopyBefore = 4; }, 0, {checksum, kReadOk}},
+        {"all of them", [](sim::GsmSimFaults &f) { f.split = f.garbage = f.join = true; f.damagedCopyBefore = 7; }, 15,
+         {checksum, kReadOk}},
+    };
+    for (const Case &c : cases) {
+        GsmRig rig(Build::KX, 1200);
+        c.set(rig.module.faults);
+        rig.x.readDevice(rig.usb);
+        ASSERT_TRUE(rig.finish()) << c.name;
+        EXPECT_EQ(rig.messages(), c.messages) << c.name;
+        EXPECT_EQ(rig.info.count(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia.")), c.unmatched) << c.name;
+        EXPECT_EQ(rig.x.records().blockImage(blkREST, Build::KX, 1200), rig.module.blockImage(blkREST)) << c.name;
+    }
+}
+
+TEST(GsmExchange, ADamagedAnswerIsReportedOnceAndTheWatchdogEnds)
+{
+    GsmRig rig(Build::XJ, 103);
+    rig.module.faults.badFcsAnswer = 5;
+    rig.x.readDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), (QStringList{QStringLiteral("Nieprawidłowa suma kontrolna ramki!"), kNoAnswer}));
+}
+
+TEST(GsmExchange, AShortAnswerMakesNoRecord)
+{
+    GsmRig rig(Build::XJ, 103);
+    setFieldText(rig.x.records().FGSMAPN.APNName, QStringLiteral("poprzedni"));
+    rig.module.faults.shortAnswer = 5; // the APN record
+    rig.x.readDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(fieldText(rig.x.records().FGSMAPN.APNName), QStringLiteral("poprzedni"));
+    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_TRUE(rig.info.contains(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia.")));
+}
+
+TEST(GsmExchange, RefusedWriteLeavesEarlierBlocksWritten)
+{
+    GsmRig rig(Build::XJ, 103);
+    rig.module.faults.refuseWriteBlock = blkPING;
+    setFieldText(rig.x.records().FGSMAPN.APNName, QStringLiteral("nowy"));
+    rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
+    rig.x.writeDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kWriteError});
+    EXPECT_EQ(fieldText(rig.module.records().FGSMAPN.APNName), QStringLiteral("nowy"));
+    EXPECT_EQ(rig.module.savesDone, 0);
+    EXPECT_TRUE(rig.x.pendingWrites().contains(msWritePING));
+    EXPECT_FALSE(rig.port.isOpen());
+}
+
+TEST(GsmExchange, ARefusedFormCheckLeavesNoLinkOpen)
+{
+    GsmRig rig(Build::XJ, 103);
+    rig.x.formToConfig = [&]() {
+        rig.x.pendingWrites().append(msWriteConfig);
+        return false;
+    };
+    rig.x.writeDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_TRUE(rig.messages().isEmpty());
+    EXPECT_EQ(rig.module.requests.size(), 1);
+    EXPECT_EQ(rig.x.state(), msNone);
+
+    // A factory reset afterwards runs on a fresh link and closes it too.
+    rig.x.factorySettings(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kFactoryOk});
+    EXPECT_FALSE(rig.port.isOpen());
+}
+
+TEST(GsmExchange, ADropInTheMiddleIsReported)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(GsmRig &)> start;
+    };
+    const Case cases[] = {
+        {"read", [](GsmRig &r) { r.x.readDevice(r.usb); }},
+        {"write", [](GsmRig &r) { r.x.writeDevice(r.usb); }},
+        {"log", [](GsmRig &r) {
+             r.module.setLogEntries(30);
+             r.x.readLog(r.usb, 3000);
+         }},
+    };
+    for (const Case &c : cases) {
+        GsmRig rig(Build::XJ, 103);
+        rig.port.setBehaveAs(platform::Port::Kind::Tcp);
+        rig.module.faults.dropAfter = 2;
+        rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
+        c.start(rig);
+        ASSERT_TRUE(rig.finish()) << c.name;
+        EXPECT_EQ(rig.messages(), QStringList{kLinkLost}) << c.name;
+    }
+}
+
+TEST(GsmExchange, AnEventLogReadWithoutAnswerIsNoSuccess)
+{
+    GsmRig rig(Build::KX, 1200);
+    rig.module.faults.silent = true;
+    rig.x.readLog(rig.usb, 3000);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+}
+
+namespace {
+
+// A TCP-like port whose connection completes only after 12 s, whatever happens meanwhile.
+class LatePort : public platform::Port
+{
+public:
+    Kind kind() const override { return Kind::Tcp; }
+    bool open() override
+    {
+        platform::post(this, [this]() {
+            m_open = true;
+            emit connected();
+        }, 12000);
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    qint64 write(const QByteArray &b) override
+    {
+        written += b;
+        return b.size();
+    }
+    qint64 bytesAvailable() const override { return 0; }
+    QByteArray readAll() override { return {}; }
+    void discardInput() override {}
+    QByteArray written;
+
+private:
+    bool m_open = false;
+};
+
+} // namespace
+
+TEST(GsmExchange, TheGprsTimeOutGivesTheAttemptUp)
+{
+    platform::VirtualTime vt;
+    platform::DialogRecorder dialogs;
+    LatePort port;
+    GsmExchange x(Build::XJ);
+    x.setPortFactory([&](const GsmConnection &) { return &port; });
+    GsmConnection c;
+    c.gprs = true;
+    c.host = QStringLiteral("10.0.0.1");
+    x.readDevice(c);
+    vt.advance(10000);
+    ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak połączenia ze zdalnym urządzeniem!")});
+    EXPECT_EQ(x.statusText(), QStringLiteral("Rozłączony."));
+    EXPECT_EQ(x.state(), msNone);
+    vt.advance(20000);
+    EXPECT_TRUE(port.written.isEmpty());
+    EXPECT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(x.isIdle());
+}
+
+TEST(GsmExchange, ARefusedConnectionIsToldAtOnce)
+{
+    GsmRig rig(Build::XJ, 103);
+    rig.port.refuseOpen = true;
+    rig.x.readDevice(rig.gprs);
+    ASSERT_TRUE(rig.finish(2000));
+    EXPECT_EQ(rig.messages(), QStringList{kNoConnection});
+    rig.vt.advance(15000);
+    EXPECT_EQ(rig.messages().size(), 1);
+}
+
+TEST(GsmExchange, ASerialPortThatWillNotOpen)
+{
+    GsmRig rig(Build::XJ, 103);
+    rig.port.refuseOpen = true;
+    rig.x.readDevice(rig.usb);
+    ASSERT_TRUE(rig.finish(100));
+    ASSERT_EQ(rig.messages().size(), 1);
+    EXPECT_TRUE(rig.messages().first().startsWith(QStringLiteral("Błąd otwarcia portu!")));
+    EXPECT_EQ(rig.x.statusText(), QStringLiteral("Port zamknięty."));
+}
+
+TEST(GsmExchange, TheTraceIsWrittenOnlyWhenAskedAndKeepsNoSecret)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gsm.log"));
+    {
+        GsmRig rig(Build::XJ, 103);
+        rig.x.trace().setPath(path);
+        rig.x.readDevice(rig.usb);
+        ASSERT_TRUE(rig.finish());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    GsmRig rig(Build::XJ, 103);
+    rig.x.trace().setPath(path);
+    rig.x.trace().setEnabled(true);
+    rig.module.setPassword(QStringLiteral("Haslo123"));
+    setFieldText(rig.module.records().FGSMSecurity.MeterPassword, QStringLiteral("Licznik01"));
+    setFieldText(rig.module.records().FGSMConfig103.PIN, QStringLiteral("8642"));
+    rig.gprs.loginPassword = QStringLiteral("Haslo123");
+    rig.x.readDevice(rig.gprs);
+    ASSERT_TRUE(rig.finish());
+    ASSERT_EQ(rig.messages(), QStringList{kReadOk});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    EXPECT_TRUE(log.contains("--BEGIN SEND --\r\n[7E][FF][03][12][02][00][7D][5D][1C][7E]\r\n-- END SEND --"));
+    for (const char *secret : {"Haslo123", "Licznik01", "8642"}) {
+        const QByteArray s(secret);
+        EXPECT_FALSE(log.contains(GsmTrace::hexBytes(s))) << secret;
+        EXPECT_FALSE(log.contains(GsmTrace::hexBytes(s.left(4)))) << secret;
+    }
+}
+
+TEST(GsmExchange, TheTraceIsBounded)
+{
+    QTemporaryDir dir;
+    GsmTrace trace;
+    trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
+    trace.setEnabled(true);
+    trace.setMaxBytes(4000);
+    const QByteArray frame = EncodeFrame(QByteArray(100, 'a'), chConfig);
+    for (int i = 0; i < 100; ++i)
+        trace.sent(frame);
+    EXPECT_LE(QFileInfo(trace.path()).size(), 4000);
+    EXPECT_LE(QFileInfo(trace.path() + QStringLiteral(".1")).size(), 4000);
+    EXPECT_TRUE(QFile::exists(trace.path() + QStringLiteral(".1")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.txt"));
+    {
+        GsmRig rig(Build::KX, 1200);
+        rig.module.setStateFile(path);
+        setFieldText(rig.x.records().FGSMNTP.Address, QStringLiteral("czas.example.org"));
+        rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
+        rig.x.writeDevice(rig.usb);
+        ASSERT_TRUE(rig.finish());
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    }
+    sim::GsmModuleSim again(Build::KX, 1200);
+    ASSERT_TRUE(again.loadState(path));
+    EXPECT_EQ(fieldText(again.records().FGSMNTP.Address), QStringLiteral("czas.example.org"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_TRUE(lines[3].startsWith("03: "));
+    EXPECT_EQ(lines[3].size(), 4 + 2 * 61);
+
+    QString error;
+    EXPECT_FALSE(again.setStateText("0C: 0102\n", &error));
+    EXPECT_EQ(error, QStringLiteral("line 1: block 0c needs 72 bytes in hexadecimal"));
+    EXPECT_FALSE(again.setStateText("zz\n", &error));
+    EXPECT_EQ(fieldText(again.records().FGSMNTP.Address), QStringLiteral("czas.example.org"));
+}

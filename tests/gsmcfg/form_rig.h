@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gsm_rig.h"
+
+#include "gsmcfg/main_form.h"
+
+#include <memory>
+
+// A main window whose exchange talks to the simulated module; counts the links it asks for.
+struct FormOnModule
+{
+    GsmRig rig;
+    std::unique_ptr<gsm::GsmMainForm> owned;
+    gsm::GsmMainForm &form;
+    int asked = 0;
+
+    explicit FormOnModule(gsm::Build build = gsm::Build::XJ, int firmware = 103)
+        : rig(build, firmware),
+          owned(build == gsm::Build::XJ ? static_cast<gsm::GsmMainForm *>(new gsm::TfrmQV1JQ3GSM) : new gsm::TfrmKX1KX3),
+          form(*owned)
+    {
+        form.exchange().setPortFactory([this](const gsm::GsmConnection &c) -> platform::Port * {
+            ++asked;
+            rig.port.setBehaveAs(c.gprs ? platform::Port::Kind::Tcp : platform::Port::Kind::Serial);
+            rig.module.setRequireLogin(c.gprs);
+            return &rig.port;
+        });
+        form.show();
+    }
+    ~FormOnModule() { owned.reset(); }
+    bool finish() { return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000); }
+};

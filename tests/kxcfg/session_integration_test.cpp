@@ -1,0 +1,132 @@
+// The session over real links with real timers: kx-sim on a loopback TCP port, and the
+// simulated module behind a pseudo-terminal.
+#include "kxcfg/config_session.h"
+#include "kxcfg/module_frame.h"
+
+#include "platform/dialogs.h"
+#include "sim/kx/kx_module_sim.h"
+#include "tests/support/wait.h"
+
+#include "session_test_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kxcfg;
+
+namespace {
+
+bool keepAliveSeen(const TestHost &host)
+{
+    return std::any_of(host.memo.cbegin(), host.memo.cend(), [](const QString &l) { return l == ">AAFF0000CF63AA"; });
+}
+
+// Reads the module to the keep-alive, checks what block 00 said, and ends the session.
+void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder &dialogs, int firmware)
+{
+    session.btnStartClick();
+    ASSERT_TRUE(waitUntil([&] { return keepAliveSeen(host); }, 15000));
+    ASSERT_EQ(host.devices.size(), 1);
+    EXPECT_EQ(host.devices[0].Firmware, firmware);
+    EXPECT_TRUE(host.devices[0].text.startsWith(QStringLiteral("Wersja firmware: %1.%2\r\n")
+                                                    .arg(firmware / 100, 2, 10, QLatin1Char('0'))
+                                                    .arg(firmware % 100, 2, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(host.devices[0].text.contains("IP: 010.000.000.001"));
+    EXPECT_EQ(host.progress, 5);
+    session.btnEndClick();
+    EXPECT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+} // namespace
+
+TEST(SessionOverRealLinks, KxSimOverLoopbackTcp)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(KX_SIM_PATH), {"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString line = QString::fromLatin1(sim.readLine()).trimmed();
+    const QRegularExpressionMatch m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+
+    platform::DialogRecorder dialogs;
+    TestHost host;
+    host.interface = 2;
+    host.address = "127.0.0.1";
+    host.port = m.captured(1);
+    host.password = "zaq12";
+    ConfigSession session(host);
+    readAndEnd(session, host, dialogs, 2100);
+    EXPECT_TRUE(host.memo.contains("Przyszło zapytanie o hasło"));
+    sim.kill();
+    sim.waitForFinished(3000);
+}
+
+TEST(SessionOverRealLinks, SimulatedModuleBehindAPseudoTerminal)
+{
+    sim::PtyLink link;
+    QString error;
+    ASSERT_TRUE(link.open(&error)) << error.toStdString();
+    sim::KxModuleSim module(&link);
+    module.setFirmware(1100, 1);
+
+    platform::DialogRecorder dialogs;
+    TestHost host;
+    host.interface = 0;
+    host.device = link.slavePath() + " - pseudo-terminal";
+    ConfigSession session(host);
+    readAndEnd(session, host, dialogs, 1100);
+    EXPECT_FALSE(module.inConfigMode()); // the end request reached it
+}
+
+TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(KX_SIM_PATH), {"--listen", "127.0.0.1:0", "--close-after", "3"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QRegularExpressionMatch m =
+        QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(sim.readLine()));
+    ASSERT_TRUE(m.hasMatch());
+
+    platform::DialogRecorder dialogs;
+    TestHost host;
+    host.interface = 2;
+    host.port = m.captured(1);
+    ConfigSession session(host);
+    session.btnStartClick();
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 15000));
+    EXPECT_EQ(dialogs.texts(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    EXPECT_FALSE(session.fullyConnected());
+    EXPECT_FALSE(session.MachineTimer->isEnabled());
+    sim.kill();
+    sim.waitForFinished(3000);
+}
+
+TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    ASSERT_TRUE(path.startsWith("/dev/")) << path.toStdString();
+
+    platform::SerialLinePort port;
+    port.setDevice(path);
+    port.setBaudRate(4800);
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    QByteArray got;
+    QObject::connect(&port, &platform::Port::readyRead, [&] { got += port.readAll(); });
+    port.write("ENTER");
+    port.write("CONFIG");
+    EXPECT_TRUE(waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, 5000))
+        << got.toHex().constData();
+    port.close();
+    sim.kill();
+    sim.waitForFinished(3000);
+}

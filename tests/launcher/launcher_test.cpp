@@ -1,0 +1,375 @@
+#include "launcher/dock_frame.h"
+#include "launcher/tool_host.h"
+#include "tests/launcher/window_manager_check.h"
+#include "launcher/toolbox_form.h"
+#include "platform/dialogs.h"
+#include "platform/time_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using launcher::DockFrame;
+using launcher::ToolHost;
+using launcher::WindowId;
+using State = ToolHost::EntryState;
+
+namespace {
+
+const char *const kClasses[] = {"", "TfrmGPRS1", "TfrmKX1KX3", "TfrmQV1JQ3GSM"};
+
+// The launcher's window over a folder of its own, in which the stand-in program plays the
+// configurators. The folder's name holds spaces and characters a shell would act on.
+class LauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "the launcher's tests need an X display (xvfb-run)";
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<TfrmToolbox>(dir.path());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(host().x11().isOpen());
+        if (qEnvironmentVariableIsSet("LAUNCHER_TEST_WINDOW_MANAGER")) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, 20000))
+                << "no window manager came up";
+        }
+    }
+
+    ToolHost &host() { return form->tools(); }
+    launcher::X11Windows &x11() { return host().x11(); }
+    const ToolHost::Entry &entry(std::size_t index) { return *host().ProgHandle().at(index); }
+
+    // Puts the stand-in at a configurator's place, with its class and the given settings.
+    static void installAt(const QString &path, const char *windowClass, const QString &settings)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(QStringLiteral(STAND_IN_TOOL), path));
+        QFile conf(path + QStringLiteral(".conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QStringLiteral("class=%1\n%2\n").arg(QLatin1String(windowClass), settings).toUtf8());
+    }
+    void install(int toolNumber, const QString &settings = {})
+    {
+        installAt(form->toolPath(toolNumber), kClasses[toolNumber], settings);
+    }
+
+    // The events the stand-in noted for one of its processes.
+    static QStringList events(const QString &path, qint64 pid)
+    {
+        QFile log(path + QStringLiteral(".log"));
+        QStringList result;
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            return result;
+        const QString prefix = QString::number(pid) + QLatin1Char(' ');
+        for (const QByteArray &raw : log.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(prefix))
+                result << line.mid(prefix.size());
+        }
+        return result;
+    }
+    QStringList events(const ToolHost::Entry &e) { return events(e.path, e.pid); }
+
+    static bool waiting(State state)
+    {
+        return state == State::Starting || state == State::Waiting || state == State::Releasing;
+    }
+    bool waitSettled(std::size_t index, int ms = 10000)
+    {
+        return QTest::qWaitFor(
+            [&] { return host().ProgHandle().size() > index && !waiting(entry(index).state); }, ms);
+    }
+    bool closeLauncher(int ms)
+    {
+        form->close();
+        return QTest::qWaitFor([&] { return !form->isVisible(); }, ms);
+    }
+    static bool ended(const ToolHost::Entry &e)
+    {
+        return e.process && e.process->state() == QProcess::NotRunning;
+    }
+    // Whether the window sits anywhere inside the launcher's window.
+    bool insideLauncher(WindowId window)
+    {
+        const auto launcher = static_cast<WindowId>(form->winId());
+        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root();
+             up = x11().parentOf(up)) {
+            if (up == launcher)
+                return true;
+        }
+        return false;
+    }
+    void expectDockedInPnlBack(const ToolHost::Entry &e)
+    {
+        EXPECT_EQ(e.state, State::Docked);
+        ASSERT_NE(e.window, 0u);
+        ASSERT_NE(e.frame, nullptr);
+        EXPECT_EQ(e.frame->parentWidget(), form->pnlBack);
+        EXPECT_EQ(x11().parentOf(e.window), static_cast<WindowId>(e.frame->clientWindow()));
+        EXPECT_EQ(e.frame->clientSize(), x11().sizeOf(e.window));
+        EXPECT_EQ(x11().processOf(e.window), e.pid);
+        EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/PRVB folder; $(touch pwned) & x-XXXXXX")};
+    std::unique_ptr<TfrmToolbox> form;
+    std::unique_ptr<QProcess> foreign;
+};
+
+TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
+{
+    for (int tool = 1; tool <= 3; ++tool)
+        install(tool);
+    form->Button1->click();
+    form->Button3->click();
+    form->Button2->click();
+    ASSERT_EQ(host().ProgHandle().size(), 3u);
+    const int expectedTools[] = {1, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitSettled(i)) << i;
+        EXPECT_EQ(entry(i).toolNumber, expectedTools[i]);
+        EXPECT_EQ(entry(i).path, form->toolPath(expectedTools[i]));
+        expectDockedInPnlBack(entry(i));
+    }
+    // The path went to no shell.
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
+
+    ASSERT_TRUE(closeLauncher(15000));
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ended(entry(i))) << i;
+        EXPECT_EQ(entry(i).process->exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_TRUE(events(entry(i)).contains(QStringLiteral("close"))) << i;
+    }
+}
+
+TEST_F(LauncherTest, EachStartDocksTheWindowOfItsOwnProcessOnly)
+{
+    install(1);
+    // The same configurator already runs on its own, outside the launcher.
+    QTemporaryDir elsewhere;
+    const QString loose = elsewhere.filePath(QStringLiteral("KXCFG"));
+    installAt(loose, kClasses[1], {});
+    foreign = std::make_unique<QProcess>();
+    foreign->start(loose, {});
+    ASSERT_TRUE(foreign->waitForStarted(5000));
+    WindowId foreignWindow = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            foreignWindow = x11().findMainWindow("TfrmGPRS1", foreign->processId(), true);
+            return foreignWindow != 0;
+        },
+        10000));
+
+    form->Button1->click();
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_TRUE(waitSettled(1));
+    expectDockedInPnlBack(entry(0));
+    expectDockedInPnlBack(entry(1));
+    EXPECT_NE(entry(0).pid, entry(1).pid);
+    EXPECT_NE(entry(0).window, entry(1).window);
+    EXPECT_FALSE(insideLauncher(foreignWindow));
+
+    ASSERT_TRUE(closeLauncher(15000));
+    EXPECT_TRUE(ended(entry(0)));
+    EXPECT_TRUE(ended(entry(1)));
+    // The instance the launcher did not start is neither closed nor ended.
+    EXPECT_EQ(foreign->state(), QProcess::Running);
+    EXPECT_TRUE(x11().exists(foreignWindow));
+    EXPECT_FALSE(insideLauncher(foreignWindow));
+    EXPECT_FALSE(events(loose, foreign->processId()).contains(QStringLiteral("close")));
+}
+
+TEST_F(LauncherTest, ConfiguratorClosedByHandIsSkippedWhenTheLauncherCloses)
+{
+    install(1);
+    install(3);
+    form->Button1->click();
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_TRUE(waitSettled(1));
+    entry(0).frame->closeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry(0).frame.isNull(); }, 5000));
+
+    const qint64 start = platform::tickCount();
+    ASSERT_TRUE(closeLauncher(15000));
+    EXPECT_LT(platform::tickCount() - start, ToolHost::CloseWaitMs);
+    EXPECT_EQ(events(entry(0)).count(QStringLiteral("close")), 1);
+    EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
+    EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(LauncherTest, ConfiguratorIgnoringTheCloseRequestIsEndedAfterFiveSeconds)
+{
+    install(1, QStringLiteral("ignoreClose=1"));
+    install(3);
+    form->Button1->click();
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_TRUE(waitSettled(1));
+    qint64 stubbornEnded = 0;
+    qint64 otherEnded = 0;
+    QObject::connect(entry(0).process, &QProcess::finished, [&] { stubbornEnded = platform::tickCount(); });
+    QObject::connect(entry(1).process, &QProcess::finished, [&] { otherEnded = platform::tickCount(); });
+
+    const qint64 start = platform::tickCount();
+    ASSERT_TRUE(closeLauncher(20000));
+    EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
+    EXPECT_GE(stubbornEnded - start, ToolHost::CloseWaitMs);
+    EXPECT_LT(stubbornEnded - start, ToolHost::CloseWaitMs + 3000);
+    // The next one is closed after it, and obeys.
+    EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
+    EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);
+    EXPECT_GT(otherEnded, stubbornEnded);
+}
+
+TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
+{
+    install(1, QStringLiteral("showAfterMs=6500"));
+    const qint64 start = platform::tickCount();
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0, 8000));
+    EXPECT_GE(platform::tickCount() - start, ToolHost::WindowWaitMs);
+    EXPECT_EQ(entry(0).state, State::NotDocked);
+    EXPECT_EQ(entry(0).window, 0u);
+
+    WindowId late = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (late = x11().findMainWindow("TfrmGPRS1", entry(0).pid, true)) != 0; }, 8000));
+    EXPECT_FALSE(insideLauncher(late));
+
+    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(ended(entry(0)));
+    EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
+{
+    install(1, QStringLiteral("showAfterMs=60000"));
+    form->Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry(0).state == State::Waiting; }, 5000));
+
+    const qint64 start = platform::tickCount();
+    ASSERT_TRUE(closeLauncher(15000));
+    EXPECT_EQ(entry(0).state, State::NotDocked);
+    ASSERT_TRUE(ended(entry(0)));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
+    EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
+}
+
+TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
+{
+    install(1, QStringLiteral("showAfterMs=1500"));
+    const qint64 start = platform::tickCount();
+    form->Button1->click();
+    EXPECT_LT(platform::tickCount() - start, 1000);
+    EXPECT_TRUE(waiting(entry(0).state));
+
+    // Meanwhile the launcher's own events go on: a second start is taken at once.
+    install(3);
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(1));
+    EXPECT_TRUE(waiting(entry(0).state));
+    expectDockedInPnlBack(entry(1));
+
+    ASSERT_TRUE(waitSettled(0));
+    EXPECT_GE(platform::tickCount() - start, 1500);
+    expectDockedInPnlBack(entry(0));
+}
+
+TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
+{
+    platform::DialogRecorder dialogs;
+    // Tool 1: no program at all; tool 2: a file without execute rights; tool 3: a folder.
+    const QString notExecutable = form->toolPath(2);
+    QDir().mkpath(QFileInfo(notExecutable).path());
+    QFile file(notExecutable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(form->toolPath(3)));
+
+    form->Button1->click();
+    form->Button3->click();
+    form->Button2->click();
+    QStringList expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitSettled(i)) << i;
+        EXPECT_EQ(entry(i).state, State::NotStarted) << i;
+        EXPECT_EQ(entry(i).process, nullptr) << i;
+        EXPECT_EQ(entry(i).window, 0u) << i;
+        expected << QStringLiteral("Błąd uruchamiania ") + entry(i).path;
+    }
+    EXPECT_EQ(dialogs.texts(), expected);
+    EXPECT_EQ(expected.first(), QStringLiteral("Błąd uruchamiania ") + dir.path()
+                                    + QStringLiteral("/TOOLS/KXCFG/KXCFG"));
+
+    const qint64 start = platform::tickCount();
+    ASSERT_TRUE(closeLauncher(5000));
+    EXPECT_LT(platform::tickCount() - start, 1000);
+}
+
+TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
+{
+    install(1, QStringLiteral("changeAfterMs=700"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    expectDockedInPnlBack(entry(0));
+    const DockFrame *frame = entry(0).frame;
+    EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
+    EXPECT_EQ(frame->clientSize(), QSize(320, 200));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, 5000));
+    EXPECT_EQ(x11().sizeOf(entry(0).window), QSize(400, 260));
+}
+
+TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
+{
+    install(1);
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    expectDockedInPnlBack(entry(0));
+    const auto lastPosition = [&] {
+        const QStringList moves = events(entry(0)).filter(QStringLiteral("position "));
+        return moves.isEmpty() ? QString() : moves.last();
+    };
+    const auto actual = [&] {
+        const QPoint p = x11().screenPosition(entry(0).window);
+        return QStringLiteral("position %1 %2").arg(p.x()).arg(p.y());
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+        << lastPosition().toStdString() << " vs " << actual().toStdString();
+
+    form->move(form->pos() + QPoint(40, 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+        << lastPosition().toStdString() << " vs " << actual().toStdString();
+
+    // Dragged by its caption bar inside the launcher.
+    DockFrame *frame = entry(0).frame;
+    const QPoint grab(40, DockFrame::BorderWidth + 5);
+    QTest::mousePress(frame, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(frame, grab + QPoint(25, 15));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, grab + QPoint(25, 15));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+        << lastPosition().toStdString() << " vs " << actual().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// A stand-in for a configurator in the launcher's tests: one window whose X11 class, timing and
+// manners come from "<path>.conf" beside the path it was started with, in lines "key=value":
+//   class=TfrmGPRS1     the X11 class (Qt takes it from the application name)
+//   showAfterMs=6000    shows the window only after this time
+//   ignoreClose=1       refuses every close request
+//   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
+// It notes what happens to it in "<path>.log", one line per event with its process id first:
+// "started", "shown", "close", "position x y" (where Qt believes the window is on the screen).
+#include <QApplication>
+#include <QFile>
+#include <QMap>
+#include <QMoveEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QString g_logPath;
+
+void note(const QString &line)
+{
+    QFile log(g_logPath);
+    if (log.open(QIODevice::Append | QIODevice::Text))
+        log.write(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationPid()).arg(line).toUtf8());
+}
+
+QMap<QString, QString> readSettings(const QString &path)
+{
+    QMap<QString, QString> settings;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return settings;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            settings.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return settings;
+}
+
+class StandInWindow : public QWidget
+{
+public:
+    explicit StandInWindow(bool ignoreClose) : m_ignoreClose(ignoreClose) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        note(QStringLiteral("close"));
+        if (m_ignoreClose)
+            event->ignore();
+        else
+            event->accept();
+    }
+    void moveEvent(QMoveEvent *event) override
+    {
+        note(QStringLiteral("position %1 %2").arg(event->pos().x()).arg(event->pos().y()));
+    }
+
+private:
+    bool m_ignoreClose;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    g_logPath = self + QStringLiteral(".log");
+    const QMap<QString, QString> settings = readSettings(self + QStringLiteral(".conf"));
+    QCoreApplication::setApplicationName(settings.value(QStringLiteral("class"), QStringLiteral("StandIn")));
+    QApplication app(argc, argv);
+    note(QStringLiteral("started"));
+
+    StandInWindow window(settings.value(QStringLiteral("ignoreClose")) == QStringLiteral("1"));
+    window.setWindowTitle(QCoreApplication::applicationName());
+    window.resize(320, 200);
+    const auto show = [&window] {
+        window.show();
+        note(QStringLiteral("shown"));
+    };
+    const int showAfterMs = settings.value(QStringLiteral("showAfterMs")).toInt();
+    if (showAfterMs > 0)
+        QTimer::singleShot(showAfterMs, &window, show);
+    else
+        show();
+    const int changeAfterMs = settings.value(QStringLiteral("changeAfterMs")).toInt();
+    if (changeAfterMs > 0) {
+        QTimer::singleShot(changeAfterMs, &window, [&window] {
+            window.setWindowTitle(QStringLiteral("Zmieniony"));
+            window.resize(400, 260);
+        });
+    }
+    return app.exec();
+}
