@@ -2,7 +2,8 @@
 // configuration, GPRS login retries). One layout for every device kind.
 #include "block_codecs.h"
 
-#include "codec_context.h"
+#include "device_info.h"
+#include "report_values.h"
 #include "form_rules.h"
 #include "radio_group.h"
 #include "tfrm_gprs1.h"

@@ -3,7 +3,8 @@
 // The ROr-u has its own layout; the VA-1/ZO-3 and the KXqm share the other.
 #include "block_codecs.h"
 
-#include "codec_context.h"
+#include "device_info.h"
+#include "report_values.h"
 #include "field_rules.h"
 #include "form_rules.h"
 #include "radio_group.h"

@@ -3,7 +3,8 @@
 // is the ROr-u's RS-485, the VA-1/ZO-3's IrDA and the KXqm's meter interface.
 #include "block_codecs.h"
 
-#include "codec_context.h"
+#include "device_info.h"
+#include "report_values.h"
 #include "form_rules.h"
 #include "text_table.h"
 #include "tfrm_gprs1.h"

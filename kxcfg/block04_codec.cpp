@@ -3,7 +3,8 @@
 #include "block_codecs.h"
 
 #include "check_list_box.h"
-#include "codec_context.h"
+#include "device_info.h"
+#include "report_values.h"
 #include "text_table.h"
 #include "tfrm_gprs1.h"
 

@@ -1,6 +1,7 @@
 #include "block_codecs.h"
 
-#include "codec_context.h"
+#include "device_info.h"
+#include "report_values.h"
 #include "form_rules.h"
 #include "text_table.h"
 #include "tfrm_gprs1.h"

@@ -2,6 +2,7 @@
 
 #include "block_bytes.h"
 #include "control_defaults.h"
+#include "session_host.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,7 +27,7 @@ class TfrmGPRS1;
 // fit its field is written as the nearest value that fits. checkForWrite() finds such values
 // before anything is written. The schedule blocks 05..0C are kept as read and written back as
 // they are.
-class FormBlockCodecs
+class FormBlockCodecs : public BlockCodecs
 {
 public:
     static constexpr int BlockSize = 128;
@@ -40,15 +41,19 @@ public:
     // ----- what the module session uses
     // A session starts: the configuration controls go back to their first state, so that
     // nothing of a previous module reaches the next one.
-    void resetForSession();
+    void resetForSession() override;
     // Blocks 01..0C (the data of the reply, block number first).
-    void decodeBlock(int block, const QByteArray &data);
+    void decodeBlock(int block, const QByteArray &data) override;
     // The contents of block 01..04 (128 bytes) or 05..0C (1024 bytes); empty when the block
     // cannot be written (no device kind, a schedule block not read).
-    QByteArray encodeBlock(int block);
-    void decodeDateTime(const QByteArray &data);
-    // Day, month, year - 2000, hour, minute, second of the computer's clock now.
-    QByteArray encodeDateTime();
+    QByteArray encodeBlock(int block) override;
+    void decodeDateTime(const QByteArray &data) override;
+    // Day, month, year - 2000, hour, minute, second of the computer's clock now, encoded anew on
+    // every call.
+    QByteArray encodeDateTime() override;
+    // The diagnostics' replies are not shown by this window: they are taken and left.
+    void decodeSignalQuality(const QByteArray &) override {}
+    void decodeBaseStations(const QByteArray &) override {}
 
     // The values a write of the configuration would take that do not fit their fields, in the
     // order the blocks are written; the report values are left alone.

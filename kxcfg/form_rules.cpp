@@ -1,6 +1,6 @@
 #include "form_rules.h"
 
-#include "codec_context.h"
+#include "device_info.h"
 #include "field_rules.h"
 #include "radio_group.h"
 #include "tfrm_gprs1.h"

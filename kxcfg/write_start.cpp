@@ -1,7 +1,7 @@
 #include "write_start.h"
 
 #include "block_codecs.h"
-#include "codec_context.h"
+#include "device_info.h"
 #include "field_rules.h"
 #include "text_table.h"
 #include "tfrm_gprs1.h"
@@ -107,13 +107,11 @@ QString fieldCaption(const QWidget *control)
     return name;
 }
 
-WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device,
-                       ReportValues &params)
+WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device)
     : m_form(form)
     , m_fields(fields)
     , m_codecs(codecs)
     , m_device(device)
-    , m_params(params)
 {
 }
 
@@ -128,6 +126,7 @@ void WriteStart::refuse(QWidget *control, const QString &message)
 
 bool WriteStart::prepare()
 {
+    m_reportNumber.reset();
     if (!m_device.IsKXms && !m_device.IsKX13 && !m_device.IsKXqm) {
         refuse(nullptr, QStringLiteral("Nie odczytano konfiguracji urządzenia: nie ma czego zapisać."));
         return false;
@@ -136,7 +135,7 @@ bool WriteStart::prepare()
     forceFieldRules();
     if (!portsDiffer() || !valuesFit())
         return false;
-    reportNumber();
+    askReportNumber();
     return true;
 }
 
@@ -199,24 +198,20 @@ bool WriteStart::valuesFit()
     return false;
 }
 
-void WriteStart::reportNumber()
+void WriteStart::askReportNumber()
 {
     const DeviceInfo &d = m_device;
-    const bool newRoru = d.IsKXms && d.Firmware >= 104;
     const bool ask = m_form.cbMakeRaport->isChecked() &&
                      (d.IsKX13 || (d.IsKXms && d.Firmware < 104) || d.ModuleNumber == 0 || d.ModuleNumber > 99999999);
-    if (ask) {
-        QString answer;
-        platform::dialogs().input(GetText(175), GetText(176), answer);
-        for (QChar &c : answer) {
-            if (!c.isDigit() || c.unicode() > 127)
-                c = QLatin1Char(' ');
-        }
-        // The number the technician gave is the one the report uses.
-        m_params.set(318, answer);
-    } else if (d.IsKXqm || newRoru) {
-        m_params.set(318, QStringLiteral("%1").arg(d.ModuleNumber, 6, 10, QLatin1Char('0')));
+    if (!ask)
+        return;
+    QString answer;
+    platform::dialogs().input(GetText(175), GetText(176), answer);
+    for (QChar &c : answer) {
+        if (!c.isDigit() || c.unicode() > 127)
+            c = QLatin1Char(' ');
     }
+    m_reportNumber = answer;
 }
 
 } // namespace kxcfg

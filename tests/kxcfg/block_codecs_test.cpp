@@ -1,6 +1,7 @@
 // The codecs of blocks 01..04 and of the module's clock, on the window's controls.
 #include "module_fixture.h"
-#include "sample_blocks.h"
+
+#include "sim/kx/kx_sample_blocks.h"
 
 #include "kxcfg/block_codecs.h"
 #include "kxcfg/check_list_box.h"
@@ -25,6 +26,8 @@
 
 using namespace kxcfg;
 using namespace kxtest;
+using sim::Bytes;
+using sim::sampleBlock;
 
 namespace {
 
@@ -448,7 +451,7 @@ TEST_F(BlockCodecsTest, ASessionStartsFromTheFirstStateOfTheControls)
     ASSERT_TRUE(f->cbMakeRestart2->isChecked());
 
     // The next module is a ROr-u 1.03, which does not carry these fields.
-    f->setDevice({});
+    f->sessionStarting(0);
     f->codecs().resetForSession();
     useModule(*f, 103);
     readModule(*f, 103);

@@ -1,11 +1,13 @@
 #include "module_fixture.h"
 
 #include "kxcfg/block_codecs.h"
+#include "kxcfg/device_info.h"
+#include "kxcfg/text_table.h"
+#include "sim/kx/kx_module_sim.h"
 
 #include "platform/base_folder.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,45 +33,15 @@ void typeText(QLineEdit *edit, const QString &text)
 
 void useModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
 {
-    kxcfg::DeviceInfo d;
-    d.Firmware = firmware;
-    d.IsKXms = firmware >= 100 && firmware <= 499;
-    d.IsKX13 = firmware >= 1000 && firmware <= 1199;
-    d.IsKXqm = firmware >= 2000 && firmware <= 2199;
-    d.Is1602 = (firmware >= 303 && firmware <= 399) || (firmware >= 403 && firmware <= 499) ||
-               (firmware >= 1102 && firmware <= 1999) || (firmware >= 2102 && firmware <= 2999);
-    if (d.IsKXqm || (d.IsKXms && firmware >= 104))
-        d.ModuleNumber = serial;
-    f.setDevice(d);
-
-    // The port speed lists of the kind.
-    QStringList speeds2;
-    if (d.IsKXms) {
-        QStringList speeds1;
-        if (firmware < 104)
-            speeds1 << QStringLiteral("600");
-        speeds1 << QStringLiteral("1200") << QStringLiteral("2400") << QStringLiteral("4800") << QStringLiteral("9600");
-        f.cbSpeedNr1->clear();
-        f.cbSpeedNr1->addItems(speeds1);
-        f.cbSpeedNr1->setCurrentIndex(-1);
-        speeds2 = speeds1;
-        speeds2 << QStringLiteral("19200");
-        if (firmware >= 300 && firmware <= 500)
-            speeds2 << QStringLiteral("38400");
-    } else if (d.IsKX13 || d.IsKXqm) {
-        speeds2 = {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                   QStringLiteral("19200")};
-    }
-    f.cbSpeedNr2->clear();
-    f.cbSpeedNr2->addItems(speeds2);
-    f.cbSpeedNr2->setCurrentIndex(-1);
+    const QByteArray block00 = sim::KxModuleSim::defaultBlock00(firmware, serial);
+    f.applyDeviceInfo(kxcfg::DecodeBlock00(reply(0, block00), [](int n) { return kxcfg::GetText(n); }));
 }
 
 std::unique_ptr<kxcfg::TfrmGPRS1> windowWithModule(int firmware, quint32 serial)
 {
     auto f = std::make_unique<kxcfg::TfrmGPRS1>();
     f->show();
-    f->setDevice({});
+    f->sessionStarting(0);
     f->codecs().resetForSession();
     useModule(*f, firmware, serial);
     return f;

@@ -2,6 +2,7 @@
 
 // The main window with a module read: its kind, firmware and serial number known, as block 00
 // leaves them.
+#include "kxcfg/report_values.h"
 #include "kxcfg/tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
@@ -37,7 +38,8 @@ protected:
 // Types the text into the edit key by key (letters beyond ASCII too).
 void typeText(QLineEdit *edit, const QString &text);
 
-// Makes the window's module one of that firmware (major x 100 + minor) and serial number.
+// Makes the window's module one of that firmware (major x 100 + minor) and serial number, as
+// its block 00 says.
 void useModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial = 0);
 // A shown window (offscreen) with a session started and that module read.
 std::unique_ptr<kxcfg::TfrmGPRS1> windowWithModule(int firmware, quint32 serial = 0);

@@ -1,6 +1,7 @@
 // What "Programuj" checks and settles before the first frame leaves.
 #include "module_fixture.h"
-#include "sample_blocks.h"
+
+#include "sim/kx/kx_sample_blocks.h"
 
 #include "kxcfg/block_codecs.h"
 #include "kxcfg/radio_group.h"
@@ -16,6 +17,8 @@
 
 using namespace kxcfg;
 using namespace kxtest;
+using sim::Bytes;
+using sim::sampleBlock;
 
 namespace {
 
@@ -147,6 +150,8 @@ TEST_F(WriteStartTest, NothingIsWrittenWithoutAModuleRead)
     EXPECT_EQ(dialogs.entries().size(), 1);
 }
 
+// The device number for the report is asked for when the module does not tell it; the answer,
+// with anything but digits blanked, is the number the report uses.
 TEST_F(WriteStartTest, DeviceNumberForTheReport)
 {
     const struct
@@ -159,11 +164,10 @@ TEST_F(WriteStartTest, DeviceNumberForTheReport)
     } rows[] = {
         {2100, 0, true, "12-34a", "12 34 "},
         {105, 123456789, true, "0042", "0042"},
-        {2100, 123456, true, nullptr, "123456"},
-        {105, 123, false, nullptr, "000123"},
-        {2100, 0, false, nullptr, "000000"},
+        {2100, 123456, true, nullptr, nullptr},
+        {105, 123, false, nullptr, nullptr},
         {1101, 0, true, "777", "777"},
-        {1101, 0, false, nullptr, ""},
+        {1101, 0, false, nullptr, nullptr},
         {103, 0, true, "55", "55"},
     };
     for (const auto &row : rows) {
@@ -180,7 +184,8 @@ TEST_F(WriteStartTest, DeviceNumberForTheReport)
             EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Podaj numer urządzenia:"));
             EXPECT_EQ(dialogs.entries().first().text, QStringLiteral("Wprowadź numer:"));
         }
-        EXPECT_EQ(f->Params()[318], QString::fromUtf8(row.number));
+        EXPECT_EQ(f->writeStart().reportNumber(),
+                  row.number ? std::optional<QString>(QString::fromUtf8(row.number)) : std::nullopt);
     }
 }
 

@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kxtest {
+namespace sim {
 
 // The contents (without the block number) of the configuration blocks 01..04 of a module as a
-// technician meets it in the field, by firmware (ROr-u 1.03 and 1.05, VA-1/ZO-3 10.00 and 11.01,
-// KXqm 21.00). Every value is one the window shows and writes back unchanged.
+// technician meets it in the field, by the kind its firmware gives (as ROr-u 1.03 and 1.05,
+// VA-1/ZO-3 10.00 and 11.01, KXqm 21.00 have them); zeros for a firmware of no kind and for the
+// schedule blocks 05..0C. Every value is one the configurator shows and writes back unchanged.
 QByteArray sampleBlock(int firmware, int block);
 
 // Builds the bytes of a block field by field.
@@ -28,4 +29,4 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace kxtest
+} // namespace sim

@@ -1,6 +1,6 @@
-#include "sample_blocks.h"
+#include "kx_sample_blocks.h"
 
-namespace kxtest {
+namespace sim {
 
 Bytes &Bytes::u8(int v)
 {
@@ -122,6 +122,11 @@ QByteArray block04(int firmware)
 
 QByteArray sampleBlock(int firmware, int block)
 {
+    const bool known = (firmware >= 100 && firmware <= 499) || (firmware >= 1000 && firmware <= 1199) ||
+                       (firmware >= 2000 && firmware <= 2199);
+    const int size = block >= 5 && block <= 12 ? 1024 : Size;
+    if (!known)
+        return QByteArray(size, '\0');
     switch (block) {
     case 1:
         return block01(firmware);
@@ -132,8 +137,8 @@ QByteArray sampleBlock(int firmware, int block)
     case 4:
         return block04(firmware);
     default:
-        return QByteArray(block >= 5 && block <= 12 ? 1024 : Size, '\0');
+        return QByteArray(size, '\0');
     }
 }
 
-} // namespace kxtest
+} // namespace sim
