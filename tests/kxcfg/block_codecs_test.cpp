@@ -66,7 +66,7 @@ TEST_F(BlockCodecsTest, EveryKindReadsAndWritesItsBlocksBackUnchanged)
 {
     for (const int fw : Firmwares) {
         SCOPED_TRACE(fw);
-        auto f = windowWithModule(fw, 100000);
+        TfrmGPRS1 *f = &moduleWindow(fw, 100000);
         readModule(*f, fw);
         ASSERT_TRUE(f->writeStart().prepare()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
         for (const int b : f->codecs().blocksToWrite()) {
@@ -130,7 +130,7 @@ TEST_F(BlockCodecsTest, LossyFieldsAreWrittenBackAsTheWindowShowsThem)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        auto f = windowWithModule(row.firmware, 100000);
+        TfrmGPRS1 *f = &moduleWindow(row.firmware, 100000);
         readModule(*f, row.firmware, {row.block, row.offset, hex(row.read)});
         ASSERT_TRUE(f->writeStart().prepare()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
         QByteArray expected = sampleBlock(row.firmware, row.block);
@@ -168,7 +168,7 @@ TEST_F(BlockCodecsTest, SpeedCodesSelectTheirRatesWithTheExceptionsOfEachKind)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.firmware << " port " << row.port << " code " << row.code);
-        auto f = windowWithModule(row.firmware, 100000);
+        TfrmGPRS1 *f = &moduleWindow(row.firmware, 100000);
         QByteArray b = sampleBlock(row.firmware, 3);
         const int offset = row.port == 1 ? 4 : 7;
         b[offset] = char((b[offset] & ~0x38) | (row.code << 3));
@@ -194,7 +194,7 @@ TEST_F(BlockCodecsTest, PortSettingBytePacksSwitchFrameSpeedAndCsd)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.byte);
-        auto f = windowWithModule(105, 100000);
+        TfrmGPRS1 *f = &moduleWindow(105, 100000);
         QByteArray b = sampleBlock(105, 3);
         b[7] = char(row.byte);
         f->codecs().decodeBlock(3, reply(3, b));
@@ -244,7 +244,7 @@ TEST_F(BlockCodecsTest, TimeSourceTravelsInTwoBytes)
     };
     for (const auto &w : writes) {
         SCOPED_TRACE(testing::Message() << w.firmware << " item " << w.item);
-        auto f = windowWithModule(w.firmware);
+        TfrmGPRS1 *f = &moduleWindow(w.firmware);
         readModule(*f, w.firmware);
         f->rgTimeGet->setItemIndex(w.item);
         const QByteArray b = f->codecs().encodeBlock(2);
@@ -268,7 +268,7 @@ TEST_F(BlockCodecsTest, TimeSourceTravelsInTwoBytes)
     };
     for (const auto &r : reads) {
         SCOPED_TRACE(testing::Message() << r.firmware << ": " << r.offset7 << ", " << r.offset21);
-        auto f = windowWithModule(r.firmware);
+        TfrmGPRS1 *f = &moduleWindow(r.firmware);
         QByteArray b = sampleBlock(r.firmware, 2);
         b[7] = char(r.offset7);
         b[21] = char(r.offset21);
@@ -295,7 +295,7 @@ TEST_F(BlockCodecsTest, SchedulerStartAndIntervalAreWholeMinutes)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.start);
-        auto f = windowWithModule(105, 100000);
+        TfrmGPRS1 *f = &moduleWindow(105, 100000);
         readModule(*f, 105);
         const QByteArray b = Bytes().hex("00 00 00 01 41").u32(row.start).u32(row.interval).padded(128);
         f->codecs().decodeBlock(4, reply(4, b));
@@ -403,7 +403,7 @@ TEST_F(BlockCodecsTest, EncodersKeepTheirLengthWhateverTheFieldsHold)
 {
     const char *const garbage[] = {"", "abc", "-1", "65536", "4294967296", "99999999999999999999", "1.5"};
     for (const int fw : Firmwares) {
-        auto f = windowWithModule(fw, 100000);
+        TfrmGPRS1 *f = &moduleWindow(fw, 100000);
         readModule(*f, fw);
         ASSERT_TRUE(f->writeStart().prepare());
         QList<QLineEdit *> edits = f->gbCfg->findChildren<QLineEdit *>();

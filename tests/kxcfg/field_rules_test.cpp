@@ -83,7 +83,7 @@ TEST_F(FieldRulesTest, LeavingAnEditPutsAUsableValueBack)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << " (" << row.firmware << ") = \"" << row.typed << '"');
-        auto f = windowWithModule(row.firmware, 100000);
+        TfrmGPRS1 *f = &moduleWindow(row.firmware, 100000);
         QLineEdit *e = editNamed(*f, row.edit);
         e->setText(QLatin1String(row.typed));
         f->fieldRules().leave(e);
@@ -112,7 +112,7 @@ TEST_F(FieldRulesTest, ATimeServerWithoutAddressLeavesTheMeterAsTimeSource)
 {
     for (const int fw : {1000, 1101, 2100}) {
         SCOPED_TRACE(fw);
-        auto f = windowWithModule(fw);
+        TfrmGPRS1 *f = &moduleWindow(fw);
         f->rgTryb->setItemIndex(0);
         f->rgTimeGet->setItemIndex(0);
         f->edGetTimeIP13->setText(QStringLiteral("1.2"));
@@ -151,7 +151,7 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << ": \"" << row.before << "\" + \"" << row.typed << '"');
-        auto f = windowWithModule(row.firmware, 100000);
+        TfrmGPRS1 *f = &moduleWindow(row.firmware, 100000);
         QLineEdit *e = editNamed(*f, row.edit);
         e->setText(QString::fromUtf8(row.before));
         e->setCursorPosition(int(e->text().size()));

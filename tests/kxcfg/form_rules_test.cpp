@@ -95,7 +95,7 @@ TEST_F(FormRulesTest, WorkModeAndKindDecideTheConfigurationGroups)
     for (const auto &k : kinds) {
         for (int mode = 0; mode <= 3; ++mode) {
             SCOPED_TRACE(testing::Message() << k.firmware << ", work mode " << mode);
-            auto f = windowWithModule(k.firmware, 100000);
+            TfrmGPRS1 *f = &moduleWindow(k.firmware, 100000);
             f->rgTimeGet->setItemIndex(0);
             f->rgTryb->setItemIndex(mode);
             const bool roru = k.kind == Roru104 || k.kind == Roru103;
@@ -186,7 +186,7 @@ TEST_F(FormRulesTest, FirmwareTenHasNoNtpTimeSource)
 {
     for (const int fw : {1000, 1001}) {
         SCOPED_TRACE(fw);
-        auto f = windowWithModule(fw);
+        TfrmGPRS1 *f = &moduleWindow(fw);
         f->rgTryb->setItemIndex(3);
         EXPECT_EQ(f->rgTimeGet->itemIndex(), 2);
         EXPECT_FALSE(f->rgTimeGet->isItemEnabled(1));

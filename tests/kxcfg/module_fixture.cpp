@@ -17,7 +17,23 @@ namespace kxtest {
 
 void WindowTest::SetUp() { QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini"))); }
 
-void WindowTest::TearDown() { QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini"))); }
+void WindowTest::TearDown()
+{
+    m_window.reset();
+    QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+}
+
+kxcfg::TfrmGPRS1 &WindowTest::moduleWindow(int firmware, quint32 serial)
+{
+    if (!m_window) {
+        m_window = windowWithModule(firmware, serial);
+        return *m_window;
+    }
+    m_window->sessionStarting(0);
+    m_window->codecs().resetForSession();
+    useModule(*m_window, firmware, serial);
+    return *m_window;
+}
 
 void typeText(QLineEdit *edit, const QString &text)
 {

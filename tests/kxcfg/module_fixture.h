@@ -32,7 +32,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // One window for the rows of a table: every call starts a new session on it with that
+    // module (the controls back to their first state, the module's block 00 applied).
+    kxcfg::TfrmGPRS1 &moduleWindow(int firmware, quint32 serial = 0);
+
     platform::DialogRecorder dialogs;
+
+private:
+    std::unique_ptr<kxcfg::TfrmGPRS1> m_window;
 };
 
 // Types the text into the edit key by key (letters beyond ASCII too).

@@ -22,18 +22,21 @@ using sim::sampleBlock;
 
 namespace {
 
-using WriteStartTest = WindowTest;
-
-std::unique_ptr<TfrmGPRS1> readWindow(int firmware, quint32 serial = 100000)
+class WriteStartTest : public WindowTest
 {
-    auto f = windowWithModule(firmware, serial);
-    QList<int> blocks = {1, 2, 3};
-    if (firmware >= 104 && firmware < 500)
-        blocks << 4 << 5 << 6 << 7 << 8 << 9 << 10 << 11 << 12;
-    for (const int b : blocks)
-        f->codecs().decodeBlock(b, reply(b, sampleBlock(firmware, b)));
-    return f;
-}
+protected:
+    // The window with the module's blocks read.
+    TfrmGPRS1 *readWindow(int firmware, quint32 serial = 100000)
+    {
+        TfrmGPRS1 *f = &moduleWindow(firmware, serial);
+        QList<int> blocks = {1, 2, 3};
+        if (firmware >= 104 && firmware < 500)
+            blocks << 4 << 5 << 6 << 7 << 8 << 9 << 10 << 11 << 12;
+        for (const int b : blocks)
+            f->codecs().decodeBlock(b, reply(b, sampleBlock(firmware, b)));
+        return f;
+    }
+};
 
 TEST_F(WriteStartTest, TcpPortsAreComparedAsNumbers)
 {
@@ -60,7 +63,7 @@ TEST_F(WriteStartTest, TcpPortsAreComparedAsNumbers)
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.firmware << ": " << row.port1 << ", " << row.port2 << ", " << row.own);
         dialogs.clear();
-        auto f = readWindow(row.firmware);
+        TfrmGPRS1 *f = readWindow(row.firmware);
         f->edTCPPortNr1->setText(QLatin1String(row.port1));
         f->edTCPPortNr2->setText(QLatin1String(row.port2));
         f->edOwnHTTPPort->setText(QLatin1String(row.own));
@@ -78,7 +81,7 @@ TEST_F(WriteStartTest, TcpPortsAreComparedAsNumbers)
 
 TEST_F(WriteStartTest, AHiddenFirstPortEqualToTheSecondMovesOutOfTheWay)
 {
-    auto f = readWindow(305, 100001);
+    TfrmGPRS1 *f = readWindow(305, 100001);
     f->pnlPORT1->hide();
     f->edTCPPortNr1->setText(QStringLiteral("2223"));
     ASSERT_TRUE(f->writeStart().prepare());
@@ -88,7 +91,7 @@ TEST_F(WriteStartTest, AHiddenFirstPortEqualToTheSecondMovesOutOfTheWay)
 
 TEST_F(WriteStartTest, TheFieldRulesRunBeforeAnythingIsWritten)
 {
-    auto f = readWindow(105);
+    TfrmGPRS1 *f = readWindow(105);
     f->edPINGDelay->setText(QStringLiteral("5"));
     f->edPINGIP->setText(QStringLiteral("10.0.0.1"));
     f->edPulseRepeatInterval->setCurrentIndex(-1);
@@ -128,7 +131,7 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.field);
         dialogs.clear();
-        auto f = readWindow(row.firmware);
+        TfrmGPRS1 *f = readWindow(row.firmware);
         f->PCTRL->setCurrentWidget(f->pgUser);
         row.spoil(*f);
         EXPECT_FALSE(f->writeStart().prepare());
@@ -137,7 +140,7 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
             EXPECT_EQ(f->PCTRL->currentWidget(), (*f).*row.page);
     }
     // A time-server address not in the three-digit form is still an address.
-    auto f = readWindow(1101);
+    TfrmGPRS1 *f = readWindow(1101);
     f->edGetTimeIP13->setText(QStringLiteral("10.0.0.1"));
     ASSERT_TRUE(f->writeStart().prepare());
     EXPECT_EQ(f->codecs().encodeBlock(2).left(4), hex("0A 00 00 01"));
@@ -173,7 +176,7 @@ TEST_F(WriteStartTest, DeviceNumberForTheReport)
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.firmware << " serial " << row.serial << " report " << row.report);
         dialogs.clear();
-        auto f = readWindow(row.firmware, row.serial);
+        TfrmGPRS1 *f = readWindow(row.firmware, row.serial);
         f->cbMakeRaport->setChecked(row.report);
         if (row.answer)
             dialogs.inputAnswers.push_back(QString::fromUtf8(row.answer));
