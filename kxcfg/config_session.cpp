@@ -706,9 +706,12 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
         return; // the reply wait repeats the request, except the end request
     switch (s) {
     case state::ReadDateTime:
+        nextState(state::KeepAlive);
+        // The last item of a read: its decoder shows the configuration and hides the progress
+        // bar, which the idle session does not show again.
+        m_progressVisible = false;
         if (m_codecs)
             m_codecs->decodeDateTime(data);
-        nextState(state::KeepAlive);
         break;
     case state::SetDateTime:
         nextState(state::SaveAndRestart);

@@ -28,32 +28,35 @@ using FormRulesTest = WindowTest;
 // Shown means the control's own flag: its view may be hidden as a whole.
 bool shown(const QWidget *w) { return !w->isHidden(); }
 
+// Interface x mode x device kind: the session strip follows the first two whatever module was
+// read last.
 TEST_F(FormRulesTest, InterfaceAndModeDecideTheSessionStrip)
 {
-    for (int iface = 0; iface <= 2; ++iface) {
-        for (int mode = 0; mode <= 4; ++mode) {
-            SCOPED_TRACE(testing::Message() << "interface " << iface << ", mode " << mode);
-            TfrmGPRS1 f;
-            f.show();
-            f.rgInterface->setItemIndex(iface);
-            f.rgMode->setItemIndex(mode);
+    for (const int firmware : {0, 105, 1101, 2100}) {
+        for (int iface = 0; iface <= 2; ++iface) {
+            for (int mode = 0; mode <= 4; ++mode) {
+                SCOPED_TRACE(testing::Message() << "firmware " << firmware << ", interface " << iface << ", mode " << mode);
+                TfrmGPRS1 &f = moduleWindow(firmware, 100000);
+                f.rgInterface->setItemIndex(iface);
+                f.rgMode->setItemIndex(mode);
 
-            // The test readout needs GPRS: on the other interfaces it falls back to configuration.
-            const int effective = mode == 4 && iface != 2 ? 0 : mode;
-            const bool readout = effective == 4;
-            EXPECT_EQ(f.rgMode->itemIndex(), effective);
-            EXPECT_EQ(shown(f.gbCOM), iface != 2);
-            for (QWidget *w : {static_cast<QWidget *>(f.lblIP), static_cast<QWidget *>(f.edIP),
-                               static_cast<QWidget *>(f.edConfigPort), static_cast<QWidget *>(f.edTimeout)})
-                EXPECT_EQ(shown(w), iface == 2 && !readout) << w->objectName().toStdString();
-            EXPECT_EQ(shown(f.edConfigPassword), iface != 0 && !readout);
-            EXPECT_EQ(shown(f.edInitString), iface == 1);
-            EXPECT_EQ(shown(f.rgWybieranie), iface == 1);
-            EXPECT_EQ(f.rgMode->isItemEnabled(2), iface != 0);
-            EXPECT_EQ(f.rgMode->isItemEnabled(4), iface == 2);
-            EXPECT_EQ(shown(f.gbGPRSTestReadout), readout);
-            EXPECT_EQ(f.btnStart->isEnabled(), !readout);
-            EXPECT_EQ(f.btnEnd->isEnabled(), !readout);
+                // The test readout needs GPRS: on the other interfaces it falls back to configuration.
+                const int effective = mode == 4 && iface != 2 ? 0 : mode;
+                const bool readout = effective == 4;
+                EXPECT_EQ(f.rgMode->itemIndex(), effective);
+                EXPECT_EQ(shown(f.gbCOM), iface != 2);
+                for (QWidget *w : {static_cast<QWidget *>(f.lblIP), static_cast<QWidget *>(f.edIP),
+                                   static_cast<QWidget *>(f.edConfigPort), static_cast<QWidget *>(f.edTimeout)})
+                    EXPECT_EQ(shown(w), iface == 2 && !readout) << w->objectName().toStdString();
+                EXPECT_EQ(shown(f.edConfigPassword), iface != 0 && !readout);
+                EXPECT_EQ(shown(f.edInitString), iface == 1);
+                EXPECT_EQ(shown(f.rgWybieranie), iface == 1);
+                EXPECT_EQ(f.rgMode->isItemEnabled(2), iface != 0);
+                EXPECT_EQ(f.rgMode->isItemEnabled(4), iface == 2);
+                EXPECT_EQ(shown(f.gbGPRSTestReadout), readout);
+                EXPECT_EQ(f.btnStart->isEnabled(), !readout);
+                EXPECT_EQ(f.btnEnd->isEnabled(), !readout);
+            }
         }
     }
 }

@@ -119,6 +119,9 @@ TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
     EXPECT_TRUE(f->memDevInfo->toPlainText().startsWith(QStringLiteral("Wersja firmware: 01.05")));
     EXPECT_EQ(atKeepAlive.value, 14);
     EXPECT_EQ(atKeepAlive.maximum, 14);
+    // The read is complete: the configuration is shown, the progress bar is not.
+    EXPECT_FALSE(f->gbCfg->isHidden());
+    EXPECT_TRUE(f->Progr->isHidden());
     EXPECT_EQ(f->edAPN->text(), QStringLiteral("internet.test"));
 
     onPage(f->pgPPP);
