@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,26 @@ TEST_F(BlockCodecsTest, EncodersKeepTheirLengthWhateverTheFieldsHold)
             e->setText(before);
         }
         EXPECT_TRUE(f->codecs().checkForWrite().isEmpty());
+    }
+}
+
+// Whatever bytes a module sends, the window takes them and writes blocks of their full length.
+TEST_F(BlockCodecsTest, AnyBytesReadGiveBlocksOfFullLength)
+{
+    QRandomGenerator random(20300102);
+    for (const int fw : Firmwares) {
+        TfrmGPRS1 *f = &moduleWindow(fw, 100000);
+        for (int round = 0; round < 20; ++round) {
+            for (const int b : blocksRead(fw)) {
+                QByteArray contents(b <= 4 ? 128 : 1024, '\0');
+                for (char &c : contents)
+                    c = char(random.bounded(256));
+                f->codecs().decodeBlock(b, reply(b, contents));
+            }
+            f->codecs().decodeDateTime(reply(0x0B, QByteArray::fromRawData("\xFF\xFF\xFF\xFF\xFF\xFF", 6)));
+            for (const int b : f->codecs().blocksToWrite())
+                ASSERT_EQ(f->codecs().encodeBlock(b).size(), b <= 4 ? 128 : 1024) << fw << ' ' << b;
+        }
     }
 }
 
