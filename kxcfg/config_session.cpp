@@ -391,7 +391,7 @@ void ConfigSession::SetEnd()
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void ConfigSession::startWrite()
+void ConfigSession::startWrite(const std::optional<QString> &reportNumber)
 {
     m_link.ChunkedSend = true;
     int maximum = 3;
@@ -401,8 +401,10 @@ void ConfigSession::startWrite()
         maximum += 1;
     setProgress(0, maximum, true);
     m_writeRefusals = 0;
-    // The device number for the report, unless the technician has just typed one.
-    if ((m_device.IsKXqm || isNewRoru()) && m_params[318].isEmpty())
+    // The number the technician gave is the one the report uses.
+    if (reportNumber)
+        m_params.set(318, *reportNumber);
+    else if (m_device.IsKXqm || isNewRoru())
         m_params.set(318, QStringLiteral("%1").arg(m_device.ModuleNumber, 6, 10, QLatin1Char('0')));
     setMachineState(state::WriteBlock01);
 }
@@ -500,14 +502,32 @@ void ConfigSession::replyWait()
     if (lastIsKeepAlive())
         m_link.TryNumber = 1; // an idle session keeps the module awake for as long as it lasts
     if (m_link.TryNumber < MaxSends && !lastIsEndRequest()) {
-        memo(QStringLiteral(">") + m_link.shownOrder());
         // Whatever a lost or damaged reply left behind must not hold up the next one.
         m_link.clearReceiveBuffer();
         m_replied = false;
-        m_link.resend();
+        resendRequest(QStringLiteral(">"));
         return;
     }
     giveUp();
+}
+
+void ConfigSession::resendRequest(const QString &memoPrefix)
+{
+    // Setting the clock sends the time of this send, not that of the first one.
+    if (m_lastState == state::SetDateTime && m_codecs) {
+        RequestContents contents;
+        contents.dateTime = m_codecs->encodeDateTime();
+        const std::optional<ModuleRequest> request = requestForState(state::SetDateTime, contents);
+        if (contents.dateTime.size() == 6 && request) {
+            const int tries = m_link.TryNumber;
+            m_link.sendFrame(request->type, request->data, memoPrefix.isEmpty() ? QStringLiteral(">") : memoPrefix);
+            m_link.TryNumber = tries + 1;
+            return;
+        }
+    }
+    if (!memoPrefix.isEmpty())
+        memo(memoPrefix + m_link.shownOrder());
+    m_link.resend();
 }
 
 void ConfigSession::giveUp()
@@ -542,7 +562,7 @@ void ConfigSession::onCrcError()
         return;
     }
     if (m_link.TryNumber < MaxSends)
-        m_link.resend();
+        resendRequest(QString());
     else
         giveUp();
 }
@@ -686,9 +706,12 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
         return; // the reply wait repeats the request, except the end request
     switch (s) {
     case state::ReadDateTime:
+        nextState(state::KeepAlive);
+        // The last item of a read: its decoder shows the configuration and hides the progress
+        // bar, which the idle session does not show again.
+        m_progressVisible = false;
         if (m_codecs)
             m_codecs->decodeDateTime(data);
-        nextState(state::KeepAlive);
         break;
     case state::SetDateTime:
         nextState(state::SaveAndRestart);

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 enum class MsgKind;
 }
@@ -45,9 +47,10 @@ public:
     void btnEndClick();
     // Takes the session down and gives the setup controls back.
     void SetEnd();
-    // "Programuj", once the window has checked the fields (and put a typed device number for
-    // the report into Params 318): writes the configuration.
-    void startWrite();
+    // "Programuj", once the window has checked the fields: writes the configuration. The device
+    // number for the report (Params 318) is the one the technician gave, or else the module's
+    // serial number where it has one.
+    void startWrite(const std::optional<QString> &reportNumber = std::nullopt);
     // Starts an operation: the next tick sends the request of this state.
     void setMachineState(int state);
     // The meter check keeps the open meter channel busy (`Timer2`).
@@ -60,6 +63,13 @@ public:
     bool stopRequested() const { return StopRequested; }
     bool inTransparency() const { return InTransparency; }
     bool isRunning() const { return m_running; }
+    // The module is in configuration mode and the machine only keeps it awake: nothing is being
+    // read or written.
+    bool isIdle() const
+    {
+        return FullyConnected &&
+               (MachineState == state::KeepAlive || (MachineState == state::WaitReply && lastIsKeepAlive()));
+    }
     // What block 00 said of the module of this session (`Firmware`, `IsKXms`, `ModuleNumber`...).
     const DeviceInfo &device() const { return m_device; }
     ReportValues &Params() { return m_params; }
@@ -111,6 +121,8 @@ private:
     void step();
     void sendState(int s);
     void replyWait();
+    // Sends the request in flight again, counting the try (memo line: the prefix and the frame).
+    void resendRequest(const QString &memoPrefix);
     void giveUp();
     void failStep(const QString &what);
     void onFrame(quint8 type, const QByteArray &data);

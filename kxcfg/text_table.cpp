@@ -293,10 +293,13 @@ struct Tables
 
     Tables()
     {
-        for (const Entry &e : kEntries) {
-            polish[e.number] = QString::fromUtf8(e.polish);
-            english[e.number] = QString::fromUtf8(e.english);
-        }
+        for (const Entry &e : kEntries)
+            fill(e);
+    }
+    void fill(const Entry &e)
+    {
+        polish[e.number] = QString::fromUtf8(e.polish);
+        english[e.number] = QString::fromUtf8(e.english);
     }
 };
 
@@ -348,6 +351,18 @@ void setTextInBothLanguages(int n, const QString &text)
         return;
     tables().polish[n] = text;
     tables().english[n] = text;
+}
+
+void restoreText(int n)
+{
+    if (!inRange(n))
+        return;
+    tables().polish[n].clear();
+    tables().english[n].clear();
+    for (const Entry &e : kEntries) {
+        if (e.number == n)
+            tables().fill(e);
+    }
 }
 
 } // namespace kxcfg

@@ -29,5 +29,7 @@ QString captionText(int n);
 // Replaces text n in both languages until the program ends (the kind of a module renames the
 // label of its meter interface, which the report prints).
 void setTextInBothLanguages(int n, const QString &text);
+// Gives text n its own words again in both languages.
+void restoreText(int n);
 
 } // namespace kxcfg

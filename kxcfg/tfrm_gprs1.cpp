@@ -1,7 +1,13 @@
 #include "tfrm_gprs1.h"
 
+#include "block_codecs.h"
+#include "config_session.h"
+#include "field_rules.h"
+#include "form_rules.h"
+#include "modem_dialer.h"
 #include "radio_group.h"
 #include "text_table.h"
+#include "write_start.h"
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
@@ -14,6 +20,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 
 namespace kxcfg {
@@ -54,16 +61,35 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     buildDiagnosticView();
     buildTestReadoutView();
 
-    CFGTimer = new platform::Timer(this, 100);
-    MachineTimer = new platform::Timer(this, 100);
-    ModemTimer = new platform::Timer(this, 500);
-    TCPTimeout = new platform::Timer(this, 7000);
-    PassTimer = new platform::Timer(this, 5000);
+    // The module session and the parts that bind it to the controls.
+    m_session = std::make_unique<ConfigSession>(*this);
+    m_fieldRules = std::make_unique<FieldRules>(*this, m_device);
+    m_rules = std::make_unique<FormRules>(*this, m_device, *m_fieldRules);
+    m_codecs = std::make_unique<FormBlockCodecs>(*this, *m_rules, m_device, m_session->Params());
+    m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
+    m_session->setCodecs(m_codecs.get());
+    m_fieldRules->install();
+    m_rules->install();
+    // Every session starts from the configuration controls as they are now (the report switch
+    // is the technician's and stays).
+    m_codecs->rememberDefaults({cbMakeRaport});
+
+    CFGTimer = m_session->CFGTimer;
+    MachineTimer = m_session->MachineTimer;
+    ModemTimer = m_session->dialer()->ModemTimer;
+    TCPTimeout = m_session->TCPTimeout;
+    PassTimer = m_session->PassTimer;
+    CFGTimer->setInterval(100);
     CFGTimer->setObjectName(QStringLiteral("CFGTimer"));
     MachineTimer->setObjectName(QStringLiteral("MachineTimer"));
     ModemTimer->setObjectName(QStringLiteral("ModemTimer"));
     TCPTimeout->setObjectName(QStringLiteral("TCPTimeout"));
     PassTimer->setObjectName(QStringLiteral("PassTimer"));
+
+    connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+    connect(btnEnd, &QPushButton::clicked, this, [this] { btnEndClick(); });
+    connect(btnProg, &QPushButton::clicked, this, [this] { btnProgClick(); });
+    connect(btnOdswiez, &QPushButton::clicked, this, [this] { btnOdswiezClick(); });
 
     FormCreate();
 }
@@ -76,6 +102,9 @@ TfrmGPRS1::~TfrmGPRS1()
 
 void TfrmGPRS1::FormCreate()
 {
+    // The serial ports present now; none is chosen.
+    DetectComPorts();
+
     // The form state: the window state and these properties (not the two passwords; a port is
     // found again by its name, not by its place in the list).
     FS.setIniFileName(platform::besideProgram(QStringLiteral("kxcfg.ini")));
@@ -149,6 +178,8 @@ void TfrmGPRS1::saveFormState()
 
 void TfrmGPRS1::FormClose()
 {
+    // Nothing more is sent to the module.
+    m_session->link().close();
     if (CPort)
         CPort->close();
 }
@@ -164,6 +195,7 @@ void TfrmGPRS1::setPort(platform::Port *port)
     CPort = port;
     if (CPort)
         CPort->setParent(this);
+    m_session->link().usePort(CPort);
 }
 
 void TfrmGPRS1::mouseDoubleClickEvent(QMouseEvent *event)
@@ -179,14 +211,8 @@ void TfrmGPRS1::FormDblClick()
     gbCfg->setVisible(true);
 }
 
-// The visibility rules of the session strip and the views are bound here by the code that owns
-// them; until a rule is bound the design-time states stay.
-void TfrmGPRS1::rgInterfaceClick()
-{
-}
+void TfrmGPRS1::rgInterfaceClick() { m_rules->rgInterfaceClick(); }
 
-void TfrmGPRS1::rgModeClick()
-{
-}
+void TfrmGPRS1::rgModeClick() { m_rules->rgModeClick(); }
 
 } // namespace kxcfg

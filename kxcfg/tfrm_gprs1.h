@@ -1,11 +1,14 @@
 #pragma once
 
+#include "device_info.h"
 #include "form_state.h"
 #include "schedule_entry_tab.h"
+#include "session_host.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -26,12 +29,19 @@ class Timer;
 namespace kxcfg {
 
 class CheckListBox;
+class ConfigSession;
+class FieldRules;
+class FormBlockCodecs;
+class FormRules;
 class RadioGroup;
+class ReportValues;
+class WriteStart;
 
 // The KX configurator's main window. It holds every control of the configurator, under the
 // object names the rest of the program, the form state file and the configuration files use;
-// the objects that do the work bind to these controls.
-class TfrmGPRS1 : public QWidget
+// the objects that do the work bind to these controls. It owns the module session and is its
+// host: the session reads the session strip and shows its progress through this window.
+class TfrmGPRS1 : public QWidget, public SessionHost
 {
     Q_OBJECT
 public:
@@ -55,6 +65,28 @@ public:
     // The interface rule (also run on a click of the dialling choice) and the mode rule.
     void rgInterfaceClick();
     void rgModeClick();
+    // "Rozpocznij", "Zakończ", "Programuj", "Odśwież".
+    void btnStartClick();
+    void btnEndClick();
+    void btnProgClick();
+    void btnOdswiezClick();
+    // Fills the port list with the serial ports present; none is chosen.
+    void DetectComPorts();
+
+    // --- the module read and what the window does with it
+    // The kind, firmware and serial number of the module in session (nothing known before its
+    // block 00 has been read).
+    const DeviceInfo &device() const { return m_device; }
+    void setDevice(const DeviceInfo &device) { m_device = device; }
+    // The module session, and its report values.
+    ConfigSession &session() { return *m_session; }
+    ReportValues &Params();
+    // The visibility rules, the entry rules of the fields, the block codecs and the checks
+    // before a write, bound to this window's controls.
+    FormRules &rules() { return *m_rules; }
+    FieldRules &fieldRules() { return *m_fieldRules; }
+    FormBlockCodecs &codecs() { return *m_codecs; }
+    WriteStart &writeStart() { return *m_writeStart; }
 
     // --- session strip
     RadioGroup *rgInterface = nullptr;
@@ -288,17 +320,47 @@ public:
     QPlainTextEdit *MemoStat = nullptr;
     QPlainTextEdit *AdTerminal1 = nullptr;
 
-    // --- non-visual parts, all timers off at start
+    // --- non-visual parts, all timers off at start (those of the session)
     platform::Timer *CFGTimer = nullptr;
     platform::Timer *MachineTimer = nullptr;
     platform::Timer *ModemTimer = nullptr;
     platform::Timer *TCPTimeout = nullptr;
     platform::Timer *PassTimer = nullptr;
-    // The link to the module; the window takes ownership (setPort) and closes it when it closes.
+    // A port the session uses instead of its serial and TCP ports (a stand-in in tests); the
+    // window takes ownership and closes it when it closes.
     platform::Port *CPort = nullptr;
     void setPort(platform::Port *port);
     // The form state, kept in kxcfg.ini beside the program.
     FormStorage FS;
+
+    // --- SessionHost: what the session reads from the strip and shows on the window
+    int interfaceIndex() const override;
+    int modeIndex() const override;
+    QString serialDevice() const override;
+    QString moduleAddress() const override;
+    QString configPort() const override;
+    QString connectTimeout() const override;
+    QString configPassword() const override;
+    QString initString() const override;
+    QString phoneNumber() const override;
+    int dialingIndex() const override;
+    bool setClockChecked() const override;
+    QString text(int number) const override;
+    void writeLog(const QString &tag, const QString &text) override;
+    void memoLine(const QString &line) override;
+    void clearMemo() override;
+    void showProgress(int position, int maximum, bool visible) override;
+    void setClockCaption(const QString &caption) override;
+    void sessionStarting(int interfaceIndex) override;
+    void sessionRunning() override;
+    void sessionEnded() override;
+    void stopRequested() override;
+    void applyDeviceInfo(const DeviceInfo &info) override;
+    void hideConfiguration(bool alsoSerialNumber) override;
+    void showDiagnostics(bool baseStations) override;
+    void enableDiagnosticButtons() override;
+    void startMeterCheck() override;
+    void programmingCompleted() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -318,9 +380,18 @@ private:
     void FormCreate();
     void FormShow();
     void saveFormState();
+    void setSessionControlsEnabled(bool enabled);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;
+
+    DeviceInfo m_device;
+    std::unique_ptr<FieldRules> m_fieldRules;
+    std::unique_ptr<FormRules> m_rules;
+    std::unique_ptr<FormBlockCodecs> m_codecs;
+    std::unique_ptr<WriteStart> m_writeStart;
+    // Last, so that it goes first: nothing of a session outlives the window's parts.
+    std::unique_ptr<ConfigSession> m_session;
 };
 
 } // namespace kxcfg

@@ -580,13 +580,14 @@ void TfrmGPRS1::buildPageUser()
     for (const auto &ph : phones) {
         const QChar d = QLatin1Char(ph.digit);
         ph.allow = check(QStringLiteral("cbAllowRestart") + d, gbCLIPRestart, GetText(234));
-        ph.phone = edit(QStringLiteral("edRestartPhone") + d, gbCLIPRestart, 14);
+        // As long as the module's field, so that a number read is written back whole.
+        ph.phone = edit(QStringLiteral("edRestartPhone") + d, gbCLIPRestart, 16, QString(), 14);
         const int r = g->rowCount();
         g->addWidget(ph.allow, r, 0);
         g->addWidget(ph.phone, r, 1);
     }
     MAKE(lblPrefix, label, gbCLIPRestart, GetText(235));
-    MAKE(edPrefix, edit, gbCLIPRestart, 5);
+    MAKE(edPrefix, edit, gbCLIPRestart, 6, QString(), 5);
     addRow(g, lblPrefix, edPrefix);
     c2->addWidget(gbCLIPRestart);
     c2->addWidget(gbRestart2);

@@ -1,5 +1,7 @@
 #include "kx_module_sim.h"
 
+#include "kx_sample_blocks.h"
+
 #include "kxcfg/module_frame.h"
 
 #include "platform/save_file.h"
@@ -48,8 +50,6 @@ QByteArray defaultBaseStations(int quality)
 KxModuleSim::KxModuleSim(SimLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
     m_assembler.setAcceptedTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
-    for (int b = 1; b < BlockCount; ++b)
-        m_blocks[static_cast<std::size_t>(b)] = QByteArray(blockSize(b), '\0');
     setFirmware(2100, 123456);
     connect(link, &SimLink::received, this, &KxModuleSim::onReceived);
     connect(link, &SimLink::detached, this, &KxModuleSim::reset);
@@ -87,6 +87,9 @@ QByteArray KxModuleSim::defaultBlock00(int firmware, quint32 serialNumber)
 void KxModuleSim::setFirmware(int firmware, quint32 serialNumber)
 {
     m_blocks[0] = defaultBlock00(firmware, serialNumber);
+    // A configuration as modules of this kind carry it in the field.
+    for (int b = 1; b < BlockCount; ++b)
+        m_blocks[static_cast<std::size_t>(b)] = sampleBlock(firmware, b);
 }
 
 int KxModuleSim::firmware() const

@@ -45,7 +45,8 @@ public:
 
     explicit KxModuleSim(SimLink *link, QObject *parent = nullptr);
 
-    // The firmware number (major x 100 + minor) and serial number; block 00 is built anew.
+    // The firmware number (major x 100 + minor) and serial number; block 00 is built anew and
+    // blocks 01..0C get the configuration such a module has in the field.
     void setFirmware(int firmware, quint32 serialNumber = 0);
     int firmware() const;
     // An access password (empty: none).

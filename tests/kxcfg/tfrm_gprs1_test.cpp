@@ -189,8 +189,8 @@ TEST_F(TfrmGPRS1Test, EditLengthsAndLists)
     } lengths[] = {{f->edIP, 15}, {f->edConfigPort, 5}, {f->edConfigPassword, 10},
                    {f->edTimeout, 5}, {f->edNumber, 6}, {f->edPIN, 8}, {f->edAPN, 30},
                    {f->edUser, 20}, {f->edPass, 20}, {f->edPINGTrials, 2}, {f->edPulseLength, 50},
-                   {f->edGetTimeInterval13, 4}, {f->edRemotePassword, 10}, {f->edRestartPhone3, 14},
-                   {f->edPrefix, 5}, {f->edSchedulerInterval, 4}, {f->edMeterNo, 11},
+                   {f->edGetTimeInterval13, 4}, {f->edRemotePassword, 10}, {f->edRestartPhone3, 16},
+                   {f->edPrefix, 6}, {f->edSchedulerInterval, 4}, {f->edMeterNo, 11},
                    {f->edIPRemote, 15}, {f->edPassRemote, 10}, {f->edRemoteMeterNumber, 11},
                    {f->edReadTimeout, 5}};
     for (const auto &l : lengths)
@@ -345,7 +345,7 @@ TEST_F(TfrmGPRS1Test, DoubleClickOnTheBackgroundShowsTheConfiguration)
     auto f = start();
     // On a control: nothing.
     QTest::mouseDClick(f->btnStart, Qt::LeftButton);
-    QTest::mouseDClick(f->lblIP, Qt::LeftButton);
+    QTest::mouseDClick(f->cbCOM, Qt::LeftButton);
     EXPECT_TRUE(f->gbCfg->isHidden());
     // On the empty place of the views, and on the empty part of the strip.
     QTest::mouseDClick(f.get(), Qt::LeftButton, {}, QPoint(400, 400));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QLineEdit;
+
+namespace kxcfg {
+
+struct DeviceInfo;
+class TfrmGPRS1;
+
+// The range a numeric edit keeps its value in, and the value it takes on a bad entry.
+struct NumericRange
+{
+    int minimum = 0;
+    int maximum = 0;
+    int onError = 0;
+};
+
+// A text of decimal digits only (at least one) as a number; nothing for anything else, or for a
+// number past 2147483647.
+std::optional<qint64> decimalValue(const QString &text);
+
+// The address rule of the address edits: four numbers joined by "." (each above 255 becomes 0),
+// written plainly (10.1.2.3) or with three digits each (010.001.002.003). Anything that is not
+// four numbers, and 255.255.255.255, becomes 000.000.000.000.
+QString addressRule(const QString &text, bool threeDigits);
+// The four octets of an address text, when it is four numbers 0..255 joined by ".".
+std::optional<std::array<quint8, 4>> addressOctets(const QString &text);
+
+// The entry rules of the configuration fields: which keys each edit accepts (a validator that
+// sees the text the edit would hold) and the rule that puts a usable value back when the edit
+// is left. No rule says anything to the technician: a bad value is silently replaced.
+class FieldRules : public QObject
+{
+public:
+    FieldRules(TfrmGPRS1 &form, const DeviceInfo &device);
+
+    // Puts the key filters and leave rules on the window's edits.
+    void install();
+
+    // The range of a numeric edit, by its name (the packet size and restart hours follow the
+    // module's firmware); nothing when the edit is not one of the numeric edits.
+    std::optional<NumericRange> rangeOf(const QString &editName) const;
+
+    // Runs the leave rule of an edit (none for an edit without one).
+    void leave(QLineEdit *edit);
+
+    // The leave rules, one per family of edits.
+    void edPINGTimeoutExit(QLineEdit *edit);
+    void edIPExit(QLineEdit *edit);
+    void edPINGIPExit(QLineEdit *edit);
+    void edS1FTPPortExit(QLineEdit *edit);
+    void edPrefixExit(QLineEdit *edit);
+    void edRestartPhone1Exit(QLineEdit *edit);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TfrmGPRS1 &m_form;
+    const DeviceInfo &m_device;
+};
+
+} // namespace kxcfg

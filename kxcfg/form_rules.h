@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+
+class QCheckBox;
+
+namespace kxcfg {
+
+struct DeviceInfo;
+class FieldRules;
+class TfrmGPRS1;
+
+// The visibility rules of the main window: which controls the chosen interface and mode, the
+// kind and firmware of the module read, its work mode, its time source and the option boxes
+// leave in view or enabled. Each rule reads the current selections and sets `Visible` and
+// `Enabled`; none talks to the module. A rule runs on a click of the control that owns it, when
+// the control is changed from code (a radio group whose selection changes, an option box set
+// through setChecked), and when other parts of the program run it.
+class FormRules : public QObject
+{
+public:
+    FormRules(TfrmGPRS1 &form, const DeviceInfo &device, FieldRules &fields);
+
+    // Binds every rule to the control that owns it.
+    void install();
+
+    // Sets an option box from code and runs its rule, also when the box already was so.
+    void setChecked(QCheckBox *box, bool checked);
+
+    // Session strip.
+    void rgInterfaceClick();
+    void rgModeClick();
+    // Configuration view.
+    void rgTrybClick();
+    void rgTimeGetClick();
+    void rgPulseModeClick();
+    void cbPingClick();
+    void cbPing_rezClick();
+    void cbGetTimeClick();
+    void cbPulseSynchClick();
+    void cbPulseSynch13Click();
+    void cbMakeRestartClick();
+    void cbMakeRestart2Click();
+    void cbRemoteConfigClick();
+    void cbCLOActiveClick();
+    void cbRS485ActiveClick();
+    void cbAllowRestartClick(int n); // n = 1..3
+    // The password of the test readout is asked only of an ELSTER meter.
+    void cbRemoteProducerChange();
+    // Shows or hides the scheduler page with its groups.
+    void ShowScheduler(bool shown);
+
+private:
+    TfrmGPRS1 &m_form;
+    const DeviceInfo &m_device;
+    FieldRules &m_fields;
+    QHash<QCheckBox *, std::function<void()>> m_boxRules;
+};
+
+} // namespace kxcfg

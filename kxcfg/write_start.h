@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kxcfg {
+
+struct DeviceInfo;
+class FieldRules;
+class FormBlockCodecs;
+class TfrmGPRS1;
+
+// What "Programuj" does before the first frame leaves: the entry rules run once more on the
+// fields that are written, the TCP ports of the interfaces and of the configuration must differ,
+// every value that will be written must fit its field (the first that does not is named and
+// nothing is written), and the technician gives the device number for the report when the
+// module does not tell it.
+class WriteStart
+{
+public:
+    WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device);
+
+    // True when the configuration shown may be written; otherwise the technician has been told
+    // why and the control to correct has the focus.
+    bool prepare();
+    // The device number the technician gave for the report (digits, anything else a blank);
+    // nothing when the module's own serial number serves.
+    const std::optional<QString> &reportNumber() const { return m_reportNumber; }
+
+private:
+    void forceFieldRules();
+    bool portsDiffer();
+    bool valuesFit();
+    void askReportNumber();
+    void refuse(QWidget *control, const QString &message);
+
+    TfrmGPRS1 &m_form;
+    FieldRules &m_fields;
+    FormBlockCodecs &m_codecs;
+    const DeviceInfo &m_device;
+    std::optional<QString> m_reportNumber;
+};
+
+// How a control is called on the window: the caption of its label, title or text.
+QString fieldCaption(const QWidget *control);
+
+} // namespace kxcfg
