@@ -74,24 +74,24 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
         p.cbBaudSpeed->setCurrentIndex(i >= 0 ? i : p.cbBaudSpeed->findText(QStringLiteral("4800")));
     }
     const TGSMPhone &center = short102 ? c102.ServiceCenterNumber : c103.ServiceCenterNumber;
-    p.edObjectName->setText(fieldText(short102 ? c102.ObjectName : c103.ObjectName));
-    p.edPIN->setText(fieldText(short102 ? c102.PIN : c103.PIN));
-    p.edSMSCenterPrefix->setText(fieldText(center.Area));
-    p.edSMSCenterNumber->setText(fieldText(center.Number));
+    p.edObjectName->setText(fieldEditText(short102 ? c102.ObjectName : c103.ObjectName));
+    p.edPIN->setText(fieldEditText(short102 ? c102.PIN : c103.PIN));
+    p.edSMSCenterPrefix->setText(fieldEditText(center.Area));
+    p.edSMSCenterNumber->setText(fieldEditText(center.Number));
     p.cbSMSCenterNumberActive->setChecked(!p.edSMSCenterNumber->text().trimmed().isEmpty());
     p.cbSMSCenterNumberActiveClick();
 
     // 2. APN, TCP ports, authorisations
-    p.edAPN->setText(fieldText(r.FGSMAPN.APNName));
-    p.edAPNUser->setText(fieldText(r.FGSMAPN.APNUser));
-    p.edAPNPassword->setText(fieldText(r.FGSMAPN.APNPass));
+    p.edAPN->setText(fieldEditText(r.FGSMAPN.APNName));
+    p.edAPNUser->setText(fieldEditText(r.FGSMAPN.APNUser));
+    p.edAPNPassword->setText(fieldEditText(r.FGSMAPN.APNPass));
     p.seReadTCPPort->setValue(r.FGSMTCPPort.ReadPort);
     p.seConfigTCPPort->setValue(r.FGSMTCPPort.ConfigPort);
     p.sePacketSize->setValue(r.FGSMTCPPort.PacketSize);
     p.sePacketTimeout->setValue(r.FGSMTCPPort.PacketTimeout);
-    p.edMeterPassword->setText(fieldText(r.FGSMSecurity.MeterPassword));
-    p.edSMSPIN->setText(fieldText(r.FGSMSecurity.AuthorizationPIN));
-    p.edRemoteConfigPassword->setText(fieldText(r.FGSMSecurity.RemoteConfigPassword));
+    p.edMeterPassword->setText(fieldEditText(r.FGSMSecurity.MeterPassword));
+    p.edSMSPIN->setText(fieldEditText(r.FGSMSecurity.AuthorizationPIN));
+    p.edRemoteConfigPassword->setText(fieldEditText(r.FGSMSecurity.RemoteConfigPassword));
 
     // 3. the SMS schedule
     const TGSMHarm &h = r.FGSMHarm;
@@ -109,8 +109,8 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     const TGSMPING &ping = r.FGSMPING;
     if (ping.Enabled == 1) {
         p.cbActiveNetworkControl1->setChecked(true);
-        p.edIPNetworkControl1->setText(fieldText(ping.PrimaryIP));
-        p.edIPNetworkControl2->setText(fieldText(ping.SecondaryIP));
+        p.edIPNetworkControl1->setText(fieldEditText(ping.PrimaryIP));
+        p.edIPNetworkControl2->setText(fieldEditText(ping.SecondaryIP));
         if (unsetAddress(p.edIPNetworkControl1->text()))
             p.cbActiveNetworkControl1->setChecked(false);
         else
@@ -130,8 +130,8 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
         p.cbPhoneScheduler[i]->setChecked(e.Flags & 0x02);
         p.cbPhoneLatch[i]->setChecked(e.Flags & 0x04);
         p.cbPhoneRestart[i]->setChecked(e.Flags & 0x08);
-        const QString prefix = fieldText(e.Phone.Area), number = fieldText(e.Phone.Number);
-        if (!prefix.isEmpty() && !number.isEmpty()) {
+        const QString prefix = fieldEditText(e.Phone.Area), number = fieldEditText(e.Phone.Number);
+        if (!prefix.trimmed().isEmpty() && !number.trimmed().isEmpty()) {
             p.cbPhoneActive[i]->setChecked(true);
             p.edPhonePrefix[i]->setText(prefix);
             p.edPhoneNumber[i]->setText(number);
@@ -166,7 +166,7 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     const TGSMNTP &ntp = r.FGSMNTP;
     if (p.cbSyncAfterSave)
         p.cbSyncAfterSave->setChecked(ntp.SyncAfterSave == 1);
-    p.edtNTPAddress->setText(fieldText(ntp.Address));
+    p.edtNTPAddress->setText(fieldEditText(ntp.Address));
     p.speNTPPort->setValue(ntp.Port);
     showTime(p.dtpSyncTime, ntp.SyncHour, ntp.SyncMinute, GsmParameterPages::syncTimePreset());
     if (p.cbGMTHours)
@@ -176,18 +176,18 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
 
     // 9. data server
     const TGSMREST &rest = r.FGSMREST;
-    p.edtAddr1->setText(fieldText(rest.Address1));
+    p.edtAddr1->setText(fieldEditText(rest.Address1));
     p.spePort1->setValue(rest.Port1);
-    p.edtAddr2->setText(fieldText(rest.Address2));
+    p.edtAddr2->setText(fieldEditText(rest.Address2));
     p.spePort2->setValue(rest.Port2);
-    p.edtAddrNUR->setText(fieldText(rest.NURAddress));
-    p.edtKey->setText(fieldText(rest.Key));
+    p.edtAddrNUR->setText(fieldEditText(rest.NURAddress));
+    p.edtKey->setText(fieldEditText(rest.Key));
 
     // 10. restart, 11. serial number
     p.cbDailyRestart->setChecked(r.FGSMRestart.Enabled == 1);
     showTime(p.dtpDailyRestart, r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute,
              GsmParameterPages::restartTimePreset());
-    p.edSerialNumber->setText(fieldText(r.FGSMSerial.SerialNo));
+    p.edSerialNumber->setText(fieldEditText(r.FGSMSerial.SerialNo));
 
     if (unshowable.isEmpty())
         return true;
@@ -279,8 +279,8 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
         if (fieldText(entries[u].Phone.Number).isEmpty())
             continue;
         for (size_t w = 0; w < entries.size(); ++w) {
-            if (w != u && fieldText(entries[u].Phone.Area) == fieldText(entries[w].Phone.Area) &&
-                fieldText(entries[u].Phone.Number) == fieldText(entries[w].Phone.Number)) {
+            if (w != u && fieldEditText(entries[u].Phone.Area) == fieldEditText(entries[w].Phone.Area) &&
+                fieldEditText(entries[u].Phone.Number) == fieldEditText(entries[w].Phone.Number)) {
                 fail(QStringLiteral("W książce telefonicznej znajduje się ten sam numer telefonu w kilku pozycjach.\r\n"
                                     "Operacja zostaje przerwana. Proszę przekonfigurować książkę telefoniczną."));
                 return false;

@@ -339,9 +339,7 @@ void GsmExchange::handleFrame(const FrameCheck &check)
     // Nothing is awaited once the exchange has ended or is being closed.
     if (FState == msNone || m_closing || FState == msWriteError || FState == msTimeOutError || FState == msAuthError)
         return;
-    FrameError error = check.error;
-    if (error == FrameError::None && check.channel != (IsReadingLog ? chLog : chConfig))
-        error = FrameError::Format;
+    const FrameError error = frameErrorOn(check, IsReadingLog);
     if (error != FrameError::None) {
         notify(frameErrorText(error), platform::MsgKind::Error);
         return;
@@ -480,7 +478,6 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
             CloseConnection();
             return;
         }
-        setProgress(m_progress, 1 + static_cast<int>(FStates.size()));
         if (FStates.isEmpty()) {
             CloseConnection();
             return;

@@ -110,29 +110,36 @@ FrameCheck checkFrame(const QByteArray &frame)
         r.error = FrameError::Format;
         return r;
     }
+    r.channel = at(3); // as received, before unstuffing
+    // Escapes may shorten the body below its frame: the checksum test then fails like any damage.
     const QByteArray body = UnstuffFrame(frame.mid(1, frame.size() - 2));
-    // At least address, control, channel, one payload byte and the FCS must survive unstuffing.
-    if (body.size() < 6) {
-        r.error = FrameError::Size;
-        return r;
-    }
     if (CalcFCS(fcsInit, body) != fcsGood) {
         r.error = FrameError::Checksum;
         return r;
     }
-    r.channel = static_cast<quint8>(body[2]);
-    r.payload = body.mid(3, body.size() - 5);
+    // An undamaged body too short for a payload brings nothing.
+    if (body.size() > 5)
+        r.payload = body.mid(3, body.size() - 5);
     return r;
+}
+
+FrameError frameErrorOn(const FrameCheck &check, bool logFlag)
+{
+    if (check.error == FrameError::Size || check.error == FrameError::Format)
+        return check.error;
+    // The channel is part of the format, tested before the checksum.
+    if (check.channel != (logFlag ? chLog : chConfig))
+        return FrameError::Format;
+    return check.error;
 }
 
 FrameError DecodeFrame(const QByteArray &frame, bool logFlag, QByteArray &payload)
 {
-    FrameCheck c = checkFrame(frame);
-    if (c.error == FrameError::None && c.channel != (logFlag ? chLog : chConfig))
-        c.error = FrameError::Format;
-    if (c.error == FrameError::None)
+    const FrameCheck c = checkFrame(frame);
+    const FrameError error = frameErrorOn(c, logFlag);
+    if (error == FrameError::None)
         payload = c.payload;
-    return c.error;
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,13 +51,17 @@ QString frameErrorText(FrameError error);
 struct FrameCheck
 {
     FrameError error = FrameError::None;
-    quint8 channel = 0;
+    quint8 channel = 0;  // byte 3 as received (once the format test passed)
     QByteArray payload; // empty unless error is None
 };
 // Checks size (at least 8 bytes as received), flags, address, control and FCS. The channel is
 // reported, not checked.
 FrameCheck checkFrame(const QByteArray &frame);
-// As checkFrame, and the channel must be 0x13 (logFlag) or 0x12.
+// The error of a checked frame when the channel must be 0x13 (logFlag) or 0x12: a wrong channel
+// is a format error, which comes before a checksum error.
+FrameError frameErrorOn(const FrameCheck &check, bool logFlag);
+// As checkFrame, and the channel must be 0x13 (logFlag) or 0x12. An undamaged frame whose body is
+// too short for a payload passes with an empty payload.
 FrameError DecodeFrame(const QByteArray &frame, bool logFlag, QByteArray &payload);
 
 // Cuts a received byte stream into frames. Bytes before an opening flag are skipped, so are

@@ -25,7 +25,9 @@ QByteArray fieldBytes(const QByteArray &field)
     return z < 0 ? field : field.left(z);
 }
 
-QString fieldText(const QByteArray &field) { return platform::fromWin1250(fieldBytes(field)).trimmed(); }
+QString fieldText(const QByteArray &field) { return fieldEditText(field).trimmed(); }
+
+QString fieldEditText(const QByteArray &field) { return platform::fromWin1250(fieldBytes(field)); }
 
 void setFieldBytes(QByteArray &field, const QByteArray &bytes)
 {

@@ -91,8 +91,11 @@ quint8 blockOfState(TMachineState state);
 
 // A text field: the bytes up to the first zero (all of them when there is none).
 QByteArray fieldBytes(const QByteArray &field);
-// The same, converted from Windows-1250 and with blanks trimmed, as shown to a technician.
+// The same, converted from Windows-1250 and with blanks trimmed, as a report line shows it.
 QString fieldText(const QByteArray &field);
+// Converted from Windows-1250 and not trimmed, as an edit of the form shows it (a password's
+// blanks are part of it).
+QString fieldEditText(const QByteArray &field);
 // Fills a field with bytes: cut to its width, zero bytes after them.
 void setFieldBytes(QByteArray &field, const QByteArray &bytes);
 // The same from text, converted to Windows-1250 first.

@@ -35,14 +35,14 @@ void GsmTrace::sent(const QByteArray &frame)
 void GsmTrace::received(const QByteArray &frame)
 {
     if (m_enabled)
-        append(hexBytes(maskFrameSecrets(frame)) + "\r\n");
+        append(hexBytes(maskFrameSecrets(frame)));
 }
 
 void GsmTrace::skipped(const QByteArray &bytes)
 {
     // Bytes outside a frame may be a fragment of one whose flag was lost: only their count is kept.
     if (m_enabled)
-        append("-- " + QByteArray::number(bytes.size()) + " bytes outside a frame skipped --\r\n");
+        append("\r\n-- " + QByteArray::number(bytes.size()) + " bytes outside a frame skipped --\r\n");
 }
 
 void GsmTrace::append(const QByteArray &text)

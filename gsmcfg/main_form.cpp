@@ -1,6 +1,9 @@
 #include "main_form.h"
 
+#include "config_file.h"
 #include "edits.h"
+#include "firmware_dialog.h"
+#include "log_viewer.h"
 #include "parameter_pages.h"
 #include "port_list.h"
 #include "spin_edit.h"
@@ -9,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -63,6 +67,12 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
             [this]() { m_pages->edRemoteConfigPasswordRightButtonClick(edLoginPassword); });
     x.formToConfig = [this]() { return FormToConfig(); };
     x.configToForm = [this](QString *error) { return ConfigToForm(error); };
+
+    // The event-log viewer and the firmware-version dialog live as long as the window.
+    frmLogViewer = new TfrmLogViewer(captionOf(build), this);
+    connect(&x, &GsmExchange::logCleared, frmLogViewer, &TfrmLogViewer::clearRows);
+    connect(&x, &GsmExchange::logEntriesAdded, frmLogViewer, &TfrmLogViewer::addEntries);
+    frmFW = new TfrmFW(build, [this](int fw) { m_exchange->setFwVersion(fw); }, this);
 
     readSettings();
     stbStatusText->setText(QStringLiteral("Port zamknięty."));
@@ -166,6 +176,9 @@ QWidget *GsmMainForm::buildCommandButtons()
     connect(btnWriteDevice, &QPushButton::clicked, this, [this]() { btnWriteDeviceClick(); });
     connect(btnFactorySettings, &QPushButton::clicked, this, [this]() { btnFactorySettingsClick(); });
     connect(btnReadLog, &QPushButton::clicked, this, [this]() { btnReadLogClick(); });
+    connect(btnLogViewer, &QPushButton::clicked, this, [this]() { btnLogViewerClick(); });
+    connect(btnLoadFile, &QPushButton::clicked, this, [this]() { btnLoadFileClick(); });
+    connect(btnSaveFile, &QPushButton::clicked, this, [this]() { btnSaveFileClick(); });
     return box;
 }
 
@@ -338,6 +351,63 @@ void GsmMainForm::btnReadLogClick()
     GsmConnection c;
     if (connectionForCommand(&c))
         m_exchange->readLog(c, m_pages->seHowManyEvents->value());
+}
+
+void GsmMainForm::btnLogViewerClick()
+{
+    frmLogViewer->show();
+    frmLogViewer->raise();
+    frmLogViewer->activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration files
+
+void GsmMainForm::btnSaveFileClick()
+{
+    GsmExchange &x = *m_exchange;
+    // The file gets the record layout of the module's firmware.
+    if (m_build == Build::XJ)
+        frmFW->exec();
+    const int fw = x.fwVersion();
+    // The steps are not for a module: a write running meanwhile keeps its own list.
+    QList<TMachineState> steps;
+    if (!m_mapping->FormToConfig(x.records(), fw, steps))
+        return;
+    const QString chosen =
+        platform::dialogs().saveFileName(QString(), configFolder(), configFileFilter(m_build), QString(), false);
+    if (chosen.isEmpty())
+        return;
+    // Asked about the name the file will have, extension included.
+    const QString path = withLayoutExtension(chosen, m_build, fw);
+    if (QFileInfo::exists(path) &&
+        platform::dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"), platform::MsgKind::Warning,
+                                    platform::mbYes | platform::mbNo, captionOf(m_build)) != platform::mrYes)
+        return;
+    writeConfigFile(path, x.records(), m_build, fw, captionOf(m_build));
+}
+
+void GsmMainForm::btnLoadFileClick()
+{
+    GsmExchange &x = *m_exchange;
+    const QString path = platform::dialogs().openFileName(QString(), configFolder(), configFileFilter(m_build));
+    if (path.isEmpty())
+        return;
+    const std::optional<LoadedConfigFile> loaded = readConfigFile(path, m_build, x.records(), captionOf(m_build));
+    if (!loaded)
+        return;
+    // Nothing changes unless the whole file can be shown.
+    const QStringList unshowable = m_mapping->unshowableFields(loaded->records);
+    if (!unshowable.isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
+                                                   "Plik zawiera wartości, których nie można pokazać:\n%1")
+                                        .arg(unshowable.join(u'\n')),
+                                    platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+        return;
+    }
+    x.records() = loaded->records;
+    x.setFwVersion(loaded->fwVersion);
+    ConfigToForm(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

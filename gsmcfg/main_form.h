@@ -20,6 +20,8 @@ class QTabWidget;
 class PasswordEdit;
 class IpAddressEdit;
 class TSpinEdit;
+class TfrmFW;
+class TfrmLogViewer;
 
 namespace gsm {
 
@@ -49,12 +51,18 @@ public:
     void writeSettings();
     bool withDebug() const { return m_settings.withDebug; }
     GsmParameterPages &pages() { return *m_pages; }
+    TfrmLogViewer &logViewer() { return *frmLogViewer; }
+    TfrmFW &firmwareDialog() { return *frmFW; }
 
     // Command handlers (the buttons).
     void btnReadDeviceClick();
     void btnWriteDeviceClick();
     void btnFactorySettingsClick();
     void btnReadLogClick();
+    void btnLogViewerClick();
+    // Configuration files.
+    void btnSaveFileClick();
+    void btnLoadFileClick();
 
     // Fills the records from the form and queues the write steps; false when the form fails
     // its checks (after saying why).
@@ -105,6 +113,8 @@ private:
     const Build m_build;
     GsmExchange *m_exchange;
     GsmParameterPages *m_pages = nullptr;
+    TfrmLogViewer *frmLogViewer = nullptr;
+    TfrmFW *frmFW = nullptr;
     std::unique_ptr<GsmFormMapping> m_mapping;
     ShellSettings m_settings;
     bool m_shown = false;

@@ -256,6 +256,7 @@ QWidget *GsmParameterPages::buildSecurityPage()
     auto *auth = named(new QGroupBox(QStringLiteral("Autoryzacje:"), page), QStringLiteral("grpAuthorizations"));
     auto *authForm = new QFormLayout(auth);
     edMeterPassword = named(new PasswordEdit(10, auth), QStringLiteral("edMeterPassword"));
+    edMeterPassword->setText(QString(10, u' ')); // a meter without a password
     edSMSPIN = named(new PasswordEdit(4, auth), QStringLiteral("edSMSPIN"));
     edSMSPIN->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), edSMSPIN));
     edRemoteConfigPassword = named(new PasswordEdit(20, auth), QStringLiteral("edRemoteConfigPassword"));

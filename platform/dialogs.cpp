@@ -125,10 +125,11 @@ QString QtDialogs::openFileName(const QString &caption, const QString &folder, c
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                                const QString &defaultSuffix)
+                                const QString &defaultSuffix, bool confirmOverwrite)
 {
     QFileDialog dlg(parentWindow(), caption, folder, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (!defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(defaultSuffix);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
@@ -156,7 +157,7 @@ void DialogRecorder::record(const Entry &e)
 
 int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
 {
-    record({Type::Message, kind, caption.isEmpty() ? captionOf(kind) : caption, text, buttons});
+    record({Type::Message, kind, caption.isEmpty() ? captionOf(kind) : caption, text, buttons, {}, {}});
     if (!messageAnswers.empty()) {
         const int a = messageAnswers.front();
         messageAnswers.pop_front();
@@ -173,12 +174,12 @@ int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons button
 
 void DialogRecorder::notify(const QString &text, MsgKind kind, const QString &caption)
 {
-    record({Type::Notify, kind, caption.isEmpty() ? captionOf(kind) : caption, text, mbOK});
+    record({Type::Notify, kind, caption.isEmpty() ? captionOf(kind) : caption, text, mbOK, {}, {}});
 }
 
 bool DialogRecorder::input(const QString &caption, const QString &prompt, QString &value, bool)
 {
-    record({Type::Input, MsgKind::Custom, caption, prompt, 0});
+    record({Type::Input, MsgKind::Custom, caption, prompt, 0, {}, {}});
     if (inputAnswers.empty())
         return false;
     const std::optional<QString> a = inputAnswers.front();
@@ -189,9 +190,9 @@ bool DialogRecorder::input(const QString &caption, const QString &prompt, QStrin
     return true;
 }
 
-QString DialogRecorder::openFileName(const QString &caption, const QString &, const QString &)
+QString DialogRecorder::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
-    record({Type::OpenFile, MsgKind::Custom, caption, {}, 0});
+    record({Type::OpenFile, MsgKind::Custom, caption, {}, 0, folder, filter});
     if (fileAnswers.empty())
         return {};
     const QString a = fileAnswers.front();
@@ -199,10 +200,10 @@ QString DialogRecorder::openFileName(const QString &caption, const QString &, co
     return a;
 }
 
-QString DialogRecorder::saveFileName(const QString &caption, const QString &, const QString &,
-                                     const QString &)
+QString DialogRecorder::saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                                     const QString &, bool)
 {
-    record({Type::SaveFile, MsgKind::Custom, caption, {}, 0});
+    record({Type::SaveFile, MsgKind::Custom, caption, {}, 0, folder, filter});
     if (fileAnswers.empty())
         return {};
     const QString a = fileAnswers.front();

@@ -58,11 +58,13 @@ public:
     // An input box; false when cancelled, else value holds the answer.
     virtual bool input(const QString &caption, const QString &prompt, QString &value,
                        bool password = false) = 0;
-    // File dialogs; an empty result means cancelled.
+    // File dialogs; an empty result means cancelled. A save dialog asks before it names an
+    // existing file unless confirmOverwrite is false (the caller asks itself).
     virtual QString openFileName(const QString &caption, const QString &folder,
                                  const QString &filter) = 0;
     virtual QString saveFileName(const QString &caption, const QString &folder,
-                                 const QString &filter, const QString &defaultSuffix = {}) = 0;
+                                 const QString &filter, const QString &defaultSuffix = {},
+                                 bool confirmOverwrite = true) = 0;
 };
 
 Dialogs &dialogs();
@@ -81,7 +83,7 @@ public:
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                         const QString &defaultSuffix) override;
+                         const QString &defaultSuffix, bool confirmOverwrite) override;
 };
 
 // Records every dialog and answers from queues (or with defaults: the first of OK, Yes, Retry
@@ -97,6 +99,8 @@ public:
         QString caption;
         QString text; // message text or input prompt
         MsgButtons buttons = 0;
+        QString folder; // file dialogs: the initial folder and the filter
+        QString filter;
     };
 
     DialogRecorder();
@@ -110,7 +114,7 @@ public:
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                         const QString &defaultSuffix) override;
+                         const QString &defaultSuffix, bool confirmOverwrite) override;
 
     // Answers, used in order.
     std::deque<int> messageAnswers;

@@ -123,7 +123,9 @@ TEST_P(GsmFlows, WriteEveryBlockThenSave)
         EXPECT_EQ(rig.module.blockImage(b), r.blockImage(b, v.build, v.firmware)) << int(b);
     EXPECT_EQ(rig.module.savesDone, 1);
     EXPECT_EQ(rig.module.logClears, 1);
-    EXPECT_EQ(rig.x.progress(), rig.x.progressMaximum());
+    // the version read, twelve writes and the save; the clearing of the log adds no room
+    EXPECT_EQ(rig.x.progressMaximum(), 14);
+    EXPECT_EQ(rig.x.progress(), 14);
     EXPECT_FALSE(rig.port.isOpen());
 }
 
@@ -461,7 +463,12 @@ TEST(GsmExchange, TheTraceIsWrittenOnlyWhenAskedAndKeepsNoSecret)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray log = f.readAll();
-    EXPECT_TRUE(log.contains("--BEGIN SEND --\r\n[7E][FF][03][12][02][00][7D][5D][1C][7E]\r\n-- END SEND --"));
+    EXPECT_TRUE(log.startsWith("\r\n--BEGIN SEND --\r\n[7E][FF][03][12][05]"));
+    EXPECT_TRUE(log.contains("\r\n--BEGIN SEND --\r\n[7E][FF][03][12][02][00][7D][5D][1C][7E]\r\n-- END SEND --\r\n"));
+    // the answer follows the end mark directly and the next request directly follows the answer
+    EXPECT_TRUE(log.contains("-- END SEND --\r\n[7E][FF][03][12][04][00]"));
+    EXPECT_FALSE(log.contains("[7E]\r\n\r\n--BEGIN SEND --"));
+    EXPECT_TRUE(log.contains("[7E]\r\n--BEGIN SEND --"));
     for (const char *secret : {"Haslo123", "Licznik01", "8642"}) {
         const QByteArray s(secret);
         EXPECT_FALSE(log.contains(GsmTrace::hexBytes(s))) << secret;

@@ -477,6 +477,7 @@ TEST_F(FormFixture, ShownAtStartAsTheRulesSay)
         EXPECT_EQ(p.seNetworkControlInterval->maximum(), 65535);
         EXPECT_EQ(p.edAPN->maxLength(), 30);
         EXPECT_EQ(p.edSMSPIN->text(), QStringLiteral("2947"));
+        EXPECT_EQ(p.edMeterPassword->text(), QString(10, u' '));
         EXPECT_EQ(p.edtKey->text(), QStringLiteral("3d0f5b17-c84a-4e2d-9f61-b0a8d4c3e215"));
         EXPECT_EQ(p.pcSettings->count(), 4);
     }
@@ -563,6 +564,35 @@ TEST_F(FormFixture, ShownValuesAtTheEdges)
              EXPECT_EQ(p.edActiveIP[0]->text(), QString());
          }},
     };
+    // Texts are shown up to their first zero byte, blanks included: a password keeps its blanks.
+    const auto shownAs = [](QByteArray &field, const char *bytes) { setFieldBytes(field, QByteArray(bytes)); };
+    const Case texts[] = {
+        {[&](GsmRecords &r) { shownAs(r.FGSMSecurity.MeterPassword, " ab  cd   "); },
+         [&]() { EXPECT_EQ(p.edMeterPassword->text(), QStringLiteral(" ab  cd   ")); }},
+        {[&](GsmRecords &r) { shownAs(r.FGSMAPN.APNPass, "  x "); },
+         [&]() { EXPECT_EQ(p.edAPNPassword->text(), QStringLiteral("  x ")); }},
+        {[&](GsmRecords &r) { shownAs(r.FGSMConfig103.ObjectName, " Stacja\xB3"); },
+         [&]() { EXPECT_EQ(p.edObjectName->text(), QStringLiteral(" Stacjał")); }},
+        {[&](GsmRecords &r) {
+             shownAs(r.FGSMPhonebook.Entries[2].Phone.Area, "48");
+             shownAs(r.FGSMPhonebook.Entries[2].Phone.Number, "  ");
+         },
+         [&]() { EXPECT_FALSE(p.cbPhoneActive[2]->isChecked()); }},
+    };
+    for (const Case &c : texts) {
+        GsmRecords rec;
+        c.set(rec);
+        t.form.exchange().records() = rec;
+        EXPECT_TRUE(t.form.ConfigToForm(&why)) << why.toStdString();
+        c.check();
+    }
+    // and collected back unchanged
+    t.form.exchange().records().FGSMSecurity = TGSMSecurity{};
+    shownAs(t.form.exchange().records().FGSMSecurity.MeterPassword, " ab  cd   ");
+    ASSERT_TRUE(t.form.ConfigToForm(&why));
+    ASSERT_TRUE(t.form.FormToConfig());
+    EXPECT_EQ(fieldBytes(t.form.exchange().records().FGSMSecurity.MeterPassword), QByteArray(" ab  cd   "));
+
     for (const Case &c : cases) {
         GsmRecords rec;
         rec.FGSMHarm = {0, 1, 1, 0};

@@ -99,6 +99,8 @@ TEST(GsmFrame, DecodeChecks)
     };
     QByteArray changed = good;
     changed[5] = char(0xAB);
+    QByteArray changedLog = EncodeFrame(hex("0201AA"), chLog);
+    changedLog[5] = char(0xAB);
     const Case cases[] = {
         {EncodeFrame(QByteArray(), chConfig), false, FrameError::Size}, // 7 bytes: no payload
         {good, true, FrameError::Format},                                // config frame, log expected
@@ -106,6 +108,9 @@ TEST(GsmFrame, DecodeChecks)
         {hex("7EFE031204008B7E"), false, FrameError::Format},            // bad address
         {good.left(good.size() - 1) + char(0x7F), false, FrameError::Format},
         {changed, false, FrameError::Checksum},
+        {changedLog, false, FrameError::Format},                        // the channel is tested first
+        {hex("7EFF03127D7D7D7E"), false, FrameError::Checksum},         // escapes eat the body
+        {hex("7EFF03127D307D7D7D7D7E"), false, FrameError::Checksum},
     };
     for (const Case &c : cases) {
         QByteArray out;

@@ -2,9 +2,12 @@
 // GSMCFG_SCREENSHOTS=<folder> the pages are also saved as pictures (run under Xvfb to look at
 // them as a technician would see them).
 #include "gsmcfg/edits.h"
+#include "gsmcfg/firmware_dialog.h"
+#include "gsmcfg/log_viewer.h"
 #include "gsmcfg/main_form.h"
 #include "gsmcfg/parameter_pages.h"
 #include "gsmcfg/port_list.h"
+#include "gsmcfg/splash_form.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -107,4 +111,50 @@ TEST(GsmScreens, EveryPageOfBothWindows)
         form->close();
     }
     setSerialPortDetector(nullptr);
+}
+
+TEST(GsmScreens, LogViewerFirmwareDialogAndSplash)
+{
+    const QString folder = qEnvironmentVariable("GSMCFG_SCREENSHOTS");
+    const auto look = [&](QWidget &w, const QString &name) {
+        w.show();
+        QApplication::processEvents();
+        const QStringList problems = layoutProblems(&w);
+        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ": " << problems.join(QStringLiteral("; ")).toStdString();
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            w.grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+        }
+    };
+
+    TfrmLogViewer viewer(GsmMainForm::captionOf(Build::XJ));
+    QList<TGSMLogEntry> entries;
+    const struct
+    {
+        quint8 id, type;
+        quint16 code;
+        const char *text;
+    } rows[] = {{1, 0, 0, "READY"},        {2, 0, 1, "internet"},      {9, 0, 11, "10.0.0.1"}, {20, 0, 0, "192.168.1.20"},
+                {40, 2, 5, ""},            {101, 1, 10, "1234"},       {6, 0, 'P', "600100200"}, {200, 61, 0, "12345678"},
+                {12, 0, 12, "dane.example"}, {77, 0, 0, "nieznane"}};
+    for (const auto &r : rows) {
+        TGSMLogEntry e;
+        e.Stat = 1;
+        e.Time = {33, 7, 14, 5, 3, 21};
+        e.EventId = r.id;
+        e.EventType = r.type;
+        e.EventCode = r.code;
+        setFieldText(e.EventTxt, QString::fromLatin1(r.text));
+        entries.append(e);
+    }
+    viewer.addEntries(entries);
+    viewer.lvLog->selectRow(5);
+    look(viewer, QStringLiteral("log-viewer"));
+
+    for (const Build b : {Build::XJ, Build::KX}) {
+        TfrmFW fw(b, {});
+        look(fw, b == Build::XJ ? QStringLiteral("firmware-xj") : QStringLiteral("firmware-kx"));
+        TfrmSplash splash(b);
+        look(splash, b == Build::XJ ? QStringLiteral("splash-xj") : QStringLiteral("splash-kx"));
+    }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "gsm_records.h"
+
+#include <QString>
+
+#include <optional>
+
+// GSM configuration files: the module's writable records (configuration, APN, TCP ports,
+// authorisations, SMS schedule, network control, phone book, address book, reading intervals,
+// time server, data server, restart) one after another exactly as they travel to the module,
+// without header or checksum. The layout follows the build and, in XJGSMCfg, the module's
+// firmware: ".xjgsm" 788 bytes (01.02), ".xjgsm103" 789 bytes (01.03), ".kx1kx3" 794 bytes.
+// The files keep passwords because their format does, so they are created readable by their
+// owner only.
+namespace gsm {
+
+// The blocks of a file, in file order.
+constexpr quint8 configFileFirstBlock = blkConfig;
+constexpr quint8 configFileLastBlock = blkRestart;
+
+// "xjgsm", "xjgsm103" or "kx1kx3": the extension of the layout, without its dot.
+QString configFileExtension(Build build, int fwVersion);
+// The firmware number a file's name chooses: its extension, compared exactly (letter case
+// included), "xjgsm" (XJGSMCfg) or "kx1kx3" (KX1KX3Cfg) gives 102, any other or none 103.
+int fwVersionOfFileName(Build build, const QString &fileName);
+// The name as chosen, or with "." and the layout's extension appended when it has none.
+QString withLayoutExtension(const QString &path, Build build, int fwVersion);
+// The file dialogs' filter.
+QString configFileFilter(Build build);
+// The folder of the configuration files, "Konfiguracje" beside the program (created).
+QString configFolder();
+
+int configFileSize(Build build, int fwVersion);
+QByteArray encodeConfigFile(const GsmRecords &records, Build build, int fwVersion);
+// Fills the writable records of a copy of base from a file's bytes. A file whose size is not
+// that of the layout is refused (nullopt, with the reason): a shorter one is cut off, a longer
+// one or one of the other layout would misplace every field.
+std::optional<GsmRecords> decodeConfigFile(const QByteArray &bytes, Build build, int fwVersion,
+                                           const GsmRecords &base, QString *error = nullptr);
+
+// Reading and writing the files themselves, with the messages a technician sees.
+struct LoadedConfigFile
+{
+    GsmRecords records;
+    int fwVersion = 103;
+};
+
+// Reads the file; nullopt, after saying why in a message captioned title, when it cannot be
+// read or is not a file of this layout.
+std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build, const GsmRecords &base,
+                                               const QString &title);
+// Writes the file (readable by its owner only) through a temporary file; false, after saying
+// why, when that fails, the old file then being whole.
+bool writeConfigFile(const QString &path, const GsmRecords &records, Build build, int fwVersion,
+                     const QString &title);
+
+} // namespace gsm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gsm_records.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The module's event log as a technician reads it: each entry turned into a row of six texts
+// (id, time, event, description, type, code), the colour that marks errors and warnings, and the
+// event-log files, semicolon-separated text in Windows-1250 with CR LF line ends.
+namespace gsm {
+
+struct EventLogRow
+{
+    enum Column { Id, Time, Event, Description, Type, Code, ColumnCount };
+    std::array<QString, ColumnCount> texts;
+
+    const QString &operator[](int column) const { return texts[static_cast<size_t>(column)]; }
+    QString &operator[](int column) { return texts[static_cast<size_t>(column)]; }
+    bool operator==(const EventLogRow &) const = default;
+};
+
+// "dd-mm-yyyy hh:nn:ss" of an entry's time stamp (year 2000 + its last byte). A stamp that is
+// no date and time is shown with the same pattern from its numbers as they stand.
+QString eventTimeText(const TGSMLogEntry &entry);
+// The entry's parameter text: its bytes with blanks, control bytes and zero bytes trimmed at
+// both ends, up to an inner zero byte.
+QString eventParameterText(const QByteArray &eventTxt);
+// The event text and the description of an entry.
+EventLogRow eventLogRow(const TGSMLogEntry &entry);
+
+enum class EventSeverity { Normal, Warning, Error };
+// From a row's id and code texts (a text that is no number counts as -1).
+EventSeverity eventSeverity(const QString &idText, const QString &codeText);
+
+// The text of an event-log file: for every row its six texts each followed by ";", the line
+// ended by CR LF; no header. Line breaks inside a text become blanks.
+QByteArray eventLogFileText(const QList<EventLogRow> &rows);
+
+// Files above this size are not event-log files.
+constexpr qsizetype maxEventLogFileBytes = 8 * 1024 * 1024;
+// The rows of an event-log file. Id, time, event text, type and code are the first three and
+// the last two fields of a line; a description holding ";" keeps it. A line with fewer than six
+// fields (a file cut short), a zero byte or an oversized file is refused with the reason.
+std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace gsm

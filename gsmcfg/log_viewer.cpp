@@ -1,0 +1,234 @@
+#include "log_viewer.h"
+
+#include "platform/base_folder.h"
+#include "platform/dialogs.h"
+#include "platform/save_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace gsm {
+
+int EventLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
+
+int EventLogModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : EventLogRow::ColumnCount; }
+
+QVariant EventLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+        return {};
+    return m_rows[index.row()][index.column()];
+}
+
+QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *const captions[] = {"Id zdarzenia", "Data/Czas", "Zdarzenie", "Opis", "Type", "Code"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= EventLogRow::ColumnCount)
+        return {};
+    return QString::fromUtf8(captions[section]);
+}
+
+void EventLogModel::append(const QList<EventLogRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    m_rows += rows;
+    endInsertRows();
+}
+
+void EventLogModel::setRows(const QList<EventLogRow> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+void EventLogModel::clear() { setRows({}); }
+
+namespace {
+
+// Paints a row in the colour of its severity: the background filled, each text 5 pixels from its
+// column's left edge and centred on the height of a line.
+class EventRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit EventRowDelegate(TfrmLogViewer *viewer) : QStyledItemDelegate(viewer), m_viewer(viewer) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QAbstractItemModel *model = index.model();
+        const EventSeverity severity = eventSeverity(model->index(index.row(), EventLogRow::Id).data().toString(),
+                                                     model->index(index.row(), EventLogRow::Code).data().toString());
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor background = option.palette.color(QPalette::Base);
+        QColor text = Qt::black;
+        if (selected) {
+            background = QColor(192, 192, 192);
+            if (severity == EventSeverity::Error)
+                text = QColor(255, 0, 0);
+            else if (severity == EventSeverity::Warning)
+                text = m_viewer->clWarning;
+        } else if (severity == EventSeverity::Error) {
+            background = m_viewer->clError;
+        } else if (severity == EventSeverity::Warning) {
+            background = m_viewer->clWarning;
+        }
+        painter->save();
+        painter->fillRect(option.rect, background);
+        painter->setPen(text);
+        painter->setFont(option.font);
+        const QRect area = option.rect.adjusted(5, 0, -2, 0);
+        const QString shown = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width());
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        painter->restore();
+    }
+
+private:
+    const TfrmLogViewer *m_viewer;
+};
+
+} // namespace
+
+} // namespace gsm
+
+using namespace gsm;
+
+TfrmLogViewer::TfrmLogViewer(const QString &title, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_title(title), m_model(new EventLogModel(this))
+{
+    setObjectName(QStringLiteral("TfrmLogViewer"));
+    setWindowTitle(QStringLiteral("Log zdarzeń"));
+
+    lvLog = new QTableView(this);
+    lvLog->setObjectName(QStringLiteral("lvLog"));
+    lvLog->setModel(m_model);
+    lvLog->setItemDelegate(new EventRowDelegate(this));
+    lvLog->setShowGrid(true);
+    lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvLog->setWordWrap(false);
+    lvLog->verticalHeader()->hide();
+    lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvLog->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView *header = lvLog->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->resizeSection(EventLogRow::Id, 100);
+    header->resizeSection(EventLogRow::Time, 150);
+    header->resizeSection(EventLogRow::Event, 250);
+    header->setSectionResizeMode(EventLogRow::Description, QHeaderView::Stretch);
+    // Type and code are kept for the colours and the files, not shown.
+    lvLog->setColumnHidden(EventLogRow::Type, true);
+    lvLog->setColumnHidden(EventLogRow::Code, true);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlBottom"));
+    btnLoadLog = new QPushButton(QStringLiteral("Wczytaj z pliku"), panel);
+    btnLoadLog->setObjectName(QStringLiteral("btnLoadLog"));
+    btnSaveLog = new QPushButton(QStringLiteral("Zapisz do pliku"), panel);
+    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    auto *buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(btnLoadLog);
+    buttons->addWidget(btnSaveLog);
+    buttons->addStretch();
+
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(lvLog, 1);
+    v->addWidget(panel);
+    resize(792, 336);
+
+    connect(btnLoadLog, &QPushButton::clicked, this, &TfrmLogViewer::btnLoadLogClick);
+    connect(btnSaveLog, &QPushButton::clicked, this, &TfrmLogViewer::btnSaveLogClick);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TfrmLogViewer::lvLogInsert);
+}
+
+QString TfrmLogViewer::logFolder()
+{
+    const QString folder = platform::besideProgram(QStringLiteral("ELogs"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void TfrmLogViewer::clearRows() { m_model->clear(); }
+
+void TfrmLogViewer::addEntries(const QList<TGSMLogEntry> &entries)
+{
+    QList<EventLogRow> rows;
+    rows.reserve(entries.size());
+    for (const TGSMLogEntry &e : entries)
+        rows.append(eventLogRow(e));
+    m_model->append(rows);
+    if (isHidden())
+        show();
+    showRowCount();
+}
+
+void TfrmLogViewer::showRowCount()
+{
+    setWindowTitle(QStringLiteral("Log zdarzeń (%1)").arg(m_model->rows().size()));
+}
+
+void TfrmLogViewer::lvLogInsert() { lvLog->scrollToBottom(); }
+
+void TfrmLogViewer::btnSaveLogClick()
+{
+    const QString folder = logFolder();
+    if (m_model->rows().isEmpty())
+        return;
+    const QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz plik loga zdarzeń"), folder, fileFilter(),
+                                                          QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    QString why;
+    if (!platform::writeFileAtomically(path, eventLogFileText(m_model->rows()), &why)) {
+        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1").arg(why), platform::MsgKind::Error,
+                                    platform::mbOK, m_title);
+        return;
+    }
+    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Custom, platform::mbOK, m_title);
+}
+
+void TfrmLogViewer::btnLoadLogClick()
+{
+    using namespace platform;
+    if (!m_model->rows().isEmpty() &&
+        dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?"),
+                          MsgKind::Confirmation, mbYes | mbNo, m_title) != mrYes)
+        return;
+    const QString path = dialogs().openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), logFolder(), fileFilter());
+    if (path.isEmpty())
+        return;
+    const auto fail = [&](const QString &why) {
+        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1").arg(why), MsgKind::Error, mbOK, m_title);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.read(maxEventLogFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    QString why;
+    const std::optional<QList<EventLogRow>> rows = parseEventLogFile(bytes, &why);
+    if (!rows) {
+        fail(why);
+        return;
+    }
+    m_model->clear();
+    m_model->append(*rows);
+    showRowCount();
+}

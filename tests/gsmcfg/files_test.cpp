@@ -1,0 +1,355 @@
+// Configuration files: saving the form, loading it back, the layouts of both builds and files
+// that are not what their name says.
+#include "file_bytes.h"
+#include "form_rig.h"
+
+#include "gsmcfg/config_file.h"
+#include "gsmcfg/edits.h"
+#include "gsmcfg/firmware_dialog.h"
+#include "gsmcfg/parameter_pages.h"
+#include "gsmcfg/port_list.h"
+#include "gsmcfg/shell_settings.h"
+#include "gsmcfg/spin_edit.h"
+#include "platform/base_folder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace gsm;
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Nie można wczytać pliku z konfiguracją!");
+const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku z konfiguracją!");
+const QString kOverwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
+
+// Answers the firmware-version dialog with one of its items whenever it shows.
+class FirmwareAnswer : public QObject
+{
+public:
+    FirmwareAnswer(TfrmFW &dialog, int item) : m_item(item) { dialog.installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            ++shown;
+            auto *d = static_cast<TfrmFW *>(watched);
+            QMetaObject::invokeMethod(
+                d,
+                [d, item = m_item]() {
+                    d->rgFW->setItemIndex(item);
+                    QTest::mouseClick(d->btnNext, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    int m_item;
+};
+
+struct FilesFixture : ::testing::Test
+{
+    QString folder = platform::besideProgram(QStringLiteral("Konfiguracje"));
+    FilesFixture()
+    {
+        QFile::remove(ShellSettings::iniPath());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        setSerialPortDetector([]() {
+            return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+        });
+    }
+    ~FilesFixture() override { setSerialPortDetector(nullptr); }
+    QString at(const char *name) const { return folder + u'/' + QString::fromLatin1(name); }
+};
+
+struct Layout
+{
+    Build build;
+    int firmwareItem; // the choice in the firmware-version dialog (XJGSMCfg)
+    int fw;
+    const char *extension;
+    int size;
+    int tcpPortAt; // where TGSMTCPPort and TGSMRestart begin in the file
+    int restartAt;
+};
+
+const Layout kLayouts[] = {
+    {Build::XJ, 0, 102, "xjgsm", 788, 131, 785},
+    {Build::XJ, 1, 103, "xjgsm103", 789, 132, 786},
+    {Build::KX, 0, 102, "kx1kx3", 794, 134, 791}, // loading sets 102, which chooses nothing here
+};
+
+// Something on every page that a file keeps.
+void editForm(GsmParameterPages &p, Build build, const QString &name)
+{
+    p.edObjectName->setText(name);
+    p.edAPN->setText(QStringLiteral("apn.energia"));
+    p.seReadTCPPort->setValue(2223);
+    p.cbPhoneActive[1]->setChecked(true);
+    p.edPhoneNumber[1]->setText(QStringLiteral("601234567"));
+    p.edMeterPassword->setText(QStringLiteral(" tajne"));
+    p.cbDailyRestart->setChecked(true);
+    p.dtpDailyRestart->setTime(QTime(3, 45));
+    p.rgNetworkMode->setItemIndex(2);
+    if (build == Build::KX) {
+        p.cbBaudSpeed->setCurrentIndex(3);
+        p.cbGMTHours->setCurrentIndex(9);
+        p.cbSyncAfterSave->setChecked(true);
+    }
+}
+
+} // namespace
+
+class GsmConfigFiles : public FilesFixture, public ::testing::WithParamInterface<Layout>
+{
+};
+
+TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
+{
+    const Layout l = GetParam();
+    FormOnModule t(l.build, l.build == Build::XJ ? 103 : 1200);
+    GsmMainForm &form = t.form;
+    GsmParameterPages &p = form.pages();
+    FirmwareAnswer answer(form.firmwareDialog(), l.firmwareItem);
+    editForm(p, l.build, QStringLiteral("Stacja 7"));
+
+    t.rig.dialogs.fileAnswers = {at("konf")};
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("btnSaveFile")), Qt::LeftButton);
+    EXPECT_EQ(answer.shown, l.build == Build::XJ ? 1 : 0);
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+    const QString path = at("konf.") + QString::fromLatin1(l.extension);
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), l.size);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    EXPECT_EQ(bytes.mid(l.tcpPortAt, 2), QByteArray::fromHex("AF08"));
+    EXPECT_EQ(bytes.mid(l.restartAt, 3), QByteArray::fromHex("01032D"));
+    EXPECT_EQ(bytes, encodeConfigFile(form.exchange().records(), l.build, l.fw));
+    const auto &dialog = t.rig.dialogs.entries().constLast();
+    EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::SaveFile);
+    EXPECT_EQ(dialog.folder, folder);
+    EXPECT_EQ(dialog.filter, l.build == Build::XJ ? QStringLiteral("Pliki konfiguracyjne XJ/GSM (*.xjgsm *.xjgsm103)")
+                                                  : QStringLiteral("Pliki konfiguracyjne VA-1/ZO-3/GSM (*.kx1kx3 *.kx1kx3)"));
+
+    // Everything changed on the form, then the file brings it back.
+    editForm(p, l.build, QStringLiteral("Inna"));
+    p.edAPN->setText(QStringLiteral("inny"));
+    p.seReadTCPPort->setValue(1);
+    p.cbPhoneActive[1]->setChecked(false);
+    p.edMeterPassword->clear();
+    p.dtpDailyRestart->setTime(QTime(9, 9));
+    if (l.build == Build::KX)
+        p.cbGMTHours->setCurrentIndex(0);
+    form.exchange().setFwVersion(l.fw == 102 ? 103 : 102);
+    const bool short102 = usesConfig102(l.build, l.fw);
+    t.rig.dialogs.fileAnswers = {path};
+    form.btnLoadFileClick();
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().folder, folder);
+    EXPECT_EQ(form.exchange().fwVersion(), l.fw);
+    EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Stacja 7"));
+    EXPECT_EQ(p.edAPN->text(), QStringLiteral("apn.energia"));
+    EXPECT_EQ(p.seReadTCPPort->value(), 2223);
+    EXPECT_TRUE(p.cbPhoneActive[1]->isChecked());
+    EXPECT_EQ(p.edPhoneNumber[1]->text(), QStringLiteral("601234567"));
+    EXPECT_EQ(p.edMeterPassword->text(), QStringLiteral(" tajne    "));
+    EXPECT_EQ(p.dtpDailyRestart->time(), QTime(3, 45));
+    EXPECT_EQ(p.rgNetworkMode->itemIndex(), short102 ? 0 : 2);
+    if (l.build == Build::KX) {
+        EXPECT_EQ(p.cbGMTHours->currentText(), QStringLiteral("-3"));
+        EXPECT_EQ(p.cbBaudSpeed->currentText(), QStringLiteral("9600"));
+    }
+
+    // Saved again under a name with an extension: the same bytes.
+    t.rig.dialogs.fileAnswers = {at("kopia.bin")};
+    form.btnSaveFileClick();
+    EXPECT_EQ(fileBytes(at("kopia.bin")), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GsmConfigFiles, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout> &i) { return std::string(i.param.extension); });
+
+TEST(GsmConfigFileNames, TheExtensionChoosesTheLayout)
+{
+    struct Case
+    {
+        Build build;
+        const char *name;
+        int fw;
+    };
+    const Case cases[] = {
+        {Build::XJ, "/k/a.xjgsm", 102},    {Build::XJ, "/k/a.xjgsm103", 103}, {Build::XJ, "/k/a.XJGSM", 103},
+        {Build::XJ, "/k/a", 103},          {Build::XJ, "/k.xjgsm/a", 103},    {Build::XJ, "/k/a.b.xjgsm", 102},
+        {Build::KX, "/k/a.kx1kx3", 102},   {Build::KX, "/k/a.xjgsm", 103},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fwVersionOfFileName(c.build, QString::fromLatin1(c.name)), c.fw) << c.name;
+
+    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::XJ, 102), QStringLiteral("/k/a.xjgsm"));
+    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::XJ, 103), QStringLiteral("/k/a.xjgsm103"));
+    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::KX, 102), QStringLiteral("/k/a.kx1kx3"));
+    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a.txt"), Build::XJ, 102), QStringLiteral("/k/a.txt"));
+    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k.d/a"), Build::XJ, 102), QStringLiteral("/k.d/a.xjgsm"));
+}
+
+TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothing)
+{
+    FormOnModule t(Build::XJ, 103);
+    GsmMainForm &form = t.form;
+    GsmParameterPages &p = form.pages();
+    p.edObjectName->setText(QStringLiteral("Bez zmian"));
+    form.exchange().setFwVersion(103);
+    setFieldText(form.exchange().records().FGSMAPN.APNName, QStringLiteral("rekord"));
+    const QByteArray recordsBefore = encodeConfigFile(form.exchange().records(), Build::XJ, 103);
+
+    GsmRecords bad;
+    bad.FGSMRestart = {1, 24, 0};
+    bad.FGSMHarm = {0, 1, 1, 0};
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString says;
+    };
+    const Case cases[] = {
+        {"krotki.xjgsm", QByteArray(787, '\1'), QStringLiteral("Plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+        {"dluzszy.xjgsm", QByteArray(789, '\1'), QStringLiteral("Plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+        {"pusty.xjgsm103", QByteArray(), QStringLiteral("Plik ma 0 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+        {"duzy.xjgsm103", QByteArray(100000, 'x'), QStringLiteral("Plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+        {"godzina.xjgsm103", encodeConfigFile(bad, Build::XJ, 103), QStringLiteral("Restart modułu o godzinie (24:00)")},
+    };
+    for (const Case &c : cases) {
+        writeBytes(at(c.name), c.bytes);
+        t.rig.dialogs.clear();
+        t.rig.dialogs.fileAnswers = {at(c.name)};
+        form.btnLoadFileClick();
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << c.name;
+        const QString said = t.rig.dialogs.texts().first();
+        EXPECT_TRUE(said.startsWith(kLoadFailed)) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
+        EXPECT_EQ(t.rig.dialogs.entries().constLast().caption, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
+        EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian")) << c.name;
+        EXPECT_EQ(form.exchange().fwVersion(), 103) << c.name;
+        EXPECT_EQ(encodeConfigFile(form.exchange().records(), Build::XJ, 103), recordsBefore) << c.name;
+    }
+
+    // A file that is not there.
+    t.rig.dialogs.clear();
+    t.rig.dialogs.fileAnswers = {at("brak.xjgsm")};
+    form.btnLoadFileClick();
+    ASSERT_EQ(t.rig.dialogs.texts().size(), 1);
+    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kLoadFailed));
+    EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
+
+    // Cancelled: nothing at all.
+    t.rig.dialogs.clear();
+    form.btnLoadFileClick();
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+}
+
+TEST_F(FilesFixture, TheOverwriteQuestionIsAboutTheNameTheFileWillHave)
+{
+    FormOnModule t(Build::XJ, 103);
+    GsmMainForm &form = t.form;
+    FirmwareAnswer answer(form.firmwareDialog(), 0); // 01.02: ".xjgsm"
+    writeBytes(at("stary.xjgsm"), "zostaje");
+
+    // The name as typed does not exist, the name with its extension does: asked, and No keeps it.
+    t.rig.dialogs.fileAnswers = {at("stary")};
+    t.rig.dialogs.messageAnswers = {platform::mrNo};
+    form.btnSaveFileClick();
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().buttons, platform::mbYes | platform::mbNo);
+    EXPECT_EQ(fileBytes(at("stary.xjgsm")), QByteArray("zostaje"));
+
+    t.rig.dialogs.clear();
+    t.rig.dialogs.fileAnswers = {at("stary.xjgsm")};
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    form.btnSaveFileClick();
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(fileBytes(at("stary.xjgsm")).size(), 788);
+
+    // A new name: no question.
+    t.rig.dialogs.clear();
+    t.rig.dialogs.fileAnswers = {at("nowy")};
+    form.btnSaveFileClick();
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+    EXPECT_EQ(fileBytes(at("nowy.xjgsm")).size(), 788);
+    EXPECT_EQ(answer.shown, 3);
+}
+
+TEST_F(FilesFixture, ARepeatedPhoneNumberStopsTheSaveBeforeTheFileDialog)
+{
+    FormOnModule t(Build::KX, 1200);
+    GsmParameterPages &p = t.form.pages();
+    for (int i : {0, 5}) {
+        p.cbPhoneActive[i]->setChecked(true);
+        p.edPhoneNumber[i]->setText(QStringLiteral("600700800"));
+    }
+    t.rig.dialogs.fileAnswers = {at("x")};
+    t.form.btnSaveFileClick();
+    ASSERT_EQ(t.rig.dialogs.entries().size(), 1); // no file dialog
+    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(QStringLiteral("W książce telefonicznej znajduje się ten sam numer")));
+    EXPECT_FALSE(QFile::exists(at("x.kx1kx3")));
+    // and a write to a module started afterwards is not disturbed by any step of it
+    EXPECT_TRUE(t.form.exchange().pendingWrites().isEmpty());
+}
+
+TEST_F(FilesFixture, AFileThatCannotBeWrittenIsSaidSo)
+{
+    FormOnModule t(Build::KX, 1200);
+    QDir(folder).removeRecursively();
+    t.rig.dialogs.fileAnswers = {at("brak/folderu/konf")};
+    t.form.btnSaveFileClick();
+    EXPECT_TRUE(QDir(folder).exists()); // made when the save begins
+    ASSERT_EQ(t.rig.dialogs.texts().size(), 1);
+    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kSaveFailed));
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
+}
+
+TEST(GsmFirmwareDialog, ChoicesOfBothBuilds)
+{
+    int chosen = 0;
+    TfrmFW xj(Build::XJ, [&](int fw) { chosen = fw; });
+    EXPECT_EQ(xj.windowTitle(), QStringLiteral("Wybierz wersję modułu"));
+    EXPECT_EQ(xj.rgFW->title(), QStringLiteral("Moduł z oprogramowaniem:"));
+    EXPECT_EQ(xj.btnNext->text(), QStringLiteral("Dalej"));
+    ASSERT_EQ(xj.rgFW->count(), 2);
+    EXPECT_EQ(xj.rgFW->button(0)->text(), QStringLiteral("01.02"));
+    EXPECT_EQ(xj.rgFW->itemIndex(), 1);
+    EXPECT_FALSE(xj.windowFlags() & Qt::WindowCloseButtonHint);
+    xj.show();
+    xj.reject(); // Escape does not close it
+    EXPECT_TRUE(xj.isVisible());
+    xj.btnNextClick();
+    EXPECT_EQ(chosen, 103);
+    EXPECT_FALSE(xj.isVisible());
+    xj.rgFW->setItemIndex(0);
+    xj.btnNextClick();
+    EXPECT_EQ(chosen, 102);
+
+    chosen = 0;
+    TfrmFW kx(Build::KX, [&](int fw) { chosen = fw; });
+    ASSERT_EQ(kx.rgFW->count(), 1);
+    EXPECT_EQ(kx.rgFW->button(0)->text(), QStringLiteral("12.00"));
+    EXPECT_EQ(kx.rgFW->itemIndex(), 0);
+    kx.btnNextClick();
+    EXPECT_EQ(chosen, 0);
+}
