@@ -71,26 +71,28 @@ bool isDeletion(const QString &shorter, const QString &longer)
 }
 
 // A key filter: the edit takes a key only when the text it would then hold passes the test,
-// or when the key only deletes.
+// or when the key only deletes. The edit already holds the new text while it is validated, so
+// the filter keeps the text the edit held before.
 class KeyFilter : public QValidator
 {
 public:
     KeyFilter(QLineEdit *edit, std::function<bool(const QString &)> accepts)
         : QValidator(edit)
-        , m_edit(edit)
+        , m_before(edit->text())
         , m_accepts(std::move(accepts))
     {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
     }
 
     State validate(QString &input, int &) const override
     {
-        if (m_accepts(input) || isDeletion(input, m_edit->text()))
+        if (m_accepts(input) || isDeletion(input, m_before))
             return Acceptable;
         return Invalid;
     }
 
 private:
-    QLineEdit *m_edit;
+    QString m_before;
     std::function<bool(const QString &)> m_accepts;
 };
 

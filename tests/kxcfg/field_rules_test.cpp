@@ -168,6 +168,20 @@ TEST_F(FieldRulesTest, BackspaceAlwaysPasses)
     f->edPINGTimeout->setCursorPosition(2);
     QTest::keyClick(f->edPINGTimeout, Qt::Key_Backspace);
     EXPECT_EQ(f->edPINGTimeout->text(), QStringLiteral("7"));
+    // A numeric edit can be emptied, key by key or all at once, before a new value is typed.
+    QTest::keyClick(f->edPINGTimeout, Qt::Key_Backspace);
+    EXPECT_EQ(f->edPINGTimeout->text(), QString());
+    typeText(f->edPINGTimeout, QStringLiteral("6000"));
+    EXPECT_EQ(f->edPINGTimeout->text(), QStringLiteral("6000"));
+    f->edPINGTimeout->selectAll();
+    QTest::keyClick(f->edPINGTimeout, Qt::Key_Delete);
+    EXPECT_EQ(f->edPINGTimeout->text(), QString());
+    // A value that came from the module goes the same way.
+    f->edPacketSizeNr1->setText(QStringLiteral("1024"));
+    f->edPacketSizeNr1->setCursorPosition(4);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f->edPacketSizeNr1, Qt::Key_Backspace);
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QString());
 }
 
 TEST_F(FieldRulesTest, TheRuleRunsWhenTheFocusLeavesTheEdit)
