@@ -58,6 +58,8 @@ void readModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
     for (int block = 1; block <= 4; ++block)
         f.codecs().decodeBlock(block, withNumber(block, sim::sampleBlock(firmware, block)));
     f.codecs().decodeDateTime(QByteArray::fromHex("0B050315" "0E0709"));
+    // The caption every tick of the session gives the clock box.
+    f.setClockCaption(kxcfg::GetText(56) + QStringLiteral(" 28-12-2030 23:58:59"));
 }
 
 } // namespace
