@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -148,6 +150,10 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
         {"edRestartPhone1", 105, "", "+48 60+1", "+48601"},
         {"edTimeout", 105, "", "70x00", "7000"},
         {"edAPN", 105, "", "żółw.pl", "żółw.pl"},
+        // Values read from a module that no key could have typed: keys are still judged.
+        {"edPacketSizeNr1", 105, "5000", "a1", "5000"},
+        {"edPacketTimeoutNr1", 105, "10000", "x", "10000"},
+        {"edPIN", 105, "12a", "b3", "12a3"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << ": \"" << row.before << "\" + \"" << row.typed << '"');
@@ -158,6 +164,20 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
         typeText(e, QString::fromUtf8(row.typed));
         EXPECT_EQ(e->text(), QString::fromUtf8(row.after));
     }
+}
+
+TEST_F(FieldRulesTest, PastingIsJudgedLikeTyping)
+{
+    auto f = windowWithModule(105, 100000);
+    QLineEdit *e = f->edPINGTimeout;
+    e->setText(QStringLiteral("65000")); // as read from a module
+    e->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QStringLiteral("65000"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("6000"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QStringLiteral("6000"));
 }
 
 TEST_F(FieldRulesTest, BackspaceAlwaysPasses)
