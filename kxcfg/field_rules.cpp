@@ -74,9 +74,10 @@ bool isDeletion(const QString &shorter, const QString &longer)
     return j == shorter.size();
 }
 
-// What a key filter tests: the characters typed alone (a filter of allowed characters), or the
-// text the edit would hold once they are in.
-enum class Judge { Characters, Text };
+// What a key filter tests: the characters typed alone (a filter of allowed characters), those
+// characters with at most one "+" in the edit (a telephone number), or the text the edit would
+// hold once they are in.
+enum class Judge { Characters, CharactersOnePlus, Text };
 
 // A key filter: the edit takes a key only when its characters, or the text the edit would then
 // hold, pass the test; keys that only delete or move always pass. The keys are judged as they
@@ -121,7 +122,11 @@ protected:
         if (typed.isEmpty())
             return false;
         // Dropped when the characters, or the text the edit would then hold, are not taken.
-        return !m_accepts(m_judge == Judge::Characters ? typed : withTyped(typed));
+        if (m_judge == Judge::Text)
+            return !m_accepts(withTyped(typed));
+        const bool secondPlus = m_judge == Judge::CharactersOnePlus && typed.contains(QLatin1Char('+'))
+            && m_edit->text().contains(QLatin1Char('+'));
+        return !m_accepts(typed) || secondPlus;
     }
 
 private:
@@ -285,10 +290,10 @@ void FieldRules::install()
         filter(n, [](const QString &s) { return onlyOf(s, QStringLiteral(" .")); });
     for (const QString &n : perEntry("FTPDir") + perEntry("FileName"))
         filter(n, belowCode128);
-    // One "+" at most: the text decides.
-    filterBy(Judge::Text, QStringLiteral("edPrefix"), digitsAndOnePlus);
+    // Digits and a "+", which is dropped when the edit already holds one.
+    filterBy(Judge::CharactersOnePlus, QStringLiteral("edPrefix"), digitsAndOnePlus);
     for (const QString &n : RestartPhones)
-        filterBy(Judge::Text, n, digitsAndOnePlus);
+        filterBy(Judge::CharactersOnePlus, n, digitsAndOnePlus);
 
     QStringList numeric = {QStringLiteral("edPacketSizeNr1"), QStringLiteral("edRestartHour"),
                            QStringLiteral("edRestartHour2")};

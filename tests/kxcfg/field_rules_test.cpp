@@ -154,6 +154,7 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
         {"edPacketSizeNr1", 105, "5000", "a1", "5000"},
         {"edPacketTimeoutNr1", 105, "10000", "x", "10000"},
         {"edPIN", 105, "12a", "b3", "12a3"},
+        {"edRestartPhone2", 105, "+48 601", "2+", "+48 6012"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << ": \"" << row.before << "\" + \"" << row.typed << '"');
