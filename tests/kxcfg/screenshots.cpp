@@ -101,13 +101,15 @@ int main(int argc, char **argv)
     };
     kxcfg::TfrmGPRS1 f;
     f.show();
-    QList<kxtest::WindowView> pages;
-    for (const kxtest::WindowView &view : kxtest::windowViews(f)) {
-        if (f.PCTRL->indexOf(f.findChild<QWidget *>(view.name)) >= 0)
-            pages.append(view);
-    }
     for (const auto &m : modules) {
         readModule(f, m.firmware, m.serial);
+        // The pages the module leaves in view.
+        QList<kxtest::WindowView> pages;
+        for (const kxtest::WindowView &view : kxtest::windowViews(f)) {
+            const int tab = f.PCTRL->indexOf(f.findChild<QWidget *>(view.name));
+            if (tab >= 0 && f.PCTRL->isTabVisible(tab))
+                pages.append(view);
+        }
         problems += shoot(f, pages, folder, QLatin1Char('-') + QLatin1String(m.name));
     }
     return problems == 0 ? 0 : 1;
