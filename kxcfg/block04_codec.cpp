@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace kxcfg {
 
@@ -96,7 +98,13 @@ void FormBlockCodecs::DecodeDateTime0B(const QByteArray &data)
     const QString time = twoDigits(day) + QLatin1Char('-') + twoDigits(month) + QStringLiteral("-20") + twoDigits(year) +
                          QLatin1Char(' ') + twoDigits(hour) + QLatin1Char(':') + twoDigits(minute) + QLatin1Char(':') +
                          twoDigits(second);
-    f.memDevInfo->appendPlainText(text(118) + QStringLiteral(": ") + time);
+    // A line of its own after the device information, which may or may not end with a line
+    // break: no empty line between them.
+    QTextCursor end(f.memDevInfo->document());
+    end.movePosition(QTextCursor::End);
+    if (!end.block().text().isEmpty())
+        end.insertBlock();
+    end.insertText(text(118) + QStringLiteral(": ") + time);
     // The configuration has been read.
     f.gbCfg->setVisible(true);
     f.Progr->setVisible(false);

@@ -6,7 +6,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -70,27 +74,78 @@ bool isDeletion(const QString &shorter, const QString &longer)
     return j == shorter.size();
 }
 
-// A key filter: the edit takes a key only when the text it would then hold passes the test,
-// or when the key only deletes.
+// What a key filter tests: the characters typed alone (a filter of allowed characters), those
+// characters with at most one "+" in the edit (a telephone number), or the text the edit would
+// hold once they are in.
+enum class Judge { Characters, CharactersOnePlus, Text };
+
+// A key filter: the edit takes a key only when its characters, or the text the edit would then
+// hold, pass the test; keys that only delete or move always pass. The keys are judged as they
+// come, whatever the edit holds (a value read from a module may be one no key could type); as a
+// validator it also judges what is pasted or dropped. The edit already holds the new text while
+// it is validated, so the filter keeps the text the edit held before.
 class KeyFilter : public QValidator
 {
 public:
-    KeyFilter(QLineEdit *edit, std::function<bool(const QString &)> accepts)
+    KeyFilter(QLineEdit *edit, Judge judge, std::function<bool(const QString &)> accepts)
         : QValidator(edit)
         , m_edit(edit)
+        , m_judge(judge)
+        , m_before(edit->text())
         , m_accepts(std::move(accepts))
     {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
+        edit->installEventFilter(this);
     }
 
     State validate(QString &input, int &) const override
     {
-        if (m_accepts(input) || isDeletion(input, m_edit->text()))
+        if (m_accepts(input) || isDeletion(input, m_before))
             return Acceptable;
         return Invalid;
     }
 
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        QString typed;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste))
+                typed = QGuiApplication::clipboard()->text();
+            else if (!key->text().isEmpty() && key->text().front() >= QLatin1Char(' ')
+                     && key->text().front() != QChar(0x7F))
+                typed = key->text();
+        } else if (event->type() == QEvent::InputMethod) {
+            typed = static_cast<QInputMethodEvent *>(event)->commitString();
+        }
+        if (typed.isEmpty())
+            return false;
+        // Dropped when the characters, or the text the edit would then hold, are not taken.
+        if (m_judge == Judge::Text)
+            return !m_accepts(withTyped(typed));
+        const bool secondPlus = m_judge == Judge::CharactersOnePlus && typed.contains(QLatin1Char('+'))
+            && m_edit->text().contains(QLatin1Char('+'));
+        return !m_accepts(typed) || secondPlus;
+    }
+
 private:
+    // The edit's text with the typed text in place of the selection or at the caret.
+    QString withTyped(const QString &typed) const
+    {
+        QString s = m_edit->text();
+        int at = m_edit->cursorPosition();
+        if (m_edit->hasSelectedText()) {
+            at = m_edit->selectionStart();
+            s.remove(at, m_edit->selectionLength());
+        }
+        s.insert(at, typed);
+        return s.left(m_edit->maxLength());
+    }
+
     QLineEdit *m_edit;
+    Judge m_judge;
+    QString m_before;
     std::function<bool(const QString &)> m_accepts;
 };
 
@@ -213,9 +268,13 @@ std::optional<NumericRange> FieldRules::rangeOf(const QString &name) const
 
 void FieldRules::install()
 {
-    const auto filter = [this](const QString &name, std::function<bool(const QString &)> accepts) {
+    const auto filterBy = [this](Judge judge, const QString &name, std::function<bool(const QString &)> accepts) {
         if (auto *e = qobject_cast<QLineEdit *>(m_form.control(name)))
-            e->setValidator(new KeyFilter(e, std::move(accepts)));
+            e->setValidator(new KeyFilter(e, judge, std::move(accepts)));
+    };
+    // Filters of allowed characters.
+    const auto filter = [&filterBy](const QString &name, std::function<bool(const QString &)> accepts) {
+        filterBy(Judge::Characters, name, std::move(accepts));
     };
     const auto digits = [](const QString &s) { return isDigits(s); };
 
@@ -231,9 +290,10 @@ void FieldRules::install()
         filter(n, [](const QString &s) { return onlyOf(s, QStringLiteral(" .")); });
     for (const QString &n : perEntry("FTPDir") + perEntry("FileName"))
         filter(n, belowCode128);
-    filter(QStringLiteral("edPrefix"), digitsAndOnePlus);
+    // Digits and a "+", which is dropped when the edit already holds one.
+    filterBy(Judge::CharactersOnePlus, QStringLiteral("edPrefix"), digitsAndOnePlus);
     for (const QString &n : RestartPhones)
-        filter(n, digitsAndOnePlus);
+        filterBy(Judge::CharactersOnePlus, n, digitsAndOnePlus);
 
     QStringList numeric = {QStringLiteral("edPacketSizeNr1"), QStringLiteral("edRestartHour"),
                            QStringLiteral("edRestartHour2")};
@@ -244,7 +304,7 @@ void FieldRules::install()
         }
     }
     for (const QString &n : numeric) {
-        filter(n, [this, n](const QString &s) {
+        filterBy(Judge::Text, n, [this, n](const QString &s) {
             const std::optional<qint64> v = decimalValue(s);
             return v && *v <= rangeOf(n)->maximum;
         });

@@ -342,9 +342,35 @@ TEST_F(BlockCodecsTest, ModuleClockIsSixBytes)
     f->gbCfg->hide();
     f->Progr->show();
     f->codecs().decodeDateTime(hex("0B 05 03 15 0E 07 09"));
-    EXPECT_TRUE(f->memDevInfo->toPlainText().endsWith(QStringLiteral("Czas odczytany: 05-03-2021 14:07:09")));
+    EXPECT_TRUE(f->memDevInfo->toPlainText().endsWith(QStringLiteral("\nCzas odczytany: 05-03-2021 14:07:09")));
     EXPECT_FALSE(f->gbCfg->isHidden());
     EXPECT_TRUE(f->Progr->isHidden());
+}
+
+// The time read is the next line of the device information, whether that text ends with a line
+// break (the modem's firmware line) or not (the IMEI line of a ROr-u 1.05).
+TEST_F(BlockCodecsTest, TheClockReadFollowsTheDeviceInformationDirectly)
+{
+    const struct
+    {
+        int firmware;
+        const char *lastLine;
+    } cases[] = {{103, "Data kompilacji: Mar 15 2021 Czas kompilacji: 10:20:30"},
+                 {105, "IMEI modemu: 356938035643809"},
+                 {1101, "IMEI modemu: 356938035643809 / FW modemu: 12.00.024"}};
+    for (const auto &c : cases) {
+        TfrmGPRS1 &f = moduleWindow(c.firmware, 100000);
+        f.codecs().decodeDateTime(hex("0B 05 03 15 0E 07 09"));
+        const QStringList lines = f.memDevInfo->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2) << c.firmware;
+        EXPECT_EQ(lines.last(), QStringLiteral("Czas odczytany: 05-03-2021 14:07:09")) << c.firmware;
+        EXPECT_EQ(lines[lines.size() - 2], QLatin1String(c.lastLine)) << c.firmware;
+    }
+    // Nothing before it: the line stands alone.
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    f.memDevInfo->clear();
+    f.codecs().decodeDateTime(hex("0B 05 03 15 0E 07 09"));
+    EXPECT_EQ(f.memDevInfo->toPlainText(), QStringLiteral("Czas odczytany: 05-03-2021 14:07:09"));
 }
 
 TEST_F(BlockCodecsTest, TextsAreWindows1250CutToTheirField)

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -148,6 +150,11 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
         {"edRestartPhone1", 105, "", "+48 60+1", "+48601"},
         {"edTimeout", 105, "", "70x00", "7000"},
         {"edAPN", 105, "", "żółw.pl", "żółw.pl"},
+        // Values read from a module that no key could have typed: keys are still judged.
+        {"edPacketSizeNr1", 105, "5000", "a1", "5000"},
+        {"edPacketTimeoutNr1", 105, "10000", "x", "10000"},
+        {"edPIN", 105, "12a", "b3", "12a3"},
+        {"edRestartPhone2", 105, "+48 601", "2+", "+48 6012"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.edit << ": \"" << row.before << "\" + \"" << row.typed << '"');
@@ -160,6 +167,20 @@ TEST_F(FieldRulesTest, KeyFiltersDropWhatAFieldCannotHold)
     }
 }
 
+TEST_F(FieldRulesTest, PastingIsJudgedLikeTyping)
+{
+    auto f = windowWithModule(105, 100000);
+    QLineEdit *e = f->edPINGTimeout;
+    e->setText(QStringLiteral("65000")); // as read from a module
+    e->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QStringLiteral("65000"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("6000"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QStringLiteral("6000"));
+}
+
 TEST_F(FieldRulesTest, BackspaceAlwaysPasses)
 {
     auto f = windowWithModule(105, 100000);
@@ -168,6 +189,20 @@ TEST_F(FieldRulesTest, BackspaceAlwaysPasses)
     f->edPINGTimeout->setCursorPosition(2);
     QTest::keyClick(f->edPINGTimeout, Qt::Key_Backspace);
     EXPECT_EQ(f->edPINGTimeout->text(), QStringLiteral("7"));
+    // A numeric edit can be emptied, key by key or all at once, before a new value is typed.
+    QTest::keyClick(f->edPINGTimeout, Qt::Key_Backspace);
+    EXPECT_EQ(f->edPINGTimeout->text(), QString());
+    typeText(f->edPINGTimeout, QStringLiteral("6000"));
+    EXPECT_EQ(f->edPINGTimeout->text(), QStringLiteral("6000"));
+    f->edPINGTimeout->selectAll();
+    QTest::keyClick(f->edPINGTimeout, Qt::Key_Delete);
+    EXPECT_EQ(f->edPINGTimeout->text(), QString());
+    // A value that came from the module goes the same way.
+    f->edPacketSizeNr1->setText(QStringLiteral("1024"));
+    f->edPacketSizeNr1->setCursorPosition(4);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(f->edPacketSizeNr1, Qt::Key_Backspace);
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QString());
 }
 
 TEST_F(FieldRulesTest, TheRuleRunsWhenTheFocusLeavesTheEdit)
