@@ -985,3 +985,73 @@ TEST_F(Session, AFailingDecoderEndsTheSession)
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages().first().contains("decoder failed"));
 }
+
+// What the modem answers to the dial command, and the message each answer gives.
+TEST_F(Session, ModemDialFailures)
+{
+    struct Row
+    {
+        const char *answer; // to ATDT, in two pieces split at its middle
+        const char *message;
+        qint64 atMost; // ms from the dial command to the message
+    };
+    const Row rows[] = {
+        {"BUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"NO DIALTONE\r\n", "Brak sygnału wybierania.", 1000},
+        {"NO CARRIER\r\n", "Brak nośnej.", 1000},
+        {"NO CARRIER\r\nBUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"", "Brak połączenia ze zdalnym modemem.", 71000},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.answer);
+        dialogs.clear();
+        port.clearWrites();
+        qint64 dialledAt = 0;
+        port.onPeerReceive = [&](const QByteArray &b) {
+            const QByteArray answer(row.answer);
+            if (b.startsWith("ATD")) {
+                dialledAt = platform::tickCount();
+                port.peerSend(answer.left(answer.size() / 2));
+                platform::post(&port, [&port = port, rest = answer.mid(answer.size() / 2)] { port.peerSend(rest); }, 50);
+            } else if (b.startsWith("AT")) {
+                port.peerSend("O");
+                platform::post(&port, [&port = port] { port.peerSend("K\r\n"); }, 50);
+            }
+        };
+        start(1);
+        ASSERT_TRUE(ended(120000));
+        EXPECT_EQ(messages(), QStringList{QString::fromUtf8(row.message)});
+        EXPECT_GT(dialledAt, 0);
+        EXPECT_LE(platform::tickCount() - dialledAt, row.atMost);
+        QStringList commands;
+        for (const QByteArray &w : port.writes())
+            commands << QString::fromLatin1(w.chopped(1));
+        EXPECT_EQ(commands, QStringList({"AT&F", "ATH", "AT", "ATDT123456789", "+++", "ATH"}));
+        EXPECT_TRUE(host.memo.contains("InitString przyjęty"));
+    }
+}
+
+// After CONNECT the line rests for 3 s; what comes meanwhile is dropped, even what looks like the
+// start of a long frame, and the wake-up word follows.
+TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
+{
+    qint64 connectedAt = 0, wordAt = 0;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b.startsWith("ATD")) {
+            port.peerSend("CONNECT 9600\r\n");
+            connectedAt = platform::tickCount();
+            platform::post(&port, [&] { port.peerSend(QByteArray::fromHex("AA0400AA55") + "ANY TEXT"); }, 1000);
+        } else if (b.startsWith("AT")) {
+            port.peerSend("OK\r\n");
+        } else {
+            if (b == "ENTERCONFIG" && wordAt == 0)
+                wordAt = platform::tickCount();
+            emit simLink.received(b);
+        }
+    };
+    start(1);
+    ASSERT_TRUE(readToKeepAlive(60000));
+    EXPECT_EQ(wordAt - connectedAt, 3300);
+    EXPECT_EQ(requests(), ShortRead);
+    EXPECT_EQ(module.wakeUpWords(), 1);
+}
