@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -215,4 +217,26 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
         sim.kill();
         sim.waitForFinished(3000);
     }
+}
+
+// Nobody listens at the module's address: the refusal is logged, and the connection time-out
+// tells the technician (not the message of a module that hung up).
+TEST(SessionOverRealLinks, RefusedTcpConnection)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    platform::DialogRecorder dialogs;
+    TestHost host;
+    host.interface = 2;
+    host.port = QString::number(closedPort);
+    host.timeout = "1000";
+    ConfigSession session(host);
+    session.btnStartClick();
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
+    EXPECT_EQ(dialogs.texts(), QStringList{"Brak połączenia TCP z modułem"});
+    EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(), [](const auto &l) { return l.first == "SocketErr"; }));
+    EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
 }
