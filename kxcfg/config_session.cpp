@@ -128,6 +128,7 @@ void ConfigSession::resetSessionState()
     m_link.ChunkedSend = false;
     m_lastState = NoRequest;
     m_writeRefusals = 0;
+    m_keepAliveAckDueUntil = 0;
     ++m_sessionSerial;
 
     // Nothing of the previous module survives: kind, firmware, serial number, report values.
@@ -486,6 +487,10 @@ void ConfigSession::sendState(int s)
     const std::optional<ModuleRequest> request = requestForState(s, contents);
     if (!request)
         return; // not a sending state: the tick does nothing
+    // A keep-alive left unanswered may still be answered: its bare acknowledgement must not
+    // pass for the answer to what is sent now.
+    if (lastIsKeepAlive() && !m_replied)
+        m_keepAliveAckDueUntil = m_link.Timer + replyWaitMs();
     m_lastState = s;
     m_replied = false;
     // The wait state is taken before sending: a paced send pumps messages, and a stop request
@@ -497,7 +502,7 @@ void ConfigSession::sendState(int s)
 void ConfigSession::replyWait()
 {
     const qint64 elapsed = platform::tickCount() - m_link.Timer;
-    if (elapsed <= (m_interface == 2 ? ReplyWaitTcpMs : ReplyWaitMs))
+    if (elapsed <= replyWaitMs())
         return;
     if (lastIsKeepAlive())
         m_link.TryNumber = 1; // an idle session keeps the module awake for as long as it lasts
@@ -579,7 +584,7 @@ void ConfigSession::onFrame(quint8 type, const QByteArray &data)
         } else if (m_lastState != NoRequest) {
             // A reply must answer the request in flight, and only once: a late or repeated
             // reply to an earlier request is dropped, never decoded as the current one.
-            if (m_replied || !replyFits(type, data)) {
+            if (isLateKeepAliveAck(type, data) || m_replied || !replyFits(type, data)) {
                 memo(QStringLiteral("Odpowiedź nie pasuje do polecenia, pominięta"));
                 return;
             }
@@ -632,6 +637,16 @@ void ConfigSession::passwordAnswer(quint8 type)
         notify(m_host.text(104), platform::MsgKind::Error);
         btnEndClick();
     }
+}
+
+bool ConfigSession::isLateKeepAliveAck(quint8 type, const QByteArray &data)
+{
+    if (m_keepAliveAckDueUntil == 0 || type != frame::Accepted || !data.isEmpty())
+        return false;
+    const bool due = platform::tickCount() <= m_keepAliveAckDueUntil;
+    m_keepAliveAckDueUntil = 0; // one acknowledgement at most
+    // Taking it for the end request's answer does no harm: the link closes either way.
+    return due && !lastIsKeepAlive() && !lastIsEndRequest();
 }
 
 bool ConfigSession::replyFits(quint8 type, const QByteArray &data)

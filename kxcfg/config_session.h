@@ -130,6 +130,9 @@ private:
     void firstReply(quint8 type);
     void passwordAnswer(quint8 type);
     bool replyFits(quint8 type, const QByteArray &data);
+    // The bare acknowledgement of a keep-alive that was left unanswered for another request.
+    bool isLateKeepAliveAck(quint8 type, const QByteArray &data);
+    int replyWaitMs() const { return m_interface == 2 ? ReplyWaitTcpMs : ReplyWaitMs; }
     void dispatch(quint8 type, const QByteArray &data);
     void afterBlock00(const QByteArray &data);
     void writeRefused(int s);
@@ -169,6 +172,7 @@ private:
     int m_lastState = NoRequest; // the state whose request is in flight
     bool m_replied = false;      // the request in flight has had its reply
     int m_writeRefusals = 0;     // refusals of the write in flight
+    qint64 m_keepAliveAckDueUntil = 0; // an unanswered keep-alive's acknowledgement may come until then
     quint64 m_sessionSerial = 0; // bumps when a session starts or its link closes
     quint64 m_stateSerial = 0;   // bumps on every change of MachineState
 

@@ -196,6 +196,7 @@ void ModuleLink::reset()
 {
     clearReceiveBuffer();
     m_queue.clear();
+    m_queuedBytes = 0;
     m_receiving = true;
 }
 
@@ -219,10 +220,25 @@ void ModuleLink::onReadyRead()
             emit modemText(m_modemText);
             continue;
         }
-        m_queue += m_assembler.feed(bytes);
+        queue(m_assembler.feed(bytes));
         if (m_handingOn)
             return;
         handOn();
+    }
+}
+
+void ModuleLink::queue(const QList<ReceiveAssembler::Event> &events)
+{
+    // While a handler waits, a peer that floods the link fills the queue: what is beyond the
+    // bound is dropped (the requests it might answer are asked for again).
+    for (const ReceiveAssembler::Event &e : events) {
+        if (m_queuedBytes + e.raw.size() > QueueLimit) {
+            if (memo)
+                memo(QStringLiteral("Zbyt wiele danych naraz, ramka pominięta"));
+            continue;
+        }
+        m_queuedBytes += e.raw.size();
+        m_queue.append(e);
     }
 }
 
@@ -241,6 +257,7 @@ void ModuleLink::handOn()
     FlagScope busy(m_handingOn);
     while (!m_queue.isEmpty()) {
         const ReceiveAssembler::Event e = m_queue.takeFirst();
+        m_queuedBytes -= e.raw.size();
         if (memo) {
             memo(QStringLiteral("<") + QString::fromLatin1(GetAsString(e.raw)));
             memo(QStringLiteral("GetCRC=") + crcText(e.computedCrc));

@@ -90,6 +90,8 @@ public:
     void setReceiving(bool on) { m_receiving = on; }
 
     static constexpr int ModemTextLimit = 4096;
+    // Frames waiting to be handed on while a handler waits hold at most this many bytes.
+    static constexpr qsizetype QueueLimit = 4 * frame::MaxFrameSize;
 
 signals:
     void frameReceived(quint8 type, const QByteArray &data);
@@ -103,6 +105,7 @@ signals:
 private:
     void onReadyRead();
     void handOn();
+    void queue(const QList<ReceiveAssembler::Event> &events);
     platform::Port *portFor(Medium medium);
     void attach(platform::Port *port);
     bool fromActive() const;
@@ -120,6 +123,7 @@ private:
     QString m_shownOrder;
     ReceiveAssembler m_assembler;
     QList<ReceiveAssembler::Event> m_queue;
+    qsizetype m_queuedBytes = 0;
     bool m_handingOn = false;
     bool m_dialing = false;
     bool m_receiving = true;

@@ -244,6 +244,8 @@ void PtyLink::onReadable()
 
 void PtyLink::writeNow(const QByteArray &bytes)
 {
+    if (m_fallenSilent)
+        return;
     qsizetype off = 0;
     while (off < bytes.size()) {
         const ssize_t n = ::write(m_master, bytes.constData() + off, static_cast<size_t>(bytes.size() - off));
@@ -258,7 +260,8 @@ void PtyLink::writeNow(const QByteArray &bytes)
 
 void PtyLink::dropNow()
 {
-    // A serial line cannot be "closed" by the device; it just falls silent.
+    // A serial line cannot be "closed" by the device; it just falls silent, for good.
+    m_fallenSilent = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,7 +33,8 @@ public:
 
     // Queues bytes for the configurator (after what is already queued).
     void send(const QByteArray &bytes);
-    // Drops queued bytes and the connection (the configurator sees the peer go away).
+    // Drops queued bytes and the connection (the configurator sees the peer go away; a
+    // pseudo-terminal cannot go away, so it falls silent instead).
     void drop();
     // Whether a configurator is attached.
     virtual bool isAttached() const = 0;
@@ -116,6 +117,7 @@ private:
     int m_slaveKeep = -1; // kept open so the master never sees a hang-up between users
     QString m_slavePath;
     QSocketNotifier *m_notifier = nullptr;
+    bool m_fallenSilent = false; // dropped: nothing is sent any more
 };
 
 // Opens a pseudo-terminal whose slave end is in raw mode, the master non-blocking. Both ends stay

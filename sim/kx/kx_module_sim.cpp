@@ -361,9 +361,14 @@ void KxModuleSim::reply(quint8 type, const QByteArray &data)
             m_link->send(bytes);
         }
         if (faults.closeAfter > 0 && n >= faults.closeAfter) {
-            // Let the reply leave first (at the paced speed, when one is set).
-            const int ms = m_link->baud() > 0 ? int(bytes.size() * 10000LL / m_link->baud()) + 20 : 0;
-            platform::post(this, [this]() { m_link->drop(); }, ms);
+            // Let the reply leave first: at a paced speed that takes its time on the line;
+            // otherwise the link lets what was written leave before it goes, and it goes now,
+            // before another request can be answered.
+            if (m_link->baud() > 0)
+                platform::post(this, [this]() { m_link->drop(); },
+                               int(bytes.size() * 10000LL / m_link->baud()) + 20);
+            else
+                m_link->drop();
         }
     };
     if (faults.delayReply == n && faults.delayMs > 0)

@@ -64,10 +64,11 @@ int main(int argc, char **argv)
     const QCommandLineOption noiseStart("noise-aa", "Send stray bytes with a 0xAA that starts no frame before reply N.", "n");
     const QCommandLineOption refuse("refuse", "Refuse N requests (those with block or command CODE only).", "n[:code]");
     const QCommandLineOption silent("silent-after", "Answer nothing after N replies.", "n");
-    const QCommandLineOption close("close-after", "Drop the connection after reply N.", "n");
+    const QCommandLineOption silentAll("silent", "Answer nothing at all, not even ENTERCONFIG.");
+    const QCommandLineOption close("close-after", "Drop the connection after reply N (a pseudo-terminal falls silent).", "n");
     const QCommandLineOption verbose("verbose", "Print every request received.");
     p.addOptions({listen, pty, firmware, serial, password, baud, state, drop, delay, duplicate, badCrc, badEnd,
-                  split, noise, noiseStart, refuse, silent, close, verbose});
+                  split, noise, noiseStart, refuse, silent, silentAll, close, verbose});
     p.process(app);
 
     auto number = [&](const QCommandLineOption &o, int fallback, int *out) {
@@ -96,14 +97,24 @@ int main(int argc, char **argv)
     int fw = 2100, serialNumber = 123456;
     if (!number(firmware, 2100, &fw) || !number(serial, 123456, &serialNumber))
         return fail(QStringLiteral("--firmware and --serial need numbers"));
+    module.setFirmware(fw, static_cast<quint32>(serialNumber));
     if (p.isSet(state)) {
+        // The blocks the file holds replace the defaults; a firmware or serial number given as
+        // well changes only those fields of block 00, so the stored configuration is kept.
         QString error;
-        if (QFile::exists(p.value(state)) && !module.loadState(p.value(state), &error))
-            return fail(error);
+        if (QFile::exists(p.value(state))) {
+            if (!module.loadState(p.value(state), &error))
+                return fail(error);
+            const QByteArray given = sim::KxModuleSim::defaultBlock00(fw, static_cast<quint32>(serialNumber));
+            QByteArray block00 = module.block(0);
+            if (p.isSet(firmware))
+                block00.replace(0, 2, given.left(2));
+            if (p.isSet(serial) && block00.size() >= 45)
+                block00.replace(41, 4, given.mid(41, 4));
+            module.setBlock(0, block00);
+        }
         module.setStateFile(p.value(state));
     }
-    if (p.isSet(firmware) || p.isSet(serial) || !p.isSet(state) || module.block(0).size() < 2)
-        module.setFirmware(fw, static_cast<quint32>(serialNumber));
     if (p.isSet(password))
         module.setPassword(platform::toWin1250(p.value(password)));
 
@@ -124,6 +135,7 @@ int main(int argc, char **argv)
     if (!ok)
         return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
     f.split = p.isSet(split);
+    f.silent = p.isSet(silentAll);
 
     if (p.isSet(verbose)) {
         QObject::connect(&module, &sim::KxModuleSim::requestReceived, [](quint8 type, const QByteArray &data) {

@@ -817,3 +817,241 @@ TEST_F(Session, ModemDialsAndHandsOverOnConnect)
     EXPECT_LE(platform::tickCount() - t0, 11000);
     EXPECT_EQ(messages(), QStringList{"Błąd inicjalizacji modemu."});
 }
+
+// ----- attempts to break what was mended
+
+// A reply held up so long that its bytes are still coming in when the request is sent again:
+// whatever part of it is lost, nothing is taken for another block, and the block read is the
+// module's own. Its tail may even hold what looks like the start of a long frame.
+TEST_F(Session, LateReplyStraddlingTheResend)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray tail; // bytes put into block 02 behind what has arrived at the re-send
+    };
+    for (const Case &c : {Case{"ordinary contents", QByteArray::fromHex("0102030405")},
+                          Case{"a stray start with a long length", QByteArray::fromHex("AA04400001")}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray block02 = module.block(2);
+        block02.replace(100, c.tail.size(), c.tail);
+        module.setBlock(2, block02);
+        module.faults = {};
+        simLink.setBaud(4800); // 136 bytes take 283 ms
+        // 1: wake-up, 2: block 00, 3: block 01, 4: block 02, sent as the wait runs out.
+        module.faults.delayReply = module.repliesSent() + 4;
+        module.faults.delayMs = ConfigSession::ReplyWaitMs;
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive(90000, before));
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        for (const auto &d : codecs.decoded) {
+            if (d.first != 0x0B)
+                EXPECT_EQ(d.second, QByteArray(1, char(d.first)) + module.block(d.first));
+        }
+        EXPECT_LE(ticksOf("01 02", before).size(), 3);
+        EXPECT_TRUE(messages().isEmpty());
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+        simLink.setBaud(0);
+    }
+}
+
+// The module answers a read with something else: another block, too few bytes, or a bare
+// acknowledgement. None of it is decoded; the read is asked for again and its own reply taken.
+TEST_F(Session, ReplyThatDoesNotAnswerTheRequestIsDropped)
+{
+    struct Case
+    {
+        const char *name;
+        int request; // the block read (0x0B: the clock)
+        QByteArray wrongData;
+    };
+    const Case cases[] = {
+        {"another block", 2, QByteArray(1, '\3') + QByteArray(128, '\x33')},
+        {"a block cut short", 2, QByteArray(1, '\2') + QByteArray(60, '\x22')},
+        {"a bare acknowledgement", 0x0B, {}},
+        {"the clock of another command", 0x0B, QByteArray::fromHex("0A14")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        module.faults = {};
+        bool injected = false;
+        QMetaObject::Connection hook = QObject::connect(
+            &module, &sim::KxModuleSim::requestReceived, [&](quint8 type, const QByteArray &data) {
+                const quint8 wanted = c.request == 0x0B ? frame::Command : frame::Read;
+                if (!injected && type == wanted && quint8(data[0]) == c.request) {
+                    injected = true;
+                    module.faults.dropReply = module.repliesSent() + 1; // its own reply is lost
+                    port.peerSend(encodeFrame(frame::Accepted, c.wrongData));
+                }
+            });
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive(60000, before));
+        QObject::disconnect(hook);
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        for (const auto &d : codecs.decoded)
+            EXPECT_EQ(quint8(d.second[0]), d.first);
+        const QString asked = c.request == 0x0B ? QStringLiteral("03 0B") : QStringLiteral("01 02");
+        const QList<qint64> sends = ticksOf(asked, before);
+        ASSERT_EQ(sends.size(), 2);
+        EXPECT_GT(sends[1] - sends[0], ConfigSession::ReplyWaitMs);
+        EXPECT_TRUE(messages().isEmpty());
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+    }
+}
+
+// The acknowledgement of the keep-alive comes only after "Programuj" has sent its first block:
+// it is not taken for the module's answer to that write, which here is a refusal.
+TEST_F(Session, KeepAliveAcknowledgementComingWhenAWriteLeaves)
+{
+    host.setClock = false;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    vt.advance(500);
+    const int before = int(module.requests().size());
+    bool writeAsked = false, lateAck = false;
+    QObject::connect(&module, &sim::KxModuleSim::requestReceived, [&](quint8 type, const QByteArray &data) {
+        if (type == frame::KeepAlive && !writeAsked) {
+            writeAsked = true;
+            module.faults.dropReply = module.repliesSent() + 1; // its answer leaves late (below)
+            module.faults.refuseCount = 1;                      // the first write is refused ...
+            module.faults.refuseCode = 0x01;
+            module.faults.delayReply = module.repliesSent() + 2; // ... a little later
+            module.faults.delayMs = 300;
+            session.startWrite();
+        } else if (type == frame::Write && quint8(data[0]) == 1 && !lateAck) {
+            lateAck = true;
+            port.peerSend(encodeFrame(frame::Accepted, {})); // the keep-alive's answer
+        }
+    });
+    ASSERT_TRUE(ended(60000));
+    EXPECT_EQ(requests().mid(before), QStringList({"FF --", "02 01", "02 01", "02 02", "02 03", "03 0F"}));
+    EXPECT_EQ(module.block(1), QByteArray(128, char(1)));
+    EXPECT_EQ(messages(), QStringList{"Programowanie zakończono poprawnie."});
+}
+
+// The module drops the connection while a long block is still leaving in paced pieces: the rest
+// is not sent, the session is taken down once, and the technician is told once.
+TEST_F(Session, ModuleClosingTheConnectionInTheMiddleOfAWrite)
+{
+    module.setFirmware(105, 1);
+    host.setClock = false;
+    start(2);
+    ASSERT_TRUE(readToKeepAlive());
+    int piecesAfterDrop = -1;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (piecesAfterDrop >= 0) {
+            ++piecesAfterDrop;
+            return;
+        }
+        if (b.startsWith(QByteArray::fromHex("AA02040105"))) {
+            piecesAfterDrop = 0;
+            port.peerDisconnect();
+            return;
+        }
+        emit simLink.received(b);
+    };
+    session.startWrite();
+    ASSERT_TRUE(ended(60000));
+    vt.advance(30000);
+    EXPECT_EQ(piecesAfterDrop, 0);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(session.fullyConnected());
+    EXPECT_FALSE(host.running);
+    for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
+        EXPECT_FALSE(t->isEnabled());
+    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    EXPECT_EQ(module.block(4), QByteArray(128, char(4))); // what was acknowledged was written
+}
+
+// A decoder that fails while a reply is handled ends the session with one message; the machine
+// is free to send the end request.
+TEST_F(Session, AFailingDecoderEndsTheSession)
+{
+    class ThrowingCodecs : public TestCodecs
+    {
+    public:
+        void decodeBlock(int, const QByteArray &) override { throw std::runtime_error("decoder failed"); }
+    } throwing;
+    session.setCodecs(&throwing);
+    start(0);
+    ASSERT_TRUE(ended(30000));
+    EXPECT_EQ(requests(), QStringList({"01 00", "01 01", "03 0E"}));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains("decoder failed"));
+}
+
+// What the modem answers to the dial command, and the message each answer gives.
+TEST_F(Session, ModemDialFailures)
+{
+    struct Row
+    {
+        const char *answer; // to ATDT, in two pieces split at its middle
+        const char *message;
+        qint64 atMost; // ms from the dial command to the message
+    };
+    const Row rows[] = {
+        {"BUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"NO DIALTONE\r\n", "Brak sygnału wybierania.", 1000},
+        {"NO CARRIER\r\n", "Brak nośnej.", 1000},
+        {"NO CARRIER\r\nBUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"", "Brak połączenia ze zdalnym modemem.", 71000},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.answer);
+        dialogs.clear();
+        port.clearWrites();
+        qint64 dialledAt = 0;
+        port.onPeerReceive = [&](const QByteArray &b) {
+            const QByteArray answer(row.answer);
+            if (b.startsWith("ATD")) {
+                dialledAt = platform::tickCount();
+                port.peerSend(answer.left(answer.size() / 2));
+                platform::post(&port, [&port = port, rest = answer.mid(answer.size() / 2)] { port.peerSend(rest); }, 50);
+            } else if (b.startsWith("AT")) {
+                port.peerSend("O");
+                platform::post(&port, [&port = port] { port.peerSend("K\r\n"); }, 50);
+            }
+        };
+        start(1);
+        ASSERT_TRUE(ended(120000));
+        EXPECT_EQ(messages(), QStringList{QString::fromUtf8(row.message)});
+        EXPECT_GT(dialledAt, 0);
+        EXPECT_LE(platform::tickCount() - dialledAt, row.atMost);
+        QStringList commands;
+        for (const QByteArray &w : port.writes())
+            commands << QString::fromLatin1(w.chopped(1));
+        EXPECT_EQ(commands, QStringList({"AT&F", "ATH", "AT", "ATDT123456789", "+++", "ATH"}));
+        EXPECT_TRUE(host.memo.contains("InitString przyjęty"));
+    }
+}
+
+// After CONNECT the line rests for 3 s; what comes meanwhile is dropped, even what looks like the
+// start of a long frame, and the wake-up word follows.
+TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
+{
+    qint64 connectedAt = 0, wordAt = 0;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b.startsWith("ATD")) {
+            port.peerSend("CONNECT 9600\r\n");
+            connectedAt = platform::tickCount();
+            platform::post(&port, [&] { port.peerSend(QByteArray::fromHex("AA0400AA55") + "ANY TEXT"); }, 1000);
+        } else if (b.startsWith("AT")) {
+            port.peerSend("OK\r\n");
+        } else {
+            if (b == "ENTERCONFIG" && wordAt == 0)
+                wordAt = platform::tickCount();
+            emit simLink.received(b);
+        }
+    };
+    start(1);
+    ASSERT_TRUE(readToKeepAlive(60000));
+    EXPECT_EQ(wordAt - connectedAt, 3300);
+    EXPECT_EQ(requests(), ShortRead);
+    EXPECT_EQ(module.wakeUpWords(), 1);
+}

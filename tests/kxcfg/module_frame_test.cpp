@@ -226,3 +226,38 @@ TEST(ModuleLink, PasswordFrameIsMaskedInTheMemo)
     EXPECT_EQ(link.LastSendOrder, encodeFrame(frame::Password, fitText("tajne", 10)));
     EXPECT_EQ(link.TryNumber, 1);
 }
+
+// A handler that waits (the signal reading waits a second) while the peer floods the link: what
+// waits to be handed on stays bounded, and the link goes on working afterwards.
+TEST(ModuleLink, FloodWhileAHandlerWaitsIsBounded)
+{
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    ModuleLink link;
+    link.usePort(&port);
+    link.open({});
+    vt.runPending();
+    const QByteArray big = encodeFrame(frame::Accepted, QByteArray(60000, '\x11'));
+    qsizetype handedOn = 0;
+    int frames = 0;
+    bool waited = false;
+    QObject::connect(&link, &ModuleLink::frameReceived, [&](quint8, const QByteArray &data) {
+        ++frames;
+        handedOn += data.size();
+        if (!waited) {
+            waited = true;
+            for (int i = 0; i < 200; ++i) // 12 MB while the handler waits
+                platform::post(&port, [&] { port.peerSend(big); }, 1 + i * 4);
+            platform::Delay(1000);
+        }
+    });
+    port.peerSend(encodeFrame(frame::Accepted, QByteArray::fromHex("0A14")));
+    vt.advance(2000);
+    EXPECT_TRUE(waited);
+    EXPECT_LE(handedOn, ModuleLink::QueueLimit + 2);
+    EXPECT_GE(frames, 2);
+    const int before = frames;
+    port.peerSend(encodeFrame(frame::Accepted, QByteArray::fromHex("0B")));
+    vt.advance(10);
+    EXPECT_EQ(frames, before + 1);
+}

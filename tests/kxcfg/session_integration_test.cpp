@@ -2,6 +2,7 @@
 // simulated module behind a pseudo-terminal.
 #include "kxcfg/config_session.h"
 #include "kxcfg/module_frame.h"
+#include "kxcfg/receive_assembler.h"
 
 #include "platform/dialogs.h"
 #include "sim/kx/kx_module_sim.h"
@@ -11,9 +12,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace kxcfg;
 
@@ -129,4 +136,107 @@ TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
     port.close();
     sim.kill();
     sim.waitForFinished(3000);
+}
+
+// Switches of kx-sim as a technician gives them on its command line.
+TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
+{
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("kx.state");
+    {
+        QFile f(stateFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("00: " + sim::KxModuleSim::defaultBlock00(2100, 7).toHex() + "\n02: " +
+                QByteArray(128, '\x11').toHex() + "\n");
+    }
+    // The stored block 00 stays, with the firmware given.
+    QByteArray storedBlock00As105 = sim::KxModuleSim::defaultBlock00(2100, 7);
+    storedBlock00As105.replace(0, 2, QByteArray::fromHex("0105"));
+    struct Exchange
+    {
+        QByteArray request;
+        QByteArray replyData; // the data of the one frame expected, or
+        bool silence;         // nothing at all
+    };
+    struct Row
+    {
+        const char *name;
+        QStringList args;
+        QList<Exchange> exchanges;
+    };
+    const Row rows[] = {
+        {"silent", {"--listen", "127.0.0.1:0", "--silent"}, {{"ENTERCONFIG", {}, true}}},
+        {"state file with a firmware given",
+         {"--listen", "127.0.0.1:0", "--state", stateFile, "--firmware", "105"},
+         {{"ENTERCONFIG", {}, false},
+          {encodeFrame(frame::Read, QByteArray(1, '\2')), QByteArray(1, '\2') + QByteArray(128, '\x11'), false},
+          {encodeFrame(frame::Read, QByteArray(1, '\0')), QByteArray(1, '\0') + storedBlock00As105, false}}},
+        {"pseudo-terminal dropped after the first reply",
+         {"--pty", "--close-after", "1"},
+         {{"ENTERCONFIG", {}, false}, {encodeFrame(frame::Read, QByteArray(1, '\0')), {}, true}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess sim;
+        sim.start(QStringLiteral(KX_SIM_PATH), row.args);
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        std::unique_ptr<platform::Port> port;
+        if (row.args.contains("--pty")) {
+            auto *serial = new platform::SerialLinePort;
+            serial->setDevice(first);
+            port.reset(serial);
+        } else {
+            const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(first);
+            ASSERT_TRUE(m.hasMatch()) << first.toStdString();
+            auto *tcp = new platform::TcpClientPort;
+            tcp->setHost("127.0.0.1");
+            tcp->setPort(quint16(m.captured(1).toUInt()));
+            port.reset(tcp);
+        }
+        ASSERT_TRUE(port->open());
+        ASSERT_TRUE(waitUntil([&] { return port->isOpen(); }, 5000));
+        ReceiveAssembler replies;
+        replies.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
+        QList<ReceiveAssembler::Event> got;
+        QObject::connect(port.get(), &platform::Port::readyRead, [&] { got += replies.feed(port->readAll()); });
+        for (const Exchange &e : row.exchanges) {
+            got.clear();
+            port->write(e.request);
+            if (e.silence) {
+                waitUntil([] { return false; }, 500);
+                EXPECT_TRUE(got.isEmpty()) << e.request.toHex().constData() << " " << int(got.value(0).type) << " " << got.value(0).data.toHex().constData();
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, 5000)) << e.request.toHex().constData();
+                EXPECT_EQ(got[0].type, frame::Accepted);
+                EXPECT_EQ(got[0].data, e.replyData);
+            }
+        }
+        port->close();
+        sim.kill();
+        sim.waitForFinished(3000);
+    }
+}
+
+// Nobody listens at the module's address: the refusal is logged, and the connection time-out
+// tells the technician (not the message of a module that hung up).
+TEST(SessionOverRealLinks, RefusedTcpConnection)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    platform::DialogRecorder dialogs;
+    TestHost host;
+    host.interface = 2;
+    host.port = QString::number(closedPort);
+    host.timeout = "1000";
+    ConfigSession session(host);
+    session.btnStartClick();
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
+    EXPECT_EQ(dialogs.texts(), QStringList{"Brak połączenia TCP z modułem"});
+    EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(), [](const auto &l) { return l.first == "SocketErr"; }));
+    EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
 }
