@@ -47,7 +47,18 @@ MeterSim::MeterSim(SimLink *link, QObject *parent) : QObject(parent), m_link(lin
 {
     connect(link, &SimLink::received, this, &MeterSim::onReceived);
     connect(link, &SimLink::attached, this, &MeterSim::onAttached);
-    connect(link, &SimLink::detached, this, &MeterSim::reset);
+    connect(link, &SimLink::detached, this, [this] {
+        m_noise->stop();
+        reset();
+    });
+    m_noise = new platform::Timer(this, 200);
+    connect(m_noise, &platform::Timer::timeout, this, [this] {
+        if (m_link->isAttached() && !faults.noise.isEmpty())
+            m_link->send(faults.noise);
+        else
+            m_noise->stop();
+    });
+    m_answers["L"] = "C.1.0(12345678901234)";
     setReadout("0.0.0(12345678)\r\n"
                "0.9.1(10:00:00)\r\n"
                "0.9.2(26-03-16)\r\n"
@@ -124,8 +135,10 @@ void MeterSim::reset()
 void MeterSim::onAttached()
 {
     reset();
-    if (!faults.noise.isEmpty())
+    if (!faults.noise.isEmpty()) {
         m_link->send(faults.noise);
+        m_noise->start();
+    }
 }
 
 void MeterSim::onReceived(const QByteArray &bytes)
@@ -219,7 +232,9 @@ bool MeterSim::handleOption()
     m_lastOption = m_in.mid(ack, end - ack);
     m_in.remove(0, end + 2);
     const char y = m_lastOption.size() >= 4 ? m_lastOption.at(3) : '0';
-    if (y == '1' || y == '2') {
+    if ((y == '1' || y == '2') && faults.noPasswordRequest) {
+        m_state = State::Idle;
+    } else if (y == '1' || y == '2') {
         m_state = State::AwaitPassword;
         reply(SOH + QByteArray("P0") + STX + "(" + m_seed + ")" + ETX, true);
     } else {
@@ -302,13 +317,20 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
         reply(accepted ? ack : nak);
         return;
     }
-    if (m_state != State::Programming) {
+    // The maker's meters and /ABB meters want a password first; the others take commands after
+    // their password request as they are.
+    const bool needsPassword = m_identification.startsWith("MRV") || m_identification.startsWith("ABB");
+    if (m_state != State::Programming && needsPassword) {
         reply(nak);
         return;
     }
+    if (!needsPassword)
+        m_writeAccess = true;
     if (code == "R1" || code == "R2" || code == "R3" || code == "R5") {
         QByteArray answer;
-        if (m_registers.contains(reg))
+        if (m_answers.contains(reg))
+            answer = m_answers.value(reg);
+        else if (m_registers.contains(reg))
             answer = reg + "(" + m_registers.value(reg) + ")";
         else if (answerEveryRegister)
             answer = reg + "(0)";

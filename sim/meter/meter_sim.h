@@ -2,6 +2,8 @@
 
 #include "sim/common/sim_link.h"
 
+#include "platform/time_source.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -29,11 +31,12 @@ public:
         int badBccReply = 0;     // this reply carries a wrong block check
         bool split = false;      // every reply leaves one byte at a time
         bool refusePassword = false; // every password is refused (NAK)
+        bool noPasswordRequest = false; // programming mode is asked for and no "P0" comes
         bool silent = false;     // the meter answers nothing at all
         int silentAfter = 0;     // after this many replies the meter answers nothing
         int closeAfter = 0;      // after this many replies the meter drops the link
         bool echo = false;       // an optical head that echoes every byte it receives
-        QByteArray noise;        // sent as soon as the link is opened (debris on the line)
+        QByteArray noise;        // sent when the link opens and every 200 ms after (debris on the line)
     };
 
     explicit MeterSim(SimLink *link, QObject *parent = nullptr);
@@ -53,6 +56,9 @@ public:
     bool loadReadout(const QString &path, QString *error = nullptr);
     QByteArray readoutLines() const { return m_readout; }
     void setRegister(const QByteArray &code, const QByteArray &value) { m_registers[code] = value; }
+    // The whole answer text to a read of code (instead of "code(value)"); by default the maker's
+    // OBIS meters answer "L" with their number register.
+    void setAnswer(const QByteArray &code, const QByteArray &answer) { m_answers[code] = answer; }
     QByteArray registerValue(const QByteArray &code) const { return m_registers.value(code); }
     // Registers that are not known answer "0" instead of an error.
     bool answerEveryRegister = false;
@@ -103,6 +109,8 @@ private:
     QByteArray m_seed = "3A7F";
     QByteArray m_readout;
     QMap<QByteArray, QByteArray> m_registers;
+    QMap<QByteArray, QByteArray> m_answers;
+    platform::Timer *m_noise = nullptr;
 
     int m_replyCount = 0;
     bool m_programming = false;
