@@ -83,8 +83,8 @@ void AnswerBuffer::remove(qsizetype pos, qsizetype len)
             const qsizetype r = straddling();
             if (r >= 0)
                 s.found = r;
-            else
-                s.ruledOut = std::max(pos, s.ruledOut - len);
+            else // a start near the end stays open until the text is long enough to tell
+                s.ruledOut = std::min(std::max(pos, s.ruledOut - len), std::max<qsizetype>(0, m_text.size() - n + 1));
         }
     }
 }
