@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cstring>
 
 namespace meter {
 
@@ -23,19 +24,20 @@ void AnswerBuffer::setText(const QByteArray &text)
     m_searches.clear();
 }
 
-AnswerBuffer::Search &AnswerBuffer::searchFor(const QByteArray &needle, qsizetype from) const
+AnswerBuffer::Search &AnswerBuffer::searchFor(QByteArrayView needle, qsizetype from) const
 {
     for (Search &s : m_searches) {
-        if (s.from == from && s.needle == needle)
+        if (s.from == from && s.needle.size() == needle.size() &&
+            std::memcmp(s.needle.constData(), needle.data(), std::size_t(needle.size())) == 0)
             return s;
     }
     if (m_searches.size() >= MaxSearches)
         m_searches.clear();
-    m_searches.push_back(Search{needle, from, -1, from});
+    m_searches.push_back(Search{needle.toByteArray(), from, -1, from});
     return m_searches.back();
 }
 
-qsizetype AnswerBuffer::indexOf(const QByteArray &needle, qsizetype from) const
+qsizetype AnswerBuffer::indexOf(QByteArrayView needle, qsizetype from) const
 {
     const qsizetype n = needle.size();
     if (n == 0 || from < 0 || from >= m_text.size())
@@ -89,7 +91,7 @@ void AnswerBuffer::remove(qsizetype pos, qsizetype len)
     }
 }
 
-bool AnswerBuffer::removeFirst(const QByteArray &needle)
+bool AnswerBuffer::removeFirst(QByteArrayView needle)
 {
     const qsizetype at = indexOf(needle);
     if (at < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <vector>
 
@@ -24,12 +25,13 @@ public:
     // Removes len bytes at pos (clamped to the text).
     void remove(qsizetype pos, qsizetype len);
     // Removes the first occurrence of needle; false when there is none.
-    bool removeFirst(const QByteArray &needle);
+    bool removeFirst(QByteArrayView needle);
 
     // Position of the first occurrence of needle at or after from; -1 when there is none. An
     // empty needle is never found.
-    qsizetype indexOf(const QByteArray &needle, qsizetype from = 0) const;
-    bool contains(const QByteArray &needle) const { return indexOf(needle) >= 0; }
+    qsizetype indexOf(QByteArrayView needle, qsizetype from = 0) const;
+    bool contains(QByteArrayView needle) const { return indexOf(needle) >= 0; }
+    bool contains(char c) const { return indexOf(QByteArrayView(&c, 1)) >= 0; }
 
 private:
     struct Search
@@ -39,7 +41,7 @@ private:
         qsizetype found;    // first occurrence, or -1
         qsizetype ruledOut; // no occurrence starts in [from, ruledOut)
     };
-    Search &searchFor(const QByteArray &needle, qsizetype from) const;
+    Search &searchFor(QByteArrayView needle, qsizetype from) const;
 
     QByteArray m_text;
     mutable std::vector<Search> m_searches;

@@ -104,14 +104,14 @@ void ReceiveParser::run(const QByteArray &block)
         tableEnd();
     // 17. A leading ETX before the STX of an answer relayed by a second unit or the adapter.
     if ((f.FWQTTransmission || f.FNDasmModemTransmission) && f.SBuffer.size() >= 2 && f.SBuffer.at(0) == ETX &&
-        f.SBuffer.indexOf(QByteArray(1, STX)) == 1)
+        f.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
         f.SBuffer.remove(0, 1);
     // 18. Parentheses.
     if (stateIn(state, {ms_WaitForData, ms_SendCommandDelay, ms_SendCommand, ms_SendTestCommand,
                         ms_WaitForAcceptTestCommand, ms_WaitForDataLZMWBCC})) {
-        if (f.SBuffer.contains("("))
+        if (!f.GotLN && f.SBuffer.contains('('))
             f.GotLN = true;
-        if (f.SBuffer.contains(")"))
+        if (!f.GotPN && f.SBuffer.contains(')'))
             f.GotPN = true;
         if (f.FNDasmModemTransmission)
             f.GotNoData = f.SBuffer.contains("Brak danych");
@@ -383,9 +383,9 @@ void ReceiveParser::commandEcho()
 void ReceiveParser::controlCharacters()
 {
     const AnswerBuffer &b = f.SBuffer;
-    if (b.contains(QByteArray(1, ACK)))
+    if (b.contains(QByteArrayView("\x06", 1)))
         f.GotACK = true;
-    const qsizetype nak = b.indexOf(QByteArray(1, NAK));
+    const qsizetype nak = b.indexOf(QByteArrayView("\x15", 1));
     if (nak >= 0) {
         if (b.size() < 2)
             f.GotNAK = true;
@@ -400,13 +400,13 @@ void ReceiveParser::controlCharacters()
         f.GotNAK = true;
     if (b.contains("ERR03"))
         f.GotERR03 = true;
-    if (b.contains(QByteArray(1, EOT)))
+    if (b.contains(QByteArrayView("\x04", 1)))
         f.GotEOT = true;
-    const qsizetype stx = b.indexOf(QByteArray(1, STX));
+    const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
     if (stx >= 0)
         f.GotSTX = true;
     if (!f.GotETX) {
-        const qsizetype etx = b.indexOf(QByteArray(1, ETX));
+        const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
         if (etx >= 0 && (stx < 0 || etx > stx) && etx + 1 < b.size())
             f.GotETX = true;
     }
@@ -421,12 +421,12 @@ void ReceiveParser::tableEnd()
             f.GotEndData = true;
         f.WasPartialDataEnd = true;
     }
-    if (!f.GotSTX && m_blockStx && b.contains(QByteArray(1, STX)))
+    if (!f.GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
         f.GotSTX = true;
     if ((f.GotETX && f.MachineState != ms_WaitForUserTableOBIS) || (!m_blockEtx && !f.WasPartialDataEnd))
         return;
-    const qsizetype stx = b.indexOf(QByteArray(1, STX));
-    const qsizetype etx = b.indexOf(QByteArray(1, ETX));
+    const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
+    const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
     if (etx < 0 || (stx >= 0 && etx < stx))
         return;
     log(QStringLiteral("WasPartialDataEnd 0"));
