@@ -234,6 +234,9 @@ bool MeterSim::handleOption()
     const char y = m_lastOption.size() >= 4 ? m_lastOption.at(3) : '0';
     if ((y == '1' || y == '2') && faults.noPasswordRequest) {
         m_state = State::Idle;
+    } else if ((y == '1' || y == '2') && lzmStyle) {
+        m_state = State::AwaitPassword;
+        reply(SOH + QByteArray("P0()"));
     } else if (y == '1' || y == '2') {
         m_state = State::AwaitPassword;
         reply(SOH + QByteArray("P0") + STX + "(" + m_seed + ")" + ETX, true);
@@ -286,6 +289,8 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
 {
     m_commands.append(code + data);
     emit commandReceived(code + data);
+    if (silentCommands.contains(code + data))
+        return;
     const qsizetype open = data.indexOf('(');
     const qsizetype close = data.lastIndexOf(')');
     const QByteArray reg = open < 0 ? data : data.left(open);
@@ -336,7 +341,7 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
             answer = reg + "(0)";
         else
             answer = "(ERR01)";
-        reply(STX + answer + ETX, true);
+        reply(STX + answer + ETX, !lzmStyle);
         return;
     }
     if (code == "W1" || code == "W2" || code == "W5") {

@@ -62,6 +62,10 @@ public:
     QByteArray registerValue(const QByteArray &code) const { return m_registers.value(code); }
     // Registers that are not known answer "0" instead of an error.
     bool answerEveryRegister = false;
+    // Commands (code and data, "R1_REG13()") the meter leaves unanswered.
+    QList<QByteArray> silentCommands;
+    // An LZM meter: its password request and its answers carry no block check.
+    bool lzmStyle = false;
     // Register reads of these model codes come without block check (the maker's meters).
     bool readsWithoutBcc() const;
 

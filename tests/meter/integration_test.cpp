@@ -5,7 +5,9 @@
 
 #include "tests/support/wait.h"
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QRegularExpression>
 
 using namespace meter;
@@ -107,4 +109,25 @@ TEST(MeterOverRealLinks, FullReadoutThroughAPseudoTerminal)
     // The break of a ZMD meter ends the table readout.
     EXPECT_EQ(meter.breaks(), 3);
     EXPECT_TRUE(e.errors.isEmpty());
+}
+
+TEST(MeterOverRealLinks, ARefusedConnectionIsLeftToTheConnectionTimeout)
+{
+    QTcpServer probe; // a port that is free and closed: nobody listens there
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    TLZQJ c;
+    Events e;
+    record(c, e);
+    c.setWithTransparentETH(true);
+    c.setEthIP(QStringLiteral("127.0.0.1"));
+    c.setEthPort(closedPort);
+    c.setEthTimeout(400);
+    c.Connect();
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 10000));
+    EXPECT_EQ(e.errors, QList<int>{leModemConnectingError});
+    EXPECT_TRUE(e.debugContains("Socket error: 10061[CSError]"));
+    EXPECT_EQ(e.disconnects, 1);
 }

@@ -251,3 +251,81 @@ TEST_F(Registers, ATextThatIsNoProgrammingCommandIsSentWithoutWaiting)
     EXPECT_EQ(c.GetMachineState(), ms_Idle);
     EXPECT_TRUE(written().contains(QByteArray("\x01XYZ\x03")));
 }
+
+TEST_F(Registers, AnLZMMeterIsProbedForItsFirmwareAndAnswersWithoutBlockCheck)
+{
+    meter.setIdentification("EMH5LZM-00042");
+    meter.lzmStyle = true;
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()"};
+    const qint64 start = vt.tickCount();
+    ASSERT_TRUE(connectIdle(lcmRR));
+    EXPECT_EQ(c.vLZM, 2);
+    EXPECT_EQ(c.GetMeterType(), "LZM(d)");
+    EXPECT_EQ(c.GetMeterSoftStr(), "1.09 - 1.11");
+    EXPECT_TRUE(events.debugContains("LZM v. 1.09 - 1.11"));
+    EXPECT_TRUE(events.debugContains("Status: Connected9 [ms_WaitForAcceptTestCommand]"));
+    EXPECT_GE(vt.tickCount() - start, 5 * 1200);
+    EXPECT_FALSE(c.isbcc);
+    ASSERT_TRUE(command("R10.9.1()"));
+    EXPECT_TRUE(c.DataList().last().contains("0.9.1(10:00:00)"));
+    EXPECT_TRUE(events.debugContains("IdleStart 31"));
+}
+
+TEST_F(Registers, AnLZMMeterThatAnswersNoProbeIsLeftWithoutAnError)
+{
+    meter.setIdentification("EMH5LZM-00042");
+    meter.lzmStyle = true;
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()", "R1_mrtime()", "R1_tim()"};
+    c.setLZQJMode(lcmRR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(events.connects, 0);
+    EXPECT_EQ(meter.commands().size(), 6);
+}
+
+namespace {
+
+// An online readout as the neighbouring decoder would run it: two register reads, then one text.
+struct TwoRegisterOnline : OnlineReadout
+{
+    QByteArray decoded;
+    QList<QByteArray> commands(const TCustomLZQJ &, quint32, quint32) override { return {"R11.8.0()", "R10.9.1()"}; }
+    TOnlineRec decode(TCustomLZQJ &, const QByteArray &text) override
+    {
+        decoded = text;
+        TOnlineRec r;
+        r.P = 1.5;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(Registers, AnOnlineReadoutCollectsItsAnswersAndDecodesThemOnce)
+{
+    TwoRegisterOnline online;
+    c.setOnlineReadout(&online);
+    QList<double> powers;
+    c.OnOnlineReaded = [&](TCustomLZQJ *, TOnlineRec r) { powers << r.P; };
+    ASSERT_TRUE(connectIdle(lcmRR));
+    c.ReadOnline(1, 0);
+    ASSERT_TRUE(runUntil([&] { return !powers.isEmpty(); }));
+    EXPECT_EQ(powers, QList<double>{1.5});
+    EXPECT_TRUE(online.decoded.contains("1.8.0(000123.456*kWh)"));
+    EXPECT_TRUE(online.decoded.contains("0.9.1(10:00:00)"));
+    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_TRUE(c.OnlineBuffer.isEmpty());
+}
+
+TEST_F(Registers, TheTimeSetCommandEndsTheKeepAlive)
+{
+    ASSERT_TRUE(connectIdle(lcmRR));
+    c.IdleTimeout = 600000;
+    vt.advance(9000);
+    const int before = meter.wakeUpBytes();
+    EXPECT_GE(before, 2);
+    ASSERT_TRUE(command("E2TS()"));
+    vt.advance(20000);
+    EXPECT_EQ(meter.wakeUpBytes(), before);
+}
