@@ -2,6 +2,7 @@
 #include "meter/lzqj.h"
 #include "meter/meter_identity.h"
 
+#include "platform/port.h"
 #include "platform/time_source.h"
 
 #include <QStringList>
@@ -215,4 +216,36 @@ TEST(ComponentProperties, ADefaultOnlineReadoutReportsNothingRead)
     c.DecodeOnline("/MRV5KMO\r\n");
     EXPECT_EQ(reports, 1);
     EXPECT_FALSE(c.IsOnlineReaded);
+}
+
+TEST(ComponentSendPath, ClosedPortCountsAndLogsButSendsNothing)
+{
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    TLZQJ c;
+    c.setSerialPort(&port);
+    QStringList lines;
+    c.OnDebug = [&](TCustomLZQJ *, const QString &l) { lines << l; };
+    c.COMPutString("/?!\r\n");
+    EXPECT_EQ(c.TxCounter(), 5);
+    EXPECT_TRUE(port.writes().isEmpty());
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(ComponentSendPath, CharacterByCharacterWithAPauseAfterEach)
+{
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    ASSERT_TRUE(port.open());
+    TLZQJ c;
+    c.setSerialPort(&port);
+    c.setOrdersAsString(false);
+    const qint64 start = vt.tickCount();
+    c.COMPutString("ABC");
+    EXPECT_EQ(port.writes(), (QList<QByteArray>{"A", "B", "C"}));
+    EXPECT_EQ(vt.tickCount() - start, 3);
+    c.setOrdersAsString(true);
+    c.COMPutChar('\0');
+    EXPECT_EQ(port.writes().last(), QByteArray(1, '\0'));
+    EXPECT_EQ(c.TxCounter(), 4);
 }

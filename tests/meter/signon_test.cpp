@@ -245,3 +245,20 @@ TEST_F(SignOn, ACleanBusLineIsWatched1500msBeforeTheCall)
     EXPECT_GE(calls.first() - start, 1500 + 500);
     EXPECT_TRUE(events.debugContains("Status: Linia czysta [ms_CheckForDebris]"));
 }
+
+TEST_F(SignOn, AnABBMeterOnABusGetsThreeBreaksBeforeItsThirdCall)
+{
+    meter.faults.silent = true;
+    configureMeterCheck("12345678", mtABB);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(120000));
+    EXPECT_EQ(events.errors, QList<int>{leNoConnect});
+    const QList<qint64> calls = writeTicks("/?12345678!\r\n");
+    ASSERT_EQ(calls.size(), 3);
+    const QList<qint64> breaks = writeTicks(QByteArray("\x01" "B0\x03q"));
+    ASSERT_GE(breaks.size(), 3);
+    EXPECT_NEAR(breaks[1] - breaks[0], 5000, 3);
+    EXPECT_NEAR(breaks[2] - breaks[1], 5000, 3);
+    EXPECT_GT(calls[2], breaks[2] + 5000);
+    EXPECT_TRUE(events.debugContains("Status: Czekam 1  [ms_ConnectAddress_Step1]"));
+}
