@@ -329,3 +329,58 @@ TEST_F(Registers, TheTimeSetCommandEndsTheKeepAlive)
     vt.advance(20000);
     EXPECT_EQ(meter.wakeUpBytes(), before);
 }
+
+TEST_F(Registers, ASeedWhoseBlockCheckIsAnAcknowledgementDoesNotPassForAcceptance)
+{
+    meter.setSeed("000V"); // the block check of this password request is 0x06
+    meter.faults.refusePassword = true;
+    c.setLZQJMode(lcmRR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.connects, 0);
+    EXPECT_EQ(events.errors, QList<int>{lePasswordRejected});
+}
+
+TEST_F(Registers, AMissingNumberOfAnABBMeterIsAskedForAgainNotThePassword)
+{
+    meter.setIdentification("ABB5A1700");
+    meter.setPassword(TServiceConf::ForeignPassword());
+    meter.silentCommands = {"R5C.1.0()"};
+    c.setMeterType(mtABB);
+    c.setLZQJMode(lcmRR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leNoNumber});
+    EXPECT_EQ(meter.commands(), (QList<QByteArray>{"P1(51738264)", "R5C.1.0()", "R5C.1.0()", "R5C.1.0()",
+                                                   "R5C.1.0()", "R5C.1.0()"}));
+}
+
+TEST_F(Registers, ARegisterTableWhoseMeterStopsAnsweringEnds)
+{
+    meter.setIdentification("MRV5KMO-12345678-V01.10");
+    meter.answerEveryRegister = true;
+    meter.silentCommands = {"R1K()"};
+    c.setLZQJMode(lcmRU1);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    EXPECT_EQ(events.errors, QList<int>{leNoResponse});
+    EXPECT_TRUE(events.readouts.isEmpty());
+    EXPECT_EQ(meter.commands().count("R1K()"), 3);
+}
+
+TEST_F(Registers, ALostLineDuringAWaitInsideAStepIsNotUndoneByTheStep)
+{
+    meter.setIdentification("EMH5LZM-00042");
+    meter.lzmStyle = true;
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()", "R1_mrtime()", "R1_tim()"};
+    c.setLZQJMode(lcmRR);
+    c.Connect();
+    ASSERT_TRUE(runUntil([&] { return c.GetMachineState() == ms_WaitForAcceptTestCommand; }));
+    // The probe's answer wait runs inside its step; the line is lost in the middle of it.
+    platform::post(&c, [&] { port.peerDisconnect(); }, 500);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(meter.commands(), QList<QByteArray>{"R1_REG13()"});
+    EXPECT_EQ(events.errors, QList<int>{leDisconnect});
+    EXPECT_EQ(events.disconnects, 1);
+    EXPECT_EQ(c.GetMachineState(), ms_Done);
+}

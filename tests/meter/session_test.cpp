@@ -112,6 +112,14 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         {"OBIS user table",
          [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
          leNoResponse},
+        // The addressed read call serves the maker's meters only.
+        {"read call of another family",
+         [](TCustomLZQJ &x) {
+             x.setLZQJMode(lcmSimpleIEC);
+             x.setMeterType(mtLGZ);
+             x.setWithCLO(true);
+         },
+         leNoConnect},
     };
     for (const NotCarried &k : cases) {
         SCOPED_TRACE(k.what);
@@ -301,4 +309,15 @@ TEST_F(TestReadout, SocketErrorsRebuildTheSocketFiveTimesThenAreReported)
     EXPECT_FALSE(events.debugContains("Start WSErrorDelayed"));
     c.Disconnect();
     ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+}
+
+TEST_F(TestReadout, AModuleLinkLeftIdleIsReportedOnce)
+{
+    c.OnModemConnect = [this](TCustomLZQJ *) { ++events.modemConnects; }; // no meter dialogue follows
+    // Both idle tests fall due at the same tick: the keep-alive period and the idle limit.
+    c.IdleTimeout = 4000;
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 180000));
+    EXPECT_EQ(events.errors, QList<int>{leIdleWatchDog});
+    EXPECT_EQ(events.modemConnects, 1);
 }

@@ -262,3 +262,28 @@ TEST_F(SignOn, AnABBMeterOnABusGetsThreeBreaksBeforeItsThirdCall)
     EXPECT_GT(calls[2], breaks[2] + 5000);
     EXPECT_TRUE(events.debugContains("Status: Czekam 1  [ms_ConnectAddress_Step1]"));
 }
+
+TEST_F(SignOn, ABorrowedPortIsNeitherClosedNorFreedWithTheComponent)
+{
+    ASSERT_TRUE(port.open());
+    {
+        TLZQJ checker;
+        checker.setLZQJMode(lcmRR);
+        checker.setWithCLO(true);
+        checker.TestConnect(&port);
+        vt.advance(100);
+    }
+    EXPECT_TRUE(port.isOpen());
+    vt.advance(1000);
+}
+
+TEST_F(SignOn, ASingleCharacterGoesThroughATcpLinkToo)
+{
+    platform::FakePort socket(nullptr, platform::Port::Kind::Tcp);
+    ASSERT_TRUE(socket.open());
+    vt.advance(1);
+    TLZQJ checker;
+    checker.TestConnect(&socket);
+    checker.COMPutChar('x');
+    EXPECT_TRUE(socket.written().contains('x'));
+}
