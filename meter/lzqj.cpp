@@ -1,0 +1,707 @@
+// The component's life, properties, public queries, debug lines and transport.
+#include "meter/lzqj.h"
+
+#include "meter/comm_log.h"
+#include "meter/iec_frames.h"
+#include "meter/lzqj_errors.h"
+#include "meter/meter_identity.h"
+#include "meter/secret_mask.h"
+#include "meter/service_conf.h"
+#include "meter/trace_outputs.h"
+
+#include "platform/ini_file.h"
+
+#include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace meter {
+
+TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
+{
+    DebugOn = TServiceConf::ServiceDebug();
+    PortDebugOn = TServiceConf::PortServiceDebug();
+
+    m_mainTimer = new platform::Timer(this, 250);
+    m_wsErrorDelayed = new platform::Timer(this, 1000);
+    m_watchDogTimer = new platform::Timer(this, 250);
+    m_machineWatchDog = new platform::Timer(this, 15000);
+    connect(m_mainTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnMainTimer);
+    connect(m_wsErrorDelayed, &platform::Timer::timeout, this, &TCustomLZQJ::OnWSErrorDelayed);
+    connect(m_watchDogTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnWatchDogTimer);
+    connect(m_machineWatchDog, &platform::Timer::timeout, this, &TCustomLZQJ::OnMachineWatchDogTimer);
+
+    m_ownSerial = new platform::SerialLinePort(this);
+    m_ownSocket = new platform::TcpClientPort(this);
+    m_ownSocket->setPort(1034);
+    usePort(m_ownSerial, false);
+}
+
+TCustomLZQJ::~TCustomLZQJ()
+{
+    *m_alive = false;
+    m_mainTimer->setEnabled(false);
+    if (m_port && !m_portBorrowed && m_port->isOpen())
+        m_port->close();
+    detachPort();
+}
+
+// ----------------------------------------------------------------------------------------------
+// Properties
+
+void TCustomLZQJ::setComNumber(int value)
+{
+    FComNumber = value;
+}
+
+QString TCustomLZQJ::ComDevice() const
+{
+    if (!FComDevice.isEmpty())
+        return FComDevice;
+    return FComNumber > 0 ? QStringLiteral("/dev/ttyS%1").arg(FComNumber - 1) : QString();
+}
+
+void TCustomLZQJ::setComDevice(const QString &device)
+{
+    FComDevice = device;
+}
+
+void TCustomLZQJ::setComSpeed(int value)
+{
+    FComSpeed = value;
+    if (m_port && !linkIsTcp() && m_portBaud != value)
+        setPortBaud(value);
+}
+
+void TCustomLZQJ::setPassword(const QByteArray &value)
+{
+    FPassword = value.left(10);
+    FPassword.append(QByteArray(10 - FPassword.size(), ' '));
+}
+
+void TCustomLZQJ::setEthIP(const QString &value)
+{
+    FEthIP = value;
+    QStringList octets;
+    for (int at : {0, 4, 8, 12}) {
+        int n = 0;
+        if (!platform::strToIntOk(value.mid(at, 3).trimmed(), &n))
+            return;
+        octets << QString::number(n);
+    }
+    FEthIP = octets.join(QLatin1Char('.'));
+}
+
+// ----------------------------------------------------------------------------------------------
+// Public queries
+
+bool TCustomLZQJ::SendCommand(const QByteArray &S)
+{
+    FCommandList.append(S);
+    return true;
+}
+
+QString TCustomLZQJ::GetMainResultStr(int code)
+{
+    return meter::GetMainResultStr(code);
+}
+
+QString TCustomLZQJ::GetMainStatustStr(int state)
+{
+    return meter::GetMainStatustStr(state);
+}
+
+QByteArray TCustomLZQJ::GetMeterNumber() const
+{
+    return meter::GetMeterNumber(*this);
+}
+
+QByteArray TCustomLZQJ::GetMeterSoftStr() const
+{
+    return meter::GetMeterSoftStr(*this);
+}
+
+quint8 TCustomLZQJ::GetMeterSoftByte() const
+{
+    return meter::GetMeterSoftByte(*this);
+}
+
+int TCustomLZQJ::GetMRVSoft() const
+{
+    return meter::GetMRVSoft(*this);
+}
+
+QByteArray TCustomLZQJ::GetMeterType() const
+{
+    return meter::GetMeterType(*this);
+}
+
+QString TCustomLZQJ::GetMBusData() const
+{
+    const QString kind = _mbusMeterType == 0 ? QStringLiteral("xRU") : _mbusMeterType == 1 ? QStringLiteral("xGUN") : QString();
+    return QStringLiteral("Typ: %1 %2 %3; Adres rozszerzony: %4")
+        .arg(QString::fromLatin1(_mbusProducent), kind, QString::fromLatin1(_mbusMeterVer),
+             QString::fromLatin1(_mbusExtAddr));
+}
+
+void TCustomLZQJ::SetNullDelay(bool _Wysylac, int _Ile, int _delay)
+{
+    NullWysylac = _Wysylac;
+    NullIle = _Ile;
+    NullDelay = _delay;
+    AddToDebug(QStringLiteral(" W:%1 I:%2 D:%3").arg(_Wysylac ? -1 : 0).arg(_Ile).arg(_delay));
+}
+
+QByteArray TCustomLZQJ::GetBufferForLogging()
+{
+    if (!IsBuffLogging)
+        return {};
+    QByteArray out;
+    out.swap(BuffLog);
+    return out;
+}
+
+// ----------------------------------------------------------------------------------------------
+// The online readout and the M-Bus decoder
+
+void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
+{
+    SendTimeOut = 1;
+    IsOnlineReaded = true;
+    OnlineBuffer.clear();
+    FCommandList.clear();
+    if (FWithMBus) {
+        // M-Bus meters are read by the M-Bus session, which this component does not carry.
+        AddToDebug(QStringLiteral("Status: Odczyt online MBus niedostępny [ReadOnline]"));
+        IsOnlineReaded = false;
+        return;
+    }
+    if (m_onlineReadout)
+        FCommandList = m_onlineReadout->commands(*this, co_online, co_stany);
+    FLZQJMode = lcmRR;
+}
+
+void TCustomLZQJ::DecodeOnline(const QByteArray &s)
+{
+    TOnlineRec rec;
+    if (m_onlineReadout) {
+        try {
+            rec = m_onlineReadout->decode(*this, s);
+        } catch (...) {
+            rec = TOnlineRec();
+        }
+    }
+    IsOnlineReaded = false;
+    OnlineBuffer.clear();
+    if (OnOnlineReaded)
+        OnOnlineReaded(this, rec);
+}
+
+bool TCustomLZQJ::mbusTelegram(const QByteArray &userData, int lastIndex)
+{
+    return m_mbusDecoder ? m_mbusDecoder->GetData(*this, userData, lastIndex) : true;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Debug lines and logs
+
+void TCustomLZQJ::AddToDebug(const QString &S)
+{
+    try {
+        const QString line = maskSecrets(S);
+        if (Memo && !QCoreApplication::closingDown() && Memo->isVisible())
+            addMemoLine(*Memo, line);
+        if (OnDebug)
+            OnDebug(this, line);
+        if (DebugOn) {
+            const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
+            writeCommunicationLine(link, platform::now(), GetMeterNumber(), line);
+        }
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::statusLine(const QString &text, const QString &tag)
+{
+    AddToDebug(QStringLiteral("Status: %1 [%2]").arg(text, tag));
+}
+
+void TCustomLZQJ::rawReceived(const QByteArray &block)
+{
+    const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
+    writePortReceived(link, platform::now(), maskSecrets(block), AddDTToPort);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Events
+
+void TCustomLZQJ::reportError(int code, const QString &tag, const QString &name)
+{
+    if (OnError) {
+        try {
+            OnError(this, QString(), code);
+        } catch (...) {
+        }
+    }
+    AddToDebug(QStringLiteral("Error: %1 [%2]").arg(name.isEmpty() ? errorName(code) : name, tag));
+}
+
+void TCustomLZQJ::fireNotify(const TNotifyEvent &event)
+{
+    if (!event)
+        return;
+    try {
+        event(this);
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::fireCommandCompleted(const QByteArray &command)
+{
+    if (!OnCommandCompleted)
+        return;
+    try {
+        OnCommandCompleted(this, command);
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::fireReading()
+{
+    if (!OnOnMeterReading)
+        return;
+    try {
+        OnOnMeterReading(this, int(RecievedCounter), DataLimit);
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::reportConnected(const QString &tag, const QString &lastLine)
+{
+    fireNotify(OnConnect);
+    FConnected = true;
+    statusLine(QStringLiteral("FConnected=True"), tag);
+    ConnectionDangerState = false;
+    statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
+    if (!lastLine.isEmpty())
+        statusLine(lastLine, tag);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Transport
+
+platform::Port *TCustomLZQJ::serialPort() const
+{
+    return m_serialOverride ? m_serialOverride.data() : static_cast<platform::Port *>(m_ownSerial);
+}
+
+platform::Port *TCustomLZQJ::socketPort() const
+{
+    return m_socketOverride ? m_socketOverride.data() : static_cast<platform::Port *>(m_ownSocket);
+}
+
+void TCustomLZQJ::setSerialPort(platform::Port *port)
+{
+    m_serialOverride = port;
+    if (!m_portBorrowed && !linkIsTcp())
+        usePort(serialPort(), false);
+}
+
+void TCustomLZQJ::setSocketPort(platform::Port *port)
+{
+    m_socketOverride = port;
+    if (!m_portBorrowed && linkIsTcp())
+        usePort(socketPort(), false);
+}
+
+void TCustomLZQJ::usePort(platform::Port *port, bool borrowed)
+{
+    if (port == m_port && borrowed == m_portBorrowed && !m_portConnections.isEmpty())
+        return;
+    detachPort();
+    m_port = port;
+    m_portBorrowed = borrowed;
+    if (!port)
+        return;
+    m_portConnections << connect(port, &platform::Port::readyRead, this, &TCustomLZQJ::onReadyRead)
+                      << connect(port, &platform::Port::connected, this, &TCustomLZQJ::onConnected)
+                      << connect(port, &platform::Port::disconnected, this, &TCustomLZQJ::onDisconnected)
+                      << connect(port, &platform::Port::errorOccurred, this, &TCustomLZQJ::onPortError)
+                      << connect(port, &platform::Port::logLine, this,
+                                 [this](const QString &text) { AddToDebug(text); });
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(port))
+        m_portBaud = serial->baudRate();
+}
+
+void TCustomLZQJ::detachPort()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_portConnections))
+        disconnect(c);
+    m_portConnections.clear();
+}
+
+void TCustomLZQJ::releasePort()
+{
+    if (!m_portBorrowed)
+        return;
+    detachPort();
+    m_port = nullptr;
+    m_portBorrowed = false;
+    usePort(serialPort(), false);
+}
+
+bool TCustomLZQJ::linkIsTcp() const
+{
+    return m_port && m_port->kind() == platform::Port::Kind::Tcp;
+}
+
+bool TCustomLZQJ::linkIsOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+void TCustomLZQJ::closeLink()
+{
+    if (m_port)
+        m_port->close();
+}
+
+void TCustomLZQJ::writeBytes(const QByteArray &bytes)
+{
+    if (m_port && m_port->isOpen())
+        m_port->write(bytes);
+}
+
+void TCustomLZQJ::setPortBaud(int baud)
+{
+    m_portBaud = baud;
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data()))
+        serial->setBaudRate(baud);
+}
+
+void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
+{
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data())) {
+        serial->setDataBits(dataBits);
+        serial->setParity(evenParity ? platform::SerialLinePort::Parity::Even : platform::SerialLinePort::Parity::None);
+        serial->setStopBits(1);
+    }
+}
+
+void TCustomLZQJ::setPortModemLines(bool on)
+{
+    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data())) {
+        serial->setDtr(on);
+        serial->setRts(on);
+    }
+}
+
+void TCustomLZQJ::onReadyRead()
+{
+    if (!m_port)
+        return;
+    const QByteArray bytes = m_port->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (FUseTerminal && Terminal && Terminal->isActive())
+        Terminal->writeReceived(bytes);
+    ApdComPortTriggerAvail(bytes);
+}
+
+void TCustomLZQJ::ApdComPortTriggerAvail(const TACArray &block)
+{
+    m_parser.feed(block);
+}
+
+void TCustomLZQJ::onConnected()
+{
+    const QString tag = linkIsTcp() ? QStringLiteral("CSConnect") : QStringLiteral("ApdComPortWsConnect");
+    AddToDebug(tag);
+    SocketErrorCounter = 0;
+    AttachTerminal();
+    if (FWithTransparentETH) {
+        OpenTime = Timer = platform::tickCount();
+        MachineState = ms_WaitForStabilization;
+        ++m_outsideChanges;
+        statusLine(QStringLiteral("Oczekiwanie na stabilizację"), tag);
+    }
+}
+
+void TCustomLZQJ::onDisconnected()
+{
+    if (linkIsTcp())
+        CSDisconnect();
+    else
+        ApdComPortWsDisconnect();
+}
+
+void TCustomLZQJ::onPortError(int code, const QString &text)
+{
+    if (!linkIsTcp())
+        return; // a serial line that is lost reports disconnected() as well
+    CSError(code == QAbstractSocket::ConnectionRefusedError ? 10061 : code);
+    Q_UNUSED(text)
+}
+
+void TCustomLZQJ::deactivateTerminal()
+{
+    try {
+        if (FUseTerminal && Terminal && !QCoreApplication::closingDown())
+            Terminal->setActive(false);
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::CSDisconnect()
+{
+    try {
+        AddToDebug(QStringLiteral("CSDisconnect"));
+        if (SocketError)
+            return;
+        deactivateTerminal();
+        if (MachineState == ms_WaitForNDa)
+            return;
+        if (FWithTransparentETH)
+            breaking = true;
+        BreakOnlyMeter = false;
+        MachineState = ms_Disconnect;
+        ++m_outsideChanges;
+        if (platform::tickCount() - OpenTime >= 5000)
+            return;
+        AddToDebug(QStringLiteral("Delay disconnect [CSDisconnect]"));
+        reportError(leSocketError, QStringLiteral("CSDisconnect"));
+        fireNotify(OnDisconnect);
+    } catch (...) {
+        AddToDebug(QStringLiteral("!!!CSDisconnect Exception!!!"));
+    }
+}
+
+void TCustomLZQJ::ApdComPortWsDisconnect()
+{
+    try {
+        AddToDebug(QStringLiteral("ApdComPortWsDisconnect"));
+        if (SocketError)
+            return;
+        deactivateTerminal();
+        if (MachineState == ms_WaitForNDa)
+            return;
+        const QString tag = QStringLiteral("ApdComPortWsDisconnect");
+        if (FWithTransparentETH)
+            breaking = true;
+        BreakOnlyMeter = false;
+        MachineState = ms_Disconnect;
+        ++m_outsideChanges;
+        m_mainTimer->setEnabled(false);
+        AddToDebug(QStringLiteral("MainTimer Disabled"));
+        m_machineWatchDog->setEnabled(false);
+        AddToDebug(QStringLiteral("MachineWatchDog Disabled"));
+        MTEnabled = false;
+        reportError(leDisconnect, tag);
+        FConnected = false;
+        statusLine(QStringLiteral("FConnected=False"), tag);
+        ModemConnected = false;
+        statusLine(QStringLiteral("ModemConnected=False"), tag);
+        ConnectionDangerState = false;
+        statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
+        fireNotify(OnDisconnect);
+        statusLine(QStringLiteral("OnDisconnect 001"), tag);
+        MachineState = ms_Done;
+    } catch (...) {
+        AddToDebug(QStringLiteral("!!!ApdComPortWsDisconnect Exception!!!"));
+    }
+}
+
+void TCustomLZQJ::CSError(int code)
+{
+    AddToDebug(QStringLiteral("CSError"));
+    AddToDebug(QStringLiteral("Socket error: %1[CSError]").arg(code));
+    if (socketPort())
+        socketPort()->close();
+    if (code == 10061)
+        return; // the session's own time-out ends the wait
+    SocketError = true;
+    ++SocketErrorCounter;
+    ++m_outsideChanges;
+    if (SocketErrorCounter <= 5) {
+        breaking = true;
+        BreakOnlyMeter = false;
+        m_mainTimer->setEnabled(false);
+        AddToDebug(QStringLiteral("MainTimer Disabled CSError"));
+        m_machineWatchDog->setEnabled(false);
+        m_watchDogTimer->setEnabled(false);
+        WatchDogTrying = false;
+        AddToDebug(QStringLiteral("MachineWatchDog Disabled CSError"));
+        MTEnabled = false;
+        FConnected = ModemConnected = ConnectionDangerState = false;
+        m_wsErrorDelayed->setEnabled(true);
+        AddToDebug(QStringLiteral("Start WSErrorDelayed"));
+        return;
+    }
+    reportError(leSocketError, QStringLiteral("CSError"));
+    fireNotify(OnDisconnect);
+}
+
+void TCustomLZQJ::OnWSErrorDelayed()
+{
+    AddToDebug(QStringLiteral("*** WS ERROR DELAYED ***"));
+    m_wsErrorDelayed->setEnabled(false);
+    try {
+        if (!m_socketOverride) {
+            const bool inUse = m_port == m_ownSocket;
+            if (inUse)
+                detachPort();
+            m_ownSocket->close();
+            m_ownSocket->deleteLater();
+            AddToDebug(QStringLiteral("*** WS ERROR 1 ***"));
+            m_ownSocket = new platform::TcpClientPort(this);
+            m_ownSocket->setPort(1034);
+            AddToDebug(QStringLiteral("*** WS ERROR 2 ***"));
+            AddToDebug(QStringLiteral("*** WS ERROR 3 ***"));
+            if (inUse) {
+                m_port = nullptr;
+                usePort(m_ownSocket, false);
+            }
+        } else {
+            m_socketOverride->close();
+            AddToDebug(QStringLiteral("*** WS ERROR 1 ***"));
+        }
+        AddToDebug(QStringLiteral("*** WS ERROR 4 ***"));
+        AddToDebug(QStringLiteral("*** WS ERROR 5 ***"));
+    } catch (...) {
+        AddToDebug(QStringLiteral("*** WS ERROR EXCEPTION ***"));
+    }
+    StopWatchDog();
+    AddToDebug(QStringLiteral("*** WS ERROR 6 ***"));
+    AttachTerminal();
+    AddToDebug(QStringLiteral("*** WS ERROR DONE ***"));
+    fireNotify(OnDisconnect);
+}
+
+void TCustomLZQJ::StartWatchDog()
+{
+    WatchDogTrying = true;
+    m_watchDogTimer->setInterval(5000);
+    m_watchDogTimer->setEnabled(true);
+}
+
+void TCustomLZQJ::StopWatchDog()
+{
+    WatchDogTrying = false;
+    m_watchDogTimer->setEnabled(false);
+    AddToDebug(QStringLiteral("WatchDogTimer Disabled 2"));
+}
+
+void TCustomLZQJ::OnWatchDogTimer()
+{
+    try {
+        m_watchDogTimer->setEnabled(false);
+        AddToDebug(QStringLiteral("WatchDogTimer Disabled"));
+        if (!WatchDogTrying)
+            return;
+        WatchDogTrying = false;
+        ++m_outsideChanges;
+        const QString tag = QStringLiteral("OnWatchDogTimer");
+        statusLine(QStringLiteral("WatchDog"), tag);
+        reportError(lePortWatchDogError, tag);
+        m_mainTimer->setEnabled(false);
+        AddToDebug(QStringLiteral("MainTimer Disabled 3"));
+        m_machineWatchDog->setEnabled(false);
+        AddToDebug(QStringLiteral("MachineWatchDog Disabled 3"));
+        MTEnabled = FConnected = ConnectionDangerState = false;
+        statusLine(QStringLiteral("FConnected=False"), tag);
+        fireNotify(OnDisconnect);
+        statusLine(QStringLiteral("OnDisconnect 002"), tag);
+    } catch (...) {
+    }
+}
+
+void TCustomLZQJ::AttachTerminal()
+{
+    try {
+        if (FUseTerminal && Terminal && !QCoreApplication::closingDown() && Terminal->isVisible())
+            Terminal->setActive(true);
+    } catch (...) {
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The send path
+
+QByteArray TCustomLZQJ::WrapTransparent(const QByteArray &S)
+{
+    if (IsBuffLogging && IsPCLogging)
+        BuffLog.append(maskSecrets(S));
+    return WrapTransparentText(S, FNDa2smEthTransparent, FNDa2smModTransparent, TransparentActive);
+}
+
+void TCustomLZQJ::COMPutString(const QByteArray &T)
+{
+    FTxCounter += T.size();
+    try {
+        if (FOrdersAsString) {
+            writeBytes(T);
+        } else {
+            const std::shared_ptr<bool> alive = m_alive;
+            for (char c : T) {
+                writeBytes(QByteArray(1, c));
+                Delay(1);
+                if (!*alive)
+                    return;
+            }
+        }
+    } catch (const std::exception &e) {
+        AddToDebug(QStringLiteral("Except w COMPutString %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (PortDebugOn) {
+        const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
+        writePortSent(link, platform::now(), maskSecrets(T), FWithMBus, AddDTToPort);
+    }
+}
+
+void TCustomLZQJ::COMPutChar(char C)
+{
+    ++FTxCounter;
+    // On a TCP link the character goes through the connection like every other text.
+    writeBytes(QByteArray(1, C));
+    if (FUseTerminal && Terminal && Terminal->isActive())
+        Terminal->writeSent(QByteArray(1, C));
+}
+
+void TCustomLZQJ::Delay(int ms)
+{
+    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
+    platform::Delay(ms);
+}
+
+bool TCustomLZQJ::waitInStep(int ms)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 changes = m_outsideChanges;
+    Delay(ms);
+    return *alive && changes == m_outsideChanges;
+}
+
+FrameRules TCustomLZQJ::frameRules() const
+{
+    FrameRules rules;
+    rules.typek = typek;
+    rules.IsMeterOBIS = IsMeterOBIS;
+    rules.ABB = ABB;
+    rules.EMHXC = EMHXC;
+    rules.APA = APA;
+    rules.WithCLO = FWithCLO;
+    rules.With485 = FWith485;
+    rules.IsEcho = IsEcho;
+    return rules;
+}
+
+void TCustomLZQJ::sendCommandText(const QByteArray &command)
+{
+    const IecFrame framed = MakeIECFrame(command, frameRules());
+    if (framed.keepAsEcho)
+        CLOCommand = framed.frame;
+    AddToDebug(QString::fromLatin1(framed.frame));
+    COMPutString(WrapTransparent(framed.frame));
+}
+
+} // namespace meter

@@ -1,0 +1,353 @@
+#pragma once
+
+// The meter-communication component: one instance talks to one electricity meter at a time
+// over a serial port or a TCP connection, signs on by IEC 62056-21, identifies the meter, runs
+// its commands and table readouts, and reports by events and debug lines. The session is a
+// timer-driven state machine, one step per tick of `MainTimer`.
+
+#include "meter/decoder_seams.h"
+#include "meter/iec_frames.h"
+#include "meter/lzqj_fields.h"
+#include "meter/lzqj_types.h"
+#include "meter/receive_parser.h"
+
+#include "platform/port.h"
+#include "platform/time_source.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace meter {
+
+// A published property whose setter only stores the value.
+#define LZQJ_PROPERTY(Type, Name)                                                                                      \
+    Type Name() const { return F##Name; }                                                                              \
+    void set##Name(Type value) { F##Name = value; }
+
+class TCustomLZQJ : public QObject, public LzqjFields, private ReceiveParser::Hooks
+{
+    Q_OBJECT
+public:
+    explicit TCustomLZQJ(QObject *AOwner = nullptr);
+    ~TCustomLZQJ() override;
+
+    // ----- published properties
+    // The serial port's number (log file names) and device.
+    int ComNumber() const { return FComNumber; }
+    void setComNumber(int value);
+    QString ComDevice() const;
+    void setComDevice(const QString &device);
+    int ComSpeed() const { return FComSpeed; }
+    void setComSpeed(int value);
+    QByteArray No485() const { return FNo485; }
+    void setNo485(const QByteArray &value) { FNo485 = value; }
+    LZQJ_PROPERTY(bool, Check2x)
+    int ConnectTries() const { return FConnectTriesSetting; }
+    void setConnectTries(int value) { FConnectTriesSetting = value; }
+    LZQJ_PROPERTY(int, MaxTries)
+    LZQJ_PROPERTY(TLZQJMode, LZQJMode)
+    LZQJ_PROPERTY(TLZQJLT, MeterType)
+    LZQJ_PROPERTY(bool, OrdersAsString)
+    LZQJ_PROPERTY(bool, WithCLO)
+    LZQJ_PROPERTY(bool, With485)
+    LZQJ_PROPERTY(bool, WithIrda)
+    LZQJ_PROPERTY(bool, WithElester)
+    LZQJ_PROPERTY(bool, WithRadio)
+    LZQJ_PROPERTY(quint16, ElesterObjectNo)
+    LZQJ_PROPERTY(quint32, WatchDogInterval)
+    bool Connected() const { return FConnected; }
+    void setConnected(bool) {}
+    QList<QByteArray> CommandList() const { return FCommandList; }
+    void setCommandList(const QList<QByteArray> &list) { FCommandList = list; }
+    QList<QByteArray> DataList() const { return FDataList; }
+    void setDataList(const QList<QByteArray> &list) { FDataList = list; }
+    QByteArray SimpleIECRegs() const { return FSimpleIECRegs; }
+    void setSimpleIECRegs(const QByteArray &value) { FSimpleIECRegs = value; }
+    QByteArray xRUQICanals() const { return FxRUQICanals; }
+    void setxRUQICanals(const QByteArray &value) { FxRUQICanals = value; }
+    // Always exactly 10 characters once set: padded with blanks or cut.
+    QByteArray Password() const { return FPassword; }
+    void setPassword(const QByteArray &value);
+    LZQJ_PROPERTY(bool, DefaultSpeeds)
+    LZQJ_PROPERTY(QDate, DateFrom)
+    LZQJ_PROPERTY(QDate, DateTo)
+    LZQJ_PROPERTY(int, CyclesBack)
+    LZQJ_PROPERTY(TDialType, ModemDialType)
+    LZQJ_PROPERTY(bool, ModemTransmission)
+    QByteArray ModemInitString() const { return FModemInitString; }
+    void setModemInitString(const QByteArray &value) { FModemInitString = value; }
+    QByteArray ModemDialNumber() const { return FModemDialNumber; }
+    void setModemDialNumber(const QByteArray &value) { FModemDialNumber = value; }
+    LZQJ_PROPERTY(bool, NDasmModemTransmission)
+    LZQJ_PROPERTY(bool, NDa2smEthTransparent)
+    LZQJ_PROPERTY(bool, NDa2smModTransparent)
+    LZQJ_PROPERTY(bool, NDasmPacketTransmission)
+    LZQJ_PROPERTY(bool, WQTTransmission)
+    LZQJ_PROPERTY(quint32, WQTWaitDelay)
+    QByteArray WQTPassword() const { return FWQTPassword; }
+    void setWQTPassword(const QByteArray &value) { FWQTPassword = value; }
+    LZQJ_PROPERTY(bool, PCWithGSMModem)
+    LZQJ_PROPERTY(TGSMFrameFormat, GSMFrameFormat)
+    LZQJ_PROPERTY(bool, WithTC65)
+    // Normalised: an address written with three digits in every octet loses its leading zeros.
+    QString EthIP() const { return FEthIP; }
+    void setEthIP(const QString &value);
+    LZQJ_PROPERTY(int, EthPort)
+    LZQJ_PROPERTY(int, EthTimeout)
+    LZQJ_PROPERTY(bool, OPTOHigher)
+    LZQJ_PROPERTY(bool, WithTransparentETH)
+    LZQJ_PROPERTY(bool, WithGPRS)
+    LZQJ_PROPERTY(bool, ProcessCycles)
+    LZQJ_PROPERTY(bool, ProcessHours)
+    LZQJ_PROPERTY(bool, ProcessSummerWinter)
+    QByteArray MBusNo() const { return FMBusNo; }
+    void setMBusNo(const QByteArray &value) { FMBusNo = value; }
+    LZQJ_PROPERTY(TMBusAddr, MBusAddr)
+    LZQJ_PROPERTY(bool, WithMBus)
+    LZQJ_PROPERTY(bool, ThreadWorkDelay)
+    LZQJ_PROPERTY(int, WhatProfile)
+    qint64 RxCounter() const { return FRxCounter; }
+    qint64 TxCounter() const { return FTxCounter; }
+
+    // ----- published events (called only when assigned)
+    TOnCommandCompleted OnCommandCompleted;
+    TOnLZQJError OnError;
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnModemConnect;
+    TNotifyEvent OnMeterDisconnect;
+    TNotifyEvent OnDisconnect;
+    TNotifyEvent OnChangeState;
+    TOnDebugEvent OnDebug;
+    TMeterReading OnOnMeterReading;
+    TOnMeterReaded OnMeterReaded;
+    TOnOnlineReaded OnOnlineReaded;
+    TOnProfileProcessed OnProfileProcessed;
+
+    // ----- public methods
+    // Starts a session: opens the port or the TCP connection, signs on.
+    void Connect();
+    // Signs on over a port its caller has open (and keeps: it is never freed here). The port's
+    // received bytes come to this component until releasePort() or the next session.
+    void TestConnect(platform::Port *Port, QObject *AOwner = nullptr);
+    // Ends the session and the link.
+    void Disconnect();
+    // Ends the meter dialogue and keeps the link.
+    void DisconnectFromMeter();
+    // Starts the meter dialogue over a link that is up (the answer to `OnModemConnect`).
+    void ReadByModem();
+    // Queues a command; always true.
+    bool SendCommand(const QByteArray &S);
+    int GetMachineState() const { return MachineState; }
+    static QString GetMainResultStr(int code);
+    static QString GetMainStatustStr(int state);
+    QByteArray GetMeterNumber() const;
+    QByteArray GetMBusExtAddr() const { return _mbusExtAddr; }
+    QByteArray GetMeterSoftStr() const;
+    quint8 GetMeterSoftByte() const;
+    int GetMRVSoft() const;
+    QByteArray GetMeterType() const;
+    QString GetMBusData() const;
+    void ReadOnline(quint32 co_online, quint32 co_stany);
+    void DecodeOnline(const QByteArray &s);
+    void SetNullDelay(bool _Wysylac, int _Ile, int _delay);
+    QByteArray GetBufferForLogging();
+
+    // ----- helpers the decoders use
+    void AddToDebug(const QString &S);
+    QByteArray WrapTransparent(const QByteArray &S);
+    void COMPutString(const QByteArray &T);
+    void COMPutChar(char C);
+    // Waits with the message loop running (receive events and timers go on).
+    void Delay(int ms);
+
+    // ----- the M-Bus decoder's results
+    int _mbusMeterType = -1;
+    QByteArray _mbusMeterVer, _mbusExtAddr, _mbusProducent, _mbusMeterNo;
+    int IleCykli = 0;
+
+    // ----- wiring
+    // Decoders of the neighbouring subsystems (not owned).
+    void setMBusDecoder(MBusDecoder *decoder) { m_mbusDecoder = decoder; }
+    void setOnlineReadout(OnlineReadout *readout) { m_onlineReadout = readout; }
+    // Ports to use instead of the component's own serial port and TCP client (not owned), for
+    // simulators and tests; nullptr: the own one again.
+    void setSerialPort(platform::Port *port);
+    void setSocketPort(platform::Port *port);
+    // The port in use (the serial port, the TCP client or a borrowed port).
+    platform::Port *FComPort() const { return m_port; }
+    // Gives a port borrowed by TestConnect back: its received bytes no longer come here.
+    void releasePort();
+    // The line speed the component last set on its serial port.
+    int portBaud() const { return m_portBaud; }
+    // The receive entry: one block of bytes from the port or the socket.
+    void ApdComPortTriggerAvail(const TACArray &block);
+
+    platform::Timer *MainTimer() const { return m_mainTimer; }
+    platform::Timer *MachineWatchDog() const { return m_machineWatchDog; }
+
+private:
+    // ----- ReceiveParser::Hooks
+    void debugLine(const QString &line) override { AddToDebug(line); }
+    void rawReceived(const QByteArray &block) override;
+    bool mbusTelegram(const QByteArray &userData, int lastIndex) override;
+
+    // ----- transport
+    void usePort(platform::Port *port, bool borrowed);
+    void detachPort();
+    void onReadyRead();
+    void onConnected();
+    void onDisconnected();
+    void onPortError(int code, const QString &text);
+    void CSDisconnect();
+    void ApdComPortWsDisconnect();
+    void CSError(int code);
+    void OnWSErrorDelayed();
+    void StartWatchDog();
+    void StopWatchDog();
+    void OnWatchDogTimer();
+    void AttachTerminal();
+    void deactivateTerminal();
+    bool linkIsTcp() const;
+    bool linkIsOpen() const;
+    void closeLink();
+    void writeBytes(const QByteArray &bytes);
+    void setPortBaud(int baud);
+    void setPortFrame(int dataBits, bool evenParity);
+    void setPortModemLines(bool on);
+    platform::Port *serialPort() const;
+    platform::Port *socketPort() const;
+
+    // ----- events and errors
+    void reportError(int code, const QString &tag, const QString &name = QString());
+    void fireNotify(const TNotifyEvent &event);
+    void fireCommandCompleted(const QByteArray &command);
+    void fireReading();
+    void reportConnected(const QString &tag, const QString &lastLine);
+    void applyLinkKeepingRule();
+    void setState(int state) { MachineState = state; }
+    void toDelay(int nextState, int ms);
+    void toIdle(const QString &idleLine);
+    // What the framing of a command depends on, as the session stands.
+    FrameRules frameRules() const;
+    // Frames, wraps and sends a command text.
+    void sendCommandText(const QByteArray &command);
+    // A wait inside a step; false when the session was stopped or changed from outside meanwhile
+    // (the step must then end without touching the state).
+    bool waitInStep(int ms);
+    void statusLine(const QString &text, const QString &tag);
+
+    // ----- the session frame
+    void OnMainTimer();
+    void RunMachine();
+    void runState(int state);
+    void OnMachineWatchDogTimer();
+    void InitClear();
+    void ClearAnswerFlags();
+    void BusyPort();
+    void BadPort();
+    void OtherBadPort();
+    // A state of a link or readout this component does not carry: reported with its code and
+    // the session ends.
+    void notCarried(int code, const QString &tag);
+
+    // ----- states
+    void stInit();
+    void stWaitForETHConnection();
+    void stWaitForStabilization();
+    void stConnectByETH();
+    void stConnectByETHPacket();
+    void stConnectByETHStep2();
+    void stDelay();
+    void stDisconnect();
+    void stSendDisconnect();
+    void stDone();
+    void idleReturn(bool fromSendDisconnect);
+
+    void stConnect();
+    void stCheckForDebris();
+    void stAddressCall();
+    void stSendNulls();
+    void stConnectAddress();
+    void stConnectAddressStep1();
+    void stConnectAddressStep2();
+    void stWaitForConnectAddress();
+    void stConnectPalkaZapalka();
+    void stWaitForConnectPalkaZapalka();
+    void stAcceptWorkMode();
+    void stAcceptWorkModeStep1();
+    void signOnFailed(const QString &tag);
+
+    void stIdle();
+    void stSendCommandDelay();
+    void stSendCommand();
+    void stWaitForAcceptCommand();
+    void stWaitForData();
+    void handleDataAnswer();
+    void raiseSendTimeOut(bool allSteps);
+
+    void stWaitForP0();
+    void stWaitForAcceptDynamicPass();
+    void stWaitForAcceptStaticPass();
+    void stSendSetena();
+    void stWaitForAcceptSetena();
+    void stSendSetenaOff();
+    QByteArray CalcDynamicPassword(const QByteArray &seed);
+    void AskMeterPassword();
+    void sendPassword(const QByteArray &command);
+
+    void stSendTestCommand();
+    void stWaitForAcceptTestCommand();
+    void stWaitForMeterNumber();
+    void stPrepareRegistryTable();
+    void stWaitForRegistryTable();
+    void stWaitForDataLZMWBCC();
+    void FinishKMOReadout();
+
+    // ----- members
+    ReceiveParser m_parser{*this, *this};
+    platform::Timer *m_mainTimer;
+    platform::Timer *m_wsErrorDelayed;
+    platform::Timer *m_watchDogTimer;
+    platform::Timer *m_machineWatchDog;
+    platform::SerialLinePort *m_ownSerial;
+    platform::TcpClientPort *m_ownSocket;
+    QPointer<platform::Port> m_serialOverride;
+    QPointer<platform::Port> m_socketOverride;
+    QPointer<platform::Port> m_port;
+    bool m_portBorrowed = false;
+    QList<QMetaObject::Connection> m_portConnections;
+    int m_portBaud = 0;
+    MBusDecoder *m_mbusDecoder = nullptr;
+    OnlineReadout *m_onlineReadout = nullptr;
+
+    bool InMainLoop = false;
+    bool MachineAlive = false;
+    bool MTEnabled = false;
+    bool WatchDogTrying = false;
+    int SocketErrorCounter = 0;
+    bool SocketError = false;
+    // Counts the changes made to the session from outside a step (stops, lost links,
+    // watchdogs): a step that waited sees whether one came meanwhile.
+    quint64 m_outsideChanges = 0;
+    // Cleared when the component is destroyed, for steps that wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The password dialog is asked for and the seed's answer waits for it.
+    bool m_passwordAsked = false;
+};
+
+#undef LZQJ_PROPERTY
+
+// The published component, as forms place it.
+class TLZQJ : public TCustomLZQJ
+{
+    Q_OBJECT
+public:
+    using TCustomLZQJ::TCustomLZQJ;
+};
+
+} // namespace meter

@@ -1,0 +1,317 @@
+// Passwords and the programming mode: the answer to the meter's password request, the wait for
+// its acceptance, the switch into programming mode and back.
+#include "meter/lzqj.h"
+
+#include "meter/lzqj_errors.h"
+#include "meter/meter_kinds.h"
+#include "meter/service_conf.h"
+
+#include "platform/dialogs.h"
+
+namespace meter {
+
+QByteArray TCustomLZQJ::CalcDynamicPassword(const QByteArray &seed)
+{
+    bool ok = !seed.isEmpty() && seed.size() <= 8;
+    for (char c : seed)
+        ok = ok && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
+    if (!ok) {
+        FLZQJMode = lcmRR;
+        AddToDebug(QStringLiteral("Błąd konwersji hasła - Zmiana trybu na odczyt rejestrowy."));
+        return TServiceConf::ReadAnswer();
+    }
+    const quint64 value = seed.toULongLong(nullptr, 16);
+    const quint64 answer = (value + quint64(qint64(TServiceConf::HandshakeAddend()))) %
+                           quint64(TServiceConf::HandshakeModulus());
+    return QByteArray::number(answer, 16).toUpper().rightJustified(4, '0');
+}
+
+void TCustomLZQJ::AskMeterPassword()
+{
+    // The dialog opens after this step, never inside it; the step waits for its answer.
+    m_passwordAsked = true;
+    platform::post(this, [this] {
+        QString typed;
+        if (platform::dialogs().input(QStringLiteral("Hasło dostępu do licznika"), QString(), typed, true))
+            setPassword(typed.left(10).toLatin1());
+        if (!m_passwordAsked || MachineState != ms_WaitForP0)
+            return; // the session went on without the password
+        m_passwordAsked = false;
+        GotNAK = false;
+        sendPassword("P1(" + FPassword + ")");
+        ActualP1 = ActualP0 = 0;
+        Timer = platform::tickCount();
+        MachineState = ms_WaitForAcceptStaticPass;
+    });
+}
+
+void TCustomLZQJ::sendPassword(const QByteArray &command)
+{
+    // What the meter answered before (its seed with its block check) is no answer to this.
+    ClearAnswerFlags();
+    LastCommand = command;
+    sendCommandText(command);
+}
+
+void TCustomLZQJ::stWaitForP0()
+{
+    const QString tag = QStringLiteral("ms_WaitForP0");
+    if (m_passwordAsked)
+        return;
+    const bool goFurther = platform::tickCount() - Timer >= 50 || breaking;
+    if (!goFurther)
+        return;
+    m_mainTimer->setInterval(IsLZQM ? 80 : 250);
+    ++ActualP0;
+    const bool makers = isMakersCode(typek);
+    if (ActualP0 > 20) {
+        if (platform::tickCount() - Timer > 6000 && (FWithGPRS || FWithRadio)) {
+            statusLine(QStringLiteral("Autoponowienie"), tag);
+            GotAnswer = false;
+            Counter = 1;
+            ReadByModem();
+            return;
+        }
+        statusLine(QStringLiteral("Brak P0 z licznika"), tag);
+        MachineState = ms_Disconnect;
+        applyLinkKeepingRule();
+        if (CommandCounter >= 3) {
+            CommandCounter = 0;
+            reportError(makers ? leNoPasswordReq : leNoP0, tag);
+        } else {
+            ++CommandCounter;
+            if (FModemTransmission) {
+                ReadByModem();
+                statusLine(QStringLiteral("Ponowienie brak P0(1)"), tag);
+            } else {
+                InitClear();
+                MachineState = ms_Connect;
+                statusLine(QStringLiteral("Ponowienie brak P0(2)"), tag);
+            }
+        }
+        return;
+    }
+    if (!GotP0) {
+        Timer = platform::tickCount();
+        return;
+    }
+    GotP0 = false;
+    CommandCounter = 0;
+    Timer = platform::tickCount();
+    const TLZQJMode m = FLZQJMode;
+    const bool staticSeed = KMOPass == TServiceConf::StaticSeed();
+    if (makers) {
+        if (m == lcmRR || m == lcm24 || isObisTableMode(m) || m == lcmLegalProfile) {
+            sendPassword(staticSeed ? QByteArray("P1()") : "P2(" + TServiceConf::ReadAnswer() + ")");
+        } else if (m == lcmRRW || m == lcmS) {
+            if (staticSeed) {
+                if (FPassword.isEmpty()) {
+                    AskMeterPassword();
+                    return;
+                }
+                GotNAK = false;
+                sendPassword("P1(" + FPassword + ")");
+            } else {
+                const QByteArray answer = CalcDynamicPassword(KMOPass);
+                PassToU = CalcDynamicPassword(answer);
+                sendPassword("P2(" + answer + ")");
+            }
+        }
+        if (LastCommand.contains("P2")) {
+            ActualP0 = ActualP2 = 0;
+            MachineState = ms_WaitForAcceptDynamicPass;
+        } else if (LastCommand.contains("P1")) {
+            ActualP1 = ActualP0 = 0;
+            MachineState = ms_WaitForAcceptStaticPass;
+        }
+    } else if (ABB || EMHXC || APA) {
+        GotNAK = false;
+        const bool blank = FPassword.trimmed().isEmpty();
+        const QByteArray password = blank ? TServiceConf::ForeignPassword() : FPassword.trimmed();
+        if ((EMHXC || APA) && blank) {
+            LastCommand = "P1(" + password + ")";
+            GotACK = true; // these meters take no password when none is set
+        } else {
+            sendPassword("P1(" + password + ")");
+        }
+        ActualP1 = ActualP0 = 0;
+        Timer = platform::tickCount();
+        MachineState = ms_WaitForAcceptStaticPass;
+    } else if (typek != "LZM") {
+        if (!ZMD && !MRV_OBIS) {
+            reportConnected(tag, QStringLiteral("Connected2"));
+        } else {
+            ActualVDEWNumber = 0;
+            if (ZMD) {
+                SBuffer.clear();
+                GotVDEWNumber = false;
+                sendPassword("R2D110()");
+            }
+            Timer = platform::tickCount();
+            MachineState = ms_WaitForMeterNumber;
+        }
+    } else if (vLZM != 0) {
+        reportConnected(tag, QStringLiteral("Connected3"));
+    }
+    if (!makers && !EMHXC && !ZMD && !ABB && !APA) {
+        if (m == lcmRRW || m == lcmS) {
+            m_mainTimer->setInterval(50);
+            if (VDEW)
+                toIdle(QStringLiteral("IdleStart 10"));
+            else
+                MachineState = typek == "LZM" ? ms_SendTestCommand : ms_SendSetena;
+        } else if (m == lcmRR) {
+            m_mainTimer->setInterval(50);
+            if (typek == "LZM")
+                MachineState = ms_SendTestCommand;
+            else
+                toIdle(QStringLiteral("IdleStart 9"));
+        } else if (m == lcm24) {
+            m_mainTimer->setInterval(50);
+            Timer = platform::tickCount();
+            MachineState = ms_sendQuestionLZQM;
+        }
+    }
+    Timer = platform::tickCount();
+}
+
+void TCustomLZQJ::stWaitForAcceptDynamicPass()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptDynamicPass");
+    if (platform::tickCount() - Timer < 50 && !breaking)
+        return;
+    if (LastCommand.contains("P2(") && GotACK) {
+        if (!MRV_OBIS)
+            reportConnected(tag, QStringLiteral("Connected13"));
+        if (!FWithGPRS && !FWithRadio)
+            m_mainTimer->setInterval(5);
+        if (StaryKMO && !trybkmoa.isEmpty()) {
+            Timer = platform::tickCount();
+            MachineState = ms_PrepareRegistryTable;
+        } else if (MRV_OBIS) {
+            SBuffer.clear();
+            ActualVDEWNumber = 1;
+            sendPassword("R1L()");
+            Timer = platform::tickCount();
+            MachineState = ms_WaitForMeterNumber;
+        } else {
+            if (!StaryKMO)
+                AddToDebug(QStringLiteral("."));
+            Timer = platform::tickCount();
+            if (FLZQJMode == lcm24)
+                MachineState = ms_sendQuestionKMO;
+            else
+                toIdle(StaryKMO ? QStringLiteral("IdleStart 19") : QStringLiteral("IdleStart 20"));
+        }
+        return;
+    }
+    if (platform::tickCount() - Timer > 3000) {
+        Timer = platform::tickCount();
+        ++ActualP2;
+        if (ActualP2 < 5) {
+            sendPassword(LastCommand);
+        } else {
+            applyLinkKeepingRule();
+            reportError(lePasswordRejected, tag);
+            MachineState = ms_Disconnect;
+        }
+    }
+}
+
+void TCustomLZQJ::stWaitForAcceptStaticPass()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptStaticPass");
+    const qint64 gate = FWithGPRS || FWithRadio ? 1000 : 100;
+    if (platform::tickCount() - Timer < gate && !breaking)
+        return;
+    if (LastCommand.contains("P1(") && GotACK) {
+        if (!MRV_OBIS && !ABB && !EMHXC && !ZMD && !APA)
+            reportConnected(tag, QStringLiteral("Connected14"));
+        if (!FWithGPRS && !FWithRadio)
+            m_mainTimer->setInterval(5);
+        auto askNumber = [&](const QByteArray &question) {
+            SBuffer.clear();
+            GotVDEWNumber = false;
+            // The question is what a missing number asks again.
+            sendPassword(question);
+            Timer = platform::tickCount();
+            MachineState = ms_WaitForMeterNumber;
+        };
+        if (StaryKMO && !trybkmoa.isEmpty()) {
+            MachineState = ms_PrepareRegistryTable;
+        } else if (MRV_OBIS) {
+            ActualVDEWNumber = 1;
+            askNumber("R1L()");
+        } else if (ABB || EMHXC) {
+            ActualVDEWNumber = 0;
+            askNumber("R5C.1.0()");
+        } else if (APA) {
+            ActualVDEWNumber = 0;
+            askNumber("R10.0.0()");
+        } else {
+            Timer = platform::tickCount();
+            if (!StaryKMO && FLZQJMode == lcm24)
+                MachineState = ms_sendQuestionKMO;
+            else
+                toIdle(StaryKMO ? QStringLiteral("IdleStart 21") : QStringLiteral("IdleStart 22"));
+        }
+        return;
+    }
+    if (platform::tickCount() - Timer > 6000 || GotNAK) {
+        Timer = platform::tickCount();
+        ++ActualP1;
+        if (ActualP1 < 3 && !GotNAK) {
+            sendPassword(LastCommand);
+            GotNAK = false;
+        } else {
+            applyLinkKeepingRule();
+            reportError(leSPasswordRejected, tag);
+            MachineState = ms_Disconnect;
+        }
+    }
+}
+
+void TCustomLZQJ::stSendSetena()
+{
+    ActualSETENA = 0;
+    sendPassword("E2_SETENA(1)");
+    LastCommand = "SETENA(1)";
+    FirstOffSetena = true;
+    Timer = platform::tickCount();
+    MachineState = ms_WaitForAcceptSetena;
+}
+
+void TCustomLZQJ::stWaitForAcceptSetena()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptSetena");
+    if (platform::tickCount() - Timer > 3000 || GotNAK) {
+        ++ActualSETENA;
+        if (ActualSETENA < 5) {
+            sendPassword("E2_SETENA(1)");
+            LastCommand = "SETENA(1)";
+            FirstOffSetena = true;
+            Timer = platform::tickCount();
+        } else {
+            statusLine(QStringLiteral("Zbyt wiele prób wysłania S"), tag);
+            MachineState = ms_Disconnect;
+            applyLinkKeepingRule();
+            reportError(leTooManyTries, tag);
+            reportError(leDisconnect, tag);
+        }
+        return;
+    }
+    if (GotACK && LastCommand == "SETENA(1)" && (FLZQJMode == lcmRRW || FLZQJMode == lcmS))
+        toIdle(QStringLiteral("IdleStart 11"));
+}
+
+void TCustomLZQJ::stSendSetenaOff()
+{
+    sendCommandText("E2_SETENA(0)");
+    LastCommand = "SETENA(0)";
+    FirstOffSetena = false;
+    FCommandList.clear();
+    Timer = platform::tickCount();
+    MachineState = ms_Disconnect;
+}
+
+} // namespace meter

@@ -1,0 +1,777 @@
+// The session frame: one step per tick, the start and stop operations, the start state with the
+// opening of the link, the TCP link to a transparent module, the delay state and the end of a
+// session.
+#include "meter/lzqj.h"
+
+#include "meter/lzqj_errors.h"
+#include "meter/meter_kinds.h"
+#include "meter/service_conf.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace meter {
+
+namespace {
+
+const QByteArray BreakCommand("\x01" "B0\x03q");
+const QByteArray BreakCommandNul("\x01" "B0\x03q\x00", 6);
+const QByteArray BreakCommandForeign("\x01" "B0\x02_()\x03-");
+
+} // namespace
+
+// ----------------------------------------------------------------------------------------------
+// The frame
+
+void TCustomLZQJ::OnMainTimer()
+{
+    if (MTEnabled) {
+        RunMachine();
+        return;
+    }
+    m_mainTimer->setEnabled(false);
+    AddToDebug(QStringLiteral("MainTimer Disabled 2"));
+    m_machineWatchDog->setEnabled(false);
+    AddToDebug(QStringLiteral("MachineWatchDog Disabled 2"));
+}
+
+void TCustomLZQJ::RunMachine()
+{
+    MachineAlive = true;
+    if (InMainLoop)
+        return; // a step is waiting with the message loop running
+    InMainLoop = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto release = qScopeGuard([&] {
+        if (*alive)
+            InMainLoop = false;
+    });
+    QString failure;
+    try {
+        const int state = MachineState;
+        if (!isKnownState(state)) {
+            MachineState = msInit;
+        } else {
+            runState(state);
+            if (!*alive)
+                return;
+            // The common end of every state but the end states: a stop leads into the end.
+            const bool endState = state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
+            const bool delayToEnd = state == ms_Delay &&
+                                    (NextStateAfterDelay == ms_SendDisconnect || NextStateAfterDelay == ms_Disconnect);
+            if (breaking && !endState && !delayToEnd)
+                MachineState = ms_Disconnect;
+        }
+        if (OnChangeState)
+            OnChangeState(this);
+        return;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown");
+    }
+    if (!*alive)
+        return;
+    AddToDebug(QStringLiteral("Main Exception %1").arg(failure));
+    InMainLoop = false;
+    MachineAlive = false;
+    AddToDebug(QStringLiteral("Wywołuję błąd watchdoga maszyny stanów"));
+    OnMachineWatchDogTimer();
+}
+
+void TCustomLZQJ::runState(int state)
+{
+    switch (state) {
+    case msInit: stInit(); break;
+    case ms_Idle: stIdle(); break;
+    case ms_WaitForData: stWaitForData(); break;
+    case ms_SendCommandDelay: stSendCommandDelay(); break;
+    case ms_WaitForAcceptCommand: stWaitForAcceptCommand(); break;
+    case ms_SendCommand: stSendCommand(); break;
+    case ms_WaitForETHConnection: stWaitForETHConnection(); break;
+    case ms_ConnectByETH: stConnectByETH(); break;
+    case ms_ConnectByETHPacket: stConnectByETHPacket(); break;
+    case ms_ConnectByETHStep2: stConnectByETHStep2(); break;
+    case ms_Connect: stConnect(); break;
+    case ms_CheckForDebris: stCheckForDebris(); break;
+    case ms_AddressCall: stAddressCall(); break;
+    case ms_WaitForConnectAddress: stWaitForConnectAddress(); break;
+    case ms_SendNulls: stSendNulls(); break;
+    case ms_ConnectPalkaZapalka: stConnectPalkaZapalka(); break;
+    case ms_WaitForConnectPalkaZapalka: stWaitForConnectPalkaZapalka(); break;
+    case ms_ConnectAddress: stConnectAddress(); break;
+    case ms_AcceptWorkMode: stAcceptWorkMode(); break;
+    case ms_WaitForP0: stWaitForP0(); break;
+    case ms_AcceptWorkMode_Step1: stAcceptWorkModeStep1(); break;
+    case ms_SendSetena: stSendSetena(); break;
+    case ms_WaitForAcceptSetena: stWaitForAcceptSetena(); break;
+    case ms_SendTestCommand: stSendTestCommand(); break;
+    case ms_WaitForAcceptTestCommand: stWaitForAcceptTestCommand(); break;
+    case ms_WaitForAcceptDynamicPass: stWaitForAcceptDynamicPass(); break;
+    case ms_WaitForAcceptStaticPass: stWaitForAcceptStaticPass(); break;
+    case ms_PrepareRegistryTable: stPrepareRegistryTable(); break;
+    case ms_WaitForMeterNumber: stWaitForMeterNumber(); break;
+    case ms_WaitForDataLZMWBCC: stWaitForDataLZMWBCC(); break;
+    case ms_WaitForRegistryTable: stWaitForRegistryTable(); break;
+    case ms_SendSetenaOff: stSendSetenaOff(); break;
+    case ms_ConnectAddress_Step1: stConnectAddressStep1(); break;
+    case ms_ConnectAddress_Step2: stConnectAddressStep2(); break;
+    case ms_Delay: stDelay(); break;
+    case ms_DelayDisconnect: break;
+    case ms_WaitForStabilization: stWaitForStabilization(); break;
+    case ms_SendDisconnect: stSendDisconnect(); break;
+    case ms_Disconnect: stDisconnect(); break;
+    case ms_Done: stDone(); break;
+
+    // Links and readouts this component does not carry end the session with their code.
+    case ms_InitModem: notCarried(leModemInitError, QStringLiteral("ms_InitModem")); break;
+    case ms_ConnectByModem: notCarried(leModemConnectingError, QStringLiteral("ms_ConnectByModem")); break;
+    case ms_WaitForWQT:
+    case ms_WaitForWQTLogging: notCarried(leWQTNotRespond, QStringLiteral("ms_WaitForWQT")); break;
+    case ms_WaitForNDa:
+    case ms_WaitForNDaLogging: notCarried(leNDANotRespond, QStringLiteral("ms_WaitForNDa")); break;
+    case ms_GetUserTableOBIS:
+    case ms_WaitForUserTableOBIS: notCarried(leNoResponse, QStringLiteral("ms_GetUserTableOBIS")); break;
+    case ms_RegElesterFrameNo1:
+    case ms_WaitForRegFrameNo1:
+    case ms_RegElesterFrameNo2:
+    case ms_WaitForRegFrameNo2:
+    case ms_RegElesterFrameNo3:
+    case ms_WaitForRegFrameNo3:
+    case ms_ConnectByElester: notCarried(leRegisterFrameError, QStringLiteral("ms_RegElesterFrameNo1")); break;
+    default:
+        if (state >= ms_GetMeterList && state <= ms_GetLastCyclesNDaLZQM)
+            notCarried(leNoConnect, QStringLiteral("ms_GetMeterList"));
+        else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
+            notCarried(leNDANoResponseForRCommand, QStringLiteral("ms_NDaTransparentStateR"));
+        else if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
+            notCarried(leNoConnect, QStringLiteral("ms_InitMBusConnection"));
+        else
+            notCarried(leNoProfileData, QStringLiteral("ms_Profile")); // the load-profile states
+    }
+}
+
+void TCustomLZQJ::notCarried(int code, const QString &tag)
+{
+    statusLine(QStringLiteral("Funkcja niedostępna w tej wersji komponentu"), tag);
+    applyLinkKeepingRule();
+    reportError(code, tag);
+    MachineState = ms_Disconnect;
+}
+
+void TCustomLZQJ::OnMachineWatchDogTimer()
+{
+    try {
+        if (MachineAlive) {
+            MachineAlive = false;
+            return;
+        }
+        ++m_outsideChanges;
+        const QString tag = QStringLiteral("OnMachineWatchDogTimer");
+        statusLine(QStringLiteral("Machine WatchDog"), tag);
+        m_machineWatchDog->setEnabled(false);
+        reportError(leMachineWatchDogError, tag);
+        m_mainTimer->setEnabled(false);
+        MTEnabled = FConnected = ModemConnected = ConnectionDangerState = false;
+        AddToDebug(QStringLiteral("Status: FConnected=False  [OnMachineWatchDogTimer]"));
+        fireNotify(OnDisconnect);
+        AddToDebug(QStringLiteral("Status: OnDisconnect 003  [OnMachineWatchDogTimer]"));
+    } catch (...) {
+        AddToDebug(QStringLiteral("Status: Except w MachineWatchdog  [OnMachineWatchDogTimer]"));
+    }
+}
+
+void TCustomLZQJ::toDelay(int nextState, int ms)
+{
+    NextStateAfterDelay = nextState;
+    tmpDelay = ms;
+    DelayTimer = platform::tickCount();
+    MachineState = ms_Delay;
+}
+
+void TCustomLZQJ::toIdle(const QString &idleLine)
+{
+    MachineState = ms_Idle;
+    IdleStart = platform::tickCount();
+    if (!idleLine.isEmpty())
+        AddToDebug(idleLine);
+}
+
+void TCustomLZQJ::applyLinkKeepingRule()
+{
+    if (FModemTransmission || FWithTransparentETH || FNDa2smEthTransparent || FNDa2smModTransparent)
+        BreakOnlyMeter = true;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Reset routines
+
+void TCustomLZQJ::InitClear()
+{
+    GotHeader = false;
+    SBuffer.clear();
+    Header.clear();
+    LastCommand.clear();
+    FirstOffSetena = MRVLatarka = IsEcho = breaking = CallNoCarrierError = BreakOnlyMeter = false;
+    m_mainTimer->setInterval(1);
+    SendTimeOut = 1;
+    StaryKMO = false;
+    vLZM = 0;
+    KMOPass.clear();
+    PassToU.clear();
+    KMObuff.clear();
+    typek.clear();
+    trybkmoa.clear();
+    acttestcom = 0;
+    Actual = 1;
+    VDEW = MRV_OBIS = GotVDEWNumber = FConnected = false;
+    statusLine(QStringLiteral("FConnected=False"), QStringLiteral("InitClear"));
+    FDataList.clear();
+    m_passwordAsked = false;
+}
+
+void TCustomLZQJ::ClearAnswerFlags()
+{
+    GotACK = GotNAK = GotERR03 = GotEndData = GotEOT = GotSTX = GotETX = GotPN = GotLN = false;
+    GotOK = jestCONNECT = IsBusy = IsNoDialTone = IsNoCarrier = false;
+    SBuffer.clear();
+    SPartialBuffer.clear();
+    if (StaryKMO && typek != "TVR" && typek != "KMO") {
+        DataArrived = false;
+        if (ZMDState != 2)
+            RecievedCounter = 0;
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Starting and stopping
+
+void TCustomLZQJ::Connect()
+{
+    AddToDebug(QStringLiteral("Connect >"));
+    ++m_outsideChanges;
+    DisconnectState = 0;
+    Forg232_0.clear();
+    TransparentActive = GotP0 = NoProfile = WasFound = false;
+    LastCommand.clear();
+    Counter = 1;
+    MachineState = msInit;
+    if (ZMDState != 2)
+        RecievedCounter = 0;
+    MTEnabled = true;
+    m_mainTimer->setEnabled(true);
+    m_machineWatchDog->setEnabled(true);
+    AddToDebug(QStringLiteral("Connect <"));
+}
+
+void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
+{
+    Q_UNUSED(AOwner) // the owner assigns `Memo` and `Terminal` itself
+    ++m_outsideChanges;
+    usePort(Port, true);
+    InitClear();
+    IsOnlineReaded = IsProfileReaded = IsWQT210 = TransparentActive = GotP0 = NoProfile = WasFound = false;
+    LastCommand.clear();
+    FDoIdle = true;
+    CommandCounter = 0;
+    FConnectTries = 3;
+    Counter = 1;
+    ClearAnswerFlags();
+    breaking = false;
+    DisconnectState = 0;
+    Timer = platform::tickCount();
+    MachineState = ms_AddressCall;
+    if (ZMDState != 2)
+        RecievedCounter = 0;
+    MTEnabled = true;
+    m_mainTimer->setEnabled(true);
+    m_machineWatchDog->setEnabled(true);
+}
+
+void TCustomLZQJ::ReadByModem()
+{
+    const QString tag = QStringLiteral("ReadByModem");
+    ++m_outsideChanges;
+    DisconnectState = 0;
+    Forg232_0.clear();
+    statusLine(FConnected ? QStringLiteral("JestConnected") : QStringLiteral("NotConnected"), tag);
+    IsOnlineReaded = IsProfileReaded = GotP0 = CallNoCarrierError = SetOnConnectEvent = TransparentActive = false;
+    if (FNDasmModemTransmission || FNDa2smEthTransparent) {
+        if (FNDa2smEthTransparent || FNDa2smModTransparent) {
+            MachineState = ms_NDaTransparentStateR;
+        } else {
+            GotHeader = GotVDEWNumber = false;
+            Header.clear();
+            VDEWNR.clear();
+            SBuffer.clear();
+            FConnectTriesSetting = 3;
+            FWatchDogInterval = 10000;
+            MachineState = ms_GetMeterList;
+        }
+    } else {
+        if (FWithGPRS)
+            FConnectTriesSetting = 5;
+        if (FPCWithGSMModem)
+            setPortFrame(FGSMFrameFormat == ff7E1 ? 7 : 8, FGSMFrameFormat == ff7E1);
+        BreakOnlyMeter = NoProfile = WasFound = false;
+        FCommandList.clear();
+        Command.clear();
+        GotHeader = GotVDEWNumber = FConnected = false;
+        VDEWNR.clear();
+        Header.clear();
+        SBuffer.clear();
+        statusLine(QStringLiteral("FConnected=False"), tag);
+        if (FWithGPRS) {
+            DelayCounter = 0;
+            toDelay(ms_Connect, 2000);
+        } else {
+            MachineState = ms_Connect;
+        }
+    }
+    ConnectionDangerState = true;
+    statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
+}
+
+void TCustomLZQJ::Disconnect()
+{
+    const QString tag = QStringLiteral("Disconnect");
+    statusLine(QStringLiteral("Dostałem Disconnect"), tag);
+    ++m_outsideChanges;
+    TransparentActive = BreakOnlyMeter = false;
+    breaking = true;
+    MachineState = ms_Disconnect;
+    Actual = 1;
+    statusLine(QStringLiteral("Poustawiałem stany do Disconnect"), tag);
+}
+
+void TCustomLZQJ::DisconnectFromMeter()
+{
+    const QString tag = QStringLiteral("DisconnectFromMeter");
+    statusLine(QStringLiteral("Dostałem DisconnectFromMeter"), tag);
+    ++m_outsideChanges;
+    BreakOnlyMeter = breaking = true;
+    MachineState = ms_Disconnect;
+    Actual = 1;
+    statusLine(QStringLiteral("Poustawiałem stany do DisconnectFromMeter"), tag);
+}
+
+// ----------------------------------------------------------------------------------------------
+// msInit: the link is opened
+
+void TCustomLZQJ::BusyPort()
+{
+    reportError(lePortIsBusy, QStringLiteral("BusyPort"));
+    MachineState = ms_Done;
+}
+
+void TCustomLZQJ::BadPort()
+{
+    reportError(leNoSelectedPort, QStringLiteral("BadPort"));
+    MachineState = ms_Done;
+}
+
+void TCustomLZQJ::OtherBadPort()
+{
+    reportError(lePortOpenError, QStringLiteral("OtherBadPort"));
+    MachineState = ms_Done;
+}
+
+void TCustomLZQJ::stInit()
+{
+    const QString tag = QStringLiteral("msInit");
+    InitClear();
+    IsOnlineReaded = IsProfileReaded = IsWQT210 = false;
+    FDoIdle = true;
+    CommandCounter = 0;
+    ClearAnswerFlags();
+    if (FEthTimeout == 5000)
+        FEthTimeout = TServiceConf::GetTCPTimeout();
+    AddToDebug(QStringLiteral("Component v.: 4.39"));
+    FConnectTries = FConnectTriesSetting;
+    OpenTime = platform::tickCount();
+
+    const bool tcp = FWithTransparentETH || FNDa2smEthTransparent;
+    platform::Port *port = tcp ? socketPort() : serialPort();
+    if (!port) {
+        reportError(lePortNoOpen, QStringLiteral("ms_Init"));
+        MachineState = ms_Done;
+        return;
+    }
+    if (FWithElester) {
+        // The radio link's frames are not carried: nothing would reach the meter.
+        notCarried(leRegisterFrameError, QStringLiteral("msInit"));
+        MachineState = ms_Done;
+        return;
+    }
+
+    // Port set-up.
+    usePort(port, false);
+    if (FWith485 || FWithCLO) {
+        setPortBaud(FComSpeed);
+        FWithIrda = FCheck2x = false;
+    }
+    if (tcp) {
+        if (auto *socket = qobject_cast<platform::TcpClientPort *>(port)) {
+            socket->setHost(FEthIP);
+            socket->setPort(quint16(FEthPort));
+        }
+    } else if (auto *serial = qobject_cast<platform::SerialLinePort *>(port)) {
+        serial->setDevice(ComDevice());
+    }
+
+    // Open.
+    statusLine(QStringLiteral("Otwieranie portu"), tag);
+    StartWatchDog();
+    ConnectionDangerState = true;
+    statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
+    ModemConnected = false;
+    statusLine(QStringLiteral("ModemConnected=False"), tag);
+    SocketError = false;
+    bool opened = true;
+    if (tcp) {
+        auto *socket = qobject_cast<platform::TcpClientPort *>(port);
+        if (!port->isOpen() && !(socket && socket->isConnecting()))
+            opened = port->open();
+    } else if (!port->isOpen()) {
+        opened = port->open();
+    }
+    StopWatchDog();
+    if (!opened) {
+        auto *serial = qobject_cast<platform::SerialLinePort *>(port);
+        const QString device = serial ? platform::normalizeSerialDevice(serial->device()) : QString();
+        const QFileInfo info(device);
+        if (serial && (device.isEmpty() || !info.exists())) {
+            statusLine(QStringLiteral("Brak wybranego portu EBadId"), tag);
+            BadPort();
+        } else if (serial && (!info.isReadable() || !info.isWritable())) {
+            AddToDebug(QStringLiteral("Status: Nieznany błąd przy otwieraniu [msInit] %1").arg(port->errorString()));
+            OtherBadPort();
+        } else {
+            statusLine(QStringLiteral("Port jest zajęty EAlreadyOpen"), tag);
+            BusyPort();
+        }
+    } else {
+        if (!tcp)
+            port->discardInput();
+        bool started = true;
+        if (FWithIrda) {
+            // The IrDA head detection is not carried: the head counts as missing.
+            setPortBaud(9600);
+            reportError(leNoIrda, QStringLiteral("ms_Init"));
+            statusLine(QStringLiteral("Brak IrDY"), tag);
+            MachineState = ms_Disconnect;
+            started = false;
+        }
+        if (started) {
+            AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
+            if (tcp)
+                statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort), tag);
+            else
+                statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
+            if (FWithTransparentETH) {
+                Timer = platform::tickCount();
+                MachineState = ms_WaitForETHConnection;
+            } else {
+                MachineState = ms_Connect;
+            }
+        }
+        if (!tcp && !FModemTransmission)
+            AttachTerminal();
+        if (started) {
+            if (FModemTransmission) {
+                Counter = 1;
+                if (FWithGPRS) {
+                    Timer = platform::tickCount();
+                    MachineState = ms_WaitForETHConnection;
+                } else {
+                    MachineState = ms_InitModem;
+                }
+            }
+            if (FNDa2smEthTransparent) {
+                FWQTWaitDelay = 2000;
+                Counter = 1;
+                Timer = platform::tickCount();
+                SBuffer.clear();
+                jestCONNECT = false;
+                MachineState = ms_WaitForNDa;
+            }
+        }
+        return;
+    }
+    if (!tcp && !FModemTransmission)
+        AttachTerminal();
+}
+
+// ----------------------------------------------------------------------------------------------
+// The TCP link to a transparent module
+
+void TCustomLZQJ::stWaitForETHConnection()
+{
+    const qint64 elapsed = platform::tickCount() - Timer;
+    if (FEthTimeout >= 0 && elapsed <= FEthTimeout)
+        return;
+    BreakOnlyMeter = false;
+    reportError(leModemConnectingError, QStringLiteral("ms_WaitForETHConnection"));
+    closeLink();
+    MachineState = ms_Disconnect;
+}
+
+void TCustomLZQJ::stWaitForStabilization()
+{
+    if (platform::tickCount() - Timer <= 1000)
+        return;
+    statusLine(QStringLiteral("Zestawiono połączenie IP ETH Transparent"), QStringLiteral("ApdComPortWsConnect"));
+    Counter = 1;
+    Timer = platform::tickCount();
+    SBuffer.clear();
+    jestCONNECT = true;
+    MachineState = ms_ConnectByETH;
+}
+
+void TCustomLZQJ::stConnectByETH()
+{
+    IsOnlineReaded = IsProfileReaded = false;
+    if (FWithGPRS && !FNDasmModemTransmission) {
+        DelayCounter = 0;
+        toDelay(ms_ConnectByETHPacket, 1000);
+    } else if (!FNDasmModemTransmission && !breaking) {
+        Timer = platform::tickCount();
+        statusLine(QStringLiteral("Good ETH Connection Established"), QStringLiteral("ms_ConnectByETH"));
+        MachineState = ms_ConnectByETHStep2;
+    }
+}
+
+void TCustomLZQJ::stConnectByETHPacket()
+{
+    FConnectTries = 6;
+    if (packetNumber < DelayCounter) {
+        MachineState = ms_ConnectByETHStep2;
+        return;
+    }
+    if (!breaking) {
+        statusLine(QStringLiteral("Wysyłam %1 pakiet synchronizujący").arg(DelayCounter),
+                   QStringLiteral("ms_ConnectByETHPacket"));
+        COMPutString(WrapTransparent(QByteArray(std::max(0, packetLength), '\0')));
+    }
+    toDelay(ms_ConnectByETHPacket, tmpDelay);
+}
+
+void TCustomLZQJ::stConnectByETHStep2()
+{
+    if (breaking)
+        return;
+    const QString tag = QStringLiteral("ms_ConnectByETHStep2");
+    Timer = platform::tickCount();
+    statusLine(QStringLiteral("Good ETH Connection Established"), tag);
+    if (FWithElester) {
+        MachineState = ms_RegElesterFrameNo1;
+        return;
+    }
+    toIdle(QString());
+    statusLine(QStringLiteral("Good ETH Connection Established"), tag);
+    fireNotify(OnModemConnect);
+    ModemConnected = true;
+    statusLine(QStringLiteral("ModemConnected=True"), tag);
+    ConnectionDangerState = false;
+    statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
+}
+
+void TCustomLZQJ::stDelay()
+{
+    if (tmpDelay < 0 || platform::tickCount() - DelayTimer > tmpDelay) {
+        MachineState = NextStateAfterDelay;
+        ++DelayCounter;
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The end of a session
+
+void TCustomLZQJ::stDisconnect()
+{
+    const QString tag = QStringLiteral("ms_Disconnect");
+    if (FLZQJMode == lcm24 && IsProfileReaded && FConnected) {
+        FLZQJMode = lcmRR;
+        IsProfileReaded = false;
+        MachineState = ms_Idle;
+        m_mainTimer->setInterval(OldTimer);
+        return;
+    }
+    m_mainTimer->setInterval(1);
+    if (FirstOffSetena) {
+        sendCommandText("E2_SETENA(0)");
+        MachineState = ms_SendSetenaOff;
+        return;
+    }
+    if (CallNoCarrierError) {
+        statusLine(QStringLiteral("No Carrier Error in Disconnect"), tag);
+        SBuffer.clear();
+        BreakOnlyMeter = false;
+        reportError(leIsNoCarrier, tag);
+    }
+    AddToDebug(QStringLiteral("*** KONIEC ***"));
+    FCommandList.clear();
+    DisconnectState = 1;
+    Timer = platform::tickCount();
+
+    // The break command that ends the meter dialogue; on M-Bus none.
+    bool mbus = false;
+    QByteArray command;
+    if (!isProgrammingMode(FLZQJMode)) {
+        if (ZMD)
+            command = BreakCommandNul;
+        else
+            mbus = FWithMBus;
+    } else if (isMakersCode(typek)) {
+        if (FWithMBus)
+            mbus = true;
+        else
+            command = BreakCommand;
+    } else if (ZMD) {
+        command = BreakCommandNul;
+    } else if (ABB || EMHXC) {
+        command = BreakCommand;
+    } else if (FWithMBus) {
+        mbus = true;
+    } else {
+        command = BreakCommandForeign;
+    }
+    if (mbus) {
+        if (BreakOnlyMeter) {
+            idleReturn(false);
+            return;
+        }
+        DisconnectState = 8;
+        LastCommand.clear();
+        DelayCounter = 0;
+        toDelay(ms_SendDisconnect, 1);
+        return;
+    }
+    LastCommand = command;
+    // Without a break command nothing is sent: the sending round is over at once.
+    DelayCounter = command.isEmpty() ? 100 : 0;
+    toDelay(ms_SendDisconnect, 1);
+}
+
+void TCustomLZQJ::idleReturn(bool fromSendDisconnect)
+{
+    InitClear();
+    ClearAnswerFlags();
+    MachineState = ms_Idle;
+    AddToDebug(QStringLiteral("*** KONIEC LICZNIK ***"));
+    IdleStart = platform::tickCount();
+    if (fromSendDisconnect)
+        AddToDebug(QStringLiteral("IdleStart 51"));
+    fireNotify(OnMeterDisconnect);
+}
+
+void TCustomLZQJ::stSendDisconnect()
+{
+    AddToDebug(QStringLiteral("DS: %1 [ms_SendDisconnect]").arg(DisconnectState));
+    // Sends LastCommand n times, waiting after each; true once all are sent.
+    auto sendRepeated = [&](int n, const std::function<int()> &waitMs) {
+        if (DelayCounter < n) {
+            COMPutString(WrapTransparent(LastCommand));
+            toDelay(ms_SendDisconnect, waitMs());
+            return false;
+        }
+        DelayCounter = 0;
+        return true;
+    };
+    switch (DisconnectState) {
+    case 1:
+        if (DelayCounter < 4) {
+            COMPutString(WrapTransparent(LastCommand));
+            toDelay(ms_SendDisconnect, DelayCounter * 100);
+            return;
+        }
+        if (BreakOnlyMeter) {
+            if (FNDa2smEthTransparent)
+                COMPutString("/K\r\n");
+            if (FNDa2smModTransparent)
+                COMPutString("EXTK\r\n");
+            BreakOnlyMeter = breaking = false;
+            idleReturn(true);
+            return;
+        }
+        deactivateTerminal();
+        DisconnectState = 2;
+        break;
+    case 2:
+        if (FModemTransmission) {
+            statusLine(QStringLiteral("Rozłączam modem"), QStringLiteral("ms_SendDisconnect"));
+            DisconnectState = FWQTTransmission ? 3 : FNDasmModemTransmission ? 4 : 5;
+        } else {
+            DisconnectState = 7;
+        }
+        DelayCounter = 0;
+        break;
+    case 3:
+        LastCommand = QByteArray("\x01" "0100K\x04");
+        if (sendRepeated(2, [] { return 100; }))
+            DisconnectState = 5;
+        break;
+    case 4:
+        LastCommand = "QUIT\r\n";
+        if (sendRepeated(2, [] { return 100; }))
+            DisconnectState = 5;
+        break;
+    case 5:
+        LastCommand = "+";
+        if (sendRepeated(3, [this] { return DelayCounter < 2 ? 200 : 3000; }))
+            DisconnectState = 6;
+        break;
+    case 6:
+        LastCommand = "ATH\r\n";
+        if (sendRepeated(2, [] { return 1000; }))
+            DisconnectState = 7;
+        break;
+    case 7:
+        if ((FNDa2smEthTransparent || FNDa2smModTransparent) && DelayCounter < 1) {
+            COMPutString("QUIT\r\n");
+            toDelay(ms_SendDisconnect, 5000);
+            return;
+        }
+        DelayCounter = 0;
+        DisconnectState = 8;
+        break;
+    case 8:
+        if (linkIsOpen()) {
+            if (DelayCounter < 1) {
+                toDelay(ms_SendDisconnect, 50);
+                return;
+            }
+            closeLink();
+        }
+        DelayCounter = 0;
+        DisconnectState = 9;
+        break;
+    case 9:
+        FConnected = false;
+        statusLine(QStringLiteral("FConnected=False"), QStringLiteral("ms_Disconnect"));
+        ZMDState = 0;
+        MachineState = ms_Done;
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomLZQJ::stDone()
+{
+    const QString tag = QStringLiteral("ms_Done");
+    m_mainTimer->setEnabled(false);
+    AddToDebug(QStringLiteral("MainTimer Disabled 5"));
+    m_machineWatchDog->setEnabled(false);
+    AddToDebug(QStringLiteral("MachineWatchDog Disabled 5"));
+    MTEnabled = false;
+    FConnected = ModemConnected = ConnectionDangerState = false;
+    statusLine(QStringLiteral("FConnected=False"), tag);
+    statusLine(QStringLiteral("ModemConnected=False"), tag);
+    statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
+    statusLine(QStringLiteral("OnDisconnect 005"), tag);
+    fireNotify(OnDisconnect);
+    AddToDebug(QStringLiteral("*** DONE ***"));
+}
+
+} // namespace meter

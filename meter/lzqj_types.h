@@ -1,0 +1,277 @@
+#pragma once
+
+// The enumerations, records and event types of the meter-communication component.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace meter {
+
+class TCustomLZQJ;
+
+// The readout mode of a session (property `LZQJMode`).
+enum TLZQJMode : int {
+    lcmRRW = 0,
+    lcmRR,
+    lcmS,
+    lcmFR,
+    lcmCFR,
+    lcmRU1,
+    lcmRU2,
+    lcmCRU1,
+    lcmCRU2,
+    lcm05FR,
+    lcm05CFR,
+    lcm24,
+    lcmTabU1,
+    lcmTabU2,
+    lcmTabS,
+    lcmCTabU1,
+    lcmCTabU2,
+    lcmCTabS,
+    lcmLog,
+    lcmNDaONL,
+    lcmNDaProfile,
+    lcmNDa24,
+    lcmNDaFR,
+    lcmNDaLZQM,
+    lcmTabU1OBIS,
+    lcmTabU2OBIS,
+    lcmTabSOBIS,
+    lcmSimpleIEC,
+    lcmSynchAll,
+    lcmOnlineLGZ,
+    lcmLegalProfile,
+};
+constexpr int LZQJModeCount = lcmLegalProfile + 1;
+
+// The meter family the component addresses (property `MeterType`).
+enum TLZQJLT : int { mtMRV = 0, mtEMH, mtLGZ, mtMRVOBIS, mtABB, mtAPA };
+
+// The serial frame towards a GSM modem on the PC side.
+enum TGSMFrameFormat : int { ff7E1 = 0, ff8N1 };
+enum TDialType : int { dtTonowe = 0, dtImpulsowe };
+enum TMBusAddr : int { atBasic = 0, atExtended };
+
+// The codes passed to `OnError`.
+enum TLZQJErrorCode : int {
+    lePortNoOpen = -1,
+    leModemInitError = -2,
+    leNoConnect = -3,
+    leIsBusy = -4,
+    leIsNoDialTone = -5,
+    leIsNoCarrier = -6,
+    leModemConnectingError = -7,
+    leTooManyTries = -9,
+    leCommandRejected = -10,
+    leDataCRCFailed = -11,
+    leNoResponse = -12,
+    leWQTNotRespond = -13,
+    leWQTBadPassword = -14,
+    leNoP0 = -15,
+    leNDANotRespond = -17,
+    leNDABadPassword = -18,
+    leDisconnect = -20,
+    leNoIrda = -30,
+    leNoPasswordReq = -40,
+    lePasswordRejected = -41,
+    leSPasswordRejected = -42,
+    leNoNumber = -43,
+    leNoProfileData = -44,
+    leNoMeterOnList = -45,
+    leNoMeterList = -46,
+    leNoOnlineFromMeter = -47,
+    leNoDataAtNDA = -48,
+    leNDAActualization = -49,
+    leNDATooManyUsers = -51,
+    leNDANoResponseForRCommand = -52,
+    leNDACurrentReadBusy = -53,
+    leNDAStatus3Timeout = -54,
+    leNDANoResponseForBCommand = -55,
+    leNDACurrentReadNotInitialized = -56,
+    leNoATH = -57,
+    leNoATA = -58,
+    leRegisterFrameError = -59,
+    leNoSelectedPort = -100,
+    lePortIsBusy = -101,
+    lePortWatchDogError = -102,
+    lePortOpenError = -103,
+    leIdleWatchDog = -104,
+    leIdleNAK = -105,
+    leDebrisOnLine = -106,
+    leMachineWatchDogError = -107,
+    leSocketError = -200,
+};
+
+// The session states (`MachineState`).
+enum TLZQJState : int {
+    msInit = 0,
+    ms_Idle = 1,
+    ms_WaitForData = 2,
+    ms_SendCommandDelay = 3,
+    ms_WaitForAcceptCommand = 4,
+    ms_InitModem = 5,
+    ms_ConnectByModem = 6,
+    ms_SendCommand = 7,
+    ms_WaitForWQT = 8,
+    ms_WaitForWQTLogging = 9,
+    ms_WaitForNDa = 11,
+    ms_WaitForNDaLogging = 12,
+    ms_WaitForETHConnection = 14,
+    ms_ConnectByETH = 15,
+    ms_ConnectByETHPacket = 16,
+    ms_ConnectByETHStep2 = 21,
+    ms_Connect = 22,
+    ms_CheckForDebris = 23,
+    ms_AddressCall = 25,
+    ms_WaitForConnectAddress = 26,
+    ms_SendNulls = 27,
+    ms_ConnectPalkaZapalka = 28,
+    ms_WaitForConnectPalkaZapalka = 29,
+    ms_ConnectAddress = 30,
+    ms_AcceptWorkMode = 31,
+    ms_WaitForP0 = 32,
+    ms_AcceptWorkMode_Step1 = 33,
+    ms_SendSetena = 34,
+    ms_WaitForAcceptSetena = 35,
+    ms_sendQuestionLZQM = 37,
+    ms_SendTestCommand = 39,
+    ms_WaitForAcceptTestCommand = 40,
+    ms_WaitForAcceptDynamicPass = 42,
+    ms_WaitForAcceptStaticPass = 43,
+    ms_PrepareRegistryTable = 45,
+    ms_sendQuestionKMO = 47,
+    ms_WaitForMeterNumber = 49,
+    ms_GetZMDBlock = 51,
+    ms_sendQuestionOBIS = 53,
+    ms_GetUserTableOBIS = 55,
+    ms_RegElesterFrameNo1 = 57,
+    ms_WaitForRegFrameNo1 = 58,
+    ms_RegElesterFrameNo2 = 59,
+    ms_WaitForRegFrameNo2 = 60,
+    ms_RegElesterFrameNo3 = 61,
+    ms_WaitForRegFrameNo3 = 62,
+    ms_ConnectByElester = 63,
+    ms_WaitForDataLZMWBCC = 65,
+    ms_WaitForRegistryTable = 67,
+    ms_WaitForAcceptQuestionOBIS = 69,
+    ms_GetMRVOBISBlock = 70,
+    ms_GetFinalInfoOBIS = 71,
+    ms_WaitForUserTableOBIS = 72,
+    ms_GetMRVOBISQualityBlock = 73,
+    ms_WaitForAcceptQuestionLZQJ = 74,
+    ms_GetLZQJBlock = 75,
+    ms_WaitForDobowyLZQJ = 76,
+    ms_WaitForAcceptQuestionLZQM = 78,
+    ms_CheckTimeLZQM = 79,
+    ms_GetLZQMBlock = 80,
+    ms_WaitForDobowyZMD = 82,
+    ms_GetZMDTime = 83,
+    ms_GetZMDDate = 84,
+    ms_WaitForAcceptQuestionKMO = 86,
+    ms_SearchIndexKMO = 87,
+    ms_CheckTimeKMO = 88,
+    ms_GetKMOBlock = 89,
+    ms_GetFinalInfoKMO = 90,
+    ms_RecalcIndex = 91,
+    ms_SendSetenaOff = 92,
+    ms_GetMeterList = 100,
+    ms_WaitForMeterList = 101,
+    ms_GetNDaNormalData = 102,
+    ms_SetPacketMode = 103,
+    ms_WaitForPacketMode = 104,
+    ms_GetNDaPacketData = 105,
+    ms_WaitForNDaPacket = 106,
+    ms_GetNDaOnline = 107,
+    ms_WaitForNDaOnline = 108,
+    ms_GetNDaProfile = 109,
+    ms_GetNDaLastCycles = 110,
+    ms_GetNDaDays = 111,
+    ms_NDaWaitForDays = 112,
+    ms_GetLastCyclesNDaLZQM = 113,
+    ms_NDaTransparentStateR = 115,
+    ms_WaitForRAccept = 116,
+    ms_WaitForStatus3 = 117,
+    ms_WaitForBAccept = 118,
+    ms_InitMBusConnection = 130,
+    ms_WaitForInitMBusAccept1 = 131,
+    ms_WaitForInitMBusAccept2 = 132,
+    ms_WaitForAcceptMBusWorkMode = 133,
+    ms_ReadNextMBusTelegram = 134,
+    ms_WaitForMBusTelegram = 135,
+    ms_MBusIdle = 136,
+    ms_WaitForAcceptMBusCommand = 137,
+    ms_MBusSynchronizeAll = 138,
+    ms_MBusSetTelegramTable = 139,
+    ms_GetLegalProfile = 150,
+    ms_WaitForLegalProfile = 151,
+    ms_ConnectAddress_Step1 = 231,
+    ms_ConnectAddress_Step2 = 232,
+    ms_Delay = 250,
+    ms_DelayDisconnect = 251,
+    ms_WaitForStabilization = 252,
+    ms_SendDisconnect = 253,
+    ms_Disconnect = 254,
+    ms_Done = 255,
+};
+
+// One meter's decoded online readout. A value not read is NaN (real fields) or -1 (integer
+// fields); the date-time stays 0.
+struct TOnlineRec
+{
+    static constexpr double NotRead = std::numeric_limits<double>::quiet_NaN();
+
+    QByteArray Meter_Num;
+    double DT = 0;
+    double P = NotRead, Q = NotRead, S = NotRead;
+    double PPNMin = NotRead, PMNMin = NotRead, QPNMin = NotRead, QMNMin = NotRead;
+    double PPNVal = NotRead, PMNVal = NotRead, QPNVal = NotRead, QMNVal = NotRead;
+    double U[3] = {NotRead, NotRead, NotRead};
+    double I[3] = {NotRead, NotRead, NotRead};
+    double Thd[3] = {NotRead, NotRead, NotRead};
+    double ThdI[3] = {NotRead, NotRead, NotRead};
+    int CzuM = -1, CzuP = -1;
+    double StatePP[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StatePM[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQP[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQM[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQ1[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQ2[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQ3[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+    double StateQ4[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
+};
+
+// A load-profile entry and the post-processed cycles (declared for `OnProfileProcessed`, which
+// is never fired).
+struct TProfileRec
+{
+    double DT = 0;
+    double Values[4] = {0, 0, 0, 0};
+    int Period = 0;
+};
+struct TProcessedCycles
+{
+    QList<TProfileRec> Cycles;
+    QList<TProfileRec> Hours;
+};
+
+// A block of received bytes as the port and socket events hand it to the receive parser.
+using TACArray = QByteArray;
+
+// Event types; the first parameter is the component that fires the event.
+using TNotifyEvent = std::function<void(TCustomLZQJ *Sender)>;
+using TOnLZQJError = std::function<void(TCustomLZQJ *Sender, const QString &Command, int ErrorCode)>;
+using TOnCommandCompleted = std::function<void(TCustomLZQJ *Sender, const QByteArray &Command)>;
+using TOnDebugEvent = std::function<void(TCustomLZQJ *Sender, const QString &DebugString)>;
+using TOnMeterReaded = std::function<void(TCustomLZQJ *Sender, const QByteArray &Dane, bool CRC)>;
+using TOnOnlineReaded = std::function<void(TCustomLZQJ *Sender, TOnlineRec Dane)>;
+using TMeterReading = std::function<void(TCustomLZQJ *Sender, int Counter, int Limit)>;
+using TOnProfileProcessed = std::function<void(TCustomLZQJ *Sender, const TProcessedCycles &Dane)>;
+
+} // namespace meter

@@ -1,0 +1,99 @@
+#include "meter/meter_kinds.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace meter {
+
+namespace {
+
+bool among(const QByteArray &code, std::initializer_list<const char *> codes)
+{
+    return std::any_of(codes.begin(), codes.end(), [&](const char *c) { return code == c; });
+}
+
+bool among(TLZQJMode m, std::initializer_list<TLZQJMode> modes)
+{
+    return std::find(modes.begin(), modes.end(), m) != modes.end();
+}
+
+} // namespace
+
+bool containsAny(const QByteArray &text, std::initializer_list<const char *> texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const char *t) { return text.contains(t); });
+}
+
+bool startsWithAny(const QByteArray &text, std::initializer_list<const char *> texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const char *t) { return text.startsWith(t); });
+}
+
+bool isMakersCode(const QByteArray &typek)
+{
+    return among(typek, {"TVR", "KMO", "ZUH", "GWD", "HN8", "RX2", "VONIR", "ZETUG", "YUT", "xRU", "xGUN", "PELQ",
+                         "BOWH", "QV1", "JQ3", "OKW", "xWOF", "xDIM"});
+}
+
+bool isNoBccCode(const QByteArray &typek)
+{
+    return typek != "xDIM" && isMakersCode(typek);
+}
+
+bool isOwnSpeedCode(const QByteArray &typek)
+{
+    return typek != "HN8" && typek != "RX2" && isMakersCode(typek);
+}
+
+bool isZmdFamilyCode(const QByteArray &typek)
+{
+    return among(typek, {"ZMD", "ZFD", "ZMG", "ZFG", "LZQJ-XC", "ELSTER", "EC9"});
+}
+
+bool isRegisterMode(TLZQJMode m)
+{
+    return among(m, {lcmRRW, lcmRR, lcmS, lcm24, lcmLegalProfile});
+}
+
+bool isObisTableMode(TLZQJMode m)
+{
+    return among(m, {lcmTabU1OBIS, lcmTabU2OBIS, lcmTabSOBIS});
+}
+
+bool isInteractiveMode(TLZQJMode m)
+{
+    return among(m, {lcmRRW, lcmRR, lcmS});
+}
+
+bool isTableMode(TLZQJMode m)
+{
+    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmLog) || m == lcmSimpleIEC || m == lcmOnlineLGZ;
+}
+
+bool isAdapterTableMode(TLZQJMode m)
+{
+    return among(m, {lcmNDaProfile, lcmNDa24, lcmNDaFR});
+}
+
+bool isProgrammingMode(TLZQJMode m)
+{
+    return among(m, {lcmRRW, lcmRR, lcmS, lcm24, lcmTabU1OBIS, lcmTabU2OBIS, lcmTabSOBIS, lcmLegalProfile});
+}
+
+bool isReadoutMode(TLZQJMode m)
+{
+    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmLog) || m == lcmOnlineLGZ;
+}
+
+bool isPartialBufferMode(TLZQJMode m)
+{
+    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmCTabS) || isObisTableMode(m) ||
+           m == lcmOnlineLGZ;
+}
+
+bool isPlainTableMode(TLZQJMode m)
+{
+    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmLog);
+}
+
+} // namespace meter

@@ -1,0 +1,468 @@
+#include "meter/receive_parser.h"
+
+#include "meter/iec_frames.h"
+#include "meter/meter_kinds.h"
+#include "meter/secret_mask.h"
+
+#include "platform/time_source.h"
+
+#include <initializer_list>
+
+namespace meter {
+
+namespace {
+
+const QByteArray CrLf("\r\n");
+
+bool stateIn(int state, std::initializer_list<int> states)
+{
+    for (int s : states) {
+        if (s == state)
+            return true;
+    }
+    return false;
+}
+
+// States of the sign-on in which identification messages and answers to the call count.
+bool isSignOnState(int s)
+{
+    return s == ms_Connect || (s >= ms_AddressCall && s <= ms_ConnectAddress) || s == ms_ConnectAddress_Step1 ||
+           s == ms_ConnectAddress_Step2;
+}
+
+// States in which the echo of the sign-on request is removed.
+bool isEchoState(int s)
+{
+    return isSignOnState(s) || s == ms_AcceptWorkMode || s == ms_AcceptWorkMode_Step1;
+}
+
+} // namespace
+
+void ReceiveParser::feed(const QByteArray &block)
+{
+    try {
+        run(block);
+    } catch (...) {
+        // The parser never fails towards the port event; what it could not look at is lost.
+    }
+}
+
+void ReceiveParser::run(const QByteArray &block)
+{
+    m_blockBang = m_blockStx = m_blockEtx = false;
+
+    // 1. Count and copy.
+    f.FRxCounter += block.size();
+    if (f.FWithMBus) {
+        f.t_ansiBuf.append(block);
+        f.Timer = platform::tickCount();
+    }
+    // 2. Raw port log.
+    if (f.PortDebugOn) {
+        try {
+            m_hooks.rawReceived(block);
+        } catch (...) {
+        }
+    }
+    // 4. Buffer.
+    if (!f.FWithMBus) {
+        f.SBuffer.append(block);
+        m_blockBang = block.contains('!');
+        m_blockStx = block.contains(STX);
+        m_blockEtx = block.contains(ETX);
+        if (f.IsBuffLogging && f.IsDeviceLogging)
+            f.BuffLog.append(maskSecrets(block));
+        if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
+            f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
+    }
+    // 5. Counters.
+    if (!block.isEmpty())
+        f.DataArrived = true;
+    f.RecievedCounter += block.size();
+    f.PartialCounter += block.size();
+    // 6. M-Bus mode ends here.
+    if (f.FWithMBus) {
+        mbus(block);
+        return;
+    }
+
+    const int state = f.MachineState;
+    const TLZQJMode mode = f.FLZQJMode;
+    if (isEchoState(state))
+        signOnEcho();
+    if (isSignOnState(state))
+        identification();
+    meterNumber();
+    if (isSignOnState(state))
+        signOnAnswers();
+    if (state >= ms_AcceptWorkMode && state <= ms_AcceptWorkMode_Step1)
+        passwordSeed();
+    commandEcho();
+    if (isRegisterMode(mode) || isObisTableMode(mode) || mode == lcmSimpleIEC)
+        controlCharacters();
+    if (!isRegisterMode(mode))
+        tableEnd();
+    // 17. A leading ETX before the STX of an answer relayed by a second unit or the adapter.
+    if ((f.FWQTTransmission || f.FNDasmModemTransmission) && f.SBuffer.size() >= 2 && f.SBuffer.at(0) == ETX &&
+        f.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
+        f.SBuffer.remove(0, 1);
+    // 18. Parentheses.
+    if (stateIn(state, {ms_WaitForData, ms_SendCommandDelay, ms_SendCommand, ms_SendTestCommand,
+                        ms_WaitForAcceptTestCommand, ms_WaitForDataLZMWBCC})) {
+        if (!f.GotLN && f.SBuffer.contains('('))
+            f.GotLN = true;
+        if (!f.GotPN && f.SBuffer.contains(')'))
+            f.GotPN = true;
+        if (f.FNDasmModemTransmission)
+            f.GotNoData = f.SBuffer.contains("Brak danych");
+    }
+    // 19. Debris on the line before the sign-on.
+    if (state == ms_CheckForDebris && f.SBuffer.size() > 20)
+        f.IsDebris = true;
+    partialBuffering();
+}
+
+void ReceiveParser::mbus(const QByteArray &block)
+{
+    if (block.contains(char(0xE5)))
+        f.GotACK = true;
+    if (f.IsBuffLogging && f.IsDeviceLogging)
+        f.BuffLog.append(block);
+    if (f.MachineState != ms_WaitForMBusTelegram || f.t_ansiBuf.size() < 3)
+        return;
+    const QByteArray &b = f.t_ansiBuf;
+    const qsizetype p = b.indexOf(char(0x68));
+    if (p < 0 || b.size() - p < 4 || quint8(b.at(p + 3)) != 0x68)
+        return;
+    const int l1 = quint8(b.at(p + 1));
+    const int l2 = quint8(b.at(p + 2));
+    if (l1 != l2) {
+        log(QStringLiteral("Długości niezgodne"));
+        f.GotGoodTelegram = false;
+        f.GotBadTelegram = true;
+        return;
+    }
+    if (b.size() - p < l1 + 6)
+        return;
+    const QByteArray userData = b.mid(p + 4, l1);
+    if (SumBytes(userData) == quint8(b.at(p + 4 + l1))) {
+        f.GotBadTelegram = false;
+        f.GotGoodTelegram = true;
+        f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
+        log(QStringLiteral("CRC zgodne"));
+    } else {
+        log(QStringLiteral("Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"));
+        f.GotGoodTelegram = false;
+        f.GotBadTelegram = true;
+    }
+}
+
+// 9. The echo of the sign-on request on a head that echoes.
+void ReceiveParser::signOnEcho()
+{
+    const QByteArray plain("/?!\r\n");
+    const QByteArray addressed = "/?" + f.FNo485 + "!\r\n";
+    const QByteArray closing("/C!\r\n");
+    if (f.SBuffer.contains(plain) || f.SBuffer.contains(closing) || f.SBuffer.contains(addressed)) {
+        f.SBuffer.removeFirst(plain);
+        f.SBuffer.removeFirst(addressed);
+        f.SBuffer.removeFirst(closing);
+        f.IsEcho = true;
+    }
+    m_blockBang = false;
+}
+
+// 10. The identification message.
+void ReceiveParser::identification()
+{
+    if (!f.SBuffer.contains(CrLf))
+        return;
+    for (const char *marker : {"/EMH", "/MRV", "/LGZ", "/ABB"}) {
+        const qsizetype at = f.SBuffer.indexOf(marker);
+        if (at < 0)
+            continue;
+        f.Header = f.SBuffer.text().mid(at);
+        if (f.Header.size() <= 4 || !f.Header.contains(CrLf))
+            continue;
+        const QByteArray m(marker);
+        if (m == "/EMH") {
+            f.ZMD = f.ABB = false;
+            const bool mark = f.Header.contains("\\@");
+            switch (f.FMeterType) {
+            case mtLGZ:
+                f.EMHXC = mark;
+                f.APA = false;
+                f.GotHeader = true;
+                break;
+            case mtAPA:
+                f.APA = mark;
+                f.EMHXC = false;
+                f.GotHeader = true;
+                break;
+            case mtEMH:
+                f.EMHXC = f.APA = false;
+                f.GotHeader = true;
+                break;
+            default:
+                if (!mark) {
+                    f.EMHXC = f.APA = false;
+                    f.GotHeader = true;
+                }
+            }
+        } else if (m == "/MRV") {
+            f.ZMD = f.ABB = f.EMHXC = f.APA = false;
+            f.GotHeader = true;
+        } else if (m == "/LGZ") {
+            f.ZMD = true;
+            f.ABB = f.EMHXC = f.APA = false;
+            f.GotHeader = true;
+        } else {
+            f.ABB = true;
+            f.ZMD = f.EMHXC = f.APA = false;
+            f.GotHeader = true;
+        }
+    }
+}
+
+ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int minFollow) const
+{
+    Register r;
+    const qsizetype at = f.SBuffer.indexOf(code);
+    if (at < 0)
+        return r;
+    const qsizetype valueAt = at + code.size();
+    if (f.SBuffer.size() - valueAt < minFollow)
+        return r;
+    const qsizetype close = f.SBuffer.indexOf(")", valueAt);
+    if (close < 0)
+        return r;
+    r.found = true;
+    r.at = at;
+    r.valueAt = valueAt;
+    r.close = close;
+    return r;
+}
+
+void ReceiveParser::takeNumber(const Register &r, bool decimal, bool needZmdnr)
+{
+    const QByteArray value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
+    f.VDEWNR = value;
+    if (decimal) {
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok && !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9')
+            f.VDEWNR = QByteArray::number(n);
+        else
+            log(QStringLiteral("Błąd w obróbce nr: %1").arg(QString::fromLatin1(f.VDEWNR)));
+    }
+    f.ZMDNR = f.SBuffer.text().mid(r.at, r.close + 1 - r.at);
+    if (!needZmdnr || !f.ZMDNR.isEmpty())
+        f.GotVDEWNumber = true;
+}
+
+// 11. The meter number of foreign meters and of the maker's OBIS meters.
+void ReceiveParser::meterNumber()
+{
+    const int state = f.MachineState;
+    if (!stateIn(state, {ms_WaitForData, ms_WaitForP0, ms_WaitForMeterNumber}) || f.GotVDEWNumber)
+        return;
+    if (f.ZMD || f.ABB || f.EMHXC) {
+        const Register c10 = registerAt("C.1.0(", 8);
+        if (f.ZMD) {
+            const Register d110 = registerAt("D110(", 11);
+            const Register c901 = registerAt("C.90.1(", 11);
+            const Register c000 = registerAt("0.0.0(", 11);
+            if (d110.found)
+                takeNumber(d110, false, false);
+            else if (c10.found)
+                takeNumber(c10, false, true);
+            else if (c901.found)
+                takeNumber(c901, false, false);
+            else if (c000.found && c000.valueSize() == 8)
+                takeNumber(c000, f.EMHXC, false);
+        } else if (c10.found) {
+            takeNumber(c10, f.EMHXC, true);
+        }
+    } else if (f.APA) {
+        const Register c000 = registerAt("0.0.0(", 11);
+        if (c000.found && c000.valueSize() == 8)
+            takeNumber(c000, true, false);
+    } else if (f.MRV_OBIS) {
+        const Register c10 = registerAt("C.1.0(", f.typek == "OKW" ? 11 : 14);
+        if (c10.found) {
+            f.VDEWNR = f.SBuffer.text().mid(c10.valueAt, c10.valueSize());
+            f.GotVDEWNumber = true;
+            log(QStringLiteral("Status: Jest On Connect [ApdComPortTriggerAvail]"));
+        }
+    }
+}
+
+// 12. Answers to the sign-on request and to the addressed call.
+void ReceiveParser::signOnAnswers()
+{
+    const bool crlf = f.SBuffer.contains(CrLf);
+    auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
+        f.Header = f.SBuffer.text().mid(f.SBuffer.indexOf(marker));
+        if (zmrAsZmg)
+            f.Header.replace("ZMR", "ZMG");
+        return f.Header.size() > 4 && f.Header.contains(CrLf);
+    };
+    switch (f.FMeterType) {
+    case mtLGZ:
+    case mtABB:
+    case mtAPA: {
+        const bool lgzModel = f.SBuffer.contains("ZMD") || f.SBuffer.contains("ZFD") || f.SBuffer.contains("ZMG") ||
+                              f.SBuffer.contains("ZMR") || f.SBuffer.contains("ZFG");
+        if (crlf && f.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
+            f.GotHeader = f.GotAnswer = true;
+        if (crlf && f.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
+            f.GotHeader = f.GotAnswer = true;
+        if (crlf && f.SBuffer.contains("/EMH") && headerFrom("/EMH", false))
+            f.GotHeader = f.GotAnswer = true;
+        break;
+    }
+    case mtMRV: {
+        const bool anyAddress = f.FNo485 == "000.0000000" || f.FNo485 == "00000000";
+        if (f.SBuffer.contains(anyAddress ? QByteArray("/g") : "/g" + f.FNo485 + CrLf))
+            f.GotAnswer = true;
+        if (f.MachineState == ms_WaitForConnectAddress && crlf && f.SBuffer.contains("/MRV") &&
+            headerFrom("/MRV", false) && f.Header.contains("/MRV")) {
+            f.FMeterType = mtMRVOBIS;
+            f.GotHeader = f.GotAnswer = true;
+        }
+        break;
+    }
+    case mtMRVOBIS:
+        break;
+    case mtEMH:
+        if (f.SBuffer.contains("/g" + f.FNo485 + "!\r\n"))
+            f.GotAnswer = true;
+        break;
+    }
+    if (f.FMeterType == mtMRVOBIS && crlf && f.SBuffer.contains("/MRV") && headerFrom("/MRV", false))
+        f.GotHeader = f.GotAnswer = true;
+}
+
+// 13. The password seed "P0".
+void ReceiveParser::passwordSeed()
+{
+    if (f.typek == "LZM") {
+        if (f.SBuffer.contains(QByteArray("\x01P0()"))) {
+            f.GotP0 = true;
+            f.isbcc = false;
+        }
+        if (f.SBuffer.contains(QByteArray("\x01P0\x02()\x03"))) {
+            f.GotP0 = true;
+            f.isbcc = true;
+        }
+        return;
+    }
+    if (!f.SBuffer.contains(QByteArray("P0\x02(")) || !f.SBuffer.contains(QByteArray(")\x03")))
+        return;
+    f.GotP0 = true;
+    f.isbcc = true;
+    if (isMakersCode(f.typek)) {
+        const qsizetype open = f.SBuffer.indexOf("(");
+        f.KMOPass = f.SBuffer.text().mid(open + 1, 4);
+    }
+}
+
+// 14. The echo of the component's own command.
+void ReceiveParser::commandEcho()
+{
+    const TLZQJMode mode = f.FLZQJMode;
+    const bool registerLike = isRegisterMode(mode) || isObisTableMode(mode);
+    if ((f.FWithCLO || f.FWith485 || f.IsEcho) && (f.MachineState != ms_WaitForData || registerLike) &&
+        !f.CLOCommand.isEmpty())
+        f.SBuffer.removeFirst(f.CLOCommand);
+    if (registerLike)
+        f.GotACK = f.GotSTX = f.GotETX = f.GotEOT = f.GotLN = f.GotPN = false;
+}
+
+// 15. Control characters of register answers.
+void ReceiveParser::controlCharacters()
+{
+    const AnswerBuffer &b = f.SBuffer;
+    if (b.contains(QByteArrayView("\x06", 1)))
+        f.GotACK = true;
+    const qsizetype nak = b.indexOf(QByteArrayView("\x15", 1));
+    if (nak >= 0) {
+        if (b.size() < 2)
+            f.GotNAK = true;
+        else if (nak > 0 && b.at(nak - 1) == ETX)
+            f.GotNAK = false; // the NAK is the block check character
+        else if (b.contains("(") || b.contains(")"))
+            ; // the NAK byte may be data
+        else
+            f.GotNAK = true;
+    }
+    if (b.contains("ERR01"))
+        f.GotNAK = true;
+    if (b.contains("ERR03"))
+        f.GotERR03 = true;
+    if (b.contains(QByteArrayView("\x04", 1)))
+        f.GotEOT = true;
+    const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
+    if (stx >= 0)
+        f.GotSTX = true;
+    if (!f.GotETX) {
+        const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
+        if (etx >= 0 && (stx < 0 || etx > stx) && etx + 1 < b.size())
+            f.GotETX = true;
+    }
+}
+
+// 16. The end of a table answer.
+void ReceiveParser::tableEnd()
+{
+    const AnswerBuffer &b = f.SBuffer;
+    if (m_blockBang || f.WasPartialDataEnd) {
+        if (b.contains("!\r\n"))
+            f.GotEndData = true;
+        f.WasPartialDataEnd = true;
+    }
+    if (!f.GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
+        f.GotSTX = true;
+    if ((f.GotETX && f.MachineState != ms_WaitForUserTableOBIS) || (!m_blockEtx && !f.WasPartialDataEnd))
+        return;
+    const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
+    const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
+    if (etx < 0 || (stx >= 0 && etx < stx))
+        return;
+    log(QStringLiteral("WasPartialDataEnd 0"));
+    if (etx + 1 < b.size())
+        f.GotETX = true;
+    if (isObisTableMode(f.FLZQJMode)) {
+        log(QStringLiteral("WasPartialDataEnd 1"));
+        f.WasPartialDataEnd = true;
+        f.GotETX = true;
+    }
+}
+
+// 20. A long table answer: its front is moved aside while it arrives and put back at its end.
+void ReceiveParser::partialBuffering()
+{
+    const TLZQJMode mode = f.FLZQJMode;
+    if (!isPartialBufferMode(mode) || (f.MachineState != ms_WaitForData && f.MachineState != ms_WaitForUserTableOBIS))
+        return;
+    if (f.PartialCounter > f.PartialBufSize && !f.WasPartialDataEnd) {
+        f.SPartialBuffer.append(f.SBuffer.text());
+        log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
+        f.SBuffer.clear();
+        f.PartialCounter = 0;
+    }
+    if (f.WasPartialDataEnd) {
+        if (!f.SPartialBuffer.isEmpty()) {
+            f.SBuffer.setText(f.SPartialBuffer + f.SBuffer.text());
+            log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
+            f.SPartialBuffer.clear();
+            f.PartialCounter = 0;
+        }
+        if (isObisTableMode(mode)) {
+            log(QStringLiteral("GotEndData 1"));
+            f.GotEndData = true;
+        }
+    }
+}
+
+} // namespace meter

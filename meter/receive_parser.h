@@ -1,0 +1,80 @@
+#pragma once
+
+#include "meter/lzqj_fields.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace meter {
+
+// The single entry for everything the meter component receives (`ApdComPortTriggerAvail`):
+// each block of bytes from the port or the socket is counted, logged, appended to the answer
+// buffer `SBuffer` and looked at, by the current session state, for what the states wait for:
+// echoes, the identification message, the meter number of foreign meters, the answers to the
+// sign-on and the addressed call, the password seed, control characters, the end of a table
+// and parentheses. It reports only by setting fields; the state machine reads them on its next
+// tick. It never waits, never sends and never fails towards its caller.
+//
+// Every search is a first-occurrence search on the buffer that remembers how far it looked, so a
+// long answer is looked at once per searched text, not once per block: the work is linear in
+// the bytes received.
+class ReceiveParser
+{
+public:
+    class Hooks
+    {
+    public:
+        virtual ~Hooks() = default;
+        virtual void debugLine(const QString &line) = 0;
+        // The raw port log of a received block (called only while it is switched on).
+        virtual void rawReceived(const QByteArray &block) = 0;
+        // A good M-Bus long frame: its user data (C field to the last data byte) and the index
+        // of its last byte. True when this was the readout's last telegram.
+        virtual bool mbusTelegram(const QByteArray &userData, int lastIndex) = 0;
+    };
+
+    // During the sign-on the answer buffer never holds more than this: an identification
+    // message is a few dozen characters, and anything beyond is noise.
+    static constexpr qsizetype SignOnBufferLimit = 4096;
+
+    ReceiveParser(LzqjFields &fields, Hooks &hooks) : f(fields), m_hooks(hooks) {}
+
+    void feed(const QByteArray &block);
+
+private:
+    void run(const QByteArray &block);
+    void mbus(const QByteArray &block);
+    void signOnEcho();
+    void identification();
+    void meterNumber();
+    void signOnAnswers();
+    void passwordSeed();
+    void commandEcho();
+    void controlCharacters();
+    void tableEnd();
+    void partialBuffering();
+    void log(const QString &line) { m_hooks.debugLine(line); }
+
+    // code(value): the value and the whole register, when the code stands in the buffer
+    // followed by at least minFollow characters and a ")" after it.
+    struct Register
+    {
+        bool found = false;
+        qsizetype at = 0;      // the code
+        qsizetype valueAt = 0; // the value
+        qsizetype close = 0;   // the ")"
+        qsizetype valueSize() const { return close - valueAt; }
+    };
+    Register registerAt(const QByteArray &code, int minFollow) const;
+    // Applies a number field: plain, or made decimal without leading zeros.
+    void takeNumber(const Register &r, bool decimal, bool needZmdnr);
+
+    LzqjFields &f;
+    Hooks &m_hooks;
+    // One-call marks: the block held a "!", an STX, an ETX.
+    bool m_blockBang = false;
+    bool m_blockStx = false;
+    bool m_blockEtx = false;
+};
+
+} // namespace meter

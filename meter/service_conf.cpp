@@ -1,0 +1,96 @@
+#include "meter/service_conf.h"
+
+#include "platform/base_folder.h"
+#include "platform/ini_file.h"
+
+#include <QString>
+
+namespace meter {
+
+namespace {
+
+const QString Service = QStringLiteral("SERVICE");
+
+platform::IniFile open(const char *file)
+{
+    platform::IniFile ini(platform::besideProgram(QString::fromLatin1(file)));
+    ini.load();
+    return ini;
+}
+
+bool serviceSwitch(const char *key)
+{
+    try {
+        return open("service.ini").readInteger(Service, QString::fromLatin1(key), 0) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+int serviceInteger(const char *key, int def)
+{
+    try {
+        return open("service.ini").readInteger(Service, QString::fromLatin1(key), def);
+    } catch (...) {
+        return def;
+    }
+}
+
+QByteArray serviceText(const char *key, const char *def)
+{
+    try {
+        const QString v = open("service.ini").readString(Service, QString::fromLatin1(key), QString::fromLatin1(def));
+        return v.toLatin1();
+    } catch (...) {
+        return def;
+    }
+}
+
+} // namespace
+
+bool TServiceConf::ServiceDebug()
+{
+    return serviceSwitch("ServiceDebug");
+}
+
+bool TServiceConf::PortServiceDebug()
+{
+    return serviceSwitch("PortServiceDebug");
+}
+
+int TServiceConf::GetTCPTimeout()
+{
+    try {
+        return open("global.ini").readInteger(QStringLiteral("TCP"), QStringLiteral("Timeout"), DefaultTCPTimeout);
+    } catch (...) {
+        return DefaultTCPTimeout;
+    }
+}
+
+QByteArray TServiceConf::ForeignPassword()
+{
+    return serviceText("ForeignPassword", DefaultForeignPassword);
+}
+
+int TServiceConf::HandshakeAddend()
+{
+    return serviceInteger("HandshakeAddend", DefaultHandshakeAddend);
+}
+
+int TServiceConf::HandshakeModulus()
+{
+    const int m = serviceInteger("HandshakeModulus", DefaultHandshakeModulus);
+    return m > 0 ? m : DefaultHandshakeModulus;
+}
+
+QByteArray TServiceConf::ReadAnswer()
+{
+    return serviceText("ReadAnswer", DefaultReadAnswer);
+}
+
+QByteArray TServiceConf::StaticSeed()
+{
+    return serviceText("StaticSeed", DefaultStaticSeed);
+}
+
+} // namespace meter

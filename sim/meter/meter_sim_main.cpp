@@ -1,0 +1,120 @@
+// meter-sim: an IEC 62056-21 meter on a loopback TCP port or a pseudo-terminal, for trying the
+// meter component (and the KX configurator's meter check and test readout) without hardware.
+#include "meter_sim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "meter-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("meter-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A simulated IEC 62056-21 electricity meter. It answers the addressed call and the sign-on request "
+        "with its identification, gives its data readout or enters programming mode with a password "
+        "request, and answers register reads, writes and commands.\n"
+        "Replies are numbered from 1 in the order they are sent (the identification is the first)."));
+    p.addHelpOption();
+    const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
+    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
+    const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed (10 bits a byte).", "n");
+    const QCommandLineOption ident("ident",
+                                   "Identification message without \"/\" and CR LF (default "
+                                   "MRV5KMO-12345678-VP01.62; e.g. EMH5LZQJ-12345678-V3.10, LGZ5ZMD4104100.B23).",
+                                   "text");
+    const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).", "text");
+    const QCommandLineOption password("password", "Static password (P1) (default 1234567890).", "text");
+    const QCommandLineOption seed("seed", "Seed of the password request P0 (default 3A7F).", "text");
+    const QCommandLineOption data("data", "Readout data lines \"code(value)\" from FILE; register reads answer "
+                                          "from them too.", "file");
+    const QCommandLineOption anyRegister("any-register", "Answer unknown registers with 0 instead of an error.");
+    const QCommandLineOption drop("drop", "Never send reply N.", "n");
+    const QCommandLineOption delay("delay", "Send reply N late by MS milliseconds.", "n:ms");
+    const QCommandLineOption badBcc("bad-bcc", "Spoil the block check of reply N.", "n");
+    const QCommandLineOption split("split", "Send every reply one byte at a time.");
+    const QCommandLineOption refuse("refuse-password", "Refuse every password.");
+    const QCommandLineOption silent("silent", "Answer nothing at all.");
+    const QCommandLineOption silentAfter("silent-after", "Answer nothing after N replies.", "n");
+    const QCommandLineOption close("close-after", "Drop the connection after reply N.", "n");
+    const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
+    const QCommandLineOption noise("noise", "Send this text as soon as the link opens (debris on the line).", "text");
+    const QCommandLineOption verbose("verbose", "Print every command received.");
+    p.addOptions({listen, pty, baud, ident, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
+                  refuse, silent, silentAfter, close, echo, noise, verbose});
+    p.process(app);
+
+    auto number = [&](const QCommandLineOption &o, int *out) {
+        if (!p.isSet(o))
+            return true;
+        bool ok = false;
+        *out = p.value(o).toInt(&ok);
+        return ok && *out >= 0;
+    };
+
+    sim::LinkOptions linkOptions;
+    linkOptions.listen = p.value(listen);
+    linkOptions.pty = p.isSet(pty);
+    if (!number(baud, &linkOptions.baud))
+        return fail(QStringLiteral("--baud needs a number"));
+    if (linkOptions.pty == p.isSet(listen))
+        return fail(QStringLiteral("choose one of --listen or --pty"));
+
+    sim::SimLink *link = sim::createCommandLineLink(linkOptions, &app);
+    if (!link)
+        return 1;
+    sim::MeterSim meter(link);
+    if (p.isSet(ident))
+        meter.setIdentification(p.value(ident).toLatin1());
+    if (p.isSet(address))
+        meter.setAddress(p.value(address).toLatin1());
+    if (p.isSet(password))
+        meter.setPassword(p.value(password).toLatin1());
+    if (p.isSet(seed))
+        meter.setSeed(p.value(seed).toLatin1());
+    if (p.isSet(data)) {
+        QString error;
+        if (!meter.loadReadout(p.value(data), &error))
+            return fail(error);
+    }
+    meter.answerEveryRegister = p.isSet(anyRegister);
+
+    sim::MeterSim::Faults &f = meter.faults;
+    bool ok = number(drop, &f.dropReply) && number(badBcc, &f.badBccReply) && number(silentAfter, &f.silentAfter) &&
+              number(close, &f.closeAfter);
+    if (p.isSet(delay)) {
+        const QStringList parts = p.value(delay).split(u':');
+        bool a = false, b = false;
+        f.delayReply = parts.value(0).toInt(&a);
+        f.delayMs = parts.value(1).toInt(&b);
+        ok = ok && parts.size() == 2 && a && b && f.delayReply >= 0 && f.delayMs >= 0;
+    }
+    if (!ok)
+        return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
+    f.split = p.isSet(split);
+    f.refusePassword = p.isSet(refuse);
+    f.silent = p.isSet(silent);
+    f.echo = p.isSet(echo);
+    f.noise = p.value(noise).toLatin1();
+
+    if (p.isSet(verbose)) {
+        QObject::connect(&meter, &sim::MeterSim::commandReceived, [](const QByteArray &command) {
+            std::printf("command %s\n", command.constData());
+            std::fflush(stdout);
+        });
+    }
+    return app.exec();
+}

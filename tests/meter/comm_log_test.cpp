@@ -1,0 +1,121 @@
+// Debug lines in the memo, the communication log and the raw port log, and passwords masked in
+// all of them.
+#include "meter/comm_log.h"
+#include "meter/lzqj.h"
+#include "meter/secret_mask.h"
+#include "meter/trace_outputs.h"
+
+#include "platform/base_folder.h"
+
+#include "sim/meter/meter_sim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+using namespace meter;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QDateTime Day(QDate(2026, 3, 16), QTime(10, 0, 0));
+
+} // namespace
+
+TEST(CommLog, FileNamesByLink)
+{
+    const QString folder = platform::baseFolder() + QStringLiteral("/LOGS/2026/3/16/");
+    EXPECT_EQ(communicationLogPath(LogLink{false, 3, {}, 0}, Day), folder + "communication16_03_2026 PORTCOM_03.log");
+    EXPECT_EQ(portLogPath(LogLink{false, 12, {}, 0}, Day), folder + "port16_03_2026 PORTCOM_12.log");
+    EXPECT_EQ(communicationLogPath(LogLink{true, 0, "10.0.0.1", 2223}, Day),
+              folder + "communication16_03_2026 PORTIP_10.0.0.1_2223.log");
+}
+
+TEST(CommLog, LinesAndRawTraffic)
+{
+    const LogLink tcp{true, 0, "10.0.0.1", 2223};
+    QFile::remove(communicationLogPath(tcp, Day));
+    QFile::remove(portLogPath(tcp, Day));
+    writeCommunicationLine(tcp, Day, "12345678", QStringLiteral("Status: Łącze [x]"));
+    EXPECT_EQ(readFile(communicationLogPath(tcp, Day)),
+              QStringLiteral("10:00:00:000:IP:10.0.0.1:2223:12345678:Status: Łącze [x]\r\n").toUtf8());
+    writePortSent(tcp, Day, "/?!\r\n", false, false);
+    writePortReceived(tcp, Day, QByteArray("\xFF/MRV"), true);
+    writePortSent(tcp, Day, QByteArray::fromHex("1040FF3F16"), true, false);
+    EXPECT_EQ(readFile(portLogPath(tcp, Day)),
+              QByteArray(">/?!\r\n10:00:00\r\n\xFF/MRV") + QByteArray::fromHex("1040FF3F16") + "\r\n");
+}
+
+TEST(CommLog, ProgressMarksExtendTheLastMemoLine)
+{
+    StringListMemo memo;
+    addMemoLine(memo, QString(28, QLatin1Char('a')));
+    for (int i = 0; i < 3; ++i)
+        addMemoLine(memo, QStringLiteral("."));
+    EXPECT_EQ(memo.lines, (QStringList{QString(28, QLatin1Char('a')) + "**", "*"}));
+}
+
+TEST(CommLog, SecretsAreMasked)
+{
+    EXPECT_EQ(maskSecrets(QByteArray("\x01P1\x02(tajne12   )\x03x")), QByteArray("\x01P1\x02(***)\x03x"));
+    EXPECT_EQ(maskSecrets(QByteArray("P2(74DB) W1U(AF37) P1()")), QByteArray("P2(***) W1U(***) P1()"));
+    EXPECT_EQ(maskSecrets(QByteArray("P1(unterminated")), QByteArray("P1(***"));
+    EXPECT_EQ(maskSecrets(QByteArray("1.8.0(000123.456*kWh) P10 R1P()")), QByteArray("1.8.0(000123.456*kWh) P10 R1P()"));
+    EXPECT_EQ(maskSecrets(QStringLiteral("Status: Wysyłam polecenie...P2(1234) [ms]")),
+              QStringLiteral("Status: Wysyłam polecenie...P2(***) [ms]"));
+}
+
+TEST(CommLog, TheComponentsLogsCarryNoPassword)
+{
+    QFile service(platform::besideProgram(QStringLiteral("service.ini")));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    service.write("[SERVICE]\r\nServiceDebug=1\r\nPortServiceDebug=1\r\n");
+    service.close();
+    auto cleanup = qScopeGuard([] {
+        QFile::remove(platform::besideProgram(QStringLiteral("service.ini")));
+        QDir(platform::besideProgram(QStringLiteral("LOGS"))).removeRecursively();
+    });
+
+    platform::VirtualTime vt(Day);
+    platform::FakePort port;
+    sim::FakePortLink link(&port);
+    sim::MeterSim meter(&link);
+    meter.setIdentification("ABB5A1700");
+    meter.setPassword("tajne123");
+    TLZQJ c;
+    StringListMemo memo;
+    memo.visible = false;
+    c.Memo = &memo;
+    QStringList debug;
+    c.OnDebug = [&](TCustomLZQJ *, const QString &l) { debug << l; };
+    c.setComNumber(4);
+    c.setSerialPort(&port);
+    c.setMeterType(mtABB);
+    c.setLZQJMode(lcmRR);
+    c.setPassword("tajne123");
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return c.Connected() && c.GetMachineState() == ms_Idle; }, 30000));
+    c.Disconnect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 30000));
+    EXPECT_TRUE(meter.commands().contains("P1(tajne123)"));
+
+    const LogLink serial{false, 4, {}, 0};
+    const QByteArray communication = readFile(communicationLogPath(serial, Day));
+    const QByteArray raw = readFile(portLogPath(serial, Day));
+    EXPECT_TRUE(communication.contains(":COM_04::Component v.: 4.39\r\n"));
+    EXPECT_TRUE(raw.contains(">/?!\r\n"));
+    EXPECT_TRUE(raw.contains("P1\x02(***)"));
+    EXPECT_FALSE(communication.contains("tajne"));
+    EXPECT_FALSE(raw.contains("tajne"));
+    EXPECT_FALSE(debug.join('\n').contains(QLatin1String("tajne")));
+    // The hidden memo took no lines; the event did.
+    EXPECT_TRUE(memo.lines.isEmpty());
+    EXPECT_FALSE(debug.isEmpty());
+}

@@ -1,0 +1,378 @@
+// The receive parser fed answers in every split, with noise before them, oversized, and in each
+// of the states and modes whose rules differ.
+#include "meter/iec_frames.h"
+#include "meter/receive_parser.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace meter;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+struct RecordingHooks : ReceiveParser::Hooks
+{
+    QStringList lines;
+    QList<QByteArray> raw;
+    QList<QByteArray> telegrams;
+    bool lastTelegram = true;
+    void debugLine(const QString &line) override { lines << line; }
+    void rawReceived(const QByteArray &block) override { raw << block; }
+    bool mbusTelegram(const QByteArray &userData, int) override
+    {
+        telegrams << userData;
+        return lastTelegram;
+    }
+};
+
+class Parser : public ::testing::Test
+{
+protected:
+    LzqjFields f;
+    RecordingHooks hooks;
+    ReceiveParser parser{f, hooks};
+
+    void in(int state, TLZQJMode mode = lcmRR)
+    {
+        f.MachineState = state;
+        f.FLZQJMode = mode;
+    }
+    void feed(const QByteArray &bytes) { parser.feed(bytes); }
+    void feedInPieces(const QByteArray &bytes, int size)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += size)
+            parser.feed(bytes.mid(at, size));
+    }
+    // Fresh fields for the next case, in the same state and mode.
+    void reset()
+    {
+        const int state = f.MachineState;
+        const TLZQJMode mode = f.FLZQJMode;
+        const TLZQJLT type = f.FMeterType;
+        const QByteArray no485 = f.FNo485;
+        f = LzqjFields();
+        in(state, mode);
+        f.FMeterType = type;
+        f.FNo485 = no485;
+    }
+};
+
+QByteArray block(const QByteArray &text)
+{
+    const QByteArray body = text + ETX;
+    return STX + body + char(xorBytes(body));
+}
+
+} // namespace
+
+TEST_F(Parser, IdentificationWithEchoInEverySplit)
+{
+    const QByteArray answer = "/?!\r\n/MRV5KMO-12345678-VP01.62\r\n";
+    in(ms_WaitForConnectPalkaZapalka);
+    for (int cut = 1; cut < answer.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        reset();
+        feed(answer.left(cut));
+        feed(answer.mid(cut));
+        EXPECT_TRUE(f.GotHeader);
+        EXPECT_TRUE(f.IsEcho);
+        EXPECT_EQ(f.Header, "/MRV5KMO-12345678-VP01.62\r\n");
+    }
+    reset();
+    feedInPieces(answer, 1);
+    EXPECT_TRUE(f.GotHeader);
+    EXPECT_EQ(f.SBuffer.text(), "/MRV5KMO-12345678-VP01.62\r\n");
+}
+
+TEST_F(Parser, NoiseBeforeTheIdentificationIsLeftOutOfTheHeader)
+{
+    in(ms_WaitForConnectPalkaZapalka);
+    f.FMeterType = mtLGZ;
+    feed(QByteArray("\xFF\x00\x17zz/LG", 8));
+    EXPECT_FALSE(f.GotHeader);
+    feed("Z5ZMD4104100.B23\r\n");
+    EXPECT_TRUE(f.GotHeader);
+    EXPECT_TRUE(f.GotAnswer);
+    EXPECT_TRUE(f.ZMD);
+    EXPECT_EQ(f.Header, "/LGZ5ZMD4104100.B23\r\n");
+}
+
+TEST_F(Parser, IdentificationMarkersSetTheForeignFamilies)
+{
+    struct Case
+    {
+        TLZQJLT type;
+        const char *answer;
+        bool header, zmd, abb, emhxc, apa;
+    };
+    const Case cases[] = {
+        {mtEMH, "/EMH5\\@LZQJ-1\r\n", true, false, false, false, false},
+        {mtLGZ, "/EMH5\\@LZQJ-1\r\n", true, false, false, true, false},
+        {mtAPA, "/EMH5\\@LZQJ-1\r\n", true, false, false, false, true},
+        {mtMRV, "/EMH5\\@LZQJ-1\r\n", false, false, false, false, false},
+        {mtMRV, "/EMH5LZQJ-1\r\n", true, false, false, false, false},
+        {mtMRV, "/LGZ5ZMD410\r\n", true, true, false, false, false},
+        {mtABB, "/ABB5A1700\r\n", true, false, true, false, false},
+        {mtMRV, "/MRV5KMO\r\n", true, false, false, false, false},
+        // Without CR LF no identification counts.
+        {mtMRV, "/MRV5KMO-1234", false, false, false, false, false},
+    };
+    in(ms_WaitForConnectPalkaZapalka);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.answer);
+        reset();
+        f.FMeterType = k.type;
+        feed(k.answer);
+        EXPECT_EQ(f.GotHeader, k.header);
+        EXPECT_EQ(f.ZMD, k.zmd);
+        EXPECT_EQ(f.ABB, k.abb);
+        EXPECT_EQ(f.EMHXC, k.emhxc);
+        EXPECT_EQ(f.APA, k.apa);
+    }
+}
+
+TEST_F(Parser, AnswersToTheAddressedCall)
+{
+    in(ms_WaitForConnectAddress);
+    f.FMeterType = mtMRV;
+    f.FNo485 = "123.4567";
+    feed("/g999.9999\r\n");
+    EXPECT_FALSE(f.GotAnswer);
+    feed("/g123.4567\r\n");
+    EXPECT_TRUE(f.GotAnswer);
+
+    // Eight zero digits: any "/g" answers.
+    reset();
+    f.FNo485 = "00000000";
+    feed("/g1");
+    EXPECT_TRUE(f.GotAnswer);
+
+    // The maker's OBIS meter answers the call with its identification: the family changes.
+    reset();
+    f.FNo485 = "123 4567";
+    feed("/MRV5PELQ-1234567-VP05.10\r\n");
+    EXPECT_EQ(f.FMeterType, mtMRVOBIS);
+    EXPECT_TRUE(f.GotHeader);
+
+    reset();
+    f.FMeterType = mtEMH;
+    f.FNo485 = "12345678";
+    feed("/g12345678\r\n");
+    EXPECT_FALSE(f.GotAnswer);
+    feed("/g12345678!\r\n");
+    EXPECT_TRUE(f.GotAnswer);
+}
+
+TEST_F(Parser, ControlCharactersOfRegisterAnswers)
+{
+    struct Case
+    {
+        QByteArray answer;
+        bool ack, nak, err03, stx, etx, eot;
+    };
+    const QByteArray nakBcc("\x02" "AB\x03\x15");
+    const Case cases[] = {
+        {QByteArray(1, ACK), true, false, false, false, false, false},
+        {QByteArray(1, NAK), false, true, false, false, false, false},
+        // The NAK is the block check after the ETX.
+        {nakBcc, false, false, false, true, true, false},
+        // A NAK byte among data in parentheses is data.
+        {QByteArray("\x02" "1(\x15)\x03") + 'x', false, false, false, true, true, false},
+        {QByteArray("x\x15y"), false, true, false, false, false, false},
+        {QByteArray("\x02(ERR01)\x03") + 'x', false, true, false, true, true, false},
+        {QByteArray("\x02(ERR03)\x03") + 'x', false, false, true, true, true, false},
+        // The ETX waits for its check character.
+        {QByteArray("\x02" "0.9.1(10:00:00)\x03"), false, false, false, true, false, false},
+        {QByteArray("\x04"), false, false, false, false, false, true},
+        // An ETX before the STX is not the end.
+        {QByteArray("\x03" "x\x02" "a"), false, false, false, true, false, false},
+    };
+    in(ms_WaitForData, lcmRR);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.answer.toHex(' ').toStdString());
+        reset();
+        feed(k.answer);
+        EXPECT_EQ(f.GotACK, k.ack);
+        EXPECT_EQ(f.GotNAK, k.nak);
+        EXPECT_EQ(f.GotERR03, k.err03);
+        EXPECT_EQ(f.GotSTX, k.stx);
+        EXPECT_EQ(f.GotETX, k.etx);
+        EXPECT_EQ(f.GotEOT, k.eot);
+    }
+    reset();
+    feed(QByteArray("\x02" "0.9.1(10:00:00)\x03"));
+    EXPECT_FALSE(f.GotETX);
+    feed("x");
+    EXPECT_TRUE(f.GotETX);
+}
+
+TEST_F(Parser, TheEchoOfTheCommandIsTakenOut)
+{
+    in(ms_WaitForData, lcmRR);
+    f.FWithCLO = true;
+    f.CLOCommand = QByteArray("\x01R1\x02" "0.9.1()\x03");
+    const QByteArray answer = f.CLOCommand + block("0.9.1(10:00:00)");
+    for (int cut = 1; cut < answer.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        reset();
+        f.FWithCLO = true;
+        f.CLOCommand = QByteArray("\x01R1\x02" "0.9.1()\x03");
+        feed(answer.left(cut));
+        feed(answer.mid(cut));
+        EXPECT_EQ(f.SBuffer.text(), block("0.9.1(10:00:00)"));
+        EXPECT_TRUE(f.GotETX);
+        EXPECT_TRUE(f.GotLN && f.GotPN);
+    }
+}
+
+TEST_F(Parser, ALongTableIsMovedAsideWhileItArrivesAndComesBackWhole)
+{
+    QByteArray lines;
+    for (int i = 0; lines.size() < 50000; ++i)
+        lines += "1.8." + QByteArray::number(i) + "(000123.456*kWh)\r\n";
+    const QByteArray readout = block(lines + "!\r\n");
+    for (int piece : {1, 7, 64, 4096}) {
+        SCOPED_TRACE(piece);
+        in(ms_WaitForData, lcmFR);
+        reset();
+        hooks.lines.clear();
+        feedInPieces(readout, piece);
+        EXPECT_EQ(f.SBuffer.text(), readout);
+        EXPECT_TRUE(f.GotSTX);
+        EXPECT_TRUE(f.GotETX);
+        EXPECT_TRUE(f.GotEndData);
+        EXPECT_TRUE(f.SPartialBuffer.isEmpty());
+        EXPECT_EQ(f.RecievedCounter, readout.size());
+        EXPECT_TRUE(hooks.lines.filter(QStringLiteral("Status: Przeniesienie:")).size() >= 4);
+        EXPECT_EQ(hooks.lines.filter(QStringLiteral("Status: Doklejenie powrotne:")).size(), 1);
+    }
+}
+
+TEST_F(Parser, OversizedNoiseDuringTheSignOnStaysBounded)
+{
+    in(ms_WaitForConnectPalkaZapalka);
+    const QByteArray noise(1 << 20, 'x');
+    feedInPieces(noise, 1000);
+    EXPECT_LE(f.SBuffer.size(), ReceiveParser::SignOnBufferLimit);
+    EXPECT_FALSE(f.GotHeader);
+    feed("/MRV5KMO-1-VP01.62\r\n");
+    EXPECT_TRUE(f.GotHeader);
+    EXPECT_EQ(f.Header, "/MRV5KMO-1-VP01.62\r\n");
+    EXPECT_EQ(f.FRxCounter, noise.size() + 20);
+}
+
+TEST_F(Parser, PasswordSeeds)
+{
+    in(ms_WaitForP0, lcmRR);
+    f.typek = "KMO";
+    feed(QByteArray("\x01P0\x02(3A7F)\x03") + 'x');
+    EXPECT_TRUE(f.GotP0);
+    EXPECT_TRUE(f.isbcc);
+    EXPECT_EQ(f.KMOPass, "3A7F");
+
+    reset();
+    f.typek = "LZQJ";
+    feed(QByteArray("\x01P0\x02(12345678)\x03"));
+    EXPECT_TRUE(f.GotP0);
+    EXPECT_TRUE(f.KMOPass.isEmpty());
+
+    reset();
+    f.typek = "LZM";
+    feed(QByteArray("\x01P0()"));
+    EXPECT_TRUE(f.GotP0);
+    EXPECT_FALSE(f.isbcc);
+}
+
+TEST_F(Parser, MeterNumbersOfForeignMeters)
+{
+    in(ms_WaitForMeterNumber, lcmRR);
+    f.EMHXC = true;
+    feed(block("C.1.0(00012345)"));
+    EXPECT_TRUE(f.GotVDEWNumber);
+    EXPECT_EQ(f.VDEWNR, "12345");
+    EXPECT_EQ(f.ZMDNR, "C.1.0(00012345)");
+
+    reset();
+    f.ZMD = true;
+    feed(block("D110(12345678901)"));
+    EXPECT_EQ(f.VDEWNR, "12345678901");
+
+    reset();
+    f.APA = true;
+    feed(block("0.0.0(0000ABCD)"));
+    EXPECT_TRUE(f.GotVDEWNumber);
+    EXPECT_EQ(f.VDEWNR, "0000ABCD");
+    EXPECT_TRUE(hooks.lines.contains(QStringLiteral("Błąd w obróbce nr: 0000ABCD")));
+
+    reset();
+    f.MRV_OBIS = true;
+    feed("\x02" "C.1.0(1234567");
+    EXPECT_FALSE(f.GotVDEWNumber);
+    feed("8901234)\x03x");
+    EXPECT_TRUE(f.GotVDEWNumber);
+    EXPECT_EQ(f.VDEWNR, "12345678901234");
+}
+
+TEST_F(Parser, MBusLongFrames)
+{
+    f.FWithMBus = true;
+    in(ms_WaitForMBusTelegram, lcmRR);
+    const QByteArray user = QByteArray::fromHex("0801720000000000000000000000000F");
+    QByteArray frame = QByteArray::fromHex("68") + char(user.size()) + char(user.size()) + QByteArray::fromHex("68") +
+                       user + char(SumBytes(user)) + QByteArray::fromHex("16");
+    feed(frame.left(3));
+    feed(frame.mid(3, 10));
+    EXPECT_TRUE(hooks.telegrams.isEmpty());
+    feed(frame.mid(13));
+    ASSERT_EQ(hooks.telegrams.size(), 1);
+    EXPECT_EQ(hooks.telegrams.first(), user);
+    EXPECT_TRUE(f.GotGoodTelegram);
+    EXPECT_TRUE(f.WasLastTelegram);
+    EXPECT_TRUE(f.SBuffer.isEmpty()); // no keyword, header or control-character rules
+
+    f = LzqjFields();
+    f.FWithMBus = true;
+    in(ms_WaitForMBusTelegram);
+    feed(QByteArray::fromHex("680A0B68"));
+    EXPECT_TRUE(f.GotBadTelegram);
+    EXPECT_TRUE(hooks.lines.contains(QStringLiteral("Długości niezgodne")));
+
+    f = LzqjFields();
+    f.FWithMBus = true;
+    in(ms_Idle);
+    feed(QByteArray(1, char(0xE5)));
+    EXPECT_TRUE(f.GotACK);
+}
+
+TEST_F(Parser, CountersLogsAndTheTrafficBuffer)
+{
+    in(ms_WaitForData, lcmRR);
+    f.IsBuffLogging = f.IsDeviceLogging = true;
+    feed("abc");
+    EXPECT_TRUE(hooks.raw.isEmpty());
+    f.PortDebugOn = true;
+    feed("de");
+    EXPECT_EQ(hooks.raw, QList<QByteArray>{"de"});
+    EXPECT_EQ(f.FRxCounter, 5);
+    EXPECT_TRUE(f.DataArrived);
+    EXPECT_EQ(f.BuffLog, "abcde");
+    // A password a head echoes never stands in the traffic buffer.
+    feed("P1(secret)");
+    EXPECT_FALSE(f.BuffLog.contains("secret"));
+}
+
+TEST_F(Parser, DebrisOnTheLine)
+{
+    in(ms_CheckForDebris);
+    feed(QByteArray(20, 'x'));
+    EXPECT_FALSE(f.IsDebris);
+    feed("x");
+    EXPECT_TRUE(f.IsDebris);
+}

@@ -1,0 +1,323 @@
+// The session frame and its failures: opening the port, links the component does not carry,
+// a damaged readout, the machine's own guards, and the TCP link to a transparent module as the
+// KX configurator's test readout uses it.
+#include "session_fixture.h"
+
+#include "meter/lzqj_errors.h"
+#include "meter/service_conf.h"
+
+#include "platform/base_folder.h"
+#include "platform/ini_file.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+using namespace meter;
+using namespace metertest;
+
+namespace {
+
+class Session : public MeterSession
+{
+};
+
+} // namespace
+
+TEST_F(Session, ADamagedReadoutIsDeliveredMarkedAndReported)
+{
+    meter.faults.badBccReply = 2; // the identification is reply 1
+    c.setLZQJMode(lcmFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leDataCRCFailed});
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_FALSE(events.crcs.first());
+    EXPECT_TRUE(events.readouts.first().contains("1.8.0(000123.456*kWh)"));
+    EXPECT_TRUE(events.debugContains("*  CRC ERROR [ms_WaitForData] *"));
+    EXPECT_EQ(GetMainResultStr(events.errors.first()), QStringLiteral("Błąd: Błąd CRC w odebranych danych"));
+}
+
+TEST_F(Session, AReadoutSplitIntoSingleBytesIsReadWhole)
+{
+    meter.faults.split = true;
+    meter.faults.echo = false;
+    c.setLZQJMode(lcmFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_TRUE(events.crcs.first());
+    EXPECT_TRUE(events.readouts.first().contains(readoutBlock(meter.readoutLines())));
+}
+
+TEST_F(Session, AReadoutThatStopsHalfWayIsAskedForAgainAndThenGivenUp)
+{
+    meter.faults.dropReply = 2;
+    c.setLZQJMode(lcmFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    // The dropped readout: signed on again, the second readout arrives.
+    EXPECT_TRUE(events.errors.isEmpty());
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_EQ(meter.signOns(), 2);
+    EXPECT_TRUE(events.debugContains("Status: Ponowienie dane nie idą (2) [ms_WaitForData]"));
+
+    Events second;
+    record(c, second);
+    meter.faults = {};
+    meter.faults.silentAfter = meter.repliesSent() + 1; // answers the sign-ons, never the readout
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    EXPECT_EQ(second.errors, QList<int>{leNoConnect});
+    EXPECT_TRUE(second.readouts.isEmpty());
+}
+
+TEST_F(Session, PortThatCannotBeOpenedIsReported)
+{
+    port.refuseOpen = true;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{lePortIsBusy});
+    EXPECT_TRUE(events.debugContains("Error: lePortIsBusy [BusyPort]"));
+    EXPECT_EQ(events.order, (QStringList{"error -101", "disconnect"}));
+}
+
+TEST_F(Session, MissingSerialDeviceIsReported)
+{
+    TLZQJ own;
+    Events e;
+    record(own, e);
+    own.setComDevice(QStringLiteral("/dev/ttyNOSUCHDEVICE"));
+    own.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !own.MainTimer()->isEnabled(); }, 10000));
+    EXPECT_EQ(e.errors, QList<int>{leNoSelectedPort});
+    EXPECT_TRUE(e.debugContains("Status: Brak wybranego portu EBadId [msInit]"));
+}
+
+struct NotCarried
+{
+    const char *what;
+    std::function<void(TCustomLZQJ &)> set;
+    int code;
+};
+
+TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
+{
+    const NotCarried cases[] = {
+        {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leModemInitError},
+        {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leNoIrda},
+        {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leNoConnect},
+        {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leRegisterFrameError},
+        {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leNoProfileData},
+        {"OBIS user table",
+         [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
+         leNoResponse},
+        // The addressed read call serves the maker's meters only.
+        {"read call of another family",
+         [](TCustomLZQJ &x) {
+             x.setLZQJMode(lcmSimpleIEC);
+             x.setMeterType(mtLGZ);
+             x.setWithCLO(true);
+         },
+         leNoConnect},
+    };
+    for (const NotCarried &k : cases) {
+        SCOPED_TRACE(k.what);
+        platform::FakePort p;
+        sim::FakePortLink l(&p);
+        sim::MeterSim m(&l);
+        m.setIdentification(k.code == leNoResponse ? "MRV5PELQ-1234567-VP05.10" : "MRV5KMO-12345678-VP01.62");
+        TLZQJ x;
+        Events e;
+        record(x, e);
+        x.setSerialPort(&p);
+        k.set(x);
+        x.Connect();
+        ASSERT_TRUE(vt.runUntil([&] { return !x.MainTimer()->isEnabled(); }, 120000));
+        ASSERT_FALSE(e.errors.isEmpty());
+        EXPECT_EQ(e.errors.first(), k.code);
+        EXPECT_EQ(e.disconnects, 1);
+        EXPECT_FALSE(p.isOpen());
+    }
+}
+
+TEST_F(Session, AnUnknownStateIsTurnedIntoTheStartState)
+{
+    c.Connect();
+    vt.advance(300); // the first tick opens the port
+    int changes = 0;
+    c.OnChangeState = [&](TCustomLZQJ *) { ++changes; };
+    c.MachineState = 300;
+    c.MainTimer()->setInterval(1);
+    vt.advance(1);
+    EXPECT_EQ(c.GetMachineState(), msInit);
+    EXPECT_EQ(changes, 1);
+    c.Disconnect();
+    ASSERT_TRUE(runToEnd());
+}
+
+TEST_F(Session, DisconnectOfAStoppedComponentOnlySetsTheState)
+{
+    c.Disconnect();
+    vt.advance(1000);
+    EXPECT_EQ(c.GetMachineState(), ms_Disconnect);
+    EXPECT_TRUE(written().isEmpty());
+    EXPECT_EQ(events.disconnects, 0);
+}
+
+TEST_F(Session, AnExceptionInAStepStopsTheMachineAsItsWatchdogDoes)
+{
+    c.OnChangeState = [](TCustomLZQJ *sender) {
+        if (sender->GetMachineState() == ms_ConnectPalkaZapalka)
+            throw std::runtime_error("handler failed");
+    };
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leMachineWatchDogError});
+    EXPECT_TRUE(events.debugContains("Main Exception handler failed"));
+    EXPECT_EQ(events.disconnects, 1);
+    EXPECT_EQ(GetMainResultStr(leMachineWatchDogError), QStringLiteral("???"));
+}
+
+TEST_F(Session, TheTcpTimeoutComesFromTheServiceSettingsWhileLeftAtItsDefault)
+{
+    platform::IniFile ini(platform::besideProgram(QStringLiteral("global.ini")));
+    ini.writeInteger(QStringLiteral("TCP"), QStringLiteral("Timeout"), 8000);
+    ASSERT_TRUE(ini.save());
+    auto cleanup = qScopeGuard([] { QFile::remove(platform::besideProgram(QStringLiteral("global.ini"))); });
+
+    platform::FakePort socket(nullptr, platform::Port::Kind::Tcp);
+    socket.neverConnect = true;
+    c.setSocketPort(&socket);
+    c.setWithTransparentETH(true);
+    const qint64 start = vt.tickCount();
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leModemConnectingError});
+    EXPECT_EQ(c.EthTimeout(), 8000);
+    EXPECT_GE(vt.tickCount() - start, 8000 + 250);
+
+    // One the owner set stays.
+    Events e;
+    record(c, e);
+    c.setEthTimeout(6000);
+    const qint64 again = vt.tickCount();
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(c.EthTimeout(), 6000);
+    EXPECT_LT(vt.tickCount() - again, 8000);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The test readout of the KX configurator: TCP to the module's transparent port, GPRS timing.
+
+class TestReadout : public ::testing::Test
+{
+protected:
+    TestReadout()
+    {
+        c.setSocketPort(&socket);
+        record(c, events);
+        // The configurator's settings of its GPRSRead instance.
+        c.setComSpeed(19200);
+        c.setLZQJMode(lcmRU1);
+        c.setWith485(true);
+        c.setWithTransparentETH(true);
+        c.setWithGPRS(true);
+        c.setMeterType(mtMRV);
+        c.setEthIP(QStringLiteral("010.000.000.001"));
+        c.setEthPort(2223);
+        c.setNo485("123.4567");
+        meter.setAddress("123.4567");
+        c.OnModemConnect = [this](TCustomLZQJ *sender) {
+            ++events.modemConnects;
+            events.order << QStringLiteral("modemConnect");
+            sender->ReadByModem();
+        };
+        c.OnMeterDisconnect = [this](TCustomLZQJ *sender) {
+            ++events.meterDisconnects;
+            events.order << QStringLiteral("meterDisconnect");
+            sender->Disconnect();
+        };
+    }
+
+    platform::VirtualTime vt;
+    platform::FakePort socket{nullptr, platform::Port::Kind::Tcp};
+    sim::FakePortLink link{&socket};
+    sim::MeterSim meter{&link};
+    TLZQJ c;
+    Events events;
+};
+
+TEST_F(TestReadout, TransparentModuleOverGprsReadsTheUserTable)
+{
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+    EXPECT_EQ(c.EthIP(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(events.order,
+              (QStringList{"modemConnect", "connect", "readed", "meterDisconnect", "disconnect"}));
+    EXPECT_TRUE(events.errors.isEmpty());
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_TRUE(events.crcs.first());
+    EXPECT_EQ(meter.lastOption(), QByteArray("\x06" "053"));
+    // Four synchronisation packets of 128 NULs, numbered 1 to 4, came before the sign-on.
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(events.debugContains(
+            QStringLiteral("Status: Wysyłam %1 pakiet synchronizujący [ms_ConnectByETHPacket]").arg(n)));
+    EXPECT_FALSE(events.debugContains(
+        QStringLiteral("Status: Wysyłam 5 pakiet synchronizujący [ms_ConnectByETHPacket]")));
+    EXPECT_EQ(meter.wakeUpBytes(), 4 * 128 + 2); // and the call's two wake-up characters
+    EXPECT_FALSE(socket.isOpen());
+}
+
+TEST_F(TestReadout, APeerThatClosesWithinFiveSecondsIsASocketErrorLaterOnlyAnEnd)
+{
+    c.Connect();
+    vt.advance(250 + 4000); // connected at the first tick; 4 s later the module hangs up
+    link.drop();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+    EXPECT_EQ(events.errors, QList<int>{leSocketError});
+    EXPECT_TRUE(events.debugContains("Delay disconnect [CSDisconnect]"));
+
+    Events later;
+    record(c, later);
+    c.OnModemConnect = nullptr;
+    c.Connect();
+    vt.advance(250 + 6000);
+    link.drop();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+    EXPECT_TRUE(later.errors.isEmpty());
+    EXPECT_EQ(later.disconnects, 1);
+}
+
+TEST_F(TestReadout, SocketErrorsRebuildTheSocketFiveTimesThenAreReported)
+{
+    socket.refuseOpen = true; // a general socket error
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int before = events.disconnects;
+        c.Connect();
+        ASSERT_TRUE(vt.runUntil([&] { return events.disconnects > before; }, 10000));
+        EXPECT_TRUE(events.errors.isEmpty());
+        EXPECT_TRUE(events.debugContains("Start WSErrorDelayed"));
+        EXPECT_TRUE(events.debugContains("*** WS ERROR DONE ***"));
+    }
+    events.debug.clear();
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !events.errors.isEmpty(); }, 10000));
+    EXPECT_EQ(events.errors.first(), leSocketError);
+    EXPECT_FALSE(events.debugContains("Start WSErrorDelayed"));
+    c.Disconnect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+}
+
+TEST_F(TestReadout, AModuleLinkLeftIdleIsReportedOnce)
+{
+    c.OnModemConnect = [this](TCustomLZQJ *) { ++events.modemConnects; }; // no meter dialogue follows
+    // Both idle tests fall due at the same tick: the keep-alive period and the idle limit.
+    c.IdleTimeout = 4000;
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 180000));
+    EXPECT_EQ(events.errors, QList<int>{leIdleWatchDog});
+    EXPECT_EQ(events.modemConnects, 1);
+}
