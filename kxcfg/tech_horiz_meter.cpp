@@ -296,7 +296,12 @@ void TTechHorizMeter::drawCaptions(GaugeDrawing &d) const
         title += QStringLiteral(" [") + FUnits + QLatin1Char(']');
     if (!FDesc.isEmpty())
         title += QStringLiteral(" - ") + FDesc;
-    addText(d, title, 8, 6, 10, true);
+    // The faces at hand run wider than the one the layout was drawn for: a title line that
+    // would run past the right edge is set a little smaller.
+    int size = 10;
+    while (size > 7 && 8 + textWidth(title, size, true) > w - 4)
+        --size;
+    addText(d, title, 8, 6, size, true);
     if (!FPrognoze)
         return;
 

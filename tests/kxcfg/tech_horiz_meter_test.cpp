@@ -135,6 +135,7 @@ TEST(TechHorizMeter, TheTitleLineJoinsTitleUnitsAndDescription)
     for (const Row &r : {Row{"RSSI", "dBm", "CID: 10231  LAC: 5800", "RSSI [dBm] - CID: 10231  LAC: 5800"},
                          Row{"", "dBm", "", " [dBm]"}, Row{"Moc", "", "L1", "Moc - L1"}, Row{"", "", "", ""}}) {
         TTechHorizMeter g;
+        g.resize(702, 75);
         g.setTitle(QString::fromUtf8(r.title));
         g.setUnits(QString::fromUtf8(r.units));
         g.setDesc(QString::fromUtf8(r.desc));
@@ -145,6 +146,16 @@ TEST(TechHorizMeter, TheTitleLineJoinsTitleUnitsAndDescription)
         EXPECT_EQ(t.pointSize, 10);
         EXPECT_TRUE(t.bold);
     }
+
+    // A line too long for a narrow gauge is set smaller, down to a point.
+    TTechHorizMeter g;
+    likeABaseStationGauge(g, 231);
+    g.setDesc(QStringLiteral("BTS 1: EcIo: 32767,0 [dB]"));
+    const GaugeDrawing d = g.drawing();
+    const GaugeDrawing::Text &t = d.texts.first();
+    EXPECT_LT(t.pointSize, 10);
+    EXPECT_GE(t.pointSize, 7);
+    EXPECT_LE(t.at.x() + widthOf(g, t), 231 - 4);
 }
 
 TEST(TechHorizMeter, LimitZones)
