@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -59,6 +60,9 @@ quint16 internetChecksum(const unsigned char *data, std::size_t size)
     return quint16(~sum);
 }
 
+// The system's words for an error number (safe on any thread).
+QString systemError(int code) { return QString::fromStdString(std::error_code(code, std::generic_category()).message()); }
+
 EchoReply failed(const QString &why)
 {
     EchoReply r;
@@ -95,7 +99,7 @@ bool IcmpEchoProbe::permitted(QString *why)
     if (s.fd() >= 0)
         return true;
     if (why)
-        *why = errno == EACCES || errno == EPERM ? permissionMessage() : QString::fromLocal8Bit(std::strerror(errno));
+        *why = errno == EACCES || errno == EPERM ? permissionMessage() : systemError(errno);
     return false;
 }
 
@@ -108,7 +112,7 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
     if (s.fd() < 0) {
         if (errno == EACCES || errno == EPERM)
             return failed(permissionMessage());
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+        return failed(systemError(errno));
     }
 
     // Type, code, checksum, identifier (the system puts the socket's own), sequence, then the
@@ -129,7 +133,7 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
     clock.start();
     if (::sendto(s.fd(), packet.constData(), std::size_t(packet.size()), 0, reinterpret_cast<const sockaddr *>(&to),
                  sizeof(to)) < 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+        return failed(systemError(errno));
 
     unsigned char buffer[65536];
     for (;;) {
@@ -143,7 +147,7 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
         pollfd p{s.fd(), POLLIN, 0};
         const int ready = ::poll(&p, 1, int(qMin<qint64>(left, PollSliceMs)));
         if (ready < 0 && errno != EINTR)
-            return failed(QString::fromLocal8Bit(std::strerror(errno)));
+            return failed(systemError(errno));
         if (ready <= 0)
             continue;
         sockaddr_in from{};
