@@ -86,6 +86,10 @@ void FormBlockCodecs::decodeDateTime(const QByteArray &data) { DecodeDateTime0B(
 
 QByteArray FormBlockCodecs::encodeDateTime() { return EncodeDateTime0B(); }
 
+void FormBlockCodecs::decodeSignalQuality(const QByteArray &data) { m_form.DecodeCSQ(data); }
+
+void FormBlockCodecs::decodeBaseStations(const QByteArray &data) { m_form.DecodeBTS(data); }
+
 QList<int> FormBlockCodecs::blocksToWrite() const
 {
     QList<int> blocks = {1, 2, 3};

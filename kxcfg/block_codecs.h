@@ -51,9 +51,9 @@ public:
     // Day, month, year - 2000, hour, minute, second of the computer's clock now, encoded anew on
     // every call.
     QByteArray encodeDateTime() override;
-    // The diagnostics' replies are not shown by this window: they are taken and left.
-    void decodeSignalQuality(const QByteArray &) override {}
-    void decodeBaseStations(const QByteArray &) override {}
+    // The diagnostics' replies, shown by the window's diagnostics view.
+    void decodeSignalQuality(const QByteArray &data) override;
+    void decodeBaseStations(const QByteArray &data) override;
 
     // The values a write of the configuration would take that do not fit their fields, in the
     // order the blocks are written; the report values are left alone.

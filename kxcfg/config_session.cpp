@@ -1,5 +1,6 @@
 #include "config_session.h"
 
+#include "firmware_image.h"
 #include "flag_scope.h"
 #include "modem_dialer.h"
 #include "module_frame.h"
@@ -10,8 +11,6 @@
 #include "platform/delphi_format.h"
 #include "platform/dialogs.h"
 #include "platform/win1250.h"
-
-#include <QFile>
 
 #include <exception>
 
@@ -141,22 +140,20 @@ void ConfigSession::resetSessionState()
 
 bool ConfigSession::loadFirmwareImage()
 {
+    // `ODF`: firmware images, in the program's folder.
     const QString path = platform::dialogs().openFileName(QString(), platform::baseFolder(),
                                                           QStringLiteral("Pliki z Firmware (*.img)"));
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        notify(file.errorString(), platform::MsgKind::Error);
-        return false;
-    }
-    const QByteArray image = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        notify(file.errorString(), platform::MsgKind::Error);
+    QString error;
+    const std::optional<QByteArray> image = firmware_image::read(path, &error);
+    if (!image) {
+        // Nothing goes to the module: the session does not start.
+        notify(error, platform::MsgKind::Error);
         return false;
     }
     FirmwareFile = path;
-    m_firmwareLeft = image;
+    m_firmwareLeft = *image;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "form_builder.h"
 
+#include "gradient_bar.h"
 #include "radio_group.h"
 
 #include <QCheckBox>
@@ -92,9 +93,9 @@ QProgressBar *progressBar(const QString &name, QWidget *parent)
     return named(name, new QProgressBar(parent));
 }
 
-QProgressBar *verticalBar(const QString &name, QWidget *parent, int maximum)
+GradientBar *verticalBar(const QString &name, QWidget *parent, int maximum)
 {
-    auto *b = named(name, new QProgressBar(parent));
+    auto *b = named(name, new GradientBar(parent));
     b->setOrientation(Qt::Vertical);
     b->setRange(0, maximum);
     b->setValue(0);

@@ -20,6 +20,7 @@ class QWidget;
 // Small factories for the controls of the configurator's forms: every control gets its object
 // name, which the form state, the configuration files and the tests find it by.
 namespace kxcfg {
+class GradientBar;
 class RadioGroup;
 }
 
@@ -39,8 +40,8 @@ QPlainTextEdit *memo(const QString &name, QWidget *parent, bool readOnly = false
 // A log view in the look of a terminal: silver fixed-pitch text on black.
 void setConsoleLook(QPlainTextEdit *memo, int pixelSize);
 QProgressBar *progressBar(const QString &name, QWidget *parent);
-// An upright bar without text, from 0 to maximum.
-QProgressBar *verticalBar(const QString &name, QWidget *parent, int maximum);
+// An upright bar without text, from 0 to maximum, drawn in a colour gradient.
+GradientBar *verticalBar(const QString &name, QWidget *parent, int maximum);
 // A raised panel that holds a row of controls.
 QFrame *panel(const QString &name, QWidget *parent);
 QTabWidget *tabWidget(const QString &name, QWidget *parent);

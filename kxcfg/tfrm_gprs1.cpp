@@ -2,6 +2,7 @@
 
 #include "block_codecs.h"
 #include "config_session.h"
+#include "diagnostics.h"
 #include "field_rules.h"
 #include "form_rules.h"
 #include "modem_dialer.h"
@@ -67,6 +68,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     m_rules = std::make_unique<FormRules>(*this, m_device, *m_fieldRules);
     m_codecs = std::make_unique<FormBlockCodecs>(*this, *m_rules, m_device, m_session->Params());
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
+    m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
     m_rules->install();
@@ -90,6 +92,9 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     connect(btnEnd, &QPushButton::clicked, this, [this] { btnEndClick(); });
     connect(btnProg, &QPushButton::clicked, this, [this] { btnProgClick(); });
     connect(btnOdswiez, &QPushButton::clicked, this, [this] { btnOdswiezClick(); });
+    connect(btnGetSignal, &QPushButton::clicked, this, [this] { btnGetSignalClick(); });
+    connect(btnCells, &QPushButton::clicked, this, [this] { btnCellsClick(); });
+    connect(btnCheckMeter, &QPushButton::clicked, this, [this] { btnCheckMeterClick(); });
 
     FormCreate();
 }

@@ -30,11 +30,14 @@ namespace kxcfg {
 
 class CheckListBox;
 class ConfigSession;
+class Diagnostics;
 class FieldRules;
+class GradientBar;
 class FormBlockCodecs;
 class FormRules;
 class RadioGroup;
 class ReportValues;
+class TTechHorizMeter;
 class WriteStart;
 
 // The KX configurator's main window. It holds every control of the configurator, under the
@@ -72,6 +75,15 @@ public:
     void btnOdswiezClick();
     // Fills the port list with the serial ports present; none is chosen.
     void DetectComPorts();
+    // The diagnostics view's buttons, and the start of the meter check on an open channel.
+    void btnGetSignalClick();
+    void btnCellsClick();
+    void btnCheckMeterClick();
+    void CheckMeter();
+    // The module's answers about its signal quality (command 0x0A) and base stations (0x11):
+    // the reply's data, command code first; both return the signal quality.
+    quint8 DecodeCSQ(const QByteArray &data);
+    quint8 DecodeBTS(const QByteArray &data);
 
     // --- the module read and what the window does with it
     // The kind, firmware and serial number of the module in session (nothing known before its
@@ -87,6 +99,8 @@ public:
     FieldRules &fieldRules() { return *m_fieldRules; }
     FormBlockCodecs &codecs() { return *m_codecs; }
     WriteStart &writeStart() { return *m_writeStart; }
+    // The diagnostics view with its ping check.
+    Diagnostics &diagnostics() { return *m_diagnostics; }
 
     // --- session strip
     RadioGroup *rgInterface = nullptr;
@@ -277,9 +291,9 @@ public:
 
     // --- diagnostics view
     QGroupBox *gbDiagnostic = nullptr;
-    QProgressBar *PB = nullptr;
+    GradientBar *PB = nullptr;
     QLabel *lblCSQ = nullptr;
-    QProgressBar *PB1 = nullptr;
+    GradientBar *PB1 = nullptr;
     QPushButton *btnGetSignal = nullptr;
     QPushButton *btnEndSignal = nullptr;
     QPushButton *btnCheckMeter = nullptr;
@@ -292,14 +306,14 @@ public:
     QPlainTextEdit *Memo2 = nullptr;
     QPlainTextEdit *memStat = nullptr;
     QFrame *pnlDiag = nullptr;
-    // The places of the seven base-station gauges.
-    QFrame *BTS00 = nullptr;
-    QFrame *BTS01 = nullptr;
-    QFrame *BTS02 = nullptr;
-    QFrame *BTS03 = nullptr;
-    QFrame *BTS04 = nullptr;
-    QFrame *BTS05 = nullptr;
-    QFrame *BTS06 = nullptr;
+    // The seven base-station gauges: the serving cell, then its neighbours.
+    TTechHorizMeter *BTS00 = nullptr;
+    TTechHorizMeter *BTS01 = nullptr;
+    TTechHorizMeter *BTS02 = nullptr;
+    TTechHorizMeter *BTS03 = nullptr;
+    TTechHorizMeter *BTS04 = nullptr;
+    TTechHorizMeter *BTS05 = nullptr;
+    TTechHorizMeter *BTS06 = nullptr;
 
     // --- test readout view
     QGroupBox *gbGPRSTestReadout = nullptr;
@@ -390,6 +404,7 @@ private:
     std::unique_ptr<FormRules> m_rules;
     std::unique_ptr<FormBlockCodecs> m_codecs;
     std::unique_ptr<WriteStart> m_writeStart;
+    std::unique_ptr<Diagnostics> m_diagnostics;
     // Last, so that it goes first: nothing of a session outlives the window's parts.
     std::unique_ptr<ConfigSession> m_session;
 };

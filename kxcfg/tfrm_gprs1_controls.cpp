@@ -4,7 +4,9 @@
 
 #include "check_list_box.h"
 #include "form_builder.h"
+#include "gradient_bar.h"
 #include "radio_group.h"
+#include "tech_horiz_meter.h"
 #include "text_table.h"
 
 #include <QCheckBox>
@@ -725,24 +727,34 @@ void TfrmGPRS1::buildDiagnosticView()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
-    // Seven gauges: the serving cell across the top, the six neighbours in two rows of three.
+    // Seven gauges: the serving cell across the top, the six neighbours below it in three
+    // columns of two (1 and 2 left, 3 and 4 in the middle, 5 and 6 right).
     constexpr int gaugeHeight = 75;
     constexpr int wideGauge = 702;
     constexpr int narrowGauge = 231;
     constexpr int pad = 2;
     MAKE(pnlDiag, panel, p);
     pnlDiag->setFixedSize(wideGauge + 2 * pad, 3 * gaugeHeight + 2 * pad + 2 * pad);
-    QFrame **gauges[] = {&BTS00, &BTS01, &BTS02, &BTS03, &BTS04, &BTS05, &BTS06};
+    TTechHorizMeter **gauges[] = {&BTS00, &BTS01, &BTS02, &BTS03, &BTS04, &BTS05, &BTS06};
     for (int i = 0; i < 7; ++i) {
-        QFrame *gauge = panel(QStringLiteral("BTS0%1").arg(i), pnlDiag);
+        auto *gauge = new TTechHorizMeter(pnlDiag);
+        gauge->setObjectName(QStringLiteral("BTS0%1").arg(i));
         if (i == 0) {
             gauge->setGeometry(pad, pad, wideGauge, gaugeHeight);
         } else {
-            const int r = (i - 1) / 3, c = (i - 1) % 3;
+            const int c = (i - 1) / 2, r = (i - 1) % 2;
             const int step = (wideGauge - narrowGauge) / 2;
             gauge->setGeometry(pad + c * step, pad + (r + 1) * (gaugeHeight + pad), narrowGauge,
                                gaugeHeight);
         }
+        // As the base-station readings need them: dBm from -110 to -48 in whole numbers, no
+        // limit zones.
+        gauge->setMin(-110);
+        gauge->setMax(-48);
+        gauge->setValueFormat(QStringLiteral("0"));
+        gauge->setUnits(QStringLiteral("dBm"));
+        gauge->setBevelInner(TBevelCut::bvRaised);
+        gauge->setBevelOuter(TBevelCut::bvLowered);
         *gauges[i] = gauge;
     }
     pnlDiag->setVisible(false);

@@ -5,6 +5,8 @@
 #include "block_codecs.h"
 #include "config_session.h"
 #include "device_info_view.h"
+#include "diagnostics.h"
+#include "gradient_bar.h"
 #include "kx_log.h"
 #include "radio_group.h"
 #include "serial_port_list.h"
@@ -48,6 +50,18 @@ void TfrmGPRS1::btnProgClick()
     btnSaveCfg->setEnabled(false);
     m_session->startWrite(m_writeStart->reportNumber());
 }
+
+void TfrmGPRS1::btnGetSignalClick() { m_diagnostics->btnGetSignalClick(); }
+
+void TfrmGPRS1::btnCellsClick() { m_diagnostics->btnCellsClick(); }
+
+void TfrmGPRS1::btnCheckMeterClick() { m_diagnostics->btnCheckMeterClick(); }
+
+void TfrmGPRS1::CheckMeter() { m_diagnostics->CheckMeter(); }
+
+quint8 TfrmGPRS1::DecodeCSQ(const QByteArray &data) { return m_diagnostics->DecodeCSQ(data); }
+
+quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->DecodeBTS(data); }
 
 void TfrmGPRS1::DetectComPorts()
 {
@@ -149,9 +163,15 @@ void TfrmGPRS1::sessionEnded()
     btnStart->show();
     setSessionControlsEnabled(true);
     rgInterfaceClick();
+    // No echo goes out for a session that is over.
+    m_diagnostics->ping().stop();
 }
 
-void TfrmGPRS1::stopRequested() { lblStatus->hide(); }
+void TfrmGPRS1::stopRequested()
+{
+    lblStatus->hide();
+    m_diagnostics->ping().stop(); // `BreakPing`
+}
 
 void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
 {
@@ -187,9 +207,10 @@ void TfrmGPRS1::enableDiagnosticButtons()
     btnCheckMeter->setEnabled(true);
 }
 
-// The meter check and the programming report are not part of this window yet: the session does
-// not open the meter channel unless asked, and a completed write ends with its message alone.
-void TfrmGPRS1::startMeterCheck() {}
+void TfrmGPRS1::startMeterCheck() { CheckMeter(); }
+
+// The programming report is not part of this window yet: a completed write ends with its
+// message alone.
 
 void TfrmGPRS1::programmingCompleted() {}
 

@@ -1,16 +1,21 @@
 #include "module_fixture.h"
 
 #include "kxcfg/block_codecs.h"
+#include "kxcfg/config_session.h"
 #include "kxcfg/device_info.h"
+#include "kxcfg/radio_group.h"
 #include "kxcfg/text_table.h"
 #include "sim/kx/kx_module_sim.h"
 
 #include "platform/base_folder.h"
+#include "platform/port.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace kxtest {
@@ -33,6 +38,72 @@ kxcfg::TfrmGPRS1 &WindowTest::moduleWindow(int firmware, quint32 serial)
     m_window->codecs().resetForSession();
     useModule(*m_window, firmware, serial);
     return *m_window;
+}
+
+ModuleWindowTest::ModuleWindowTest() = default;
+ModuleWindowTest::~ModuleWindowTest() = default;
+
+void ModuleWindowTest::SetUp()
+{
+    WindowTest::SetUp();
+    f = std::make_unique<kxcfg::TfrmGPRS1>();
+    f->show();
+    port = new platform::FakePort;
+    f->setPort(port);
+    link = std::make_unique<sim::FakePortLink>(port);
+    module = std::make_unique<sim::KxModuleSim>(link.get());
+    // Every write is noted before the module gets it.
+    auto deliver = port->onPeerReceive;
+    port->onPeerReceive = [this, deliver](const QByteArray &bytes) {
+        writes.append({vt.tickCount(), int(bytes.size())});
+        deliver(bytes);
+    };
+    f->cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
+    f->edIP->setText(QStringLiteral("10.0.0.1"));
+}
+
+void ModuleWindowTest::TearDown()
+{
+    // The window closes its port, which the link still watches.
+    f.reset();
+    module.reset();
+    link.reset();
+    WindowTest::TearDown();
+}
+
+void ModuleWindowTest::click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+void ModuleWindowTest::startSession(int interface, int mode)
+{
+    f->rgInterface->setItemIndex(interface);
+    f->rgMode->setItemIndex(mode);
+    click(f->btnStart);
+}
+
+bool ModuleWindowTest::ended(qint64 ms) { return vt.runUntil([&] { return !f->session().isRunning(); }, ms); }
+
+QStringList ModuleWindowTest::requests(int from) const
+{
+    QStringList out;
+    const auto &all = module->requests();
+    for (qsizetype i = from; i < all.size(); ++i)
+        out << QStringLiteral("%1 %2")
+                   .arg(all[i].type, 2, 16, QLatin1Char('0'))
+                   .arg(all[i].data.isEmpty() ? QStringLiteral("--")
+                                              : QStringLiteral("%1").arg(quint8(all[i].data[0]), 2, 16, QLatin1Char('0')))
+                   .toUpper();
+    return out;
+}
+
+QList<qint64> ModuleWindowTest::ticksOf(const QString &request, int from) const
+{
+    QList<qint64> out;
+    const QStringList all = requests();
+    for (qsizetype i = from; i < all.size(); ++i) {
+        if (all[i] == request)
+            out << module->requests()[i].tick;
+    }
+    return out;
 }
 
 void typeText(QLineEdit *edit, const QString &text)

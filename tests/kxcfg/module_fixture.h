@@ -6,6 +6,7 @@
 #include "kxcfg/tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
+#include "platform/time_source.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,14 @@
 #include <gtest/gtest.h>
 
 class QLineEdit;
+
+namespace platform {
+class FakePort;
+}
+namespace sim {
+class FakePortLink;
+class KxModuleSim;
+} // namespace sim
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -40,6 +49,40 @@ protected:
 
 private:
     std::unique_ptr<kxcfg::TfrmGPRS1> m_window;
+};
+
+// The main window with a simulated module behind its port, in virtual time: the technician
+// sets up the session strip and presses the buttons.
+class ModuleWindowTest : public WindowTest
+{
+protected:
+    platform::VirtualTime vt{QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5))};
+    std::unique_ptr<kxcfg::TfrmGPRS1> f;
+    platform::FakePort *port = nullptr;
+    std::unique_ptr<sim::FakePortLink> link;
+    std::unique_ptr<sim::KxModuleSim> module;
+    // Every write to the port: when, and how many bytes.
+    struct Write
+    {
+        qint64 tick;
+        int size;
+    };
+    QList<Write> writes;
+
+    ModuleWindowTest();
+    ~ModuleWindowTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    void click(QWidget *w);
+    // Chooses the interface and the mode (as clicks would) and presses "Rozpocznij".
+    void startSession(int interface, int mode);
+    // Runs until the session is over.
+    bool ended(qint64 ms = 300000);
+    // The requests the module received from index `from` on, as "type code" ("01 00").
+    QStringList requests(int from = 0) const;
+    // The ticks at which the module received that request.
+    QList<qint64> ticksOf(const QString &request, int from = 0) const;
 };
 
 // Types the text into the edit key by key (letters beyond ASCII too).

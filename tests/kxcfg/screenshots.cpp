@@ -1,25 +1,41 @@
 // Saves pictures of the KX configurator's main window: the window as it starts, each page of the
 // configuration view and the two other views, as they start and with every control shown
 // ("-all" with the time controls of a ROr-u, "-all13" with those of the other kinds), and the
-// configuration view after a read of each kind of module (the simulator's blocks, "-<module>").
-// Prints what the layout check finds. Usage: kxcfg-screenshots <folder>
+// configuration view after a read of each kind of module (the simulator's blocks, "-<module>"),
+// and the diagnostics view after the base stations were read from the simulated module
+// ("gbDiagnostic-<kind>"). Prints what the layout check finds. Usage: kxcfg-screenshots <folder>
 #include "window_views.h"
 
 #include "kxcfg/block_codecs.h"
+#include "kxcfg/config_session.h"
 #include "kxcfg/device_info.h"
+#include "kxcfg/diagnostics.h"
+#include "kxcfg/radio_group.h"
+#include "kxcfg/tech_horiz_meter.h"
 #include "kxcfg/text_table.h"
 #include "kxcfg/tfrm_gprs1.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+#include "sim/common/sim_link.h"
 #include "sim/kx/kx_module_sim.h"
 #include "sim/kx/kx_sample_blocks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -60,6 +76,111 @@ void readModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
     f.codecs().decodeDateTime(QByteArray::fromHex("0B050315" "0E0709"));
     // The caption every tick of the session gives the clock box.
     f.setClockCaption(kxcfg::GetText(56) + QStringLiteral(" 28-12-2030 23:58:59"));
+}
+
+// A gauge whose title line runs past its right edge.
+QStringList gaugeProblems(const kxcfg::TfrmGPRS1 &f)
+{
+    QStringList out;
+    for (const kxcfg::TTechHorizMeter *g : f.findChildren<kxcfg::TTechHorizMeter *>()) {
+        if (!g->isVisible())
+            continue;
+        for (const kxcfg::GaugeDrawing::Text &t : g->drawing().texts) {
+            const int right = t.at.x() + QFontMetrics(g->textFont(t.pointSize, t.bold)).horizontalAdvance(t.text);
+            if (t.at.x() < 0 || right > g->width())
+                out << QStringLiteral("gauge text cut: %1 \"%2\"").arg(g->objectName(), t.text);
+        }
+    }
+    return out;
+}
+
+// Answers every echo at once, in a time that grows with each echo.
+class SteadyProbe : public kxcfg::EchoProbe
+{
+public:
+    kxcfg::EchoReply echo(const QString &, int, int, const std::atomic_bool &) override
+    {
+        kxcfg::EchoReply r;
+        r.status = kxcfg::EchoReply::Status::Received;
+        r.rttMs = 180 + 37 * m_count++;
+        r.bytesReceived = 64;
+        r.fromAddress = QStringLiteral("10.0.0.1");
+        return r;
+    }
+
+private:
+    std::atomic_int m_count{0};
+};
+
+// The diagnostics view of a session with the simulated module, in virtual time, after the base
+// stations were asked for a few times, or the signal monitored (on GPRS with the ping check).
+int shootDiagnostics(const QString &folder)
+{
+    struct Kind
+    {
+        const char *name;
+        int firmware;
+        int interface;
+        QByteArray cells; // empty: the simulator's GSM cells
+        bool signal;      // the signal monitored instead of the base stations
+    };
+    const Kind kinds[] = {
+        {"gsm", 105, 0, {}, false},
+        {"gsm305", 305, 0, {}, false},
+        {"umts-gprs", 105, 2,
+         QByteArray::fromHex("0F" "281E" "0012D687" "1F40" "FFFF" "3C31" "0000" "1E14" "5028" "6432"), false},
+        {"signal-gprs", 2100, 2, {}, true},
+    };
+    int problems = 0;
+    for (const Kind &k : kinds) {
+        platform::VirtualTime vt;
+        kxcfg::TfrmGPRS1 f;
+        f.show();
+        auto *port = new platform::FakePort;
+        f.setPort(port);
+        sim::FakePortLink link(port);
+        sim::KxModuleSim module(&link);
+        module.setFirmware(k.firmware, 100001);
+        module.signalQuality = 18;
+        module.baseStations = k.cells;
+        f.cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
+        f.edIP->setText(QStringLiteral("10.0.0.1"));
+        f.rgInterface->setItemIndex(k.interface);
+        f.rgMode->setItemIndex(1);
+        f.btnStart->click();
+        vt.runUntil([&] { return !f.gbDiagnostic->isHidden() && f.session().isIdle(); }, 30000);
+        f.diagnostics().ping().setProbe(std::make_shared<SteadyProbe>());
+        if (k.signal) {
+            f.btnGetSignal->click();
+        } else {
+            if (k.interface == 2)
+                f.diagnostics().ping().start(f.edIP->text());
+            f.btnCells->setVisible(true);
+            f.btnCells->click();
+        }
+        // Five seconds, the echo threads finishing on the way.
+        for (int ms = 0; ms < 5000; ms += 50) {
+            while (f.diagnostics().ping().threadsInFlight() > 0)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::processEvents();
+            vt.advance(50);
+        }
+        f.diagnostics().ping().stop();
+        QApplication::processEvents();
+        const QString path = QDir(folder).filePath(QStringLiteral("gbDiagnostic-%1.png").arg(QLatin1String(k.name)));
+        if (!f.grab().save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::printf("%s\n", qPrintable(path));
+        for (const QString &p : kxtest::layoutProblems(f) + gaugeProblems(f)) {
+            std::printf("  %s\n", qPrintable(p));
+            ++problems;
+        }
+        f.btnEnd->click();
+        vt.advance(2000);
+        while (f.diagnostics().ping().threadsInFlight() > 0)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return problems;
 }
 
 } // namespace
@@ -112,5 +233,6 @@ int main(int argc, char **argv)
         }
         problems += shoot(f, pages, folder, QLatin1Char('-') + QLatin1String(m.name));
     }
+    problems += shootDiagnostics(folder);
     return problems == 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include "window_views.h"
 
 #include "kxcfg/check_list_box.h"
+#include "kxcfg/gradient_bar.h"
 #include "kxcfg/radio_group.h"
+#include "kxcfg/tech_horiz_meter.h"
 #include "kxcfg/text_table.h"
 #include "kxcfg/tfrm_gprs1.h"
 

@@ -29,15 +29,9 @@ using sim::sampleBlock;
 
 namespace {
 
-class WindowSession : public WindowTest
+class WindowSession : public ModuleWindowTest
 {
 protected:
-    platform::VirtualTime vt{QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5))};
-    std::unique_ptr<TfrmGPRS1> f;
-    platform::FakePort *port = nullptr;
-    std::unique_ptr<sim::FakePortLink> link;
-    std::unique_ptr<sim::KxModuleSim> module;
-
     // What the progress bar showed when the module got these requests.
     struct Progress
     {
@@ -48,14 +42,7 @@ protected:
 
     void SetUp() override
     {
-        WindowTest::SetUp();
-        f = std::make_unique<TfrmGPRS1>();
-        f->show();
-        port = new platform::FakePort;
-        f->setPort(port);
-        link = std::make_unique<sim::FakePortLink>(port);
-        module = std::make_unique<sim::KxModuleSim>(link.get());
-        f->cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
+        ModuleWindowTest::SetUp();
         QObject::connect(module.get(), &sim::KxModuleSim::requestReceived, [this](quint8 type, const QByteArray &data) {
             const Progress now{f->Progr->value(), f->Progr->maximum()};
             if (type == 0xFF && atKeepAlive.value < 0)
@@ -64,16 +51,7 @@ protected:
                 atSave = now;
         });
     }
-    void TearDown() override
-    {
-        // The window closes its port, which the link still watches.
-        f.reset();
-        module.reset();
-        link.reset();
-        WindowTest::TearDown();
-    }
 
-    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void retype(QLineEdit *e, const QString &text)
     {
         e->setFocus();
@@ -93,21 +71,6 @@ protected:
         atKeepAlive = atSave = {};
         click(f->btnStart);
         return vt.runUntil([&] { return atKeepAlive.value >= 0 && !f->gbCfg->isHidden(); }, 120000);
-    }
-    bool ended() { return vt.runUntil([&] { return !f->session().isRunning(); }, 300000); }
-
-    // The requests the module received from index `from` on, as "type code".
-    QStringList requests(int from = 0) const
-    {
-        QStringList out;
-        const auto &all = module->requests();
-        for (int i = from; i < all.size(); ++i)
-            out << QStringLiteral("%1 %2")
-                       .arg(all[i].type, 2, 16, QLatin1Char('0'))
-                       .arg(all[i].data.isEmpty() ? QStringLiteral("--")
-                                                  : QStringLiteral("%1").arg(quint8(all[i].data[0]), 2, 16, QLatin1Char('0')))
-                       .toUpper();
-        return out;
     }
 };
 
