@@ -70,6 +70,9 @@ void FormBlockCodecs::DecodeBlockSch(int ktory, const QByteArray &data)
     else
         e.rb485->setChecked(true);
     e.edNrLicznika->setText(r.text(MeterNumberWidth, true));
+    // Long texts are shown from their beginning.
+    for (QLineEdit *edit : {e.edFTPAddress, e.edFTPDir, e.edFTPUser, e.edFTPPass, e.edFileName})
+        edit->setCursorPosition(0);
 }
 
 void FormBlockCodecs::DecodeScript(int id, const QByteArray &sc)

@@ -86,6 +86,9 @@ public:
     // "Zapisz konfigurację", "Wczytaj konfigurację".
     void btnSaveCfgClick();
     void btnLoadCfgClick();
+    // The report step after a write: the PDF of what was programmed, when `cbMakeRaport` is
+    // ticked, in the device's report folder. A report that cannot be written is said.
+    void makeProgrammingReport();
 
     // --- the module read and what the window does with it
     // The kind, firmware and serial number of the module in session (nothing known before its

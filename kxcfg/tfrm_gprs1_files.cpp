@@ -1,14 +1,18 @@
-// The main window's schedule templates and configuration files: the template picker of each
-// schedule entry, the copy of a read-back script, saving and loading the configuration.
+// The main window's schedule templates, configuration files and programming report: the template
+// picker of each schedule entry, the copy of a read-back script, saving and loading the
+// configuration, the report after a write.
 #include "tfrm_gprs1.h"
 
 #include "config_file_format.h"
+#include "config_session.h"
 #include "form_config_file.h"
+#include "programming_report.h"
 #include "tfrm_templates.h"
 
 #include "platform/dialogs.h"
 #include "platform/win1250.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
@@ -94,6 +98,19 @@ void TfrmGPRS1::btnLoadCfgClick()
     QString error;
     if (!m_configFile->load(path, &error))
         platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error, platform::MsgKind::Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programming report
+
+void TfrmGPRS1::makeProgrammingReport()
+{
+    QString error;
+    kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
+    // Said once the reply that completed the write has been handled.
+    if (!error.isEmpty())
+        platform::dialogs().notify(QStringLiteral("Nie można zapisać raportu z programowania.\n") + error,
+                                   platform::MsgKind::Error);
 }
 
 } // namespace kxcfg

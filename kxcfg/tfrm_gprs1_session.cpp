@@ -187,10 +187,10 @@ void TfrmGPRS1::enableDiagnosticButtons()
     btnCheckMeter->setEnabled(true);
 }
 
-// The meter check and the programming report are not part of this window yet: the session does
-// not open the meter channel unless asked, and a completed write ends with its message alone.
+// The meter check is not part of this window yet: the session does not open the meter channel
+// unless asked.
 void TfrmGPRS1::startMeterCheck() {}
 
-void TfrmGPRS1::programmingCompleted() {}
+void TfrmGPRS1::programmingCompleted() { makeProgrammingReport(); }
 
 } // namespace kxcfg
