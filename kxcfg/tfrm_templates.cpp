@@ -1,6 +1,7 @@
 #include "tfrm_templates.h"
 
 #include "form_builder.h"
+#include "kx_log.h"
 #include "text_table.h"
 
 #include "platform/dialogs.h"
@@ -116,6 +117,9 @@ void TfrmTemplates::FormShow()
 {
     gbBackDays->hide();
     m_catalogue = readTemplateCatalogue(templateCataloguePath());
+    // What the catalogue lists that cannot be offered goes to the daily log.
+    for (const QString &problem : m_catalogue.problems)
+        writeKxLog(QStringLiteral("scp.cfg"), problem);
     const QSignalBlocker b1(cbMeters), b2(cbReadouts), b3(cbTempFile);
     cbMeters->clear();
     cbReadouts->clear();
