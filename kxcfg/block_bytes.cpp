@@ -44,10 +44,10 @@ QString BlockWriter::text(const QString &text, int width)
     return written;
 }
 
-void BlockWriter::problem(QWidget *control)
+void BlockWriter::problem(QWidget *control, const QString &reason)
 {
     if (m_problems)
-        m_problems->append(FieldProblem{control});
+        m_problems->append(FieldProblem{control, reason});
 }
 
 void BlockWriter::number(qint64 value, bool valid, int size, QWidget *control)

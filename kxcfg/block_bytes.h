@@ -13,10 +13,12 @@ class QWidget;
 
 namespace kxcfg {
 
-// A value an encoder could not take as it is: the control that holds it.
+// A value an encoder could not take as it is: the control that holds it, and why when the value
+// alone does not say it.
 struct FieldProblem
 {
     QWidget *control = nullptr;
+    QString reason;
 };
 
 // Walks the bytes of a block after its leading block number or command code.
@@ -46,6 +48,13 @@ public:
         return v;
     }
     void skip(int n) { m_pos += n; }
+    // The next n bytes as they are.
+    QByteArray bytes(int n)
+    {
+        const QByteArray out = m_data.mid(m_pos, n);
+        m_pos += n;
+        return out;
+    }
     // A text field: its zero bytes dropped (and, when asked, also its 0xFF bytes).
     QString text(int width, bool dropFF = false);
     // Four octets as three-digit numbers joined by ".".
@@ -81,7 +90,9 @@ public:
     void address(QLineEdit *edit);
     void address(const QString &text, QWidget *control);
     // Notes a value that cannot be written.
-    void problem(QWidget *control);
+    void problem(QWidget *control, const QString &reason = {});
+    // Appends bytes as they are.
+    void raw(const QByteArray &bytes) { m_bytes.append(bytes); }
 
     const QByteArray &bytes() const { return m_bytes; }
 

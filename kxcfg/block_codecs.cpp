@@ -28,8 +28,10 @@ void FormBlockCodecs::rememberDefaults(const QList<QWidget *> &keep) { m_default
 void FormBlockCodecs::resetForSession()
 {
     m_defaults.restore([this](QCheckBox *box, bool on) { m_rules.setChecked(box, on); });
-    for (QByteArray &b : m_scheduleBlocks)
-        b.clear();
+    // Nothing chosen and nothing read: a script of the previous module is never written to the
+    // next one.
+    for (TKXMSScript &s : m_form.Scripts)
+        s.clear();
 }
 
 void FormBlockCodecs::decodeBlock(int block, const QByteArray &data)
@@ -48,9 +50,7 @@ void FormBlockCodecs::decodeBlock(int block, const QByteArray &data)
         DecodeBlock04(data);
         break;
     default:
-        // The schedule entries, kept as the module holds them.
-        if (block >= 5 && block <= 12 && m_device.IsKXms && data.size() >= 1 + ScheduleBlockSize)
-            m_scheduleBlocks[static_cast<std::size_t>(block - 5)] = data.mid(1, ScheduleBlockSize);
+        DecodeBlockSch(block, data);
         break;
     }
 }
@@ -69,8 +69,8 @@ QByteArray FormBlockCodecs::encode(int block, ReportValues &params, QList<FieldP
     case 4:
         return m_device.IsKXms ? encode04(params, problems) : QByteArray();
     default:
-        if (block >= 5 && block <= 12 && m_device.IsKXms)
-            return m_scheduleBlocks[static_cast<std::size_t>(block - 5)];
+        if (block >= 5 && block <= 12 && hasSchedule())
+            return encodeSchedule(block - 4, params, problems);
         return {};
     }
 }
@@ -93,7 +93,7 @@ void FormBlockCodecs::decodeBaseStations(const QByteArray &data) { m_form.Decode
 QList<int> FormBlockCodecs::blocksToWrite() const
 {
     QList<int> blocks = {1, 2, 3};
-    if (m_device.IsKXms && m_device.Firmware >= 104) {
+    if (hasSchedule()) {
         for (int b = 4; b <= 12; ++b)
             blocks << b;
     }
@@ -108,7 +108,7 @@ QList<FieldProblem> FormBlockCodecs::checkForWrite()
         const QByteArray bytes = encode(block, scratch, &problems);
         const int size = block <= 4 ? BlockSize : ScheduleBlockSize;
         if (bytes.size() != size && block > 4)
-            problems.append(FieldProblem{m_form.ScheduleEntries[static_cast<std::size_t>(block - 5)].tsS});
+            problems.append(FieldProblem{entry(block - 4).tsS, {}});
     }
     return problems;
 }

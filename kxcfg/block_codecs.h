@@ -2,6 +2,7 @@
 
 #include "block_bytes.h"
 #include "control_defaults.h"
+#include "reading_script.h"
 #include "session_host.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@ struct DeviceInfo;
 class FormRules;
 class ReportValues;
 class TfrmGPRS1;
+struct ScheduleEntryControls;
 
 // The codecs of the configuration blocks 01..04 and of the module's clock, working on the
 // controls of the main window. A decoder takes the data of the module's accepting reply (block
@@ -25,8 +27,8 @@ class TfrmGPRS1;
 //
 // Encoders always give a block of its full length: a value that is not a number or does not
 // fit its field is written as the nearest value that fits. checkForWrite() finds such values
-// before anything is written. The schedule blocks 05..0C are kept as read and written back as
-// they are.
+// before anything is written. The schedule blocks 05..0C carry the reading script of their entry:
+// the template chosen in this session, compiled, or else the script the module was read with.
 class FormBlockCodecs : public BlockCodecs
 {
 public:
@@ -45,7 +47,8 @@ public:
     // Blocks 01..0C (the data of the reply, block number first).
     void decodeBlock(int block, const QByteArray &data) override;
     // The contents of block 01..04 (128 bytes) or 05..0C (1024 bytes); empty when the block
-    // cannot be written (no device kind, a schedule block not read).
+    // cannot be written (no device kind; a schedule entry whose script was neither read nor
+    // chosen, or whose template does not compile into its field).
     QByteArray encodeBlock(int block) override;
     void decodeDateTime(const QByteArray &data) override;
     // Day, month, year - 2000, hour, minute, second of the computer's clock now, encoded anew on
@@ -72,9 +75,18 @@ public:
     QByteArray EncodeBlock04();
     void DecodeDateTime0B(const QByteArray &data);
     QByteArray EncodeDateTime0B();
+    // Schedule entry `ktory` - 4 from block `ktory` (5..12); entry `idb` (1..8) as its block.
+    void DecodeBlockSch(int ktory, const QByteArray &data);
+    QByteArray EncodeBlockSch(int idb);
+    // The entry's script: compiled from its chosen template into `templatecoded`; read back as
+    // text into `templatereaded` from the script field `sc`.
+    void EncodeScript(int ktory);
+    void DecodeScript(int id, const QByteArray &sc);
 
 private:
     bool anyKind() const;
+    // A ROr-u from firmware 1.04 on: the modules with the scheduler and its eight entries.
+    bool hasSchedule() const;
     QByteArray encode(int block, ReportValues &params, QList<FieldProblem> *problems);
     QByteArray encode01(ReportValues &params, QList<FieldProblem> *problems);
     QByteArray encode02Roru(ReportValues &params, QList<FieldProblem> *problems);
@@ -85,6 +97,10 @@ private:
     void decode02Compact(const QByteArray &data);
     void decode03Roru(const QByteArray &data);
     void decode03Compact(const QByteArray &data);
+    QByteArray encodeSchedule(int n, ReportValues &params, QList<FieldProblem> *problems);
+    CompiledScript compileEntry(int n) const;
+    const ScheduleEntryControls &entry(int n) const;
+    TKXMSScript &script(int n);
     QString portSummary(int port) const;
     QString text(int number) const;
 
@@ -93,7 +109,6 @@ private:
     const DeviceInfo &m_device;
     ReportValues &m_params;
     ControlDefaults m_defaults;
-    std::array<QByteArray, 8> m_scheduleBlocks;
 };
 
 } // namespace kxcfg

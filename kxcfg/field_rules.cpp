@@ -269,8 +269,10 @@ std::optional<NumericRange> FieldRules::rangeOf(const QString &name) const
 void FieldRules::install()
 {
     const auto filterBy = [this](Judge judge, const QString &name, std::function<bool(const QString &)> accepts) {
-        if (auto *e = qobject_cast<QLineEdit *>(m_form.control(name)))
+        if (auto *e = qobject_cast<QLineEdit *>(m_form.control(name))) {
+            m_filters.insert(e, accepts);
             e->setValidator(new KeyFilter(e, judge, std::move(accepts)));
+        }
     };
     // Filters of allowed characters.
     const auto filter = [&filterBy](const QString &name, std::function<bool(const QString &)> accepts) {
@@ -348,6 +350,14 @@ void FieldRules::leave(QLineEdit *edit)
         edPrefixExit(edit);
     else if (RestartPhones.contains(name))
         edRestartPhone1Exit(edit);
+}
+
+bool FieldRules::accepts(const QLineEdit *edit, const QString &text) const
+{
+    if (text.isEmpty())
+        return true;
+    const auto it = m_filters.constFind(edit);
+    return it == m_filters.cend() || it.value()(text);
 }
 
 void FieldRules::edPINGTimeoutExit(QLineEdit *edit)

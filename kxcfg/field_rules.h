@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -50,6 +52,10 @@ public:
     // Runs the leave rule of an edit (none for an edit without one).
     void leave(QLineEdit *edit);
 
+    // True when the edit's key filter lets the whole text in, as if it were typed into the empty
+    // edit (an empty text, and any text of an edit without a filter, passes).
+    bool accepts(const QLineEdit *edit, const QString &text) const;
+
     // The leave rules, one per family of edits.
     void edPINGTimeoutExit(QLineEdit *edit);
     void edIPExit(QLineEdit *edit);
@@ -64,6 +70,7 @@ protected:
 private:
     TfrmGPRS1 &m_form;
     const DeviceInfo &m_device;
+    QHash<const QLineEdit *, std::function<bool(const QString &)>> m_filters;
 };
 
 } // namespace kxcfg

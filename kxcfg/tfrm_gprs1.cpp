@@ -4,10 +4,12 @@
 #include "config_session.h"
 #include "diagnostics.h"
 #include "field_rules.h"
+#include "form_config_file.h"
 #include "form_rules.h"
 #include "modem_dialer.h"
 #include "radio_group.h"
 #include "text_table.h"
+#include "tfrm_templates.h"
 #include "write_start.h"
 
 #include "platform/base_folder.h"
@@ -69,6 +71,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     m_codecs = std::make_unique<FormBlockCodecs>(*this, *m_rules, m_device, m_session->Params());
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
     m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
+    m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
     m_rules->install();
@@ -95,8 +98,17 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     connect(btnGetSignal, &QPushButton::clicked, this, [this] { btnGetSignalClick(); });
     connect(btnCells, &QPushButton::clicked, this, [this] { btnCellsClick(); });
     connect(btnCheckMeter, &QPushButton::clicked, this, [this] { btnCheckMeterClick(); });
+    connect(btnSaveCfg, &QPushButton::clicked, this, [this] { btnSaveCfgClick(); });
+    connect(btnLoadCfg, &QPushButton::clicked, this, [this] { btnLoadCfgClick(); });
+    for (int n = 1; n <= 8; ++n) {
+        const ScheduleEntryControls &e = ScheduleEntries[static_cast<std::size_t>(n - 1)];
+        connect(e.btnTemplate, &QPushButton::clicked, this, [this, n] { btnS1TemplateClick(n); });
+        e.edTemplate->installEventFilter(this);
+    }
 
     FormCreate();
+    // The template picker follows the main window.
+    frmTemplates = new TfrmTemplates(this);
 }
 
 TfrmGPRS1::~TfrmGPRS1()

@@ -2,6 +2,7 @@
 
 #include "device_info.h"
 #include "form_state.h"
+#include "reading_script.h"
 #include "schedule_entry_tab.h"
 #include "session_host.h"
 
@@ -34,11 +35,14 @@ class Diagnostics;
 class FieldRules;
 class GradientBar;
 class FormBlockCodecs;
+class FormConfigFile;
 class FormRules;
 class RadioGroup;
 class ReportValues;
 class TTechHorizMeter;
+class TfrmTemplates;
 class WriteStart;
+struct TemplateChoice;
 
 // The KX configurator's main window. It holds every control of the configurator, under the
 // object names the rest of the program, the form state file and the configuration files use;
@@ -84,6 +88,19 @@ public:
     // the reply's data, command code first; both return the signal quality.
     quint8 DecodeCSQ(const QByteArray &data);
     quint8 DecodeBTS(const QByteArray &data);
+    // "...": the template picker for schedule entry n (1..8).
+    void btnS1TemplateClick(int n);
+    // Puts a template chosen for entry n into its script and its template name.
+    void applyTemplateChoice(int n, const TemplateChoice &choice);
+    // Double click on a template name: the entry's script as read from the module goes to the
+    // clipboard (its text up to the zero fill).
+    void edS1TemplateDblClick(QObject *sender);
+    // "Zapisz konfigurację", "Wczytaj konfigurację".
+    void btnSaveCfgClick();
+    void btnLoadCfgClick();
+    // The report step after a write: the PDF of what was programmed, when `cbMakeRaport` is
+    // ticked, in the device's report folder. A report that cannot be written is said.
+    void makeProgrammingReport();
 
     // --- the module read and what the window does with it
     // The kind, firmware and serial number of the module in session (nothing known before its
@@ -101,6 +118,9 @@ public:
     WriteStart &writeStart() { return *m_writeStart; }
     // The diagnostics view with its ping check.
     Diagnostics &diagnostics() { return *m_diagnostics; }
+    FormConfigFile &configFile() { return *m_configFile; }
+    // The template picker, made with the window and kept for its whole life.
+    TfrmTemplates *frmTemplates = nullptr;
 
     // --- session strip
     RadioGroup *rgInterface = nullptr;
@@ -288,6 +308,8 @@ public:
     QTabWidget *pcScheduler = nullptr;
     // Entry n (1..8) at index n - 1.
     std::array<ScheduleEntryControls, 8> ScheduleEntries;
+    // The reading script of entry n at index n - 1.
+    std::array<TKXMSScript, 8> Scripts;
 
     // --- diagnostics view
     QGroupBox *gbDiagnostic = nullptr;
@@ -377,6 +399,7 @@ public:
     void programmingCompleted() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -405,6 +428,7 @@ private:
     std::unique_ptr<FormBlockCodecs> m_codecs;
     std::unique_ptr<WriteStart> m_writeStart;
     std::unique_ptr<Diagnostics> m_diagnostics;
+    std::unique_ptr<FormConfigFile> m_configFile;
     // Last, so that it goes first: nothing of a session outlives the window's parts.
     std::unique_ptr<ConfigSession> m_session;
 };

@@ -209,9 +209,6 @@ void TfrmGPRS1::enableDiagnosticButtons()
 
 void TfrmGPRS1::startMeterCheck() { CheckMeter(); }
 
-// The programming report is not part of this window yet: a completed write ends with its
-// message alone.
-
-void TfrmGPRS1::programmingCompleted() {}
+void TfrmGPRS1::programmingCompleted() { makeProgrammingReport(); }
 
 } // namespace kxcfg

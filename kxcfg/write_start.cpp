@@ -95,13 +95,20 @@ QString fieldCaption(const QWidget *control)
         if (i >= 0)
             return plainCaption(GetText(185) + QLatin1Char(' ') + tabs->tabText(i));
     }
+    // A control of a schedule entry: its caption and the entry.
+    QString entry;
+    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        const QString tab = w->objectName();
+        if (tab.size() == 4 && tab.startsWith(QLatin1String("tsS")))
+            entry = QStringLiteral(" (") + plainCaption(GetText(185)) + QLatin1Char(' ') + tab.right(1) + QLatin1Char(')');
+    }
     const QString own = captionOf(control);
     if (!own.isEmpty())
-        return plainCaption(own);
+        return plainCaption(own) + entry;
     for (const char *prefix : {"ed", "cb", "rg"}) {
         if (name.startsWith(QLatin1String(prefix))) {
             if (const QWidget *label = named(QStringLiteral("lbl") + name.mid(2)))
-                return plainCaption(captionOf(label));
+                return plainCaption(captionOf(label)) + entry;
         }
     }
     return name;
@@ -189,10 +196,13 @@ bool WriteStart::valuesFit()
     const QList<FieldProblem> problems = m_codecs.checkForWrite();
     if (problems.isEmpty())
         return true;
-    QWidget *control = problems.first().control;
+    const FieldProblem &first = problems.first();
+    QWidget *control = first.control;
     QString value;
     if (const auto *e = qobject_cast<const QLineEdit *>(control))
         value = QStringLiteral(" (\"") + e->text() + QStringLiteral("\")");
+    if (!first.reason.isEmpty())
+        value += QStringLiteral(": ") + first.reason;
     refuse(control, QStringLiteral("Niepoprawna wartość w polu \"%1\"%2. Konfiguracja nie została zapisana.")
                         .arg(fieldCaption(control), value));
     return false;

@@ -1,9 +1,12 @@
 // Saves pictures of the KX configurator's main window: the window as it starts, each page of the
 // configuration view and the two other views, as they start and with every control shown
-// ("-all" with the time controls of a ROr-u, "-all13" with those of the other kinds), and the
-// configuration view after a read of each kind of module (the simulator's blocks, "-<module>"),
-// and the diagnostics view after the base stations were read from the simulated module
-// ("gbDiagnostic-<kind>"). Prints what the layout check finds. Usage: kxcfg-screenshots <folder>
+// ("-all" with the time controls of a ROr-u, "-all13" with those of the other kinds), the
+// configuration view after a read of each kind of module (the simulator's blocks and sample
+// schedule entries, "-<module>"), the first page of the programming report of each module, the
+// template picker, and the diagnostics view after the base stations were read from the simulated
+// module ("gbDiagnostic-<kind>"). Prints what the layout check finds.
+// Usage: kxcfg-screenshots <folder>
+#include "schedule_samples.h"
 #include "window_views.h"
 
 #include "kxcfg/block_codecs.h"
@@ -17,6 +20,12 @@
 #include "platform/port.h"
 #include "platform/time_source.h"
 #include "sim/common/sim_link.h"
+#include "kxcfg/programming_report.h"
+#include "kxcfg/report_values.h"
+#include "kxcfg/template_catalogue.h"
+#include "kxcfg/text_table.h"
+#include "kxcfg/tfrm_gprs1.h"
+#include "kxcfg/tfrm_templates.h"
 #include "sim/kx/kx_module_sim.h"
 #include "sim/kx/kx_sample_blocks.h"
 
@@ -28,6 +37,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -71,8 +82,7 @@ void readModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
     f.codecs().resetForSession();
     f.applyDeviceInfo(kxcfg::DecodeBlock00(withNumber(0, sim::KxModuleSim::defaultBlock00(firmware, serial)),
                                            [](int n) { return kxcfg::GetText(n); }));
-    for (int block = 1; block <= 4; ++block)
-        f.codecs().decodeBlock(block, withNumber(block, sim::sampleBlock(firmware, block)));
+    kxtest::readSampleModule(f, firmware);
     f.codecs().decodeDateTime(QByteArray::fromHex("0B050315" "0E0709"));
     // The caption every tick of the session gives the clock box.
     f.setClockCaption(kxcfg::GetText(56) + QStringLiteral(" 28-12-2030 23:58:59"));
@@ -181,6 +191,49 @@ int shootDiagnostics(const QString &folder)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return problems;
+// The first page of the report a write of the module read would make.
+void shootReport(kxcfg::TfrmGPRS1 &f, const QString &folder, const QString &name)
+{
+    for (const int block : f.codecs().blocksToWrite())
+        f.codecs().encodeBlock(block);
+    f.codecs().encodeDateTime();
+    // What the session notes from block 00, and the device number a write asks for.
+    for (auto it = f.device().params.cbegin(); it != f.device().params.cend(); ++it)
+        f.Params().set(it.key(), it.value());
+    f.Params().set(318, QStringLiteral("123456"));
+    const kxcfg::ReportLayout layout = kxcfg::reportLayout(kxcfg::reportTemplateName(f.device()), f.Params());
+    const QString path = QDir(folder).filePath(QStringLiteral("report-%1.png").arg(name));
+    const int pages = kxcfg::reportPageCount(layout);
+    if (kxcfg::renderReportPage(layout, 0, 100).save(path))
+        std::printf("%s (%d pages)\n", qPrintable(path), pages);
+    // The last page too, where a long report ends.
+    if (pages > 1)
+        kxcfg::renderReportPage(layout, pages - 1, 100).save(QDir(folder).filePath(QStringLiteral("report-%1-last.png").arg(name)));
+    QFile pdf(QDir(folder).filePath(QStringLiteral("report-%1.pdf").arg(name)));
+    if (pdf.open(QIODevice::WriteOnly))
+        pdf.write(kxcfg::renderReportPdf(layout));
+}
+
+// The template picker over a small catalogue, a readout with days of profile chosen.
+void shootPicker(kxcfg::TfrmGPRS1 &f, const QString &folder)
+{
+    QDir().mkpath(kxcfg::templateFolder());
+    QFile catalogue(kxcfg::templateCataloguePath());
+    if (catalogue.open(QIODevice::WriteOnly))
+        catalogue.write("[EMH]\r\n00=EMH LZQJ\r\n10=Odczyt bie\xBF\xB9""cy\r\n11=emh_biez.scp\r\n"
+                        "20=Profil obci\xB9\xBF""enia\r\n22=emh_prof.scp\r\n[MRV]\r\n00=MRV ZETUG\r\n10=Rejestry\r\n11=mrv.scp\r\n");
+    catalogue.close();
+    kxcfg::TfrmTemplates *d = f.frmTemplates;
+    d->sndx = 1;
+    d->FormShow();
+    d->cbMeters->setCurrentIndex(0);
+    d->cbReadouts->setCurrentIndex(1);
+    d->show();
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("templates.png"));
+    if (d->grab().save(path))
+        std::printf("%s\n", qPrintable(path));
+    d->hide();
 }
 
 } // namespace
@@ -232,7 +285,9 @@ int main(int argc, char **argv)
                 pages.append(view);
         }
         problems += shoot(f, pages, folder, QLatin1Char('-') + QLatin1String(m.name));
+        shootReport(f, folder, QLatin1String(m.name));
     }
     problems += shootDiagnostics(folder);
+    shootPicker(f, folder);
     return problems == 0 ? 0 : 1;
 }

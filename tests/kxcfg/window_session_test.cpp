@@ -13,7 +13,12 @@
 #include "sim/kx/kx_module_sim.h"
 #include "sim/kx/kx_sample_blocks.h"
 
+#include "platform/base_folder.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -248,6 +253,43 @@ TEST_F(WindowSession, ProgramujWritesOnlyAConfigurationReadInThisSession)
     EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
     EXPECT_TRUE(f->btnProg->isEnabled());
     EXPECT_TRUE(f->session().isIdle());
+}
+
+// The report of a write, named after the moment it is made and the module's serial number.
+TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
+{
+    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
+    QDir(folder).removeRecursively();
+    f->cbMakeRaport->setChecked(true);
+    ASSERT_TRUE(read(104, 1234));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2030010203\\d{4}_001234\\.pdf$")).match(files[0]).hasMatch())
+        << files[0].toStdString();
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
+{
+    // A file where the folder of the reports should be.
+    const QString folder = platform::besideProgram(QStringLiteral("KX1KX3"));
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f->cbMakeRaport->setChecked(true);
+    ASSERT_TRUE(read(1101));
+    dialogs.inputAnswers.push_back(QStringLiteral("77"));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Programowanie zakończono poprawnie."));
+    EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Nie można zapisać raportu z programowania.")));
+    EXPECT_TRUE(dialogs.texts()[1].contains(QStringLiteral("_77.pdf")));
+    QFile::remove(folder);
 }
 
 } // namespace

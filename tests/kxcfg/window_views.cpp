@@ -57,7 +57,8 @@ void showEveryControl(TfrmGPRS1 &f, TimeFamily family)
     }
     for (QWidget *w : f.findChildren<QWidget *>()) {
         const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || keep.contains(w)
+        // The window's own controls, not those of its dialogs.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || keep.contains(w) || w->window() != &f
             || qobject_cast<QStackedWidget *>(w->parentWidget())
             || qobject_cast<QTabBar *>(w->parentWidget()))
             continue;
@@ -123,7 +124,7 @@ QStringList layoutProblems(const TfrmGPRS1 &f)
     QStringList out;
     QList<const QWidget *> shown;
     for (const QWidget *w : f.findChildren<QWidget *>())
-        if (isNamed(w) && w->isVisible())
+        if (isNamed(w) && w->isVisible() && w->window() == &f)
             shown.append(w);
 
     for (const QWidget *w : std::as_const(shown)) {

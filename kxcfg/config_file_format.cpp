@@ -1,0 +1,252 @@
+#include "config_file_format.h"
+
+#include "device_info.h"
+
+#include "platform/base_folder.h"
+#include "platform/ini_file.h"
+#include "platform/win1250.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace kxcfg {
+
+namespace {
+
+const QString Section = QStringLiteral("CFG");
+
+// A configuration file holds about ten kilobytes; anything this large is not one.
+constexpr qsizetype MaxFileSize = 1024 * 1024;
+
+QList<ConfigKey> buildKeys()
+{
+    QList<ConfigKey> keys;
+    const auto index = [&keys](const char *key, int def, const char *control = nullptr) {
+        keys.append({QLatin1String(key), QLatin1String(control ? control : key), ConfigKind::Index, QString::number(def)});
+    };
+    const auto check = [&keys](const QString &key, bool def, const QString &control = {}) {
+        keys.append({key, control.isEmpty() ? key : control, ConfigKind::Check, def ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    const auto text = [&keys](const QString &key, const QString &control = {}, const QString &def = {}) {
+        keys.append({key, control.isEmpty() ? key : control, ConfigKind::Text, def});
+    };
+    const auto texts = [&text](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            text(QLatin1String(n));
+    };
+
+    index("RGTRYB", 1);
+    texts({"EDPIN", "EDAPN", "EDUSER", "EDPASS", "EDSTARTCSDHOUR", "EDSTARTCSDMINUTE", "EDENDCSDHOUR",
+           "EDENDCSDMINUTE"});
+    check(QStringLiteral("CBPING"), true);
+    text(QStringLiteral("EDPINGIP"));
+    check(QStringLiteral("CBPING_REZ"), true);
+    texts({"EDPINGIP_REZ", "EDPINGDELAY", "EDPINGTIMEOUT", "EDPINGTRIALS", "EDLOGTIME", "EDLOGTRIES"});
+    index("RGTIMEGET", 0);
+    text(QStringLiteral("EDGGETTIMEIP13"), QStringLiteral("edGetTimeIP13"));
+    text(QStringLiteral("EDGGETTIMEPORT13"), QStringLiteral("edGetTimePort13"));
+    check(QStringLiteral("CBGETTIME"), true);
+    index("RGTIMESERVER", 0);
+    text(QStringLiteral("EDGGETTIMEIP"), QStringLiteral("edGetTimeIP"));
+    text(QStringLiteral("EDGGETTIMEPORT"), QStringLiteral("edGetTimePort"));
+    text(QStringLiteral("EDGGETTIMEINTERVAL"), QStringLiteral("edGetTimeInterval"));
+    check(QStringLiteral("CBPULSESYNCH"), false);
+    text(QStringLiteral("EDPULSELENGTH"));
+    index("RGPULSETYPE", 0);
+    index("RGPULSEMODE", 0);
+    text(QStringLiteral("EDFIRSTPULSEHOUR"));
+    index("EDPULSEREPEATINTERVAL", 0);
+    check(QStringLiteral("CBPULSESYNCH13"), false);
+    text(QStringLiteral("EDFIRSTPULSEHOUR13"));
+    check(QStringLiteral("CBCLOACTIVE"), true);
+    check(QStringLiteral("CBCLOCSDACTIVE"), true);
+    text(QStringLiteral("EDTCPPORTNR1"));
+    index("CBSPEEDNR1", 0);
+    index("DATABITSNR1", 0, "cbDataBitsNr1");
+    check(QStringLiteral("CBRS485ACTIVE"), true);
+    check(QStringLiteral("CBRS485CSDACTIVE"), true);
+    text(QStringLiteral("EDTCPPORTNR2"));
+    index("CBSPEEDNR2", 0);
+    index("DATABITSNR2", 0, "cbDataBitsNr2");
+    texts({"EDPACKETSIZENR1", "EDPACKETTIMEOUTNR1", "EDOWNHTTPPORT"});
+    check(QStringLiteral("CBREMOTECONFIG"), false);
+    text(QStringLiteral("EDREMOTEPASSWORD"));
+    check(QStringLiteral("CBMAKERESTART"), true);
+    texts({"EDRESTARTHOUR", "EDRESTARTMINUTE"});
+    check(QStringLiteral("CBMAKERESTART2"), true);
+    texts({"EDRESTARTHOUR2", "EDRESTARTMINUTE2"});
+    for (const auto &[list, count] : {std::pair{"clbSchedulerMonthDays", 31}, std::pair{"clbSchedulerWeekDays", 7}}) {
+        for (int i = 0; i < count; ++i) {
+            keys.append({QLatin1String(list) + QString::number(i), QLatin1String(list), ConfigKind::Check,
+                         QStringLiteral("0"), i});
+        }
+    }
+    text(QStringLiteral("EDSCHEDULERSTARTHOUR"), {}, QStringLiteral("0"));
+    text(QStringLiteral("EDSCHEDULERSTARTMINUTE"), {}, QStringLiteral("5"));
+    text(QStringLiteral("EDSCHEDULERINTERVAL"), {}, QStringLiteral("0"));
+    for (int n = 1; n <= 8; ++n) {
+        const auto name = [n](const char *suffix) { return QStringLiteral("S%1").arg(n) + QLatin1String(suffix); };
+        check(QStringLiteral("CB") + name("ACTIVE"), false);
+        text(QStringLiteral("ED") + name("NRLICZNIKA"));
+        check(QStringLiteral("RB") + name("485"), true);
+        check(QStringLiteral("RB") + name("CLO"), false);
+        text(QStringLiteral("ED") + name("FILENAME"));
+        check(QStringLiteral("CB") + name("ADDDT"), false);
+        check(QStringLiteral("CB") + name("COMPRESS"), false);
+        for (const char *ftp : {"FTPADDRESS", "FTPPORT", "FTPDIR", "FTPUSER", "FTPPASS"})
+            text(QStringLiteral("ED") + name(ftp));
+    }
+    for (const char *box : {"CBALLOWRESTART1", "CBALLOWRESTART2", "CBALLOWRESTART3"})
+        check(QLatin1String(box), false);
+    texts({"EDRESTARTPHONE1", "EDRESTARTPHONE2", "EDRESTARTPHONE3", "EDPREFIX"});
+    return keys;
+}
+
+QByteArray trimmedBlanks(const QByteArray &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2) {
+        const QChar q = value.front();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && value.back() == q)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Ini readers drop the blanks around a value and one pair of quotes enclosing it: a text that
+// has either is written inside a pair of quotes, so that it is read back as it was.
+QString protectedText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const QChar first = text.front(), last = text.back();
+    const bool quoted = text.size() >= 2 && first == last && (first == QLatin1Char('"') || first == QLatin1Char('\''));
+    if (quoted || blank(first) || blank(last))
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+const QList<ConfigKey> &configFileKeys()
+{
+    static const QList<ConfigKey> keys = buildKeys();
+    return keys;
+}
+
+ConfigFileType configFileType(const DeviceInfo &device)
+{
+    // When several kinds were set, the last of ROr-u, VA-1/ZO-3, KXqm wins.
+    if (device.IsKXqm)
+        return {QStringLiteral("KXqm (*.kxqm)"), QStringLiteral("kxqm")};
+    if (device.IsKX13)
+        return {QStringLiteral("VA-1/ZO-3 (*.kx13)"), QStringLiteral("kx13")};
+    if (device.IsKXms)
+        return {QStringLiteral("KXms (*.kxms)"), QStringLiteral("kxms")};
+    return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
+}
+
+QString configFolder()
+{
+    const QString folder = platform::besideProgram(QStringLiteral("CFGS"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<ConfigValues> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (bytes.size() > MaxFileSize)
+        return fail(QStringLiteral("plik jest zbyt duży, by był plikiem konfiguracji"));
+    if (bytes.contains('\0'))
+        return fail(QStringLiteral("plik nie jest plikiem tekstowym"));
+    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        return fail(QStringLiteral("plik jest niekompletny (jego ostatni wiersz jest urwany)"));
+
+    // One pass over the lines: every line of the section is a key, a comment or blank; its keys
+    // are read as an ini reader reads them (names without regard to case, the first of two equal
+    // keys, the value without the blanks around it and one pair of enclosing quotes).
+    QHash<QString, QString> found;
+    int sections = 0;
+    bool inSection = false;
+    qsizetype lineNumber = 0;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray line = trimmedBlanks(bytes.mid(pos, end - pos));
+        ++lineNumber;
+        pos = end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1);
+        if (line.startsWith('[') && line.indexOf(']') > 0) {
+            const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
+                                 .compare(Section, Qt::CaseInsensitive) == 0;
+            // Only the first section of the name is read.
+            inSection = cfg && sections++ == 0;
+            continue;
+        }
+        if (!inSection || line.isEmpty() || line.startsWith(';'))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: \"%2\"")
+                            .arg(lineNumber)
+                            .arg(platform::fromWin1250(line.left(60))));
+        const QString key = platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper();
+        if (!found.contains(key))
+            found.insert(key, unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))));
+    }
+    if (sections == 0)
+        return fail(QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
+
+    ConfigValues values;
+    for (const ConfigKey &k : configFileKeys()) {
+        const QString text = found.value(k.key.toUpper(), k.def);
+        int number = 0;
+        if (k.kind != ConfigKind::Text && !platform::strToIntOk(text, &number))
+            return fail(QStringLiteral("wartość \"%1\" klucza %2 nie jest liczbą").arg(text, k.key));
+        values.texts.append(text);
+        values.numbers.append(number);
+    }
+    return values;
+}
+
+QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing)
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    const auto valueOf = [&values](const ConfigKey &k, qsizetype i) {
+        if (k.kind == ConfigKind::Text)
+            return protectedText(values.texts[i]);
+        if (k.kind == ConfigKind::Check)
+            return values.numbers[i] != 0 ? QStringLiteral("1") : QStringLiteral("0");
+        return QString::number(values.numbers[i]);
+    };
+    const qsizetype count = qMin(keys.size(), qMin(values.texts.size(), values.numbers.size()));
+    if (existing.isEmpty()) {
+        // A new file: the section and its keys in order.
+        QByteArray out = '[' + Section.toLatin1() + "]\r\n";
+        for (qsizetype i = 0; i < count; ++i)
+            out += platform::toWin1250(keys[i].key + QLatin1Char('=') + valueOf(keys[i], i)) + "\r\n";
+        return out;
+    }
+    platform::IniFile ini;
+    ini.setBytes(existing);
+    for (qsizetype i = 0; i < count; ++i)
+        ini.writeString(Section, keys[i].key, valueOf(keys[i], i));
+    return ini.toBytes();
+}
+
+} // namespace kxcfg

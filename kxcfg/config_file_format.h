@@ -1,0 +1,63 @@
+#pragma once
+
+// The KX configuration file: an ini file whose one section "CFG" keeps the values of the
+// configuration view's controls, one key per control (Windows-1250, CR LF).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kxcfg {
+
+struct DeviceInfo;
+
+// How a key's value stands for its control.
+enum class ConfigKind {
+    Index, // the selected item of a radio group or a list (-1: none)
+    Check, // a ticked box, a selected radio button, a ticked item of a check list ("1" or "0")
+    Text,  // the text of an edit, as it is
+};
+
+struct ConfigKey
+{
+    QString key;
+    QString control; // the control's name (compared without regard to case)
+    ConfigKind kind;
+    QString def;     // the value a file without the key gives
+    int item = -1;   // the item of a check list
+};
+
+// Every key, in the order a file is written and read.
+const QList<ConfigKey> &configFileKeys();
+
+// The values of a file, one per key of configFileKeys() in its order: texts as they are, and
+// indexes and ticks as their numbers.
+struct ConfigValues
+{
+    QList<QString> texts;
+    QList<int> numbers;
+};
+
+// The file type of a device kind: the dialog's filter and default extension.
+struct ConfigFileType
+{
+    QString filter;
+    QString extension;
+};
+ConfigFileType configFileType(const DeviceInfo &device);
+
+// The folder "CFGS" beside the program, created when missing.
+QString configFolder();
+
+// Reads a configuration file's bytes. A key that is missing gives its default; anything that
+// makes the file other than whole is an error and nothing is returned: a file that is not text,
+// too large, cut short (its last line without a line end), without the section "CFG", with a line
+// in that section that is neither a key nor a comment, or whose index or tick is not a number.
+std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error);
+
+// The bytes of a file with these values in section "CFG", the other sections and keys of
+// `existing` kept.
+QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing = {});
+
+} // namespace kxcfg

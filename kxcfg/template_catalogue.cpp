@@ -1,0 +1,177 @@
+#include "template_catalogue.h"
+
+#include "platform/base_folder.h"
+#include "platform/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kxcfg {
+
+namespace {
+
+// Neither the catalogue nor a template is anywhere near this size; a larger file is not one.
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+constexpr int MaxReadouts = 20;
+
+// A template name as a path below the template folder, "/" between folders; nothing when it
+// is empty or names a place outside the folder.
+std::optional<QString> relativeName(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+        return std::nullopt;
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return std::nullopt;
+    for (const QString &p : parts) {
+        if (p == QLatin1String("..") || p == QLatin1String("."))
+            return std::nullopt;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The file below the folder, its name compared without regard to case where no name matches
+// exactly (catalogues written on Windows do not keep the case of the names).
+QString findBelow(const QString &folder, const QString &relative)
+{
+    QString at = folder;
+    for (const QString &part : relative.split(QLatin1Char('/'))) {
+        const QDir dir(at);
+        QString next = dir.filePath(part);
+        if (!QFileInfo::exists(next)) {
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString &e : entries) {
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    next = dir.filePath(e);
+                    break;
+                }
+            }
+        }
+        at = next;
+    }
+    return at;
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return std::nullopt;
+    }
+    if (f.size() > MaxFileSize) {
+        if (error)
+            *error = QStringLiteral("%1: plik jest zbyt duży").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
+bool isTrimmed(char c) { return static_cast<quint8>(c) <= ' '; }
+
+} // namespace
+
+QString templateFolder() { return platform::besideProgram(QStringLiteral("Skrypty")); }
+
+QString templateCataloguePath() { return QDir(templateFolder()).filePath(QStringLiteral("scp.cfg")); }
+
+TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
+{
+    TemplateCatalogue out;
+    for (const QString &section : ini.sections()) {
+        TemplateMeterType type;
+        type.name = ini.readString(section, QStringLiteral("00"));
+        const auto note = [&out, &section](int key, const QString &what) {
+            out.problems << QStringLiteral("[%1] %2: %3").arg(section).arg(key).arg(what);
+        };
+        for (int i = 1; i <= MaxReadouts; ++i) {
+            const int n = 10 * i;
+            const QString key = QString::number(n);
+            const bool plain = ini.valueExists(section, QString::number(n + 1));
+            const bool withDays = ini.valueExists(section, QString::number(n + 2));
+            if (!ini.valueExists(section, key)) {
+                if (plain || withDays)
+                    note(n, QStringLiteral("wzorzec bez nazwy odczytu"));
+                continue;
+            }
+            if (!plain && !withDays) {
+                note(n, QStringLiteral("odczyt bez wzorca"));
+                continue;
+            }
+            if (plain && withDays)
+                note(n, QStringLiteral("odczyt z dwoma wzorcami: wybrano wzorzec z doczytywaniem profilu"));
+            const QString file = ini.readString(section, QString::number(withDays ? n + 2 : n + 1));
+            const std::optional<QString> relative = relativeName(file);
+            if (!relative) {
+                note(n, QStringLiteral("niepoprawna nazwa wzorca \"%1\"").arg(file));
+                continue;
+            }
+            type.readouts.append({ini.readString(section, key), *relative, withDays});
+        }
+        out.types.append(type);
+    }
+    return out;
+}
+
+TemplateCatalogue readTemplateCatalogue(const QString &path)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = QFile::exists(path) ? readSmallFile(path, &error) : std::nullopt;
+    if (!bytes) {
+        TemplateCatalogue empty;
+        if (!error.isEmpty())
+            empty.problems << error;
+        return empty;
+    }
+    platform::IniFile ini;
+    ini.setBytes(*bytes);
+    return parseTemplateCatalogue(ini);
+}
+
+QByteArray templateSource(const QByteArray &fileBytes)
+{
+    QByteArray out;
+    qsizetype pos = 0;
+    while (pos < fileBytes.size()) {
+        qsizetype end = pos;
+        while (end < fileBytes.size() && fileBytes[end] != '\r' && fileBytes[end] != '\n')
+            ++end;
+        qsizetype b = pos, e = end;
+        while (b < e && isTrimmed(fileBytes[b]))
+            ++b;
+        while (e > b && isTrimmed(fileBytes[e - 1]))
+            --e;
+        const QByteArray line = fileBytes.mid(b, e - b);
+        if (line.size() < 2)
+            out += line;
+        else if (!line.startsWith("--"))
+            out += line + "\r\n";
+        // The line end: CR LF, or a lone CR or LF.
+        pos = end;
+        if (pos < fileBytes.size() && fileBytes[pos] == '\r')
+            ++pos;
+        if (pos < fileBytes.size() && fileBytes[pos] == '\n' && (pos == end || fileBytes[pos - 1] == '\r'))
+            ++pos;
+    }
+    return out;
+}
+
+std::optional<QByteArray> readTemplate(const QString &folder, const QString &fileName, QString *error)
+{
+    const std::optional<QString> relative = relativeName(fileName);
+    if (!relative) {
+        if (error)
+            *error = QStringLiteral("Niepoprawna nazwa wzorca: \"%1\"").arg(fileName);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = readSmallFile(findBelow(folder, *relative), error);
+    if (!bytes)
+        return std::nullopt;
+    return templateSource(*bytes);
+}
+
+} // namespace kxcfg
