@@ -191,6 +191,8 @@ int shootDiagnostics(const QString &folder)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return problems;
+}
+
 // The first page of the report a write of the module read would make.
 void shootReport(kxcfg::TfrmGPRS1 &f, const QString &folder, const QString &name)
 {
