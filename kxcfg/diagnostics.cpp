@@ -87,17 +87,9 @@ void Diagnostics::btnCheckMeterClick()
         return;
     m_session.setChunkedSend(false);
     if (m_session.inTransparency())
-        CheckMeter();
+        m_form.CheckMeter();
     else if (m_form.edMeterNo->text().size() > 4)
         m_session.setMachineState(state::OpenMeterChannel);
-}
-
-void Diagnostics::CheckMeter()
-{
-    if (m_form.edMeterNo->text().size() <= 4)
-        return;
-    enable({m_form.btnGetSignal, m_form.btnCheckMeter, m_form.btnCells, m_form.btnSendAT}, false);
-    m_session.touchMeterChannel();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,8 +29,6 @@ public:
     // "Sprawdź podłączenie licznika": opens the module's channel to its meter port for a meter
     // number of more than four characters (or checks at once on a channel already open).
     void btnCheckMeterClick();
-    // The channel to the meter port is open: the meter check starts, the buttons wait for it.
-    void CheckMeter();
 
     // The answers: signal quality (command 0x0A) and base stations (0x11), the reply's data
     // with the command code first. Both return the signal quality received.

@@ -6,6 +6,7 @@
 #include "field_rules.h"
 #include "form_config_file.h"
 #include "form_rules.h"
+#include "meter_readouts.h"
 #include "modem_dialer.h"
 #include "radio_group.h"
 #include "text_table.h"
@@ -72,6 +73,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
     m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
     m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
+    m_meters = std::make_unique<MeterReadouts>(*this, *m_session);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
     m_rules->install();

@@ -37,6 +37,7 @@ class GradientBar;
 class FormBlockCodecs;
 class FormConfigFile;
 class FormRules;
+class MeterReadouts;
 class RadioGroup;
 class ReportValues;
 class TTechHorizMeter;
@@ -118,6 +119,8 @@ public:
     WriteStart &writeStart() { return *m_writeStart; }
     // The diagnostics view with its ping check.
     Diagnostics &diagnostics() { return *m_diagnostics; }
+    // The meter check and the test readout with their meter components.
+    MeterReadouts &meters() { return *m_meters; }
     FormConfigFile &configFile() { return *m_configFile; }
     // The template picker, made with the window and kept for its whole life.
     TfrmTemplates *frmTemplates = nullptr;
@@ -431,6 +434,8 @@ private:
     std::unique_ptr<FormConfigFile> m_configFile;
     // Last, so that it goes first: nothing of a session outlives the window's parts.
     std::unique_ptr<ConfigSession> m_session;
+    // After the session: its components let go of the session's port first.
+    std::unique_ptr<MeterReadouts> m_meters;
 };
 
 } // namespace kxcfg

@@ -4,6 +4,7 @@
 
 #include "block_codecs.h"
 #include "config_session.h"
+#include "meter_readouts.h"
 #include "device_info_view.h"
 #include "diagnostics.h"
 #include "gradient_bar.h"
@@ -57,7 +58,7 @@ void TfrmGPRS1::btnCellsClick() { m_diagnostics->btnCellsClick(); }
 
 void TfrmGPRS1::btnCheckMeterClick() { m_diagnostics->btnCheckMeterClick(); }
 
-void TfrmGPRS1::CheckMeter() { m_diagnostics->CheckMeter(); }
+void TfrmGPRS1::CheckMeter() { m_meters->CheckMeter(); }
 
 quint8 TfrmGPRS1::DecodeCSQ(const QByteArray &data) { return m_diagnostics->DecodeCSQ(data); }
 
@@ -134,6 +135,7 @@ void TfrmGPRS1::sessionStarting(int interfaceIndex)
                        static_cast<QWidget *>(edMeterNo)})
         w->setVisible(optical);
     enableDiagnosticButtons();
+    m_meters->moduleSessionStarting();
 }
 
 void TfrmGPRS1::setSessionControlsEnabled(bool enabled)
@@ -160,6 +162,7 @@ void TfrmGPRS1::sessionEnded()
                        static_cast<QWidget *>(gbCfg), static_cast<QWidget *>(gbDiagnostic),
                        static_cast<QWidget *>(cbNumber), static_cast<QWidget *>(edNumber)})
         w->hide();
+    m_meters->moduleSessionEnded();
     btnStart->show();
     setSessionControlsEnabled(true);
     rgInterfaceClick();

@@ -176,10 +176,20 @@ void KxModuleSim::leaveConfigMode()
     m_assembler.clear();
 }
 
+void KxModuleSim::fromMeterPort(const QByteArray &bytes)
+{
+    if (m_transparent && m_link->isAttached())
+        m_link->send(bytes);
+}
+
 void KxModuleSim::onReceived(const QByteArray &bytes)
 {
-    if (m_transparent)
-        return; // the bytes belong to the meter now
+    if (m_transparent) {
+        // The bytes belong to the meter now.
+        if (toMeterPort)
+            toMeterPort(bytes);
+        return;
+    }
     m_wordTail += bytes;
     for (qsizetype at; (at = m_wordTail.indexOf(WakeUpWord)) >= 0;) {
         m_wordTail.remove(0, at + WakeUpWord.size());
@@ -288,6 +298,7 @@ void KxModuleSim::command(const QByteArray &data)
     case command::MeterChannel:
         reply(frame::Accepted, echo);
         m_transparent = true;
+        emit meterChannelOpened();
         break;
     case command::EndConfig:
     case command::Restart:

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace sim {
 
@@ -65,6 +66,12 @@ public:
 
     Faults faults;
     int signalQuality = 20;
+    // The module's meter port. Once the channel to it is open (command 0x0C), what the
+    // configurator sends goes out there, and what comes in from the meter (fromMeterPort) goes
+    // back to the configurator unchanged. Without a meter port the bytes are lost.
+    std::function<void(const QByteArray &)> toMeterPort;
+    void fromMeterPort(const QByteArray &bytes);
+    bool meterChannelOpen() const { return m_transparent; }
     QByteArray baseStations; // the data of the 0x11 reply after its code (44-byte GSM layout by default)
 
     // What happened, for tests.
@@ -85,6 +92,7 @@ public:
 
 signals:
     void requestReceived(quint8 type, const QByteArray &data);
+    void meterChannelOpened();
     void stateSaved();
 
 private:

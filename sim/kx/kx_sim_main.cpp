@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -67,8 +69,12 @@ int main(int argc, char **argv)
     const QCommandLineOption silentAll("silent", "Answer nothing at all, not even ENTERCONFIG.");
     const QCommandLineOption close("close-after", "Drop the connection after reply N (a pseudo-terminal falls silent).", "n");
     const QCommandLineOption verbose("verbose", "Print every request received.");
+    const QCommandLineOption meterPort("meter", "The meter on the module's meter port: when the configurator opens the "
+                                                "channel to it (command 0x0C), connect to a meter simulator listening on "
+                                                "ADDRESS (HOST:PORT, e.g. meter-sim --listen 127.0.0.1:2224) and pass the "
+                                                "bytes both ways.", "address");
     p.addOptions({listen, pty, firmware, serial, password, baud, state, drop, delay, duplicate, badCrc, badEnd,
-                  split, noise, noiseStart, refuse, silent, silentAll, close, verbose});
+                  split, noise, noiseStart, refuse, silent, silentAll, close, verbose, meterPort});
     p.process(app);
 
     auto number = [&](const QCommandLineOption &o, int fallback, int *out) {
@@ -136,6 +142,40 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
     f.split = p.isSet(split);
     f.silent = p.isSet(silentAll);
+
+    // The meter port: a TCP connection to the meter simulator while the channel is open.
+    QTcpSocket meter;
+    QString meterHost;
+    quint16 meterTcpPort = 0;
+    QByteArray pending; // what the configurator sent before the connection was up
+    if (p.isSet(meterPort)) {
+        const QString a = p.value(meterPort);
+        const qsizetype colon = a.lastIndexOf(u':');
+        bool portOk = false;
+        meterTcpPort = colon > 0 ? a.mid(colon + 1).toUShort(&portOk) : 0;
+        if (!portOk || meterTcpPort == 0)
+            return fail(QStringLiteral("--meter needs HOST:PORT"));
+        meterHost = a.left(colon);
+        module.toMeterPort = [&meter, &pending](const QByteArray &bytes) {
+            if (meter.state() == QAbstractSocket::ConnectedState)
+                meter.write(bytes);
+            else
+                pending += bytes;
+        };
+        QObject::connect(&meter, &QTcpSocket::connected, [&meter, &pending] {
+            meter.write(pending);
+            pending.clear();
+        });
+        QObject::connect(&meter, &QTcpSocket::readyRead, [&meter, &module] { module.fromMeterPort(meter.readAll()); });
+        QObject::connect(&module, &sim::KxModuleSim::meterChannelOpened, [&] {
+            meter.abort();
+            pending.clear();
+            meter.connectToHost(meterHost, meterTcpPort);
+        });
+        QObject::connect(&meter, &QTcpSocket::errorOccurred, [&meter](QAbstractSocket::SocketError) {
+            std::fprintf(stderr, "kx-sim: meter port: %s\n", qPrintable(meter.errorString()));
+        });
+    }
 
     if (p.isSet(verbose)) {
         QObject::connect(&module, &sim::KxModuleSim::requestReceived, [](quint8 type, const QByteArray &data) {

@@ -4,6 +4,7 @@
 #include "module_fixture.h"
 
 #include "kxcfg/config_session.h"
+#include "kxcfg/meter_readouts.h"
 #include "kxcfg/diagnostics.h"
 #include "kxcfg/gradient_bar.h"
 #include "kxcfg/session_requests.h"
@@ -305,8 +306,11 @@ TEST_F(Diagnostic, MeterChannel)
     EXPECT_FALSE(f->pnlDiag->isHidden());
     EXPECT_TRUE(f->session().inTransparency());
 
-    // 12 s without activity: the channel counts as closed and the buttons come back.
-    vt.advance(4500);
+    // No meter answers behind this module: the check ends with its message; 12 s after the
+    // last activity the channel counts as closed and the buttons come back.
+    ASSERT_TRUE(vt.runUntil([&] { return !f->meters().IsConnecting; }, 120000));
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(126)});
+    vt.advance(12500);
     EXPECT_FALSE(f->session().inTransparency());
     for (QPushButton *b : {f->btnGetSignal, f->btnCheckMeter, f->btnCells})
         EXPECT_TRUE(b->isEnabled());

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "meter/lzqj.h"
+#include "meter/trace_outputs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kxcfg {
+
+class ConfigSession;
+class TfrmGPRS1;
+
+// The meter family and number the meter check signs on with, chosen from the typed number.
+struct MeterCheckTarget
+{
+    meter::TLZQJLT family = meter::mtMRV;
+    QString number;
+};
+
+// The typed meter number of the meter check: none for four characters or fewer; by its 4th
+// character "." the maker's older numbering, a blank its OBIS meters (both as typed); otherwise
+// padded with leading zeros to 8 characters, an EMH meter when it begins with "0", else L+G.
+std::optional<MeterCheckTarget> meterCheckTarget(const QString &typed);
+
+// The family the test readout addresses for the producer chosen (-1: none, the family stays)
+// and the typed meter number.
+std::optional<meter::TLZQJLT> remoteMeterType(int producer, const QString &number);
+
+// The text number of the memo line for an error of the test readout; 0 for an empty line.
+int remoteErrorText(int errorCode);
+
+// The window's two meter components and the handlers of their events: `MeterTester` checks the
+// meter behind the module through the module's open meter channel, on the session's own port;
+// `GPRSRead` makes a test readout over its own TCP connection to the module's transparent port.
+class MeterReadouts : public QObject
+{
+    Q_OBJECT
+public:
+    MeterReadouts(TfrmGPRS1 &form, ConfigSession &session);
+    ~MeterReadouts() override;
+
+    meter::TLZQJ *MeterTester = nullptr;
+    meter::TLZQJ *GPRSRead = nullptr;
+    // A meter check is running.
+    bool IsConnecting = false;
+
+    // The meter channel is open: sign on to the meter on the session's port.
+    void CheckMeter();
+    // A module session starts or ends: the meter check lets go of the session's port.
+    void moduleSessionStarting();
+    void moduleSessionEnded();
+
+    // The test readout's "Rozpocznij" and "Przerwij".
+    void btnReadRemoteClick();
+    void btnBreakClick();
+
+    // `MeterTester`'s events.
+    void MeterTesterConnect(meter::TCustomLZQJ *Sender);
+    void MeterTesterError(meter::TCustomLZQJ *Sender, const QString &Command, int ErrorCode);
+    void MeterTesterChangeState(meter::TCustomLZQJ *Sender);
+    // `GPRSRead`'s events.
+    void GPRSReadModemConnect(meter::TCustomLZQJ *Sender);
+    void GPRSReadConnect(meter::TCustomLZQJ *Sender);
+    void GPRSReadMeterReaded(meter::TCustomLZQJ *Sender, const QByteArray &Dane, bool CRC);
+    void GPRSReadMeterDisconnect(meter::TCustomLZQJ *Sender);
+    void GPRSReadDisconnect(meter::TCustomLZQJ *Sender);
+    void GPRSReadError(meter::TCustomLZQJ *Sender, const QString &Command, int ErrorCode);
+
+private:
+    void setUpComponent(meter::TLZQJ &c);
+    void memoStatLine(const QString &line);
+    // The end of a meter check: the button back, the module session over.
+    void meterCheckOver();
+
+    TfrmGPRS1 &m_form;
+    ConfigSession &m_session;
+    std::unique_ptr<meter::MemoLines> m_memo1;
+    std::unique_ptr<meter::TerminalView> m_terminal;
+};
+
+} // namespace kxcfg
