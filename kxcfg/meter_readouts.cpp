@@ -295,7 +295,8 @@ void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
 {
     const QString type = platform::fromWin1250(MeterTester->GetMeterType());
     const QString number = platform::fromWin1250(MeterTester->GetMeterNumber());
-    const QString soft = platform::fromWin1250(MeterTester->GetMeterSoftStr());
+    // The version is the identification line itself for some makers: without its CR LF.
+    const QString soft = platform::fromWin1250(MeterTester->GetMeterSoftStr()).trimmed();
     MeterTester->DisconnectFromMeter();
     const QString text = GetText(124) + QLatin1Char(' ') + type + QLatin1Char(' ') + GetText(125) +
                          QLatin1Char(' ') + number + QStringLiteral(" v. ") + soft;
@@ -332,6 +333,7 @@ void MeterReadouts::btnReadRemoteClick()
     m_form.MemoStat->clear();
     m_form.AdTerminal1->clear();
     GPRSRead->Memo = m_memo1.get();
+    GPRSRead->Terminal = m_terminal.get();
     GPRSRead->setEthIP(m_form.edIPRemote->text());
     GPRSRead->setEthPort(wholeNumber(m_form.edPortRemote->text()).value_or(DefaultRemotePort));
     GPRSRead->setEthTimeout(wholeNumber(m_form.edReadTimeout->text()).value_or(DefaultReadTimeout));
@@ -372,6 +374,8 @@ void MeterReadouts::GPRSReadMeterReaded(meter::TCustomLZQJ *, const QByteArray &
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    // The framing characters (STX, ETX) are not shown.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'); });
     memoStatLine(text);
     memoStatLine(stars);
     memoStatLine(GetText(CRC ? 257 : 258));

@@ -13,6 +13,11 @@
 #include "kxcfg/config_session.h"
 #include "kxcfg/device_info.h"
 #include "kxcfg/diagnostics.h"
+#include "kxcfg/meter_readouts.h"
+#include "meter/lzqj.h"
+#include "platform/dialogs.h"
+#include "sim/kx/meter_port_link.h"
+#include "sim/meter/meter_sim.h"
 #include "kxcfg/radio_group.h"
 #include "kxcfg/tech_horiz_meter.h"
 #include "kxcfg/text_table.h"
@@ -193,6 +198,80 @@ int shootDiagnostics(const QString &folder)
     return problems;
 }
 
+// The meter check while the meter signs on (its message printed), and the test readout view
+// after a readout of the simulated meter, in virtual time.
+int shootMeterReadouts(const QString &folder)
+{
+    int problems = 0;
+    auto save = [&](kxcfg::TfrmGPRS1 &f, const char *name) {
+        QApplication::processEvents();
+        const QString path = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
+        if (!f.grab().save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::printf("%s\n", qPrintable(path));
+        for (const QString &p : kxtest::layoutProblems(f)) {
+            std::printf("  %s\n", qPrintable(p));
+            ++problems;
+        }
+    };
+    platform::DialogRecorder dialogs;
+    platform::setDialogs(&dialogs);
+    {
+        platform::VirtualTime vt;
+        auto window = std::make_unique<kxcfg::TfrmGPRS1>();
+        kxcfg::TfrmGPRS1 &f = *window;
+        f.show();
+        auto *port = new platform::FakePort;
+        f.setPort(port);
+        sim::FakePortLink link(port);
+        sim::KxModuleSim module(&link);
+        module.setFirmware(105, 100001);
+        sim::MeterPortLink meterLink(&module);
+        sim::MeterSim meter(&meterLink);
+        meter.setIdentification("LGZ5ZMD4104100.B23");
+        meter.setAddress("12345678");
+        meter.setRegister("D110", "12345678901");
+        f.cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
+        f.rgInterface->setItemIndex(0);
+        f.rgMode->setItemIndex(1);
+        f.btnStart->click();
+        vt.runUntil([&] { return !f.gbDiagnostic->isHidden() && f.session().isIdle(); }, 30000);
+        f.edMeterNo->setText(QStringLiteral("12345678"));
+        f.btnCheckMeter->click();
+        vt.runUntil([&] { return f.meters().IsConnecting; }, 10000);
+        vt.advance(300);
+        save(f, "gbDiagnostic-meter-check");
+        vt.runUntil([&] { return !f.meters().IsConnecting && !dialogs.texts().isEmpty(); }, 60000);
+        for (const QString &t : dialogs.texts())
+            std::printf("  message: %s\n", qPrintable(t));
+        vt.advance(2000);
+        window.reset(); // before the simulators behind its port
+    }
+    {
+        platform::VirtualTime vt;
+        auto window = std::make_unique<kxcfg::TfrmGPRS1>();
+        kxcfg::TfrmGPRS1 &f = *window;
+        f.show();
+        auto *tcp = new platform::FakePort(&f, platform::Port::Kind::Tcp);
+        f.meters().GPRSRead->setSocketPort(tcp);
+        sim::FakePortLink link(tcp);
+        sim::MeterSim meter(&link);
+        meter.setReadout("0.0.0(123 4567890)\r\n0.9.1(12:34:56)\r\n0.9.2(30-01-02)\r\n1.8.0(000123.456*kWh)\r\n"
+                         "1.8.1(000100.000*kWh)\r\n1.8.2(000023.456*kWh)\r\n2.8.0(000001.200*kWh)\r\n");
+        f.rgInterface->setItemIndex(2);
+        f.rgMode->setItemIndex(4);
+        f.edIPRemote->setText(QStringLiteral("10.0.0.1"));
+        f.edRemoteMeterNumber->setText(QStringLiteral("123 4567890"));
+        f.cbRemoteProducer->setCurrentIndex(0);
+        f.btnReadRemote->click();
+        vt.runUntil([&] { return !f.btnReadRemote->isHidden(); }, 120000);
+        save(f, "gbGPRSTestReadout-readout");
+        window.reset();
+    }
+    platform::setDialogs(nullptr);
+    return problems;
+}
+
 // The first page of the report a write of the module read would make.
 void shootReport(kxcfg::TfrmGPRS1 &f, const QString &folder, const QString &name)
 {
@@ -290,6 +369,7 @@ int main(int argc, char **argv)
         shootReport(f, folder, QLatin1String(m.name));
     }
     problems += shootDiagnostics(folder);
+    problems += shootMeterReadouts(folder);
     shootPicker(f, folder);
     return problems == 0 ? 0 : 1;
 }
