@@ -136,7 +136,7 @@ TEST_F(MeterCheckTest, IdentifiesTheMeterBehindTheModule)
     ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('\n').toStdString();
     const QString text = dialogs.texts().first();
     EXPECT_TRUE(text.startsWith(GetText(124) + QLatin1Char(' '))) << text.toStdString();
-    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101 v. ") + QString::fromLatin1(f->meters().MeterTester->GetMeterSoftStr()));
+    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101 v. /LGZ5ZMD4104100.B23"));
     EXPECT_EQ(f->meters().MeterTester->MeterType(), meter::mtLGZ);
     // The channel was asked for once; the meter signed on through it.
     EXPECT_EQ(requests().filter(QStringLiteral("03 0C")).size(), 1);
