@@ -203,6 +203,7 @@ private:
     void onConnected();
     void onDisconnected();
     void onPortError(int code, const QString &text);
+    void onLineError(int kind);
     void CSDisconnect();
     void ApdComPortWsDisconnect();
     void CSError(int code);
