@@ -276,9 +276,19 @@ void TCustomLZQJ::fireReading()
     }
 }
 
+void TCustomLZQJ::fireConnectOnce()
+{
+    // A session that signs on again (a readout asked for anew, a repeated attempt) is still one
+    // connection for the owner.
+    if (m_connectReported)
+        return;
+    m_connectReported = true;
+    fireNotify(OnConnect);
+}
+
 void TCustomLZQJ::reportConnected(const QString &tag, const QString &lastLine)
 {
-    fireNotify(OnConnect);
+    fireConnectOnce();
     FConnected = true;
     statusLine(QStringLiteral("FConnected=True"), tag);
     ConnectionDangerState = false;

@@ -117,6 +117,9 @@ struct LzqjFields
     QByteArray ZMDNR, ZMDTIME, ZMDDATE;
     QByteArray VDEWNR;
     bool GotVDEWNumber = false;
+    // The answer that holds the meter number came with a wrong block check: the number was not
+    // taken.
+    bool GotDamagedNumber = false;
     bool NullWysylac = true;
     int NullIle = 1;
     int NullDelay = 500;

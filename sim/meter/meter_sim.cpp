@@ -537,11 +537,17 @@ void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
     QByteArray out = bytes;
     if (withBcc)
         out.append(char(bcc(out.mid(1))));
-    if (withBcc && (faults.badBccReply == n || faults.badBccAll))
-        out[out.size() - 1] = char(out.at(out.size() - 1) ^ 0x5A);
     if (remember) {
+        // A NAK gets the message as the meter made it, whatever the line did to the first copy.
         m_lastSent = out;
         m_lastSentBaud = m_speed;
+    }
+    if (withBcc && (faults.badBccReply == n || faults.badBccAll))
+        out[out.size() - 1] = char(out.at(out.size() - 1) ^ 0x5A);
+    if (faults.damageReply == n || faults.damageAll) {
+        const qsizetype close = out.indexOf(')');
+        if (close > 0)
+            out[close - 1] = char(out.at(close - 1) ^ 0x01);
     }
     if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter) || faults.dropReply == n)
         return;

@@ -41,6 +41,9 @@ public:
         int delayMs = 0;
         int badBccReply = 0;     // this reply carries a wrong block check
         bool badBccAll = false;  // every reply carries a wrong block check
+        int damageReply = 0;     // a bit of this reply is flipped on the line (the last value
+                                 // character before ")"), after its block check was made
+        bool damageAll = false;  // every reply is damaged so
         bool split = false;      // every reply leaves one byte at a time
         bool refusePassword = false; // every password is refused (NAK): a wrong password
         bool noPasswordRequest = false; // programming mode is asked for and no "P0" comes
