@@ -237,7 +237,7 @@ void TCustomLZQJ::ClearAnswerFlags()
 {
     GotACK = GotNAK = GotERR03 = GotEndData = GotEOT = GotSTX = GotETX = GotPN = GotLN = false;
     GotOK = jestCONNECT = IsBusy = IsNoDialTone = IsNoCarrier = false;
-    GotDamagedNumber = false;
+    GotDamagedNumber = GotDamagedP0 = false;
     SBuffer.clear();
     SPartialBuffer.clear();
     if (StaryKMO && typek != "TVR" && typek != "KMO") {

@@ -395,8 +395,21 @@ void ReceiveParser::passwordSeed()
         }
         return;
     }
-    if (!f.SBuffer.contains(QByteArray("P0\x02(")) || !f.SBuffer.contains(QByteArray(")\x03")))
+    const qsizetype p0 = f.SBuffer.indexOf(QByteArray("P0\x02("));
+    if (p0 < 0 || !f.SBuffer.contains(QByteArray(")\x03")))
         return;
+    // The seed counts only with its block check: XOR from after the SOH through the ETX.
+    const qsizetype etx = f.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
+    if (etx <= 0)
+        return;
+    if (etx + 1 >= f.SBuffer.size())
+        return; // the block check is still to come
+    if (xorBytes(f.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(f.SBuffer.at(etx + 1))) {
+        if (!f.GotDamagedP0)
+            log(QStringLiteral("Status: Błąd CRC w żądaniu hasła [ApdComPortTriggerAvail]"));
+        f.GotDamagedP0 = true;
+        return;
+    }
     f.GotP0 = true;
     f.isbcc = true;
     if (isMakersCode(f.typek)) {

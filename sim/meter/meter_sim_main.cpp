@@ -54,6 +54,10 @@ int main(int argc, char **argv)
     const QCommandLineOption endless("endless-readout", "Start the readout and never end it.");
     const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).", "text");
     const QCommandLineOption password("password", "Static password (P1) (default 1234567890).", "text");
+    const QCommandLineOption handshake("handshake",
+                                       "The password handshake as ADDEND:MODULUS:READANSWER:STATICSEED, the first "
+                                       "two in hexadecimal (default 3A5C:10000:2718:9999).",
+                                       "a:m:r:s");
     const QCommandLineOption seed("seed", "Seed of the password request P0 (default 3A7F).", "text");
     const QCommandLineOption data("data", "Readout data lines \"code(value)\" from FILE; register reads answer "
                                           "from them too.", "file");
@@ -69,7 +73,7 @@ int main(int argc, char **argv)
     const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
     const QCommandLineOption noise("noise", "Send this text as soon as the link opens (debris on the line).", "text");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({listen, pty, baud, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
+    p.addOptions({listen, pty, baud, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
                   refuse, silent, silentAfter, close, echo, noise, verbose});
     p.process(app);
 
@@ -114,6 +118,18 @@ int main(int argc, char **argv)
         meter.setAddress(p.value(address).toLatin1());
     if (p.isSet(password))
         meter.setPassword(p.value(password).toLatin1());
+    if (p.isSet(handshake)) {
+        const QStringList parts = p.value(handshake).split(u':');
+        bool a = false, m = false;
+        sim::MeterSim::Handshake h;
+        h.addend = parts.value(0).toInt(&a, 16);
+        h.modulus = parts.value(1).toInt(&m, 16);
+        h.readAnswer = parts.value(2).toLatin1();
+        h.staticSeed = parts.value(3).toLatin1();
+        if (parts.size() != 4 || !a || !m || h.modulus <= 0)
+            return fail(QStringLiteral("--handshake takes ADDEND:MODULUS:READANSWER:STATICSEED"));
+        meter.setHandshake(h);
+    }
     if (p.isSet(seed))
         meter.setSeed(p.value(seed).toLatin1());
     if (p.isSet(data)) {

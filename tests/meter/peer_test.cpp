@@ -122,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(i.param.what == std::string("ABB") ? "ABB" : "MakersObis");
     });
 
+TEST_F(Peer, ADamagedPasswordRequestIsAskedAgainWithANak)
+{
+    // The seed "3A7F" arrives as "3A7G" under the block check of "3A7F": taken, it would not
+    // even be a number and the session would lose its write access.
+    meter.faults.damageReply = 2;
+    c.setLZQJMode(lcmRRW);
+    c.Connect();
+    ASSERT_TRUE(runUntil([&] { return events.connects == 1 && c.GetMachineState() == ms_Idle; }, 60000));
+    EXPECT_EQ(meter.naksReceived(), 1);
+    EXPECT_EQ(meter.commands().first(), "P2(" + meter.dynamicAnswer("3A7F") + ")");
+    EXPECT_TRUE(meter.writeAccess());
+    EXPECT_EQ(c.LZQJMode(), lcmRRW);
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
 // --- one connection a session
 
 class OneConnection : public ::testing::Test
