@@ -276,9 +276,19 @@ void TCustomLZQJ::fireReading()
     }
 }
 
+void TCustomLZQJ::fireConnectOnce()
+{
+    // A session that signs on again (a readout asked for anew, a repeated attempt) is still one
+    // connection for the owner.
+    if (m_connectReported)
+        return;
+    m_connectReported = true;
+    fireNotify(OnConnect);
+}
+
 void TCustomLZQJ::reportConnected(const QString &tag, const QString &lastLine)
 {
-    fireNotify(OnConnect);
+    fireConnectOnce();
     FConnected = true;
     statusLine(QStringLiteral("FConnected=True"), tag);
     ConnectionDangerState = false;
@@ -327,10 +337,11 @@ void TCustomLZQJ::usePort(platform::Port *port, bool borrowed)
                       << connect(port, &platform::Port::connected, this, &TCustomLZQJ::onConnected)
                       << connect(port, &platform::Port::disconnected, this, &TCustomLZQJ::onDisconnected)
                       << connect(port, &platform::Port::errorOccurred, this, &TCustomLZQJ::onPortError)
+                      << connect(port, &platform::Port::lineError, this, &TCustomLZQJ::onLineError)
                       << connect(port, &platform::Port::logLine, this,
                                  [this](const QString &text) { AddToDebug(text); });
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(port))
-        m_portBaud = serial->baudRate();
+    if (port->kind() != platform::Port::Kind::Tcp)
+        m_portBaud = port->baudRate();
 }
 
 void TCustomLZQJ::detachPort()
@@ -375,8 +386,8 @@ void TCustomLZQJ::writeBytes(const QByteArray &bytes)
 void TCustomLZQJ::setPortBaud(int baud)
 {
     m_portBaud = baud;
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data()))
-        serial->setBaudRate(baud);
+    if (m_port)
+        m_port->setBaudRate(baud);
 }
 
 void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
@@ -411,6 +422,20 @@ void TCustomLZQJ::onReadyRead()
 void TCustomLZQJ::ApdComPortTriggerAvail(const TACArray &block)
 {
     m_parser.feed(block);
+}
+
+void TCustomLZQJ::onLineError(int kind)
+{
+    // Logged only: the damaged answer fails its own checks and is asked for again.
+    const char *name = nullptr;
+    switch (kind) {
+    case platform::Port::LineBuffer: name = "BUFFER"; break;
+    case platform::Port::LineOverrun: name = "OVERRUN"; break;
+    case platform::Port::LineParity: name = "PARITY"; break;
+    case platform::Port::LineFraming: name = "FRAMING"; break;
+    default: return;
+    }
+    AddToDebug(QStringLiteral("Status: Line Error: %1 [ApdComPortTriggerLineError]").arg(QLatin1String(name)));
 }
 
 void TCustomLZQJ::onConnected()

@@ -203,6 +203,7 @@ private:
     void onConnected();
     void onDisconnected();
     void onPortError(int code, const QString &text);
+    void onLineError(int kind);
     void CSDisconnect();
     void ApdComPortWsDisconnect();
     void CSError(int code);
@@ -228,6 +229,8 @@ private:
     void fireCommandCompleted(const QByteArray &command);
     void fireReading();
     void reportConnected(const QString &tag, const QString &lastLine);
+    // `OnConnect`, once a session.
+    void fireConnectOnce();
     void applyLinkKeepingRule();
     void setState(int state) { MachineState = state; }
     void toDelay(int nextState, int ms);
@@ -251,9 +254,9 @@ private:
     void BusyPort();
     void BadPort();
     void OtherBadPort();
-    // A state of a link or readout this component does not carry: reported with its code and
-    // the session ends.
-    void notCarried(int code, const QString &tag);
+    // A link, interface or readout this component does not offer yet: reported as such
+    // (`leFunctionNotAvailable`), and the session ends.
+    void notAvailable(const QString &tag);
 
     // ----- states
     void stInit();
@@ -338,6 +341,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The password dialog is asked for and the seed's answer waits for it.
     bool m_passwordAsked = false;
+    // `OnConnect` was fired in this session.
+    bool m_connectReported = false;
 };
 
 #undef LZQJ_PROPERTY

@@ -204,7 +204,7 @@ void TCustomLZQJ::stWaitForData()
     const QString tag = QStringLiteral("ms_WaitForData");
     if (SetOnConnectEvent && FNDasmModemTransmission) {
         SetOnConnectEvent = false;
-        fireNotify(OnConnect);
+        fireConnectOnce();
         statusLine(QStringLiteral("SetOnConnectConnect"), tag);
     }
     if (!FConnected && (EMHXC || ZMD || MRV_OBIS || ABB || APA) && GotVDEWNumber)

@@ -52,6 +52,7 @@ const CodeText kErrors[] = {
     {-57, "leNoATH", u"Błąd: Brak ATH"},
     {-58, "leNoATA", u"Błąd: Brak ATA"},
     {-59, "leRegisterFrameError", u"Błąd: Błąd rejestracji ramki"},
+    {-60, "leFunctionNotAvailable", u"Błąd: Funkcja niedostępna"},
     {-100, "leNoSelectedPort", u"Port szeregowy wybrany w opcjach nie istnieje"},
     {-101, "lePortIsBusy", u"Wybrany port szeregowy jest już otwarty !"},
     {-102, "lePortWatchDogError", u"Błąd WatchDog'a przy otwieraniu portu"},

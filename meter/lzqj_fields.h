@@ -117,6 +117,11 @@ struct LzqjFields
     QByteArray ZMDNR, ZMDTIME, ZMDDATE;
     QByteArray VDEWNR;
     bool GotVDEWNumber = false;
+    // The answer that holds the meter number came with a wrong block check: the number was not
+    // taken.
+    bool GotDamagedNumber = false;
+    // The password request came with a wrong block check: its seed was not taken.
+    bool GotDamagedP0 = false;
     bool NullWysylac = true;
     int NullIle = 1;
     int NullDelay = 500;

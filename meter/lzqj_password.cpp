@@ -91,6 +91,12 @@ void TCustomLZQJ::stWaitForP0()
         }
         return;
     }
+    if (GotDamagedP0) {
+        // A damaged password request is asked for again with a NAK; the steps still count.
+        statusLine(QStringLiteral("Błąd CRC P0 - NAK"), tag);
+        ClearAnswerFlags();
+        COMPutString(WrapTransparent(QByteArray(1, NAK)));
+    }
     if (!GotP0) {
         Timer = platform::tickCount();
         return;

@@ -113,15 +113,22 @@ void TCustomLZQJ::stWaitForMeterNumber()
             toIdle(QStringLiteral("IdleStart 26"));
         return;
     }
-    if (platform::tickCount() - Timer <= 3000)
+    // A damaged answer is asked for again at once, a missing one after 3 s; each counts.
+    const bool damaged = GotDamagedNumber;
+    if (!damaged && platform::tickCount() - Timer <= 3000)
         return;
+    if (damaged)
+        statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
     ++ActualVDEWNumber;
     if (ActualVDEWNumber < 5) {
+        // What came before (a damaged answer, stray bytes) must not be taken for the new answer.
+        ClearAnswerFlags();
+        Timer = platform::tickCount();
         sendCommandText(LastCommand);
         return;
     }
     applyLinkKeepingRule();
-    reportError(leNoNumber, tag);
+    reportError(damaged ? leDataCRCFailed : leNoNumber, tag);
     MachineState = ms_Disconnect;
 }
 

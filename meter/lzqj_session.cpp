@@ -123,39 +123,42 @@ void TCustomLZQJ::runState(int state)
     case ms_Disconnect: stDisconnect(); break;
     case ms_Done: stDone(); break;
 
-    // Links and readouts this component does not carry end the session with their code.
-    case ms_InitModem: notCarried(leModemInitError, QStringLiteral("ms_InitModem")); break;
-    case ms_ConnectByModem: notCarried(leModemConnectingError, QStringLiteral("ms_ConnectByModem")); break;
+    // Links and readouts this component does not offer yet end the session saying so.
+    case ms_InitModem: notAvailable(QStringLiteral("ms_InitModem")); break;
+    case ms_ConnectByModem: notAvailable(QStringLiteral("ms_ConnectByModem")); break;
     case ms_WaitForWQT:
-    case ms_WaitForWQTLogging: notCarried(leWQTNotRespond, QStringLiteral("ms_WaitForWQT")); break;
+    case ms_WaitForWQTLogging: notAvailable(QStringLiteral("ms_WaitForWQT")); break;
     case ms_WaitForNDa:
-    case ms_WaitForNDaLogging: notCarried(leNDANotRespond, QStringLiteral("ms_WaitForNDa")); break;
+    case ms_WaitForNDaLogging: notAvailable(QStringLiteral("ms_WaitForNDa")); break;
     case ms_GetUserTableOBIS:
-    case ms_WaitForUserTableOBIS: notCarried(leNoResponse, QStringLiteral("ms_GetUserTableOBIS")); break;
+    case ms_WaitForUserTableOBIS: notAvailable(QStringLiteral("ms_GetUserTableOBIS")); break;
     case ms_RegElesterFrameNo1:
     case ms_WaitForRegFrameNo1:
     case ms_RegElesterFrameNo2:
     case ms_WaitForRegFrameNo2:
     case ms_RegElesterFrameNo3:
     case ms_WaitForRegFrameNo3:
-    case ms_ConnectByElester: notCarried(leRegisterFrameError, QStringLiteral("ms_RegElesterFrameNo1")); break;
+    case ms_ConnectByElester: notAvailable(QStringLiteral("ms_RegElesterFrameNo1")); break;
     default:
         if (state >= ms_GetMeterList && state <= ms_GetLastCyclesNDaLZQM)
-            notCarried(leNoConnect, QStringLiteral("ms_GetMeterList"));
+            notAvailable(QStringLiteral("ms_GetMeterList"));
         else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
-            notCarried(leNDANoResponseForRCommand, QStringLiteral("ms_NDaTransparentStateR"));
+            notAvailable(QStringLiteral("ms_NDaTransparentStateR"));
         else if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
-            notCarried(leNoConnect, QStringLiteral("ms_InitMBusConnection"));
+            notAvailable(QStringLiteral("ms_InitMBusConnection"));
         else
-            notCarried(leNoProfileData, QStringLiteral("ms_Profile")); // the load-profile states
+            notAvailable(QStringLiteral("ms_Profile")); // the load-profile states
     }
 }
 
-void TCustomLZQJ::notCarried(int code, const QString &tag)
+void TCustomLZQJ::notAvailable(const QString &tag)
 {
+    // Not a fault of the line or the device: the caller learns plainly that the function is
+    // missing, and the whole session ends (a link kept open would only idle out into a second,
+    // misleading error).
     statusLine(QStringLiteral("Funkcja niedostępna w tej wersji komponentu"), tag);
-    applyLinkKeepingRule();
-    reportError(code, tag);
+    BreakOnlyMeter = false;
+    reportError(leFunctionNotAvailable, tag);
     MachineState = ms_Disconnect;
 }
 
@@ -234,6 +237,7 @@ void TCustomLZQJ::ClearAnswerFlags()
 {
     GotACK = GotNAK = GotERR03 = GotEndData = GotEOT = GotSTX = GotETX = GotPN = GotLN = false;
     GotOK = jestCONNECT = IsBusy = IsNoDialTone = IsNoCarrier = false;
+    GotDamagedNumber = GotDamagedP0 = false;
     SBuffer.clear();
     SPartialBuffer.clear();
     if (StaryKMO && typek != "TVR" && typek != "KMO") {
@@ -250,6 +254,7 @@ void TCustomLZQJ::Connect()
 {
     AddToDebug(QStringLiteral("Connect >"));
     ++m_outsideChanges;
+    m_connectReported = false;
     DisconnectState = 0;
     Forg232_0.clear();
     TransparentActive = GotP0 = NoProfile = WasFound = false;
@@ -268,6 +273,7 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
 {
     Q_UNUSED(AOwner) // the owner assigns `Memo` and `Terminal` itself
     ++m_outsideChanges;
+    m_connectReported = false;
     usePort(Port, true);
     InitClear();
     IsOnlineReaded = IsProfileReaded = IsWQT210 = TransparentActive = GotP0 = NoProfile = WasFound = false;
@@ -349,6 +355,7 @@ void TCustomLZQJ::DisconnectFromMeter()
     const QString tag = QStringLiteral("DisconnectFromMeter");
     statusLine(QStringLiteral("Dostałem DisconnectFromMeter"), tag);
     ++m_outsideChanges;
+    m_connectReported = false; // the next meter dialogue reports its own connection
     BreakOnlyMeter = breaking = true;
     MachineState = ms_Disconnect;
     Actual = 1;
@@ -398,8 +405,8 @@ void TCustomLZQJ::stInit()
         return;
     }
     if (FWithElester) {
-        // The radio link's frames are not carried: nothing would reach the meter.
-        notCarried(leRegisterFrameError, QStringLiteral("msInit"));
+        // The radio link is not offered yet: nothing would reach the meter.
+        notAvailable(QStringLiteral("msInit"));
         MachineState = ms_Done;
         return;
     }
@@ -455,11 +462,8 @@ void TCustomLZQJ::stInit()
             port->discardInput();
         bool started = true;
         if (FWithIrda) {
-            // The IrDA head detection is not carried: the head counts as missing.
-            setPortBaud(9600);
-            reportError(leNoIrda, QStringLiteral("ms_Init"));
-            statusLine(QStringLiteral("Brak IrDY"), tag);
-            MachineState = ms_Disconnect;
+            // The IrDA head is not offered yet (it is not missing).
+            notAvailable(QStringLiteral("ms_Init"));
             started = false;
         }
         if (started) {

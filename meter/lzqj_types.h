@@ -98,6 +98,8 @@ enum TLZQJErrorCode : int {
     leNoATH = -57,
     leNoATA = -58,
     leRegisterFrameError = -59,
+    // A link, interface or readout this build of the component does not offer yet.
+    leFunctionNotAvailable = -60,
     leNoSelectedPort = -100,
     lePortIsBusy = -101,
     lePortWatchDogError = -102,

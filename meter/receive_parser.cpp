@@ -119,7 +119,9 @@ void ReceiveParser::run(const QByteArray &block)
     // 19. Debris on the line before the sign-on.
     if (state == ms_CheckForDebris && f.SBuffer.size() > 20)
         f.IsDebris = true;
-    partialBuffering();
+    // A long answer put back whole may now show its number.
+    if (partialBuffering())
+        meterNumber();
 }
 
 void ReceiveParser::mbus(const QByteArray &block)
@@ -243,8 +245,44 @@ ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int mi
     return r;
 }
 
+ReceiveParser::Block ReceiveParser::blockOf(const Register &r)
+{
+    if (f.typek == "LZM" && !f.isbcc)
+        return Block::Good; // these meters close their answers without a block check
+    const QByteArray &t = f.SBuffer.text();
+    // The block starts at the last STX or SOH before the register.
+    qsizetype start = r.at - 1;
+    while (start >= 0 && t.at(start) != STX && t.at(start) != SOH)
+        --start;
+    if (start < 0)
+        return Block::Good; // not framed: nothing to check
+    const qsizetype etx = f.SBuffer.indexOf(QByteArrayView("\x03", 1), r.close);
+    if (etx < 0 || etx + 1 >= t.size())
+        return Block::Incomplete;
+    const quint8 check = xorBytes(t.mid(start + 1, etx - start));
+    return check == quint8(t.at(etx + 1)) ? Block::Good : Block::Damaged;
+}
+
+bool ReceiveParser::numberBlockGood(const Register &r)
+{
+    switch (blockOf(r)) {
+    case Block::Good:
+        return true;
+    case Block::Incomplete:
+        return false;
+    case Block::Damaged:
+        if (!f.GotDamagedNumber)
+            log(QStringLiteral("Status: Błąd CRC w odpowiedzi z numerem licznika [ApdComPortTriggerAvail]"));
+        f.GotDamagedNumber = true;
+        return false;
+    }
+    return false;
+}
+
 void ReceiveParser::takeNumber(const Register &r, bool decimal, bool needZmdnr)
 {
+    if (!numberBlockGood(r))
+        return;
     const QByteArray value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
     f.VDEWNR = value;
     if (decimal) {
@@ -289,7 +327,7 @@ void ReceiveParser::meterNumber()
             takeNumber(c000, true, false);
     } else if (f.MRV_OBIS) {
         const Register c10 = registerAt("C.1.0(", f.typek == "OKW" ? 11 : 14);
-        if (c10.found) {
+        if (c10.found && numberBlockGood(c10)) {
             f.VDEWNR = f.SBuffer.text().mid(c10.valueAt, c10.valueSize());
             f.GotVDEWNumber = true;
             log(QStringLiteral("Status: Jest On Connect [ApdComPortTriggerAvail]"));
@@ -357,8 +395,21 @@ void ReceiveParser::passwordSeed()
         }
         return;
     }
-    if (!f.SBuffer.contains(QByteArray("P0\x02(")) || !f.SBuffer.contains(QByteArray(")\x03")))
+    const qsizetype p0 = f.SBuffer.indexOf(QByteArray("P0\x02("));
+    if (p0 < 0 || !f.SBuffer.contains(QByteArray(")\x03")))
         return;
+    // The seed counts only with its block check: XOR from after the SOH through the ETX.
+    const qsizetype etx = f.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
+    if (etx <= 0)
+        return;
+    if (etx + 1 >= f.SBuffer.size())
+        return; // the block check is still to come
+    if (xorBytes(f.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(f.SBuffer.at(etx + 1))) {
+        if (!f.GotDamagedP0)
+            log(QStringLiteral("Status: Błąd CRC w żądaniu hasła [ApdComPortTriggerAvail]"));
+        f.GotDamagedP0 = true;
+        return;
+    }
     f.GotP0 = true;
     f.isbcc = true;
     if (isMakersCode(f.typek)) {
@@ -440,11 +491,12 @@ void ReceiveParser::tableEnd()
 }
 
 // 20. A long table answer: its front is moved aside while it arrives and put back at its end.
-void ReceiveParser::partialBuffering()
+bool ReceiveParser::partialBuffering()
 {
+    bool restored = false;
     const TLZQJMode mode = f.FLZQJMode;
     if (!isPartialBufferMode(mode) || (f.MachineState != ms_WaitForData && f.MachineState != ms_WaitForUserTableOBIS))
-        return;
+        return false;
     if (f.PartialCounter > f.PartialBufSize && !f.WasPartialDataEnd) {
         f.SPartialBuffer.append(f.SBuffer.text());
         log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
@@ -457,12 +509,14 @@ void ReceiveParser::partialBuffering()
             log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
             f.SPartialBuffer.clear();
             f.PartialCounter = 0;
+            restored = true;
         }
         if (isObisTableMode(mode)) {
             log(QStringLiteral("GotEndData 1"));
             f.GotEndData = true;
         }
     }
+    return restored;
 }
 
 } // namespace meter

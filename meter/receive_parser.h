@@ -52,7 +52,8 @@ private:
     void commandEcho();
     void controlCharacters();
     void tableEnd();
-    void partialBuffering();
+    // True when it put a moved-aside front of the answer back.
+    bool partialBuffering();
     void log(const QString &line) { m_hooks.debugLine(line); }
 
     // code(value): the value and the whole register, when the code stands in the buffer
@@ -68,6 +69,13 @@ private:
     Register registerAt(const QByteArray &code, int minFollow) const;
     // Applies a number field: plain, or made decimal without leading zeros.
     void takeNumber(const Register &r, bool decimal, bool needZmdnr);
+    // Whether the block that holds a register may be taken: it has arrived whole (up to its
+    // ETX and block check character) and the check is right. A damaged block sets
+    // GotDamagedNumber. Answers without framing, and those of meters that send no block check,
+    // are taken as they are.
+    enum class Block { Incomplete, Good, Damaged };
+    Block blockOf(const Register &r);
+    bool numberBlockGood(const Register &r);
 
     LzqjFields &f;
     Hooks &m_hooks;

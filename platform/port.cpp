@@ -2,6 +2,8 @@
 
 #include "time_source.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -288,11 +290,19 @@ qint64 FakePort::write(const QByteArray &bytes)
         return -1;
     m_writes.append(bytes);
     const int gen = m_generation;
-    post(this, [this, gen, bytes]() {
-        if (gen == m_generation && onPeerReceive)
-            onPeerReceive(bytes);
+    const int baud = baudRate();
+    post(this, [this, gen, bytes, baud]() {
+        if (gen != m_generation || !onPeerReceive)
+            return;
+        m_deliveryBaud = baud;
+        onPeerReceive(bytes);
     });
     return bytes.size();
+}
+
+void FakePort::setBaudRate(int baud)
+{
+    m_baud = baud;
 }
 
 QByteArray FakePort::readAll()
@@ -310,6 +320,37 @@ void FakePort::peerSend(const QByteArray &bytes)
             return;
         m_input += bytes;
         emit readyRead();
+    });
+}
+
+void FakePort::peerSend(const QByteArray &bytes, int baud)
+{
+    const int gen = m_generation;
+    post(this, [this, gen, bytes, baud]() {
+        if (gen != m_generation || !m_open)
+            return;
+        const int mine = baudRate();
+        if (baud > 0 && mine > 0 && baud != mine) {
+            // A receiver at another speed sees a few wrong characters, not the text.
+            QByteArray debris;
+            const qsizetype n = baud > mine ? std::max<qsizetype>(1, bytes.size() * mine / baud) : bytes.size();
+            for (qsizetype i = 0; i < n; ++i)
+                debris += char(0x80 | (quint8(bytes.at(i % bytes.size())) ^ 0x5A));
+            m_input += debris;
+            emit lineError(LineFraming);
+        } else {
+            m_input += bytes;
+        }
+        emit readyRead();
+    });
+}
+
+void FakePort::peerLineError(int kind)
+{
+    const int gen = m_generation;
+    post(this, [this, gen, kind]() {
+        if (gen == m_generation && m_open)
+            emit lineError(kind);
     });
 }
 

@@ -41,12 +41,22 @@ public:
 
     QString errorString() const { return m_error; }
 
+    // The line speed: a serial line (and the fake standing in for one) has one; a TCP
+    // connection has none, and ignores it.
+    virtual void setBaudRate(int baud) { Q_UNUSED(baud); }
+    virtual int baudRate() const { return 0; }
+
+    // Receive errors a serial line reports; the bytes around them may be damaged.
+    enum LineError { LineBuffer = 1, LineOverrun = 2, LineParity = 3, LineFraming = 4 };
+
 signals:
     void readyRead();
     void connected();
     // The peer closed the connection or the line went away.
     void disconnected();
     void errorOccurred(int code, const QString &text);
+    // A receive error of the line (LineError).
+    void lineError(int kind);
     // Diagnostics: a line setting the device refused, and the like.
     void logLine(const QString &text);
 
@@ -72,8 +82,8 @@ public:
     void setDevice(const QString &device) { m_device = device; }
     QString device() const { return m_device; }
     // Changing the speed of an open line first waits until the bytes written have left.
-    void setBaudRate(int baud);
-    int baudRate() const { return m_baud; }
+    void setBaudRate(int baud) override;
+    int baudRate() const override { return m_baud; }
     void setDataBits(int bits);
     void setParity(Parity parity);
     void setStopBits(int bits);
@@ -153,12 +163,24 @@ public:
     qint64 bytesAvailable() const override { return m_input.size(); }
     QByteArray readAll() override;
     void discardInput() override { m_input.clear(); }
+    // As a serial line the fake has a speed (0: none set yet). Bytes keep the speed in force
+    // when they were written, as a line drains before its speed changes; bytes the peer sends
+    // at another speed than the port's arrive as debris with a framing error. As a TCP-like
+    // port it has no speed.
+    void setBaudRate(int baud) override;
+    int baudRate() const override { return m_behaveAs == Kind::Tcp ? 0 : m_baud; }
 
     // --- the peer's side
     std::function<void(const QByteArray &)> onPeerReceive;
     std::function<void()> onPeerOpened; // the program opened (or connected) the port
     std::function<void()> onPeerClosed; // the program closed the port
     void peerSend(const QByteArray &bytes);
+    // Sent at a line speed (0: whatever the port's).
+    void peerSend(const QByteArray &bytes, int baud);
+    // The speed the bytes now handed to onPeerReceive were written at (0: none).
+    int peerReceiveBaud() const { return m_deliveryBaud; }
+    // A receive error of the line reaches the program.
+    void peerLineError(int kind);
     // The peer drops the connection: the port closes and emits disconnected().
     void peerDisconnect();
     // Opening fails (serial) or the connection is refused (TCP).
@@ -177,6 +199,8 @@ private:
     bool m_open = false;
     int m_generation = 0; // bumps on every open and close: stale deliveries are dropped
     int m_openCount = 0;
+    int m_baud = 0;
+    int m_deliveryBaud = 0;
     QByteArray m_input;
     QList<QByteArray> m_writes;
 };

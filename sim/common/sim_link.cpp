@@ -94,10 +94,20 @@ FakePortLink::FakePortLink(platform::FakePort *port, QObject *parent) : SimLink(
 
 bool FakePortLink::isAttached() const { return m_port && m_port->isOpen(); }
 
+bool FakePortLink::knowsPeerSpeed() const
+{
+    return m_port && m_port->kind() != platform::Port::Kind::Tcp;
+}
+
+int FakePortLink::peerBaud() const
+{
+    return m_port ? m_port->peerReceiveBaud() : 0;
+}
+
 void FakePortLink::writeNow(const QByteArray &bytes)
 {
     if (m_port)
-        m_port->peerSend(bytes);
+        m_port->peerSend(bytes, baud());
 }
 
 void FakePortLink::dropNow()

@@ -38,6 +38,11 @@ public:
     void drop();
     // Whether a configurator is attached.
     virtual bool isAttached() const = 0;
+    // Whether the link knows the configurator's line speed (an in-process fake serial port
+    // does; TCP has no speed; a pseudo-terminal does not say).
+    virtual bool knowsPeerSpeed() const { return false; }
+    // The speed the bytes just received were sent at, when the link knows it (0: unknown).
+    virtual int peerBaud() const { return 0; }
 
 signals:
     void received(const QByteArray &bytes);
@@ -66,6 +71,8 @@ class FakePortLink : public SimLink
 public:
     explicit FakePortLink(platform::FakePort *port, QObject *parent = nullptr);
     bool isAttached() const override;
+    bool knowsPeerSpeed() const override;
+    int peerBaud() const override;
 
 protected:
     void writeNow(const QByteArray &bytes) override;

@@ -1,7 +1,5 @@
 #include "meter_sim.h"
 
-#include "meter/service_conf.h"
-
 #include "platform/time_source.h"
 
 #include <QFile>
@@ -10,11 +8,19 @@ namespace sim {
 
 namespace {
 
+// The control characters of IEC 62056-21.
 constexpr char SOH = 0x01;
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
 constexpr char ACK = 0x06;
 constexpr char NAK = 0x15;
+
+// The baud rates of the speed characters of mode C.
+int baudOf(char z)
+{
+    static const int rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
+    return z >= '0' && z <= '6' ? rates[z - '0'] : 0;
+}
 
 // The maker's models whose register reads come without block check.
 bool isNoBccModel(const QByteArray &identification)
@@ -43,13 +49,31 @@ bool splitRegister(const QByteArray &line, QByteArray *code, QByteArray *value)
 
 } // namespace
 
+QByteArray MeterSim::identificationOf(Family family)
+{
+    switch (family) {
+    case Family::MakerOld:
+        return "MRV5KMO-12345678-VP01.62";
+    case Family::MakerObis:
+        return "MRV5PELQ-1234567-VP05.10";
+    case Family::Emh:
+        return "EMH5LZQJ-12345678-V3.10";
+    case Family::Lgz:
+        return "LGZ5ZMD4104100.B23";
+    case Family::Abb:
+        return "ABB5A1700";
+    }
+    return {};
+}
+
 MeterSim::MeterSim(SimLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
     connect(link, &SimLink::received, this, &MeterSim::onReceived);
     connect(link, &SimLink::attached, this, &MeterSim::onAttached);
     connect(link, &SimLink::detached, this, [this] {
         m_noise->stop();
-        reset();
+        m_in.clear();
+        toIdle();
     });
     m_noise = new platform::Timer(this, 200);
     connect(m_noise, &platform::Timer::timeout, this, [this] {
@@ -58,6 +82,9 @@ MeterSim::MeterSim(SimLink *link, QObject *parent) : QObject(parent), m_link(lin
         else
             m_noise->stop();
     });
+    m_timeout = new platform::Timer(this, m_optionTimeoutMs);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &platform::Timer::timeout, this, [this] { toIdle(); });
     m_answers["L"] = "C.1.0(12345678901234)";
     setReadout("0.0.0(12345678)\r\n"
                "0.9.1(10:00:00)\r\n"
@@ -83,6 +110,34 @@ void MeterSim::setReadout(const QByteArray &lines)
         if (splitRegister(line, &code, &value))
             m_registers[code] = value;
     }
+}
+
+void MeterSim::setReadoutSize(qsizetype bytes)
+{
+    int n = 0;
+    while (m_readout.size() < bytes) {
+        const QByteArray line = "P.98." + QByteArray::number(n % 100) + "(" +
+                                QByteArray::number(n).rightJustified(10, '0') + "*kWh)\r\n";
+        m_readout += line;
+        ++n;
+    }
+}
+
+void MeterSim::setTable(char mode, const QByteArray &lines)
+{
+    QByteArray text = lines;
+    text.replace("\r\n", "\n");
+    QByteArray table;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            table += line + "\r\n";
+    }
+    m_tables[mode] = table;
+}
+
+QByteArray MeterSim::tableFor(char mode) const
+{
+    return m_tables.value(mode, m_readout);
 }
 
 bool MeterSim::loadReadout(const QString &path, QString *error)
@@ -116,25 +171,47 @@ QByteArray MeterSim::readoutBlock() const
     return STX + body + char(bcc(body));
 }
 
-QByteArray MeterSim::dynamicAnswer(const QByteArray &seed)
+QByteArray MeterSim::dynamicAnswer(const QByteArray &seed) const
+{
+    return dynamicAnswer(seed, m_handshake);
+}
+
+QByteArray MeterSim::dynamicAnswer(const QByteArray &seed, const Handshake &handshake)
 {
     bool ok = false;
     const quint64 value = seed.toULongLong(&ok, 16);
-    const quint64 answer = (value + meter::TServiceConf::DefaultHandshakeAddend) % meter::TServiceConf::DefaultHandshakeModulus;
+    if (!ok || handshake.modulus <= 0)
+        return {};
+    const quint64 answer = (value + quint64(handshake.addend)) % quint64(handshake.modulus);
     return QByteArray::number(answer, 16).toUpper().rightJustified(4, '0');
 }
 
-void MeterSim::reset()
+void MeterSim::toIdle()
 {
-    m_in.clear();
+    ++m_epoch;
     m_state = State::Idle;
     m_programming = false;
     m_writeAccess = false;
+    m_passwordAccepted = false;
+    m_lastSent.clear();
+    m_timeout->stop();
+    m_speed = m_link->knowsPeerSpeed() ? m_initialBaud : 0;
+}
+
+void MeterSim::armTimeout(int ms)
+{
+    if (ms <= 0) {
+        m_timeout->stop();
+        return;
+    }
+    m_timeout->setInterval(ms);
+    m_timeout->start();
 }
 
 void MeterSim::onAttached()
 {
-    reset();
+    m_in.clear();
+    toIdle();
     if (!faults.noise.isEmpty()) {
         m_link->send(faults.noise);
         m_noise->start();
@@ -145,6 +222,16 @@ void MeterSim::onReceived(const QByteArray &bytes)
 {
     if (faults.echo)
         m_link->send(bytes);
+    if (m_link->knowsPeerSpeed()) {
+        if (m_speed == 0)
+            m_speed = m_initialBaud;
+        const int sentAt = m_link->peerBaud();
+        if (sentAt > 0 && sentAt != m_speed) {
+            // A receiver at another speed sees no characters, only a broken line.
+            m_wrongSpeed += int(bytes.size());
+            return;
+        }
+    }
     m_in += bytes;
     // Nothing a real meter keeps grows without bound: a line longer than any request is noise.
     if (m_in.size() > 65536)
@@ -163,8 +250,16 @@ void MeterSim::process()
         }
         if (m_in.isEmpty())
             return;
+        // A NAK asks for the last message again.
+        if (m_in.at(0) == NAK) {
+            m_in.remove(0, 1);
+            ++m_naksReceived;
+            if (!m_lastSent.isEmpty() && m_state != State::Idle)
+                sendLater(m_lastSent, m_lastSentBaud, m_reactionMs + faults.slowMs);
+            continue;
+        }
         if (m_in.at(0) == '/' && m_state != State::Idle)
-            m_state = State::Idle; // a new sign-on request starts over
+            toIdle(); // a new sign-on request starts over
         switch (m_state) {
         case State::Idle:
             progressed = handleIdle();
@@ -172,7 +267,6 @@ void MeterSim::process()
         case State::AwaitOption:
             progressed = handleOption();
             break;
-        case State::AwaitPassword:
         case State::Programming:
             progressed = handleFrame();
             break;
@@ -205,6 +299,7 @@ bool MeterSim::handleIdle()
         m_signOnTicks.append(platform::tickCount());
         m_state = State::AwaitOption;
         reply("/" + m_identification + "\r\n");
+        armTimeout(m_optionTimeoutMs + m_reactionMs + faults.slowMs);
         return true;
     }
     if (line.startsWith("/A")) {
@@ -231,19 +326,62 @@ bool MeterSim::handleOption()
         return false;
     m_lastOption = m_in.mid(ack, end - ack);
     m_in.remove(0, end + 2);
-    const char y = m_lastOption.size() >= 4 ? m_lastOption.at(3) : '0';
-    if ((y == '1' || y == '2') && faults.noPasswordRequest) {
-        m_state = State::Idle;
-    } else if ((y == '1' || y == '2') && lzmStyle) {
-        m_state = State::AwaitPassword;
-        reply(SOH + QByteArray("P0()"));
-    } else if (y == '1' || y == '2') {
-        m_state = State::AwaitPassword;
-        reply(SOH + QByteArray("P0") + STX + "(" + m_seed + ")" + ETX, true);
-    } else {
-        m_state = State::Idle;
-        reply(readoutBlock().chopped(1), true);
+
+    // ACK V Z Y: protocol control, speed, mode.
+    const QByteArray &o = m_lastOption;
+    const char proposed = m_identification.size() > 3 ? m_identification.at(3) : '0';
+    bool good = o.size() == 4 && o.at(1) == '0';
+    const char z = good ? o.at(2) : 0;
+    const char y = good ? o.at(3) : 0;
+    if (good) {
+        if (baudOf(proposed) > 0)
+            good = baudOf(z) > 0 && z <= proposed;
+        else
+            good = z == proposed; // a speed character of its own
+        good = good && y >= '0' && y <= '9' && y != '2';
     }
+    if (!good) {
+        // Not an option select this meter takes: it goes back to the start.
+        ++m_badOptions;
+        toIdle();
+        return true;
+    }
+    m_timeout->stop();
+    // The new speed holds from the first answer after the option select on.
+    if (m_speed > 0 && !m_fixedSpeed)
+        m_speed = baudOf(z) > 0 ? baudOf(z) : m_speed;
+    if (y == '1') {
+        if (faults.noPasswordRequest) {
+            toIdle();
+            return true;
+        }
+        m_state = State::Programming;
+        m_programming = false;
+        armTimeout(m_inactivityMs);
+        if (lzmStyle)
+            reply(SOH + QByteArray("P0()"));
+        else
+            reply(SOH + QByteArray("P0") + STX + "(" + m_seed + ")" + ETX, true);
+        return true;
+    }
+    // A data readout of the table the mode selects; the meter then starts over.
+    const QByteArray body = tableFor(y);
+    if (faults.endlessReadout) {
+        reply(STX + body, false, false);
+        m_state = State::Idle; // the line never ends, the meter takes nothing more
+        return true;
+    }
+    const int speedAtReadout = m_speed;
+    reply(STX + body + "!\r\n" + ETX, true);
+    // The meter returns to its initial speed once the readout has left.
+    const quint64 epoch = m_epoch;
+    m_state = State::Idle;
+    const int baud = speedAtReadout > 0 ? speedAtReadout : m_link->baud();
+    const qint64 wire = baud > 0 ? qint64(body.size() + 6) * 10 * 1000 / baud : 0;
+    platform::post(this, [this, epoch] {
+        if (epoch == m_epoch && m_state == State::Idle)
+            toIdle();
+    }, m_reactionMs + faults.slowMs + faults.delayMs + wire + 50);
     return true;
 }
 
@@ -262,23 +400,34 @@ bool MeterSim::handleFrame()
     const QByteArray code = stx > 0 ? frame.mid(1, stx - 1) : frame.mid(1, 2);
     const QByteArray data = stx > 0 ? frame.mid(stx + 1, frame.size() - stx - 2) : frame.mid(3, frame.size() - 4);
     const bool isBreak = code == "B0";
-    const bool noBcc = (code == "R1" || code == "R3") && readsWithoutBcc();
+    // Reads of the maker's older meters may come without block check: one that follows and
+    // matches is taken with the frame.
+    const bool bccOptional = ((code == "R1" || code == "R3") && readsWithoutBcc()) || lzmStyle;
+    const bool noBcc = bccOptional && (m_in.size() <= etx + 1 || quint8(m_in.at(etx + 1)) != bcc(frame.mid(1)));
     if (!noBcc && !isBreak && m_in.size() < etx + 2)
         return false; // the block check is still to come
     qsizetype used = etx + 1;
     bool bccGood = true;
     if (!noBcc && m_in.size() > etx + 1) {
-        bccGood = isBreak || quint8(m_in.at(etx + 1)) == bcc(frame.mid(1));
-        ++used;
+        // A break's block check is optional: a byte that does not match belongs to what follows.
+        const bool matches = quint8(m_in.at(etx + 1)) == bcc(frame.mid(1));
+        if (!isBreak || matches)
+            ++used;
+        bccGood = isBreak || matches;
     }
     m_in.remove(0, used);
     if (isBreak) {
         ++m_breaks;
-        reset();
+        toIdle();
         return true;
     }
+    if (m_state != State::Programming) {
+        return true; // a command outside programming mode is not taken
+    }
+    armTimeout(m_inactivityMs);
     if (!bccGood) {
-        reply(QByteArray(1, NAK));
+        ++m_naksSent;
+        reply(QByteArray(1, NAK), false, false);
         return true;
     }
     command(code, data);
@@ -304,28 +453,27 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
         }
         bool accepted = false;
         if (code == "P1") {
-            const bool staticSeed = m_seed == meter::TServiceConf::DefaultStaticSeed;
+            const bool staticSeed = m_seed == m_handshake.staticSeed;
             if (value.trimmed() == m_password.trimmed() && !value.trimmed().isEmpty()) {
                 accepted = m_writeAccess = true;
             } else if (value.isEmpty() && staticSeed) {
                 accepted = true;
                 m_writeAccess = false;
             }
-        } else if (value == dynamicAnswer(m_seed)) {
+        } else if (!value.isEmpty() && value == dynamicAnswer(m_seed)) {
             accepted = m_writeAccess = true;
-        } else if (value == meter::TServiceConf::DefaultReadAnswer) {
+        } else if (value == m_handshake.readAnswer) {
             accepted = true;
             m_writeAccess = false;
         }
-        if (accepted)
-            m_state = State::Programming;
+        m_passwordAccepted = m_passwordAccepted || accepted;
         reply(accepted ? ack : nak);
         return;
     }
     // The maker's meters and /ABB meters want a password first; the others take commands after
     // their password request as they are.
     const bool needsPassword = m_identification.startsWith("MRV") || m_identification.startsWith("ABB");
-    if (m_state != State::Programming && needsPassword) {
+    if (!m_passwordAccepted && needsPassword) {
         reply(nak);
         return;
     }
@@ -337,10 +485,19 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
             answer = m_answers.value(reg);
         else if (m_registers.contains(reg))
             answer = reg + "(" + m_registers.value(reg) + ")";
-        else if (answerEveryRegister)
+        else if (m_handler) {
+            if (const std::optional<QByteArray> a = m_handler(code, data)) {
+                if (a->size() == 1 && (a->at(0) == ACK || a->at(0) == NAK))
+                    reply(*a);
+                else
+                    reply(STX + *a + ETX, !lzmStyle);
+                return;
+            }
+            answer = answerEveryRegister ? reg + "(0)" : m_errorText;
+        } else if (answerEveryRegister)
             answer = reg + "(0)";
         else
-            answer = "(ERR01)";
+            answer = m_errorText;
         reply(STX + answer + ETX, !lzmStyle);
         return;
     }
@@ -353,46 +510,80 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
         reply(ack);
         return;
     }
+    if (code == "E2" && (data == "_SETENA(1)" || data == "_SETENA(0)")) {
+        m_programming = data == "_SETENA(1)";
+        reply(ack);
+        return;
+    }
+    if (m_handler) {
+        if (const std::optional<QByteArray> a = m_handler(code, data)) {
+            if (a->size() == 1 && (a->at(0) == ACK || a->at(0) == NAK))
+                reply(*a);
+            else
+                reply(STX + *a + ETX, !lzmStyle);
+            return;
+        }
+    }
     if (code == "E2") {
-        if (data == "_SETENA(1)")
-            m_programming = true;
-        else if (data == "_SETENA(0)")
-            m_programming = false;
         reply(ack);
         return;
     }
     reply(nak);
 }
 
-void MeterSim::reply(const QByteArray &bytes, bool withBcc)
+void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
 {
     const int n = ++m_replyCount;
-    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter) || faults.dropReply == n)
-        return;
     QByteArray out = bytes;
     if (withBcc)
         out.append(char(bcc(out.mid(1))));
-    if (withBcc && faults.badBccReply == n)
+    if (remember) {
+        // A NAK gets the message as the meter made it, whatever the line did to the first copy.
+        m_lastSent = out;
+        m_lastSentBaud = m_speed;
+    }
+    if (withBcc && (faults.badBccReply == n || faults.badBccAll))
         out[out.size() - 1] = char(out.at(out.size() - 1) ^ 0x5A);
-    auto send = [this, out] {
-        if (faults.split) {
-            for (char c : out)
-                m_link->send(QByteArray(1, c));
-        } else {
-            m_link->send(out);
-        }
-    };
-    const int delay = faults.delayReply == n ? faults.delayMs : 0;
-    if (delay > 0)
-        platform::post(this, send, delay);
-    else
-        send();
+    if (faults.damageReply == n || faults.damageAll) {
+        const qsizetype close = out.indexOf(')');
+        if (close > 0)
+            out[close - 1] = char(out.at(close - 1) ^ 0x01);
+    }
+    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter) || faults.dropReply == n)
+        return;
+    const int delay = m_reactionMs + faults.slowMs + (faults.delayReply == n ? faults.delayMs : 0);
+    sendLater(out, m_speed, delay);
     if (faults.closeAfter == n) {
         // The link goes once the reply has left (at the line speed when one is set).
-        const int baud = m_link->baud();
+        const int baud = m_speed > 0 ? m_speed : m_link->baud();
         const qint64 wire = baud > 0 ? qint64(out.size()) * 10 * 1000 / baud : 0;
         platform::post(this, [this] { m_link->drop(); }, delay + wire + 20);
     }
+}
+
+void MeterSim::sendLater(const QByteArray &bytes, int baud, int delayMs)
+{
+    const quint64 epoch = m_epoch;
+    auto send = [this, bytes, baud, epoch] {
+        // A meter that started over (a break, a new sign-on) sends nothing it owed before,
+        // except the identification that the new sign-on itself asked for.
+        if (epoch != m_epoch)
+            return;
+        if (baud > 0) {
+            m_link->setBaud(baud);
+            m_speedsUsed.append(baud);
+        }
+        if (faults.split) {
+            for (char c : bytes)
+                m_link->send(QByteArray(1, c));
+        } else {
+            m_link->send(bytes);
+        }
+    };
+    if (delayMs > 0)
+        platform::post(this, send, delayMs);
+    else
+        send();
 }
 
 } // namespace sim

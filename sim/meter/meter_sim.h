@@ -10,14 +10,25 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace sim {
 
-// An electricity meter that speaks IEC 62056-21 as the meter component meets it: the addressed
-// call of a bus ("/A..." answered "/g..."), the sign-on request "/?!" or "/C!" answered by the
-// identification message, the option select message (ACK "0" Z Y CR LF) that chooses a data
-// readout or the programming mode, the password request "P0" with its seed, the passwords "P1"
-// (static) and "P2" (answer to the seed), register reads, writes, execute commands and the
-// break. Its replies can be spoiled on purpose (Faults) to try the component's error paths.
+// An electricity meter as IEC 62056-21 (mode C) describes it from the meter's side, plus what
+// the maker's meters add (the addressed call "/A...", the password handshake, "E2_SETENA").
+//
+// The meter answers a request after its reaction time (200 ms unless set), at the line speed in
+// force: it signs on at its initial speed (300 baud on an optical head), switches to the speed
+// of the option select only after that message, and returns to the initial speed after a
+// readout, a break or its inactivity time. On a link that knows the configurator's line speed
+// (an in-process fake port) it ignores what was sent at another speed, and what it sends at
+// another speed reaches the configurator as debris. Over TCP (a module's transparent port) and a
+// pseudo-terminal there is no speed.
+//
+// It checks the option select (protocol character "0", a speed not above the one it proposed, a
+// known mode), the block check of every programming-mode message (NAK on a bad one), answers a
+// NAK by repeating its last message, and checks passwords with its own handshake settings.
 class MeterSim : public QObject
 {
     Q_OBJECT
@@ -29,38 +40,69 @@ public:
         int delayReply = 0;      // this reply leaves delayMs late
         int delayMs = 0;
         int badBccReply = 0;     // this reply carries a wrong block check
+        bool badBccAll = false;  // every reply carries a wrong block check
+        int damageReply = 0;     // a bit of this reply is flipped on the line (the last value
+                                 // character before ")"), after its block check was made
+        bool damageAll = false;  // every reply is damaged so
         bool split = false;      // every reply leaves one byte at a time
-        bool refusePassword = false; // every password is refused (NAK)
+        bool refusePassword = false; // every password is refused (NAK): a wrong password
         bool noPasswordRequest = false; // programming mode is asked for and no "P0" comes
         bool silent = false;     // the meter answers nothing at all
         int silentAfter = 0;     // after this many replies the meter answers nothing
         int closeAfter = 0;      // after this many replies the meter drops the link
         bool echo = false;       // an optical head that echoes every byte it receives
+        int slowMs = 0;          // a slow meter: every reply this much later than the reaction time
+        bool endlessReadout = false; // a readout starts (STX and lines) and never ends
         QByteArray noise;        // sent when the link opens and every 200 ms after (debris on the line)
     };
+
+    // The maker's password handshake, as the meter holds it: the answer to a seed s is
+    // (s + addend) mod modulus in hexadecimal (4 digits at least); a read-only session may
+    // answer readAnswer; the seed staticSeed asks for the static password.
+    struct Handshake
+    {
+        int addend = 0x3A5C;
+        int modulus = 0x10000;
+        QByteArray readAnswer = "2718";
+        QByteArray staticSeed = "9999";
+    };
+
+    // Identities of the families a configurator meets.
+    enum class Family { MakerOld, MakerObis, Emh, Lgz, Abb };
+    static QByteArray identificationOf(Family family);
 
     explicit MeterSim(SimLink *link, QObject *parent = nullptr);
 
     // The identification message without "/" and CR LF: manufacturer, speed character, model
     // and the rest ("MRV5KMO-12345678-VP01.62", "EMH5LZQJ-1234", "LGZ5ZMD4104100.B23").
     void setIdentification(const QByteArray &identification) { m_identification = identification; }
+    void setFamily(Family family) { m_identification = identificationOf(family); }
     QByteArray identification() const { return m_identification; }
     // The bus address answered in addressed calls; empty answers any.
     void setAddress(const QByteArray &address) { m_address = address; }
     // The static password (P1) and the seed of the password request.
     void setPassword(const QByteArray &password) { m_password = password; }
     void setSeed(const QByteArray &seed) { m_seed = seed; }
+    void setHandshake(const Handshake &handshake) { m_handshake = handshake; }
+    Handshake handshake() const { return m_handshake; }
     // The data lines of the readout, "code(value)" each, separated by CR LF or LF. Register
     // reads answer from the same lines.
     void setReadout(const QByteArray &lines);
     bool loadReadout(const QString &path, QString *error = nullptr);
     QByteArray readoutLines() const { return m_readout; }
+    // A readout of about this many bytes: the current lines and then load lines.
+    void setReadoutSize(qsizetype bytes);
+    // The lines of the table a mode character (option select "0".."9") selects; by default every
+    // table is the readout.
+    void setTable(char mode, const QByteArray &lines);
     void setRegister(const QByteArray &code, const QByteArray &value) { m_registers[code] = value; }
     // The whole answer text to a read of code (instead of "code(value)"); by default the maker's
     // OBIS meters answer "L" with their number register.
     void setAnswer(const QByteArray &code, const QByteArray &answer) { m_answers[code] = answer; }
     QByteArray registerValue(const QByteArray &code) const { return m_registers.value(code); }
-    // Registers that are not known answer "0" instead of an error.
+    // The answer to a register the meter does not know ("(ERR01)", "(ERROR)", "(ER01)").
+    void setErrorText(const QByteArray &text) { m_errorText = text; }
+    // Registers that are not known answer "0" instead of the error text.
     bool answerEveryRegister = false;
     // Commands (code and data, "R1_REG13()") the meter leaves unanswered.
     QList<QByteArray> silentCommands;
@@ -69,11 +111,34 @@ public:
     // Register reads of these model codes come without block check (the maker's meters).
     bool readsWithoutBcc() const;
 
+    // Commands the meter does not know (code "R5", data "P.01(...)"): the answer between STX
+    // and ETX (the meter adds the framing and block check), or a single ACK or NAK byte; no
+    // value: the meter answers NAK.
+    using CommandHandler = std::function<std::optional<QByteArray>(const QByteArray &code, const QByteArray &data)>;
+    void setCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
+
+    // --- timing and speed
+    // The time between the end of a request and the start of its answer (standard: 200-1500 ms).
+    void setReactionMs(int ms) { m_reactionMs = ms; }
+    int reactionMs() const { return m_reactionMs; }
+    // The speed the meter signs on at (300 on an optical head; a bus meter its bus speed).
+    void setInitialBaud(int baud) { m_initialBaud = baud; }
+    int initialBaud() const { return m_initialBaud; }
+    // A bus meter keeps its speed whatever the option select says.
+    void setFixedSpeed(bool fixed) { m_fixedSpeed = fixed; }
+    // The speed the meter talks at now (over a link without speed: 0).
+    int currentBaud() const { return m_speed; }
+    // How long the meter waits for the option select after its identification, and without a
+    // message in programming mode, before it returns to its initial state.
+    void setOptionTimeoutMs(int ms) { m_optionTimeoutMs = ms; }
+    void setInactivityMs(int ms) { m_inactivityMs = ms; }
+
     // The full readout block: STX, the lines, "!" CR LF, ETX, BCC.
     QByteArray readoutBlock() const;
     static quint8 bcc(const QByteArray &bytes);
     // The answer the meter expects to a seed (P2) in a session that may write.
-    static QByteArray dynamicAnswer(const QByteArray &seed);
+    QByteArray dynamicAnswer(const QByteArray &seed) const;
+    static QByteArray dynamicAnswer(const QByteArray &seed, const Handshake &handshake);
 
     Faults faults;
 
@@ -87,12 +152,17 @@ public:
     int wakeUpBytes() const { return m_wakeUps; }
     QList<qint64> signOnTicks() const { return m_signOnTicks; }
     bool writeAccess() const { return m_writeAccess; }
+    int naksReceived() const { return m_naksReceived; }   // NAKs the configurator sent
+    int naksSent() const { return m_naksSent; }           // NAKs for damaged messages
+    int badOptions() const { return m_badOptions; }       // option selects refused
+    int wrongSpeedBytes() const { return m_wrongSpeed; }  // bytes ignored for their speed
+    QList<int> speedsUsed() const { return m_speedsUsed; } // speeds the meter answered at, in order
 
 signals:
     void commandReceived(const QByteArray &command);
 
 private:
-    enum class State { Idle, AwaitOption, AwaitPassword, Programming };
+    enum class State { Idle, AwaitOption, Programming };
 
     void onReceived(const QByteArray &bytes);
     void onAttached();
@@ -101,8 +171,13 @@ private:
     bool handleOption();
     bool handleFrame();
     void command(const QByteArray &code, const QByteArray &data);
-    void reply(const QByteArray &bytes, bool withBcc = false);
-    void reset();
+    // Sends a message after the reaction time at the speed now in force; withBcc adds the
+    // block check over everything after the first byte.
+    void reply(const QByteArray &bytes, bool withBcc = false, bool remember = true);
+    void sendLater(const QByteArray &bytes, int baud, int delayMs);
+    void toIdle();
+    void armTimeout(int ms);
+    QByteArray tableFor(char mode) const;
 
     SimLink *m_link;
     QByteArray m_in;
@@ -111,19 +186,40 @@ private:
     QByteArray m_address;
     QByteArray m_password = "1234567890";
     QByteArray m_seed = "3A7F";
+    Handshake m_handshake;
     QByteArray m_readout;
+    QMap<char, QByteArray> m_tables;
     QMap<QByteArray, QByteArray> m_registers;
     QMap<QByteArray, QByteArray> m_answers;
+    QByteArray m_errorText = "(ERR01)";
+    CommandHandler m_handler;
     platform::Timer *m_noise = nullptr;
+    platform::Timer *m_timeout = nullptr;
+
+    int m_reactionMs = 200;
+    int m_initialBaud = 300;
+    bool m_fixedSpeed = false;
+    int m_speed = 0;
+    int m_optionTimeoutMs = 5000;
+    int m_inactivityMs = 120000;
+    QByteArray m_lastSent; // the last message, repeated on a NAK
+    int m_lastSentBaud = 0;
+    quint64 m_epoch = 0;   // bumps when the meter starts over: answers still waiting are dropped
 
     int m_replyCount = 0;
     bool m_programming = false;
     bool m_writeAccess = false;
+    bool m_passwordAccepted = false;
     QByteArray m_lastOption;
     QList<QByteArray> m_commands;
     int m_signOns = 0;
     int m_breaks = 0;
     int m_wakeUps = 0;
+    int m_naksReceived = 0;
+    int m_naksSent = 0;
+    int m_badOptions = 0;
+    int m_wrongSpeed = 0;
+    QList<int> m_speedsUsed;
     QList<qint64> m_signOnTicks;
 };
 

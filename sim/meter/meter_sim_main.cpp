@@ -27,6 +27,9 @@ int main(int argc, char **argv)
         "A simulated IEC 62056-21 electricity meter. It answers the addressed call and the sign-on request "
         "with its identification, gives its data readout or enters programming mode with a password "
         "request, and answers register reads, writes and commands.\n"
+        "Each answer leaves after the meter's reaction time. On a pseudo-terminal it plays an optical head's "
+        "meter, over TCP a meter behind a module's transparent port (no line speed there; --baud only paces "
+        "the bytes).\n"
         "Replies are numbered from 1 in the order they are sent (the identification is the first)."));
     p.addHelpOption();
     const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
@@ -36,8 +39,25 @@ int main(int argc, char **argv)
                                    "Identification message without \"/\" and CR LF (default "
                                    "MRV5KMO-12345678-VP01.62; e.g. EMH5LZQJ-12345678-V3.10, LGZ5ZMD4104100.B23).",
                                    "text");
+    const QCommandLineOption family("family",
+                                    "Identification of a family: maker (the maker's older numbering), obis (the "
+                                    "maker's OBIS meter), emh, lgz, abb.",
+                                    "name");
+    const QCommandLineOption reaction("reaction", "Reaction time in ms between a request and its answer "
+                                                  "(default 200; the standard allows 200-1500).", "ms");
+    const QCommandLineOption readoutSize("readout-size", "Make the readout about N bytes long (load lines added).",
+                                         "n");
+    const QCommandLineOption errorText("error-text", "Answer to an unknown register (default (ERR01); e.g. "
+                                                     "(ERROR), (ER01)).", "text");
+    const QCommandLineOption slow("slow", "A slow meter: every answer MS later than the reaction time.", "ms");
+    const QCommandLineOption badBccAll("bad-bcc-all", "Spoil the block check of every reply.");
+    const QCommandLineOption endless("endless-readout", "Start the readout and never end it.");
     const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).", "text");
     const QCommandLineOption password("password", "Static password (P1) (default 1234567890).", "text");
+    const QCommandLineOption handshake("handshake",
+                                       "The password handshake as ADDEND:MODULUS:READANSWER:STATICSEED, the first "
+                                       "two in hexadecimal (default 3A5C:10000:2718:9999).",
+                                       "a:m:r:s");
     const QCommandLineOption seed("seed", "Seed of the password request P0 (default 3A7F).", "text");
     const QCommandLineOption data("data", "Readout data lines \"code(value)\" from FILE; register reads answer "
                                           "from them too.", "file");
@@ -46,14 +66,14 @@ int main(int argc, char **argv)
     const QCommandLineOption delay("delay", "Send reply N late by MS milliseconds.", "n:ms");
     const QCommandLineOption badBcc("bad-bcc", "Spoil the block check of reply N.", "n");
     const QCommandLineOption split("split", "Send every reply one byte at a time.");
-    const QCommandLineOption refuse("refuse-password", "Refuse every password.");
+    const QCommandLineOption refuse("refuse-password", "Refuse every password (a wrong password).");
     const QCommandLineOption silent("silent", "Answer nothing at all.");
     const QCommandLineOption silentAfter("silent-after", "Answer nothing after N replies.", "n");
     const QCommandLineOption close("close-after", "Drop the connection after reply N.", "n");
     const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
     const QCommandLineOption noise("noise", "Send this text as soon as the link opens (debris on the line).", "text");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({listen, pty, baud, ident, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
+    p.addOptions({listen, pty, baud, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
                   refuse, silent, silentAfter, close, echo, noise, verbose});
     p.process(app);
 
@@ -79,10 +99,37 @@ int main(int argc, char **argv)
     sim::MeterSim meter(link);
     if (p.isSet(ident))
         meter.setIdentification(p.value(ident).toLatin1());
+    if (p.isSet(family)) {
+        const QString name = p.value(family).toLower();
+        using F = sim::MeterSim::Family;
+        const QList<QPair<QString, F>> names = {
+            {"maker", F::MakerOld}, {"obis", F::MakerObis}, {"emh", F::Emh}, {"lgz", F::Lgz}, {"abb", F::Abb}};
+        bool found = false;
+        for (const auto &n : names) {
+            if (n.first == name) {
+                meter.setFamily(n.second);
+                found = true;
+            }
+        }
+        if (!found)
+            return fail(QStringLiteral("--family takes maker, obis, emh, lgz or abb"));
+    }
     if (p.isSet(address))
         meter.setAddress(p.value(address).toLatin1());
     if (p.isSet(password))
         meter.setPassword(p.value(password).toLatin1());
+    if (p.isSet(handshake)) {
+        const QStringList parts = p.value(handshake).split(u':');
+        bool a = false, m = false;
+        sim::MeterSim::Handshake h;
+        h.addend = parts.value(0).toInt(&a, 16);
+        h.modulus = parts.value(1).toInt(&m, 16);
+        h.readAnswer = parts.value(2).toLatin1();
+        h.staticSeed = parts.value(3).toLatin1();
+        if (parts.size() != 4 || !a || !m || h.modulus <= 0)
+            return fail(QStringLiteral("--handshake takes ADDEND:MODULUS:READANSWER:STATICSEED"));
+        meter.setHandshake(h);
+    }
     if (p.isSet(seed))
         meter.setSeed(p.value(seed).toLatin1());
     if (p.isSet(data)) {
@@ -91,9 +138,18 @@ int main(int argc, char **argv)
             return fail(error);
     }
     meter.answerEveryRegister = p.isSet(anyRegister);
+    if (p.isSet(errorText))
+        meter.setErrorText(p.value(errorText).toLatin1());
+    int reactionMs = meter.reactionMs();
+    int size = 0;
+    if (!number(reaction, &reactionMs) || !number(readoutSize, &size))
+        return fail(QStringLiteral("--reaction and --readout-size need a number"));
+    meter.setReactionMs(reactionMs);
+    if (size > 0)
+        meter.setReadoutSize(size);
 
     sim::MeterSim::Faults &f = meter.faults;
-    bool ok = number(drop, &f.dropReply) && number(badBcc, &f.badBccReply) && number(silentAfter, &f.silentAfter) &&
+    bool ok = number(slow, &f.slowMs) && number(drop, &f.dropReply) && number(badBcc, &f.badBccReply) && number(silentAfter, &f.silentAfter) &&
               number(close, &f.closeAfter);
     if (p.isSet(delay)) {
         const QStringList parts = p.value(delay).split(u':');
@@ -105,6 +161,8 @@ int main(int argc, char **argv)
     if (!ok)
         return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
     f.split = p.isSet(split);
+    f.badBccAll = p.isSet(badBccAll);
+    f.endlessReadout = p.isSet(endless);
     f.refusePassword = p.isSet(refuse);
     f.silent = p.isSet(silent);
     f.echo = p.isSet(echo);

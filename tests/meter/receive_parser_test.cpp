@@ -272,14 +272,24 @@ TEST_F(Parser, PasswordSeeds)
 {
     in(ms_WaitForP0, lcmRR);
     f.typek = "KMO";
-    feed(QByteArray("\x01P0\x02(3A7F)\x03") + 'x');
+    feed(QByteArray("\x01P0\x02(3A7F)\x03"));
+    EXPECT_FALSE(f.GotP0); // the block check is still to come
+    feed(QByteArray(1, char(xorBytes("P0\x02(3A7F)\x03"))));
     EXPECT_TRUE(f.GotP0);
     EXPECT_TRUE(f.isbcc);
     EXPECT_EQ(f.KMOPass, "3A7F");
 
+    // A seed damaged on the line ("3A7G" under the check of "3A7F") is not taken.
+    reset();
+    f.typek = "KMO";
+    feed(QByteArray("\x01P0\x02(3A7G)\x03") + char(xorBytes("P0\x02(3A7F)\x03")));
+    EXPECT_FALSE(f.GotP0);
+    EXPECT_TRUE(f.GotDamagedP0);
+    EXPECT_TRUE(f.KMOPass.isEmpty());
+
     reset();
     f.typek = "LZQJ";
-    feed(QByteArray("\x01P0\x02(12345678)\x03"));
+    feed(QByteArray("\x01P0\x02(12345678)\x03") + char(xorBytes("P0\x02(12345678)\x03")));
     EXPECT_TRUE(f.GotP0);
     EXPECT_TRUE(f.KMOPass.isEmpty());
 
@@ -315,9 +325,38 @@ TEST_F(Parser, MeterNumbersOfForeignMeters)
     f.MRV_OBIS = true;
     feed("\x02" "C.1.0(1234567");
     EXPECT_FALSE(f.GotVDEWNumber);
-    feed("8901234)\x03x");
+    feed("8901234)\x03");
+    EXPECT_FALSE(f.GotVDEWNumber); // the block check is still to come
+    feed(QByteArray(1, char(xorBytes("C.1.0(12345678901234)\x03"))));
     EXPECT_TRUE(f.GotVDEWNumber);
     EXPECT_EQ(f.VDEWNR, "12345678901234");
+}
+
+TEST_F(Parser, ANumberUnderAWrongBlockCheckIsNotTaken)
+{
+    // "12345679" under the block check of "12345678": one bit lost on the line.
+    const QByteArray damaged = QByteArray("\x02" "C.1.0(12345679)\x03") + char(xorBytes("C.1.0(12345678)\x03"));
+    const struct
+    {
+        const char *family;
+        bool *flag;
+    } cases[] = {{"ABB", &f.ABB}, {"EMH-XC", &f.EMHXC}, {"ZMD", &f.ZMD}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.family);
+        reset();
+        in(ms_WaitForMeterNumber, lcmRR);
+        *k.flag = true;
+        feed(damaged);
+        EXPECT_FALSE(f.GotVDEWNumber);
+        EXPECT_TRUE(f.GotDamagedNumber);
+        EXPECT_NE(f.VDEWNR, "12345679");
+        // Asked again, the good answer is taken.
+        f.SBuffer.clear();
+        f.GotDamagedNumber = false;
+        feed(block("C.1.0(12345678)"));
+        EXPECT_TRUE(f.GotVDEWNumber);
+        EXPECT_FALSE(f.GotDamagedNumber);
+    }
 }
 
 TEST_F(Parser, MBusLongFrames)

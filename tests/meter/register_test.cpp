@@ -50,7 +50,10 @@ TEST_F(Registers, ReadSessionAnswersTheSeedWithTheReadAnswerAndReadsRegisters)
 
     c.DisconnectFromMeter();
     ASSERT_TRUE(runUntil([&] { return events.meterDisconnects == 1; }));
-    EXPECT_EQ(meter.breaks(), 3);
+    // Three breaks leave; the meter takes the first and is back at its initial speed for the
+    // others.
+    EXPECT_EQ(written().count(QByteArray("\x01" "B0\x03")), 3);
+    EXPECT_EQ(meter.breaks(), 1);
     EXPECT_TRUE(port.isOpen());
     c.Disconnect();
     ASSERT_TRUE(runToEnd());
@@ -61,7 +64,7 @@ TEST_F(Registers, ReadSessionAnswersTheSeedWithTheReadAnswerAndReadsRegisters)
 TEST_F(Registers, WriteSessionAnswersTheSeedDynamicallyAndWrites)
 {
     ASSERT_TRUE(connectIdle(lcmRRW));
-    const QByteArray answer = sim::MeterSim::dynamicAnswer("3A7F");
+    const QByteArray answer = meter.dynamicAnswer("3A7F");
     EXPECT_EQ(answer, "74DB");
     EXPECT_EQ(meter.commands().first(), "P2(74DB)");
     EXPECT_EQ(c.PassToU, "AF37");

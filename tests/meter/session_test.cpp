@@ -101,17 +101,17 @@ struct NotCarried
     int code;
 };
 
-TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
+TEST_F(Session, FunctionsNotOfferedYetSaySoAndEndTheSession)
 {
     const NotCarried cases[] = {
-        {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leModemInitError},
-        {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leNoIrda},
-        {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leNoConnect},
-        {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leRegisterFrameError},
-        {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leNoProfileData},
+        {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leFunctionNotAvailable},
+        {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leFunctionNotAvailable},
+        {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leFunctionNotAvailable},
+        {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leFunctionNotAvailable},
+        {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leFunctionNotAvailable},
         {"OBIS user table",
          [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
-         leNoResponse},
+         leFunctionNotAvailable},
         // The addressed read call serves the maker's meters only.
         {"read call of another family",
          [](TCustomLZQJ &x) {
@@ -126,7 +126,7 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         platform::FakePort p;
         sim::FakePortLink l(&p);
         sim::MeterSim m(&l);
-        m.setIdentification(k.code == leNoResponse ? "MRV5PELQ-1234567-VP05.10" : "MRV5KMO-12345678-VP01.62");
+        m.setIdentification(QByteArray(k.what) == "OBIS user table" ? "MRV5PELQ-1234567-VP05.10" : "MRV5KMO-12345678-VP01.62");
         TLZQJ x;
         Events e;
         record(x, e);
@@ -136,6 +136,11 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         ASSERT_TRUE(vt.runUntil([&] { return !x.MainTimer()->isEnabled(); }, 120000));
         ASSERT_FALSE(e.errors.isEmpty());
         EXPECT_EQ(e.errors.first(), k.code);
+        if (k.code == leFunctionNotAvailable) {
+            // Said plainly, never as a fault of the hardware or the line.
+            EXPECT_EQ(TCustomLZQJ::GetMainResultStr(k.code), QStringLiteral("Błąd: Funkcja niedostępna"));
+            EXPECT_EQ(e.errors.size(), 1);
+        }
         EXPECT_EQ(e.disconnects, 1);
         EXPECT_FALSE(p.isOpen());
     }

@@ -21,6 +21,9 @@ protected:
         c.setWithCLO(true);
         c.setMeterType(family);
         c.setNo485(number);
+        // The meter on the bus talks at the bus speed and keeps it.
+        meter.setInitialBaud(9600);
+        meter.setFixedSpeed(true);
     }
     // Ticks at which the component wrote bytes equal to what.
     QList<qint64> writeTicks(const QByteArray &what) const
@@ -51,6 +54,7 @@ TEST_F(SignOn, MeterCheckOnABorrowedPortSignsOnByTheAddressedCallAndKeepsThePort
     c.setSerialPort(&own);
     meter.setAddress("123.4567");
     ASSERT_TRUE(port.open());
+    port.setBaudRate(9600); // the configurator's line
     configureMeterCheck("123.4567", mtMRV);
     c.OnConnect = [&](TCustomLZQJ *sender) {
         ++events.connects;
@@ -122,7 +126,7 @@ TEST_F(SignOn, BusNumbersChooseTheFamily)
     c.setWithCLO(false);
     c.setWith485(true);
     c.Connect();
-    ASSERT_TRUE(runUntil([&] { return events.connects == 1; }, 30000));
+    ASSERT_TRUE(runUntil([&] { return events.connects == 1; }, 30000)) << events.debug.join("\n").toStdString();
     EXPECT_EQ(c.MeterType(), mtMRVOBIS);
     EXPECT_EQ(writeTicks(QByteArray(1, '\0')).size(), 2);
     EXPECT_EQ(writeTicks("/?123 4567!\r\n").size(), 1);
@@ -194,6 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SignOn, AnEchoingHeadIsRecognisedAndTheAcknowledgementWaitsASecond)
 {
     meter.faults.echo = true;
+    // A head at 9600 baud, so the identification is back well within the second.
+    c.setDefaultSpeeds(false);
+    c.setComSpeed(9600);
+    meter.setInitialBaud(9600);
     c.setLZQJMode(lcmFR);
     c.Connect();
     ASSERT_TRUE(runToEnd());

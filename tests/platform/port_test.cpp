@@ -76,6 +76,41 @@ TEST(FakePort, TcpLikeConnectsRefusesAndDisconnects)
     EXPECT_EQ(errors.size(), 1);
 }
 
+TEST(FakePort, BytesKeepTheSpeedTheyWereWrittenAtAndOtherSpeedsArriveAsDebris)
+{
+    VirtualTime vt;
+    FakePort port;
+    QList<int> speeds;
+    port.onPeerReceive = [&](const QByteArray &) { speeds << port.peerReceiveBaud(); };
+    QSignalSpy lineErrors(&port, &Port::lineError);
+    ASSERT_TRUE(port.open());
+    EXPECT_EQ(port.baudRate(), 0);
+    port.setBaudRate(300);
+    port.write("/?!\r\n");
+    port.setBaudRate(9600); // a line drains before its speed changes
+    port.write("x");
+    vt.runPending();
+    EXPECT_EQ(speeds, (QList<int>{300, 9600}));
+
+    port.peerSend("ok", 9600);
+    port.peerSend("0123456789", 300);
+    vt.runPending();
+    const QByteArray got = port.readAll();
+    EXPECT_TRUE(got.startsWith("ok"));
+    EXPECT_FALSE(got.contains("0123456789"));
+    EXPECT_EQ(got.size(), 2 + 10); // one wrong character for each slow one
+    ASSERT_EQ(lineErrors.size(), 1);
+    EXPECT_EQ(lineErrors.first().first().toInt(), int(Port::LineFraming));
+
+    port.peerLineError(Port::LineParity);
+    vt.runPending();
+    EXPECT_EQ(lineErrors.size(), 2);
+
+    FakePort tcp(nullptr, Port::Kind::Tcp);
+    tcp.setBaudRate(9600);
+    EXPECT_EQ(tcp.baudRate(), 0); // a connection has no line speed
+}
+
 TEST(SimLink, PacesBytesAtTheLineSpeed)
 {
     VirtualTime vt;
