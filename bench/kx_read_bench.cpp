@@ -17,6 +17,7 @@
 #include "kxcfg/config_session.h"
 #include "kxcfg/device_info.h"
 #include "kxcfg/session_host.h"
+#include "kxcfg/session_requests.h"
 
 #include "platform/dialogs.h"
 
@@ -77,7 +78,8 @@ public:
     QMap<int, QByteArray> blocks;
     void resetForSession() override { done = false; }
     void decodeBlock(int block, const QByteArray &data) override { blocks[block] = data; }
-    QByteArray encodeBlock(int block) override { return blocks.value(block); }
+    // The block's contents as read (the reply holds the block number before them).
+    QByteArray encodeBlock(int block) override { return blocks.value(block).right(kxcfg::blockSize(block)); }
     void decodeDateTime(const QByteArray &) override { done = true; }
     QByteArray encodeDateTime() override { return {}; }
     void decodeSignalQuality(const QByteArray &) override {}
