@@ -2,6 +2,7 @@
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -111,21 +112,22 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
                                                const QString &title)
 {
     const int fw = fwVersionOfFileName(build, path);
-    QFile file(path);
     const auto fail = [&](const QString &why) {
         tell(QStringLiteral("%1\n%2").arg(kLoadFailed, why), title);
         return std::nullopt;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     // Nothing larger than the layout is read into memory.
-    if (file.size() != configFileSize(build, fw))
-        return fail(sizeError(file.size(), build, fw));
-    const QByteArray bytes = file.read(configFileSize(build, fw) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    platform::FileReadError readError;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, configFileSize(build, fw), &readError);
+    if (!bytes) {
+        if (readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0)
+            return fail(sizeError(readError.size, build, fw));
+        return fail(readError.message());
+    }
+    if (bytes->size() != configFileSize(build, fw))
+        return fail(sizeError(bytes->size(), build, fw));
     QString why;
-    std::optional<GsmRecords> records = decodeConfigFile(bytes, build, fw, base, &why);
+    std::optional<GsmRecords> records = decodeConfigFile(*bytes, build, fw, base, &why);
     if (!records)
         return fail(why);
     return LoadedConfigFile{*records, fw};

@@ -294,6 +294,11 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows)
     return platform::toWin1250(text);
 }
 
+QString eventLogTooLarge(qint64 fileSize)
+{
+    return QStringLiteral("Plik jest za duży na plik loga zdarzeń (%1 B, najwyżej %2 B).").arg(fileSize).arg(maxEventLogFileBytes);
+}
+
 std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QString *error)
 {
     const auto fail = [&](const QString &why) {
@@ -302,7 +307,7 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
         return std::nullopt;
     };
     if (bytes.size() > maxEventLogFileBytes)
-        return fail(QStringLiteral("Plik jest za duży na plik loga zdarzeń (%1 B).").arg(bytes.size()));
+        return fail(eventLogTooLarge(bytes.size()));
     if (bytes.contains('\0'))
         return fail(QStringLiteral("To nie jest plik tekstowy loga zdarzeń."));
     QList<EventLogRow> rows;

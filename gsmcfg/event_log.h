@@ -42,6 +42,8 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows);
 
 // Files above this size are not event-log files.
 constexpr qsizetype maxEventLogFileBytes = 8 * 1024 * 1024;
+// The refusal of an event-log file of that size (larger than maxEventLogFileBytes).
+QString eventLogTooLarge(qint64 fileSize);
 // The rows of an event-log file. Id, time, event text, type and code are the first three and
 // the last two fields of a line; a description holding ";" keeps it. A line with fewer than six
 // fields (a file cut short), a zero byte or an oversized file is refused with the reason.

@@ -2,6 +2,7 @@
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -212,18 +213,17 @@ void TfrmLogViewer::btnLoadLogClick()
     const auto fail = [&](const QString &why) {
         dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1").arg(why), MsgKind::Error, mbOK, m_title);
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.read(maxEventLogFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    platform::FileReadError readError;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, maxEventLogFileBytes, &readError);
+    if (!bytes) {
+        if (readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0)
+            fail(eventLogTooLarge(readError.size));
+        else
+            fail(readError.message());
         return;
     }
     QString why;
-    const std::optional<QList<EventLogRow>> rows = parseEventLogFile(bytes, &why);
+    const std::optional<QList<EventLogRow>> rows = parseEventLogFile(*bytes, &why);
     if (!rows) {
         fail(why);
         return;

@@ -2,6 +2,9 @@
 #include "main_form.h"
 #include "splash_form.h"
 
+#include "platform/dialogs.h"
+#include "platform/qt_translations.h"
+
 #include <QApplication>
 
 #if defined(GSMCFG_BUILD_KX)
@@ -18,7 +21,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(kBuild == gsm::Build::KX ? QStringLiteral("TfrmKX1KX3")
                                                                    : QStringLiteral("TfrmQV1JQ3GSM"));
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs speak Polish like the rest of the window.
+    const platform::PolishQtTexts qtTexts;
     GSMCFG_FORM form;
+    platform::setProgramTitle(form.windowTitle());
     TfrmSplash splash(kBuild);
     form.show();
     splash.show();

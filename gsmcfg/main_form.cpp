@@ -187,8 +187,10 @@ QWidget *GsmMainForm::buildCommandButtons()
 
 void GsmMainForm::readSettings()
 {
-    platform::IniFile ini(ShellSettings::iniPath());
-    ini.load();
+    const platform::IniFile ini(ShellSettings::iniPath());
+    if (ini.loadFailed())
+        platform::dialogs().notify(QStringLiteral("Nie można odczytać pliku %1").arg(ini.loadError()),
+                                   platform::MsgKind::Warning, windowTitle());
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
     m_pages->applyPresets(m_settings.presets);
@@ -216,7 +218,6 @@ void GsmMainForm::writeSettings()
     m_settings.tcpPort = seModuleTCPPort->value();
     m_settings.detectCOM = chbDetectCOMs->isChecked();
     platform::IniFile ini(ShellSettings::iniPath());
-    ini.load();
     m_settings.write(ini);
     ini.save(); // a settings file that cannot be written is not worth a message
 }

@@ -8,6 +8,7 @@
 #include "tfrm_gprs1.h"
 #include "write_start.h"
 
+#include "platform/file_read.h"
 #include "platform/save_file.h"
 
 #include <QCheckBox>
@@ -69,33 +70,28 @@ bool FormConfigFile::save(const QString &path, QString *error) const
 {
     // The file's other sections and keys stay as they are.
     QByteArray existing;
-    QFile old(path);
-    if (old.exists()) {
-        if (old.size() > MaxFileSize || !old.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = fileError(path, old.size() > MaxFileSize ? QStringLiteral("plik jest zbyt duży") : old.errorString());
-            return false;
-        }
-        existing = old.readAll();
+    platform::FileReadError why;
+    if (const std::optional<QByteArray> old = platform::readRegularFile(path, MaxFileSize, &why)) {
+        existing = *old;
+    } else if (why.kind != platform::FileReadError::Kind::Missing) {
+        if (error)
+            *error = why.message();
+        return false;
     }
     return platform::writeFileAtomically(path, composeConfigFile(values(), existing), error, true);
 }
 
 bool FormConfigFile::load(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    platform::FileReadError readError;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
+    if (!bytes) {
         if (error)
-            *error = fileError(path, f.errorString());
-        return false;
-    }
-    if (f.size() > MaxFileSize) {
-        if (error)
-            *error = fileError(path, QStringLiteral("plik jest zbyt duży, by był plikiem konfiguracji"));
+            *error = readError.message();
         return false;
     }
     QString why;
-    const std::optional<ConfigValues> values = parseConfigFile(f.readAll(), &why);
+    const std::optional<ConfigValues> values = parseConfigFile(*bytes, &why);
     if (!values || !apply(*values, &why)) {
         if (error)
             *error = fileError(path, why);

@@ -81,10 +81,10 @@ void FormStorage::addDroppedProperty(const QString &control, const QString &prop
 
 bool FormStorage::restore(QString *error)
 {
-    platform::IniFile ini(m_path);
-    if (!ini.load()) {
+    const platform::IniFile ini(m_path);
+    if (ini.loadFailed()) {
         if (error)
-            *error = QStringLiteral("Nie można odczytać pliku %1").arg(QFileInfo(m_path).fileName());
+            *error = QStringLiteral("Nie można odczytać pliku %1").arg(ini.loadError());
         return false;
     }
     const QString &s = m_section;
@@ -122,6 +122,7 @@ bool FormStorage::restore(QString *error)
                         if (item.choiceKey(cb->itemText(i)) == wanted)
                             found = i;
                     cb->setCurrentIndex(found);
+                    // A typed device (one not plugged in yet) comes back as typed.
                     const bool typed = readInt(ini, s, key, &index) && index == -1;
                     if (found < 0 && typed && cb->isEditable())
                         cb->setEditText(text);
@@ -136,8 +137,7 @@ bool FormStorage::restore(QString *error)
 
 bool FormStorage::save(QString *error)
 {
-    platform::IniFile ini(m_path);
-    ini.load(); // other sections of the file are kept; an unreadable file is replaced
+    platform::IniFile ini(m_path); // other sections of the file are kept; an unreadable file is replaced
     const QString &s = m_section;
 
     ini.writeInteger(s, kWindowState, m_form->isMinimized() ? wsMinimized : wsNormal);
@@ -152,7 +152,10 @@ bool FormStorage::save(QString *error)
         } else if (auto *rg = qobject_cast<RadioGroup *>(w)) {
             ini.writeInteger(s, key, rg->itemIndex());
         } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
-            ini.writeInteger(s, key, cb->currentIndex());
+            // An editable list whose text is not its current item's holds a typed choice.
+            const int index = cb->currentIndex();
+            const bool typed = cb->isEditable() && (index < 0 || cb->itemText(index) != cb->currentText());
+            ini.writeInteger(s, key, typed ? -1 : index);
             if (item.choiceKey)
                 ini.writeString(s, keyOf(item.control, QStringLiteral("Text")), cb->currentText());
         }

@@ -1,5 +1,7 @@
 #include "kxcfg/tfrm_gprs1.h"
 
+#include "platform/qt_translations.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QStyleFactory>
@@ -10,6 +12,8 @@ int main(int argc, char **argv)
     // it must be set before the first window exists.
     QCoreApplication::setApplicationName(QStringLiteral("TfrmGPRS1"));
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs speak Polish like the rest of the window.
+    const platform::PolishQtTexts qtTexts;
     // Numbers and dates shown to the user follow the user's own locale.
     QLocale::setDefault(QLocale::system());
     // One style everywhere, so that the fixed-size window looks the same on every desktop.

@@ -25,16 +25,10 @@ const QString Stars = QString(45, QLatin1Char('*'));
 
 std::atomic<quint16> g_sequence{1};
 
-QString permissionMessage()
-{
-    return QStringLiteral("Ten system nie pozwala wysyłać ICMP (ping): grupa użytkownika musi należeć do "
-                          "zakresu net.ipv4.ping_group_range.");
-}
-
 class Socket
 {
 public:
-    explicit Socket(int fd) : m_fd(fd) {}
+    explicit Socket(int fd, bool raw = false) : m_fd(fd), m_raw(raw) {}
     ~Socket()
     {
         if (m_fd >= 0)
@@ -43,10 +37,30 @@ public:
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
     int fd() const { return m_fd; }
+    // A raw socket: the replies come with their IP header, and the identifier is ours to set.
+    bool raw() const { return m_raw; }
 
 private:
     int m_fd;
+    bool m_raw;
 };
+
+// An ICMP socket: the unprivileged datagram kind where the system allows it to the user's
+// group (net.ipv4.ping_group_range), else a raw one where the process may open it (root, or
+// the CAP_NET_RAW capability). When neither can be had, fd is -1 and errno says why the
+// datagram kind was refused.
+Socket *openIcmpSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0)
+        return new Socket(fd);
+    const int why = errno;
+    const int rawFd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (rawFd >= 0)
+        return new Socket(rawFd, true);
+    errno = why;
+    return new Socket(-1);
+}
 
 quint16 internetChecksum(const unsigned char *data, std::size_t size)
 {
@@ -93,13 +107,22 @@ bool resolve(const QString &host, sockaddr_in *to)
 // ---------------------------------------------------------------------------------------------
 // ICMP echo
 
+QString IcmpEchoProbe::notPermittedMessage()
+{
+    return QStringLiteral("Ping nie działa: system nie pozwala temu użytkownikowi wysyłać pakietów ICMP. "
+                          "Administrator komputera może na to pozwolić poleceniem: "
+                          "sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" "
+                          "(na stałe: wiersz net.ipv4.ping_group_range = 0 2147483647 "
+                          "w pliku /etc/sysctl.d/60-ping.conf).");
+}
+
 bool IcmpEchoProbe::permitted(QString *why)
 {
-    const Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
-    if (s.fd() >= 0)
+    const std::unique_ptr<Socket> s(openIcmpSocket());
+    if (s->fd() >= 0)
         return true;
     if (why)
-        *why = errno == EACCES || errno == EPERM ? permissionMessage() : systemError(errno);
+        *why = errno == EACCES || errno == EPERM ? notPermittedMessage() : systemError(errno);
     return false;
 }
 
@@ -108,19 +131,23 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
     sockaddr_in to{};
     if (!resolve(host, &to))
         return failed(QStringLiteral("Nie można odnaleźć adresu „%1”.").arg(host.trimmed()));
-    const Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+    const std::unique_ptr<Socket> socket(openIcmpSocket());
+    const Socket &s = *socket;
     if (s.fd() < 0) {
         if (errno == EACCES || errno == EPERM)
-            return failed(permissionMessage());
+            return failed(notPermittedMessage());
         return failed(systemError(errno));
     }
 
-    // Type, code, checksum, identifier (the system puts the socket's own), sequence, then the
-    // payload up to the packet size.
+    // Type, code, checksum, identifier (on a datagram socket the system puts the socket's own),
+    // sequence, then the payload up to the packet size.
     const quint16 sequence = g_sequence.fetch_add(1);
+    const quint16 identifier = quint16(::getpid());
     QByteArray packet(qMax(packetSize, 8), '\0');
     auto *bytes = reinterpret_cast<unsigned char *>(packet.data());
     bytes[0] = EchoRequest;
+    bytes[4] = quint8(identifier >> 8);
+    bytes[5] = quint8(identifier & 0xFF);
     bytes[6] = quint8(sequence >> 8);
     bytes[7] = quint8(sequence & 0xFF);
     for (qsizetype i = 8; i < packet.size(); ++i)
@@ -152,9 +179,20 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
             continue;
         sockaddr_in from{};
         socklen_t fromSize = sizeof(from);
-        const ssize_t n = ::recvfrom(s.fd(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
-        if (n < 8 || buffer[0] != EchoReplyType || (quint16(buffer[6] << 8 | buffer[7]) != sequence))
+        const ssize_t received = ::recvfrom(s.fd(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+        if (received <= 0)
+            continue;
+        // A raw socket gives every ICMP message with its IP header: skip the header, and take
+        // only the reply with this process's identifier.
+        const std::size_t header = s.raw() ? std::size_t(buffer[0] & 0x0F) * 4 : 0;
+        if (std::size_t(received) < header + 8)
+            continue;
+        const unsigned char *icmp = buffer + header;
+        const ssize_t n = received - ssize_t(header);
+        if (icmp[0] != EchoReplyType || (quint16(icmp[6] << 8 | icmp[7]) != sequence))
             continue; // not the reply to this request
+        if (s.raw() && quint16(icmp[4] << 8 | icmp[5]) != identifier)
+            continue;
         EchoReply r;
         r.status = EchoReply::Status::Received;
         r.rttMs = int(clock.elapsed());

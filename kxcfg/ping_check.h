@@ -35,15 +35,18 @@ public:
 };
 
 // ICMP echo through an unprivileged ICMP datagram socket, which Linux allows to the groups
-// named in net.ipv4.ping_group_range. Where the system does not allow it, every echo fails
-// with a message that says so. No program is run and nothing typed reaches a shell: the host
-// is resolved as an IPv4 address or name.
+// named in net.ipv4.ping_group_range, else through a raw ICMP socket where the process may open
+// one (root, CAP_NET_RAW). Where neither is allowed, every echo fails with a message that says
+// what to do. No program is run and nothing typed reaches a shell: the host is resolved as an
+// IPv4 address or name.
 class IcmpEchoProbe : public EchoProbe
 {
 public:
     EchoReply echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel) override;
     // Whether this process may open such a socket (why not, when it may not).
     static bool permitted(QString *why = nullptr);
+    // What the technician is told when no ICMP socket is allowed: the command that allows it.
+    static QString notPermittedMessage();
 };
 
 // The one-echo worker thread: sends its echo and reports the reply, then ends.

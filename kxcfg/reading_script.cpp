@@ -174,25 +174,49 @@ private:
             line.replace("#SPEEDID", QByteArray(1, *m_context.speedDigit));
         }
         line.replace("#DAYSPREV", QByteArray::number(-86400LL * m_context.dni));
-        for (std::size_t i = 0; i < InsertWords.size(); ++i) {
-            const QByteArray keyword = QByteArray("#INSERT_") + InsertWords[i];
-            // Each pass replaces the keyword and at least four characters by seven bytes, so the
-            // line gets shorter and the loop ends.
-            for (qsizetype at = line.indexOf(keyword); at >= 0; at = line.indexOf(keyword)) {
-                if (!insertion(line, at, keyword.size(), static_cast<quint8>(0x8A + i)))
-                    return false;
+        // The date and time insertions put binary operands into the line; the escapes apply to
+        // the text around them only, never to those bytes.
+        QByteArray out;
+        for (;;) {
+            qsizetype at = -1;
+            quint8 code = 0;
+            qsizetype keywordLength = 0;
+            for (std::size_t i = 0; i < InsertWords.size(); ++i) {
+                const QByteArray keyword = QByteArray("#INSERT_") + InsertWords[i];
+                const qsizetype found = line.indexOf(keyword);
+                if (found >= 0 && (at < 0 || found < at)) {
+                    at = found;
+                    code = static_cast<quint8>(0x8A + i);
+                    keywordLength = keyword.size();
+                }
             }
+            if (at < 0)
+                break;
+            QByteArray bytes;
+            qsizetype end = 0;
+            if (!insertion(line, at, keywordLength, code, &bytes, &end))
+                return false;
+            out += escapes(line.left(at)) + bytes;
+            line.remove(0, end);
         }
-        for (int k = 1; k <= 31; ++k)
-            line.replace(QByteArray("#") + QByteArray::number(k, 16).rightJustified(2, '0').toUpper(),
-                         QByteArray(1, static_cast<char>(k)));
-        m_out.append(line);
+        m_out.append(out + escapes(line));
         return true;
     }
 
-    // Replaces the insertion at `at`: the keyword, three commas, a, b and c (the run of digits and
-    // "-" after the third comma) become the code, a (one byte), b (four bytes) and c (one byte).
-    bool insertion(QByteArray &line, qsizetype at, qsizetype keywordLength, quint8 code)
+    // "#01".."#1F" in script text stand for the control characters 0x01..0x1F.
+    static QByteArray escapes(QByteArray text)
+    {
+        for (int k = 1; k <= 31; ++k)
+            text.replace(QByteArray("#") + QByteArray::number(k, 16).rightJustified(2, '0').toUpper(),
+                         QByteArray(1, static_cast<char>(k)));
+        return text;
+    }
+
+    // The insertion at `at`: the keyword, three commas, a, b and c (the run of digits and "-"
+    // after the third comma) become the code, a (one byte), b (four bytes) and c (one byte) in
+    // bytes; end is where the insertion's text ends in the line.
+    bool insertion(const QByteArray &line, qsizetype at, qsizetype keywordLength, quint8 code, QByteArray *bytes,
+                   qsizetype *end)
     {
         std::array<qsizetype, 3> commas{};
         qsizetype from = at + keywordLength;
@@ -202,15 +226,15 @@ private:
                 return fail(QStringLiteral("po \"%1\" brakuje trzech argumentów").arg(QString::fromLatin1(line.mid(at, keywordLength))));
             from = c + 1;
         }
-        qsizetype end = commas[2] + 1;
-        while (end < line.size() && (line[end] == '-' || (line[end] >= '0' && line[end] <= '9')))
-            ++end;
-        QByteArray bytes(1, static_cast<char>(code));
-        if (!appendOperands(bytes, {{line.mid(commas[0] + 1, commas[1] - commas[0] - 1), 1},
-                                    {line.mid(commas[1] + 1, commas[2] - commas[1] - 1), 4},
-                                    {line.mid(commas[2] + 1, end - commas[2] - 1), 1}}))
+        qsizetype stop = commas[2] + 1;
+        while (stop < line.size() && (line[stop] == '-' || (line[stop] >= '0' && line[stop] <= '9')))
+            ++stop;
+        *bytes = QByteArray(1, static_cast<char>(code));
+        if (!appendOperands(*bytes, {{line.mid(commas[0] + 1, commas[1] - commas[0] - 1), 1},
+                                     {line.mid(commas[1] + 1, commas[2] - commas[1] - 1), 4},
+                                     {line.mid(commas[2] + 1, stop - commas[2] - 1), 1}}))
             return false;
-        line.replace(at, end - at, bytes);
+        *end = stop;
         return true;
     }
 

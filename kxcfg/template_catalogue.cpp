@@ -57,18 +57,11 @@ QString findBelow(const QString &folder, const QString &relative)
 
 std::optional<QByteArray> readSmallFile(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return std::nullopt;
-    }
-    if (f.size() > MaxFileSize) {
-        if (error)
-            *error = QStringLiteral("%1: plik jest zbyt duży").arg(QDir::toNativeSeparators(path));
-        return std::nullopt;
-    }
-    return f.readAll();
+    platform::FileReadError why;
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &why);
+    if (!bytes && error)
+        *error = why.message();
+    return bytes;
 }
 
 bool isTrimmed(char c) { return static_cast<quint8>(c) <= ' '; }
@@ -119,12 +112,13 @@ TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
 
 TemplateCatalogue readTemplateCatalogue(const QString &path)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = QFile::exists(path) ? readSmallFile(path, &error) : std::nullopt;
+    // No catalogue is an empty one; anything else that cannot be read is a problem to report.
+    platform::FileReadError why;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &why);
     if (!bytes) {
         TemplateCatalogue empty;
-        if (!error.isEmpty())
-            empty.problems << error;
+        if (why.kind != platform::FileReadError::Kind::Missing)
+            empty.problems << why.message();
         return empty;
     }
     platform::IniFile ini;

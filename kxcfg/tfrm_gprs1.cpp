@@ -50,6 +50,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmGPRS1"));
     setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    platform::setProgramTitle(windowTitle());
     // The system's sans-serif font, at a pixel size: the layout is made for this window size
     // whatever the desktop's font settings.
     QFont font(QStringLiteral("Sans Serif"));

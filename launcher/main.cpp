@@ -1,5 +1,7 @@
 #include "launcher/toolbox_form.h"
 
+#include "platform/qt_translations.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -11,6 +13,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QCoreApplication::setApplicationName(QStringLiteral("PRVB"));
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs speak Polish like the rest of the window.
+    const platform::PolishQtTexts qtTexts;
     TfrmToolbox form;
     form.showMaximized();
     return app.exec();

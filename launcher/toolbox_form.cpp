@@ -3,6 +3,8 @@
 #include "launcher/category_panel.h"
 #include "launcher/tool_host.h"
 
+#include "platform/dialogs.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmToolbox"));
     setWindowTitle(QStringLiteral("PRVB v. 01.00"));
+    platform::setProgramTitle(windowTitle());
     // Tahoma where it is installed, else a face of about its width.
     QFont tahoma = font();
     tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),

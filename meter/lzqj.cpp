@@ -229,7 +229,7 @@ void TCustomLZQJ::statusLine(const QString &text, const QString &tag)
 void TCustomLZQJ::rawReceived(const QByteArray &block)
 {
     const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
-    writePortReceived(link, platform::now(), maskSecrets(block), AddDTToPort);
+    writePortReceived(link, platform::now(), block, AddDTToPort);
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -50,6 +50,7 @@ void ReceiveParser::feed(const QByteArray &block)
 void ReceiveParser::run(const QByteArray &block)
 {
     m_blockBang = m_blockStx = m_blockEtx = false;
+    const QByteArray masked = m_rxMask.feed(block);
 
     // 1. Count and copy.
     f.FRxCounter += block.size();
@@ -60,7 +61,7 @@ void ReceiveParser::run(const QByteArray &block)
     // 2. Raw port log.
     if (f.PortDebugOn) {
         try {
-            m_hooks.rawReceived(block);
+            m_hooks.rawReceived(masked);
         } catch (...) {
         }
     }
@@ -71,7 +72,7 @@ void ReceiveParser::run(const QByteArray &block)
         m_blockStx = block.contains(STX);
         m_blockEtx = block.contains(ETX);
         if (f.IsBuffLogging && f.IsDeviceLogging)
-            f.BuffLog.append(maskSecrets(block));
+            f.BuffLog.append(masked);
         if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
             f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/lzqj_fields.h"
+#include "meter/secret_mask.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +27,8 @@ public:
     public:
         virtual ~Hooks() = default;
         virtual void debugLine(const QString &line) = 0;
-        // The raw port log of a received block (called only while it is switched on).
+        // The raw port log of a received block, passwords masked (called only while it is
+        // switched on).
         virtual void rawReceived(const QByteArray &block) = 0;
         // A good M-Bus long frame: its user data (C field to the last data byte) and the index
         // of its last byte. True when this was the readout's last telegram.
@@ -79,6 +81,8 @@ private:
 
     LzqjFields &f;
     Hooks &m_hooks;
+    // Passwords a line echoes are masked in the received stream as a whole, however it is split.
+    SecretMaskStream m_rxMask;
     // One-call marks: the block held a "!", an STX, an ETX.
     bool m_blockBang = false;
     bool m_blockStx = false;

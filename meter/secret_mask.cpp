@@ -2,46 +2,60 @@
 
 namespace meter {
 
-namespace {
-
-// Length of the code at i that opens a secret ("P1", "P2", "W1U"), 0 when none.
-qsizetype secretCodeAt(const QByteArray &t, qsizetype i)
-{
-    if (i + 1 < t.size() && t.at(i) == 'P' && (t.at(i + 1) == '1' || t.at(i + 1) == '2'))
-        return 2;
-    if (i + 2 < t.size() && t.at(i) == 'W' && t.at(i + 1) == '1' && t.at(i + 2) == 'U')
-        return 3;
-    return 0;
-}
-
-} // namespace
-
-QByteArray maskSecrets(const QByteArray &t)
+QByteArray SecretMaskStream::feed(const QByteArray &piece)
 {
     QByteArray out;
-    out.reserve(t.size());
-    qsizetype i = 0;
-    while (i < t.size()) {
-        const qsizetype code = secretCodeAt(t, i);
-        if (code == 0) {
-            out.append(t.at(i++));
-            continue;
+    out.reserve(piece.size() + 3);
+    for (const char c : piece) {
+        if (m_state == State::Secret) {
+            if (c == ')' || static_cast<quint8>(c) < 0x20 || m_secretLength >= MaxSecret) {
+                m_state = State::Text;
+                // The character that ended the secret is looked at as text below.
+            } else {
+                if (m_secretLength++ == 0)
+                    out.append("***");
+                continue;
+            }
         }
-        qsizetype j = i + code;
-        if (j < t.size() && t.at(j) == '\x02')
-            ++j; // the STX of a framed command
-        if (j >= t.size() || t.at(j) != '(') {
-            out.append(t.mid(i, j - i));
-            i = j;
-            continue;
+        out.append(c);
+        switch (m_state) {
+        case State::P:
+            m_state = c == '1' || c == '2' ? State::Code : State::Text;
+            break;
+        case State::W:
+            m_state = c == '1' ? State::W1 : State::Text;
+            break;
+        case State::W1:
+            m_state = c == 'U' ? State::Code : State::Text;
+            break;
+        case State::Code:
+            m_state = c == '\x02' ? State::CodeStx : c == '(' ? State::Secret : State::Text;
+            break;
+        case State::CodeStx:
+            m_state = c == '(' ? State::Secret : State::Text;
+            break;
+        case State::Text:
+        case State::Secret:
+            m_state = State::Text;
+            break;
         }
-        const qsizetype close = t.indexOf(')', j + 1);
-        out.append(t.mid(i, j + 1 - i));
-        if (close > j + 1 || close < 0)
-            out.append("***");
-        i = close < 0 ? t.size() : close;
+        if (m_state == State::Secret) {
+            m_secretLength = 0;
+        } else if (m_state == State::Text) {
+            // A character that breaks one code may open the next.
+            if (c == 'P')
+                m_state = State::P;
+            else if (c == 'W')
+                m_state = State::W;
+        }
     }
     return out;
+}
+
+QByteArray maskSecrets(const QByteArray &text)
+{
+    SecretMaskStream stream;
+    return stream.feed(text);
 }
 
 QString maskSecrets(const QString &text)

@@ -13,9 +13,7 @@ const QString Service = QStringLiteral("SERVICE");
 
 platform::IniFile open(const char *file)
 {
-    platform::IniFile ini(platform::besideProgram(QString::fromLatin1(file)));
-    ini.load();
-    return ini;
+    return platform::IniFile(platform::besideProgram(QString::fromLatin1(file)));
 }
 
 bool serviceSwitch(const char *key)

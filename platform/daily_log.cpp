@@ -18,8 +18,9 @@ QString dailyLogFolder(const QString &base, const QDate &day)
 
 bool appendToFile(const QString &path, const QByteArray &bytes)
 {
+    // Logs may hold line traffic and the module's answers: a new one is for its owner only.
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const bool ok = f.write(bytes) == bytes.size();
     f.close();

@@ -63,6 +63,14 @@ QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, cons
 
 } // namespace
 
+namespace {
+QString g_programTitle;
+} // namespace
+
+void setProgramTitle(const QString &title) { g_programTitle = title; }
+
+QString programTitle() { return g_programTitle.isEmpty() ? QCoreApplication::applicationName() : g_programTitle; }
+
 QString captionOf(MsgKind kind)
 {
     switch (kind) {
@@ -72,7 +80,7 @@ QString captionOf(MsgKind kind)
     case MsgKind::Confirmation: return QStringLiteral("Potwierdzenie");
     case MsgKind::Custom: break;
     }
-    return QCoreApplication::applicationName();
+    return programTitle();
 }
 
 Dialogs &dialogs()

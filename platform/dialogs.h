@@ -39,8 +39,12 @@ enum ModalResult : int {
     mrNo = 7,
 };
 
-// The caption of a message dialog of the given kind.
+// The caption of a message dialog of the given kind; a Custom message has the program's title.
 QString captionOf(MsgKind kind);
+// The program's title as its users know it (its main window's title); until it is set, the
+// application name.
+void setProgramTitle(const QString &title);
+QString programTitle();
 
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.

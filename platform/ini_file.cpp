@@ -83,12 +83,16 @@ bool IniFile::load()
 {
     m_lines.clear();
     m_modified = false;
-    QFile f(m_path);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly))
+    m_loadError = {};
+    FileReadError error;
+    const std::optional<QByteArray> bytes = readRegularFile(m_path, MaxSize, &error);
+    if (!bytes) {
+        if (error.kind == FileReadError::Kind::Missing)
+            return true;
+        m_loadError = error;
         return false;
-    setBytes(f.readAll());
+    }
+    setBytes(*bytes);
     m_modified = false;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/file_read.h"
+
 namespace platform {
 
 // An ini file with the semantics of the Windows profile functions that the original programs
@@ -18,12 +20,21 @@ namespace platform {
 class IniFile
 {
 public:
+    // No settings file is larger; a larger one is not read (and says so).
+    static constexpr qint64 MaxSize = 1024 * 1024;
+
     IniFile() = default;
+    // Reads the file (see load()).
     explicit IniFile(const QString &path);
 
     QString fileName() const { return m_path; }
-    // Reads the file again; a missing file reads as empty. False when it exists but cannot be read.
+    // Reads the file again; a missing file reads as empty. False when it exists but cannot be
+    // read (not a regular file, larger than MaxSize, no permission): it then reads as empty and
+    // loadError() says why.
     bool load();
+    bool loadFailed() const { return m_loadError.kind != FileReadError::Kind::None; }
+    // "<file>: <reason>" of the last load that failed.
+    QString loadError() const { return m_loadError.message(); }
     bool save(QString *error = nullptr);
     bool isModified() const { return m_modified; }
 
@@ -73,6 +84,7 @@ private:
     QString m_path;
     QList<Line> m_lines;
     bool m_modified = false;
+    FileReadError m_loadError;
 };
 
 // Delphi's StrToIntDef.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -12,6 +13,7 @@
 #include <QTcpSocket>
 
 #include <termios.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -92,14 +94,7 @@ bool SerialLinePort::open()
     const QString device = normalizeSerialDevice(m_device);
     m_port->setPortName(device);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        if (m_port->error() == QSerialPort::PermissionError) {
-            setError(QStringLiteral("Brak dostępu do portu %1. Użytkownik musi należeć do grupy "
-                                    "dialout (sudo usermod -aG dialout $USER, potem ponowne "
-                                    "zalogowanie).")
-                         .arg(device));
-        } else {
-            setError(QStringLiteral("Nie można otworzyć portu %1: %2").arg(device, m_port->errorString()));
-        }
+        setError(serialOpenError(device, m_port->error(), m_port->errorString()));
         return false;
     }
     applyLineSettings();
@@ -154,7 +149,9 @@ void SerialLinePort::onError(int error)
     const auto e = static_cast<QSerialPort::SerialPortError>(error);
     if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
         return;
-    const QString text = m_port->errorString();
+    const QString text = e == QSerialPort::ResourceError
+                             ? QStringLiteral("Port %1 przestał działać: urządzenie zostało odłączone?").arg(m_port->portName())
+                             : m_port->errorString();
     setError(text);
     // A vanished device or a failing read would otherwise report readable forever.
     const bool fatal = e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
@@ -185,10 +182,11 @@ TcpClientPort::TcpClientPort(QObject *parent) : Port(parent), m_socket(new QTcpS
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (m_closing)
             return;
-        setError(m_socket->errorString());
+        const QString text = socketError(e, m_socket->errorString());
+        setError(text);
         // The remote closing is reported by disconnected(); everything else is an error.
         if (e != QAbstractSocket::RemoteHostClosedError)
-            emit errorOccurred(static_cast<int>(e), m_socket->errorString());
+            emit errorOccurred(static_cast<int>(e), text);
     });
 }
 
@@ -433,6 +431,45 @@ QStringList usualSerialDevices()
     for (int i = 0; i < 2; ++i)
         out << QStringLiteral("/dev/ttyACM%1").arg(i);
     return out;
+}
+
+QString serialOpenError(const QString &device, int error, const QString &systemText)
+{
+    const QString cannot = QStringLiteral("Nie można otworzyć portu %1: ").arg(device);
+    switch (static_cast<QSerialPort::SerialPortError>(error)) {
+    case QSerialPort::DeviceNotFoundError:
+        return cannot + QStringLiteral("takie urządzenie nie istnieje (czy jest podłączone?).");
+    case QSerialPort::OpenError:
+        return cannot + QStringLiteral("port jest już otwarty.");
+    case QSerialPort::PermissionError: {
+        // Qt says "permission" also when another program holds the device or its lock.
+        const QByteArray name = QFile::encodeName(device);
+        if (::access(name.constData(), R_OK | W_OK) == 0)
+            return cannot + QStringLiteral("port jest zajęty przez inny program.");
+        return QStringLiteral("Brak dostępu do portu %1. Użytkownik musi należeć do grupy "
+                              "dialout (sudo usermod -aG dialout $USER, potem ponowne "
+                              "zalogowanie).")
+            .arg(device);
+    }
+    default:
+        break;
+    }
+    return cannot + systemText;
+}
+
+QString socketError(int error, const QString &systemText)
+{
+    switch (static_cast<QAbstractSocket::SocketError>(error)) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("połączenie odrzucone (nikt nie nasłuchuje na tym porcie)");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("druga strona zamknęła połączenie");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("nie znaleziono takiego adresu");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("brak uprawnień");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("upłynął czas oczekiwania");
+    case QAbstractSocket::NetworkError: return QStringLiteral("błąd sieci (sieć niedostępna?)");
+    default: break;
+    }
+    return systemText;
 }
 
 QString normalizeSerialDevice(const QString &typed)

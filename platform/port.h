@@ -219,6 +219,12 @@ QList<SerialPortItem> listSerialPorts();
 QStringList usualSerialDevices();
 // A typed device: "ttyUSB0" and "/dev/ttyUSB0" both give "/dev/ttyUSB0".
 QString normalizeSerialDevice(const QString &typed);
+// Why a serial device did not open, in Polish, from the port's error code (QSerialPort's) and,
+// for a cause it does not know, the system's words: missing, no permission (the dialout group),
+// busy (another program has it).
+QString serialOpenError(const QString &device, int error, const QString &systemText);
+// A TCP connection's error (QAbstractSocket's code) in Polish; the system's words for the rest.
+QString socketError(int error, const QString &systemText);
 // Orders device names by kind and then by number (ttyS2 before ttyS10).
 bool serialDeviceLess(const QString &a, const QString &b);
 

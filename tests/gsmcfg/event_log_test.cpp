@@ -288,6 +288,21 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
     EXPECT_EQ(v.rows().size(), 3);
 
+    // A file above the limit is refused with its own size, not the bytes read.
+    {
+        QFile large(at("duzy.csv"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(20 * 1024 * 1024));
+    }
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.rig.dialogs.fileAnswers = {at("duzy.csv")};
+    v.btnLoadLogClick();
+    ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
+    EXPECT_EQ(t.rig.dialogs.texts().last(), QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n"
+                                                           "Plik jest za duży na plik loga zdarzeń (20971520 B, najwyżej 8388608 B)."));
+    EXPECT_EQ(v.rows().size(), 3);
+
     // Yes and a whole file: its rows.
     t.rig.dialogs.clear();
     t.rig.dialogs.messageAnswers = {platform::mrYes};

@@ -249,13 +249,25 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         EXPECT_EQ(encodeConfigFile(form.exchange().records(), Build::XJ, 103), recordsBefore) << c.name;
     }
 
-    // A file that is not there.
-    t.rig.dialogs.clear();
-    t.rig.dialogs.fileAnswers = {at("brak.xjgsm")};
-    form.btnLoadFileClick();
-    ASSERT_EQ(t.rig.dialogs.texts().size(), 1);
-    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kLoadFailed));
-    EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
+    // A file that is not there, a FIFO (never waited on), a link to an endless device: each says
+    // why in Polish.
+    const QString fifo = at("fifo.xjgsm");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.xjgsm")));
+    const std::pair<const char *, QString> refused[] = {
+        {"brak.xjgsm", QStringLiteral("brak.xjgsm: plik nie istnieje")},
+        {"fifo.xjgsm", QStringLiteral("fifo.xjgsm: to nie jest zwykły plik")},
+        {"zero.xjgsm", QStringLiteral("zero.xjgsm: to nie jest zwykły plik")},
+    };
+    for (const auto &[name, says] : refused) {
+        t.rig.dialogs.clear();
+        t.rig.dialogs.fileAnswers = {at(name)};
+        form.btnLoadFileClick();
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << name;
+        EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kLoadFailed));
+        EXPECT_TRUE(t.rig.dialogs.texts().first().endsWith(says)) << t.rig.dialogs.texts().first().toStdString();
+        EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
+    }
 
     // Cancelled: nothing at all.
     t.rig.dialogs.clear();

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QElapsedTimer>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace gsm;
@@ -499,6 +501,26 @@ TEST_F(FormFixture, BuiltInCodeAndKeyComeFromTheSettings)
     const QByteArray text = back.readAll();
     EXPECT_TRUE(text.contains("DefaultAuthorizationCode=1357")); // kept as the technician wrote it
     EXPECT_EQ(text.count("1357"), 1);
+}
+
+TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
+{
+    {
+        QFile f(ShellSettings::iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("[Main]\r\nDefaultAuthorizationCode=1357\r\n") > 0);
+        ASSERT_TRUE(f.resize(100 * 1024 * 1024));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    FormOnModule t;
+    EXPECT_LT(clock.elapsed(), 5000);
+    const QString said = QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)")
+                             .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
+    EXPECT_EQ(t.rig.dialogs.texts().count(said), 1) << t.rig.dialogs.texts().join(u'|').toStdString();
+    EXPECT_NE(t.form.pages().edSMSPIN->text(), QStringLiteral("1357"));
+    t.form.close();
+    QFile::remove(ShellSettings::iniPath());
 }
 
 TEST_F(FormFixture, ValuesTheFormCannotShowLeaveNoHalfShownForm)

@@ -175,7 +175,7 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
         {dir.filePath(QStringLiteral("missing.img")), QStringLiteral("plik nie istnieje.")},
         {dir.filePath(QStringLiteral("folder.img")), QStringLiteral("to nie jest zwykły plik.")},
         {fifo, QStringLiteral("to nie jest zwykły plik.")},
-        {large, QStringLiteral("plik jest za duży (16777217 bajtów, najwyżej 16777216).")},
+        {large, QStringLiteral("plik jest zbyt duży (16777217 bajtów, najwyżej 16777216).")},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path.toStdString());

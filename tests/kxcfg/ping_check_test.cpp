@@ -14,6 +14,10 @@
 #include <deque>
 #include <mutex>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace kxcfg;
 
 namespace {
@@ -284,6 +288,29 @@ TEST(IcmpEcho, NotPermittedSaysSo)
     const EchoReply r = probe.echo(QStringLiteral("127.0.0.1"), 64, 5000, cancel);
     EXPECT_EQ(r.status, EchoReply::Status::Failed);
     EXPECT_TRUE(r.error.contains(QStringLiteral("net.ipv4.ping_group_range"))) << r.error.toStdString();
+}
+
+TEST(IcmpEcho, AProcessThatMayOpenARawSocketPingsWhateverTheGroupRange)
+{
+    const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (raw < 0)
+        GTEST_SKIP() << "this process may not open raw sockets";
+    ::close(raw);
+    QString why;
+    EXPECT_TRUE(IcmpEchoProbe::permitted(&why)) << why.toStdString();
+    IcmpEchoProbe probe;
+    std::atomic_bool cancel{false};
+    const EchoReply r = probe.echo(QStringLiteral("127.0.0.1"), 64, 5000, cancel);
+    ASSERT_EQ(r.status, EchoReply::Status::Received) << r.error.toStdString();
+    EXPECT_EQ(r.fromAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(r.bytesReceived, 64);
+}
+
+TEST(IcmpEcho, TheTechnicianIsToldWhatToRun)
+{
+    const QString text = IcmpEchoProbe::notPermittedMessage();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ping nie działa"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"")));
 }
 
 TEST(IcmpEcho, Loopback)

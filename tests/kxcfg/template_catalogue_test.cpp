@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kxcfg;
 using namespace kxtest;
 
@@ -160,6 +162,23 @@ TEST_F(TemplatesTest, ThePickerListsTypesReadoutsAndTheirTemplates)
     EXPECT_EQ(d.choice().source, QByteArray("#FLUSH_BUFFER\r\n"));
 }
 
+TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
+{
+    // A link to an endless device, and a FIFO nobody writes to: neither is read.
+    const QString catalogue = templateCataloguePath();
+    ASSERT_TRUE(QFile::remove(catalogue));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), catalogue));
+    const TemplateCatalogue c = readTemplateCatalogue(catalogue);
+    EXPECT_TRUE(c.types.isEmpty());
+    EXPECT_EQ(c.problems, QStringList{QDir::toNativeSeparators(catalogue) + QStringLiteral(": to nie jest zwykły plik")});
+
+    const QString fifo = QDir(templateFolder()).filePath(QStringLiteral("fifo.scp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("fifo.scp"), &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp: to nie jest zwykły plik"))) << error.toStdString();
+}
+
 TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)
 {
     TfrmTemplates d;
@@ -170,7 +189,8 @@ TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_TRUE(dialogs.entries()[0].text.startsWith(QStringLiteral("Nie można wczytać wzorca odczytu.")));
-    EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp")));
+    EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp: plik nie istnieje")))
+        << dialogs.entries()[0].text.toStdString();
 
     // Nothing selected: the entry's template is cleared.
     d.FormShow();

@@ -320,6 +320,50 @@ TEST_F(TfrmGPRS1Test, APortThatIsGoneIsNotReplacedByAnother)
     EXPECT_TRUE(f->cbCOM->currentText().isEmpty());
 }
 
+TEST_F(TfrmGPRS1Test, ATypedDeviceOutlivesTwoRestarts)
+{
+    const QStringList ports = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0 - FT232R USB UART")};
+    for (const QString &typed : {QStringLiteral("/dev/pts/0"), QStringLiteral("/dev/ttyUSB3")}) {
+        {
+            // The list's first port chosen (as "Odśwież" does), then a device typed over it.
+            auto f = start(ports);
+            f->cbCOM->setCurrentIndex(0);
+            f->cbCOM->lineEdit()->selectAll();
+            QTest::keyClicks(f->cbCOM->lineEdit(), typed);
+            ASSERT_EQ(f->cbCOM->currentText(), typed);
+            EXPECT_TRUE(f->close());
+        }
+        for (int restart = 0; restart < 2; ++restart) {
+            auto f = start(ports);
+            EXPECT_EQ(f->cbCOM->currentText(), typed) << restart;
+            EXPECT_EQ(f->serialDevice(), typed);
+            EXPECT_TRUE(f->close());
+        }
+    }
+}
+
+TEST_F(TfrmGPRS1Test, ACustomMessageIsCaptionedWithTheProgramsTitle)
+{
+    auto f = start();
+    EXPECT_EQ(platform::captionOf(platform::MsgKind::Custom), f->windowTitle());
+    EXPECT_NE(platform::captionOf(platform::MsgKind::Custom), QStringLiteral("TfrmGPRS1"));
+}
+
+TEST_F(TfrmGPRS1Test, AStateFileTooLargeIsReportedWithItsSize)
+{
+    {
+        QFile file(iniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(100 * 1024 * 1024));
+    }
+    auto f = start();
+    ASSERT_FALSE(dialogs.entries().isEmpty());
+    EXPECT_EQ(dialogs.entries().first().text,
+              QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)")
+                  .arg(QDir::toNativeSeparators(iniPath())));
+    EXPECT_EQ(f->rgInterface->itemIndex(), 0);
+}
+
 TEST_F(TfrmGPRS1Test, TheStateIsWrittenOnceAtDestructionWhenTheWindowWasNotClosed)
 {
     {

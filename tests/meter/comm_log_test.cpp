@@ -72,6 +72,29 @@ TEST(CommLog, SecretsAreMasked)
               QStringLiteral("Status: Wysyłam polecenie...P2(***) [ms]"));
 }
 
+TEST(CommLog, SecretsAreMaskedInAStreamHoweverItIsSplit)
+{
+    const QByteArray echo("/?!\r\n\x01P1\x02(tajne123)\x03\x15W1U(0A1B2C)P2(xy)\r\nP10");
+    const QByteArray whole = maskSecrets(echo);
+    EXPECT_EQ(whole, QByteArray("/?!\r\n\x01P1\x02(***)\x03\x15W1U(***)P2(***)\r\nP10"));
+    // Every way to cut the echo in three pieces.
+    for (qsizetype a = 0; a <= echo.size(); ++a) {
+        for (qsizetype b = a; b <= echo.size(); ++b) {
+            SecretMaskStream stream;
+            const QByteArray out = stream.feed(echo.left(a)) + stream.feed(echo.mid(a, b - a)) + stream.feed(echo.mid(b));
+            ASSERT_EQ(out, whole) << a << " " << b;
+        }
+    }
+    // Byte by byte.
+    SecretMaskStream stream;
+    QByteArray out;
+    for (char c : echo)
+        out += stream.feed(QByteArray(1, c));
+    EXPECT_EQ(out, whole);
+    // A lost ")" hides no more than the rest of the line.
+    EXPECT_EQ(maskSecrets(QByteArray("P1(tajne\r\n1.8.0(12)")), QByteArray("P1(***\r\n1.8.0(12)"));
+}
+
 TEST(CommLog, TheComponentsLogsCarryNoPassword)
 {
     QFile service(platform::besideProgram(QStringLiteral("service.ini")));
@@ -114,6 +137,9 @@ TEST(CommLog, TheComponentsLogsCarryNoPassword)
     EXPECT_TRUE(raw.contains("P1\x02(***)"));
     EXPECT_FALSE(communication.contains("tajne"));
     EXPECT_FALSE(raw.contains("tajne"));
+    // Both logs hold line traffic: for their owner only.
+    for (const QString &log : {communicationLogPath(serial, Day), portLogPath(serial, Day)})
+        EXPECT_FALSE(QFile(log).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << log.toStdString();
     EXPECT_FALSE(debug.join('\n').contains(QLatin1String("tajne")));
     // The hidden memo took no lines; the event did.
     EXPECT_TRUE(memo.lines.isEmpty());

@@ -407,6 +407,18 @@ TEST_F(Parser, CountersLogsAndTheTrafficBuffer)
     EXPECT_FALSE(f.BuffLog.contains("secret"));
 }
 
+TEST_F(Parser, AnEchoedPasswordSplitAcrossBlocksIsMaskedInBothLogs)
+{
+    in(ms_WaitForData, lcmRR);
+    f.IsBuffLogging = f.IsDeviceLogging = true;
+    f.PortDebugOn = true;
+    for (const QByteArray &piece : {QByteArray("\x01P"), QByteArray("1\x02(taj"), QByteArray("ne123"), QByteArray(")\x03")})
+        feed(piece);
+    const QByteArray raw = hooks.raw.join();
+    EXPECT_EQ(raw, QByteArray("\x01P1\x02(***)\x03"));
+    EXPECT_EQ(f.BuffLog, raw);
+}
+
 TEST_F(Parser, DebrisOnTheLine)
 {
     in(ms_CheckForDebris);

@@ -29,3 +29,16 @@ TEST(DailyLog, AppendsAndSwallowsErrors)
     // A base folder that cannot hold LOGS gives no folder, and no crash.
     EXPECT_TRUE(dailyLogFolder("/proc/no-logs-here", QDate(2021, 1, 1)).isEmpty());
 }
+
+TEST(DailyLog, ANewLogIsForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("port.log");
+    ASSERT_TRUE(appendToFile(path, "P1(***)"));
+    EXPECT_EQ(QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // An existing log keeps the mode its owner gave it.
+    ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(appendToFile(path, "x"));
+    EXPECT_TRUE(QFile(path).permissions() & QFileDevice::ReadGroup);
+}

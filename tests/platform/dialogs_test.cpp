@@ -1,4 +1,9 @@
 #include "platform/dialogs.h"
+#include "platform/qt_translations.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +53,31 @@ TEST(Dialogs, CaptionsOfTheKinds)
     EXPECT_EQ(captionOf(MsgKind::Warning), "Ostrzeżenie");
     EXPECT_EQ(captionOf(MsgKind::Error), "Błąd");
     EXPECT_EQ(captionOf(MsgKind::Information), "Informacja");
+}
+
+TEST(Dialogs, QtsOwnTextsArePolish)
+{
+    {
+        PolishQtTexts texts;
+        ASSERT_TRUE(texts.installed()) << "Qt's Polish catalogues are missing (scripts/setup installs them)";
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("File &name:"));
+        // A message box's standard buttons.
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Tak"));
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nie"));
+    }
+    // Gone with the object.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+}
+
+TEST(Dialogs, ACustomMessageHasTheProgramsTitle)
+{
+    setProgramTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    EXPECT_EQ(captionOf(MsgKind::Custom), QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    setProgramTitle({});
+    EXPECT_EQ(captionOf(MsgKind::Custom), QCoreApplication::applicationName());
 }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSerialPort>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -153,7 +155,20 @@ TEST(SerialLinePort, MissingDeviceSaysSo)
     SerialLinePort port;
     port.setDevice("/dev/ttyUSB-none");
     EXPECT_FALSE(port.open());
-    EXPECT_TRUE(port.errorString().contains("/dev/ttyUSB-none"));
+    EXPECT_EQ(port.errorString(), QStringLiteral("Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie "
+                                                 "istnieje (czy jest podłączone?)."));
+    port.setDevice("/dev/pts/999999");
+    EXPECT_FALSE(port.open());
+    EXPECT_EQ(port.errorString(), QStringLiteral("Nie można otworzyć portu /dev/pts/999999: takie urządzenie nie "
+                                                 "istnieje (czy jest podłączone?)."));
+}
+
+TEST(SerialLinePort, ABusyDeviceSaysItIsBusyNotAPermissionProblem)
+{
+    // A device the user may open but another program holds.
+    EXPECT_EQ(serialOpenError("/dev/null", QSerialPort::PermissionError, "Permission error while locking the device"),
+              QStringLiteral("Nie można otworzyć portu /dev/null: port jest zajęty przez inny program."));
+    EXPECT_TRUE(serialOpenError("/dev/ttyS-none", QSerialPort::PermissionError, "Permission denied").contains("dialout"));
 }
 
 TEST(TcpClientPort, ConnectsToTheSimulatorAndSeesItDrop)
@@ -190,6 +205,7 @@ TEST(TcpClientPort, RefusedConnectionIsAnError)
     port.open();
     EXPECT_TRUE(waitFor([&] { return errors.size() == 1; }));
     EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.errorString(), QStringLiteral("połączenie odrzucone (nikt nie nasłuchuje na tym porcie)"));
 }
 
 TEST(SerialDevices, NamesAndOrder)

@@ -1,0 +1,170 @@
+#include "file_read.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileReadError::Kind kindOf(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileReadError::Kind::Missing;
+    case EACCES:
+    case EPERM:
+        return FileReadError::Kind::NoPermission;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+        return FileReadError::Kind::Busy;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+        return FileReadError::Kind::NotRegular;
+    case EFBIG:
+    case EOVERFLOW:
+        return FileReadError::Kind::TooLarge;
+    default:
+        return FileReadError::Kind::Other;
+    }
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QString FileReadError::reason() const
+{
+    switch (kind) {
+    case Kind::None: return {};
+    case Kind::Missing: return QStringLiteral("plik nie istnieje");
+    case Kind::NoPermission: return QStringLiteral("brak uprawnień do odczytu pliku");
+    case Kind::Busy: return QStringLiteral("plik jest zajęty przez inny program");
+    case Kind::NotRegular: return QStringLiteral("to nie jest zwykły plik");
+    case Kind::TooLarge:
+        if (size > 0)
+            return QStringLiteral("plik jest zbyt duży (%1 bajtów, najwyżej %2)").arg(size).arg(limit);
+        return QStringLiteral("plik jest zbyt duży (najwyżej %1 bajtów)").arg(limit);
+    case Kind::Changed: return QStringLiteral("plik zmienił się podczas odczytu");
+    case Kind::Other: return systemErrorText(systemError);
+    }
+    return {};
+}
+
+QString FileReadError::message() const { return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason()); }
+
+QString systemErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("plik nie istnieje");
+    case EACCES:
+    case EPERM: return QStringLiteral("brak uprawnień");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("zajęty przez inny program");
+    case EISDIR: return QStringLiteral("to jest folder, nie plik");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("urządzenie nie jest podłączone");
+    case EFBIG: return QStringLiteral("plik jest zbyt duży");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("brak miejsca na dysku");
+    case EROFS: return QStringLiteral("system plików jest tylko do odczytu");
+    case EIO: return QStringLiteral("błąd wejścia/wyjścia");
+    default: break;
+    }
+    return QStringLiteral("błąd systemu %1 (%2)")
+        .arg(errorNumber)
+        .arg(QString::fromStdString(std::error_code(errorNumber, std::generic_category()).message()));
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error)
+{
+    FileReadError e;
+    e.path = path;
+    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) -> std::optional<QByteArray> {
+        e.kind = kind;
+        e.systemError = systemError;
+        e.limit = maxSize;
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return fail(FileReadError::Kind::Missing, ENOENT);
+    // O_NONBLOCK: opening a FIFO nobody writes returns at once (and is refused below).
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.fd() < 0) {
+        const int why = errno;
+        return fail(kindOf(why), why);
+    }
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) {
+        const int why = errno;
+        return fail(kindOf(why), why);
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail(FileReadError::Kind::NotRegular);
+    const qint64 size = st.st_size;
+    if (size > maxSize) {
+        e.size = size;
+        return fail(FileReadError::Kind::TooLarge);
+    }
+
+    // Read to the end, but never more than one byte past the cap.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    char block[65536];
+    for (;;) {
+        const qint64 room = maxSize + 1 - bytes.size();
+        if (room <= 0)
+            break;
+        const ssize_t n = ::read(file.fd(), block, size_t(qMin<qint64>(room, qint64(sizeof(block)))));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int why = errno;
+            return fail(kindOf(why), why);
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, qsizetype(n));
+    }
+    if (bytes.size() > maxSize) {
+        struct stat now {};
+        e.size = ::fstat(file.fd(), &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
+        return fail(FileReadError::Kind::TooLarge);
+    }
+    if (bytes.size() != size)
+        return fail(FileReadError::Kind::Changed);
+    if (error)
+        *error = e;
+    return bytes;
+}
+
+} // namespace platform

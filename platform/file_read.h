@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// Why a file could not be read.
+struct FileReadError
+{
+    enum class Kind {
+        None,
+        Missing,      // no such file (or a folder on the way is missing)
+        NoPermission, // the user may not read it
+        Busy,         // another program holds it
+        NotRegular,   // a folder, a device, a pipe, a socket
+        TooLarge,     // larger than the reader takes
+        Changed,      // it grew or shrank while it was read
+        Other,        // any other system error (the system's own words)
+    };
+    Kind kind = Kind::None;
+    QString path;
+    qint64 size = 0;  // TooLarge: the file's size
+    qint64 limit = 0; // TooLarge: the most the reader takes
+    int systemError = 0;
+
+    // The cause in Polish, without the file's name: "plik nie istnieje", "plik jest zbyt duży
+    // (104857600 bajtów, najwyżej 1048576)", ...
+    QString reason() const;
+    // "<path>: <reason>", the path in native form.
+    QString message() const;
+};
+
+// Reads a whole file the programs take as input (ini files, templates, configuration files,
+// firmware images, logs): only a regular file, opened without blocking (a FIFO or a device in
+// its place never hangs the program), and never more than maxSize bytes, whatever the file
+// says its size is (a link to /dev/zero is refused, not read until memory runs out). A file
+// that changes size while it is read is refused too.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
+
+// The common causes of a system error number in Polish (missing, no permission, busy, not a
+// regular file, too large, no space); else the system's own words.
+QString systemErrorText(int errorNumber);
+
+} // namespace platform

@@ -1,0 +1,135 @@
+// Files the programs read: regular files only, never blocking, never more than the cap, and the
+// reasons in Polish.
+#include "platform/file_read.h"
+#include "platform/ini_file.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+TEST(FileRead, ARegularFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "a.ini", "[A]\r\nx=1\r\n");
+    FileReadError e;
+    const std::optional<QByteArray> bytes = readRegularFile(path, 100, &e);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, QByteArray("[A]\r\nx=1\r\n"));
+    EXPECT_EQ(e.kind, FileReadError::Kind::None);
+    EXPECT_EQ(readRegularFile(writeFile(dir, "cap.ini", QByteArray(100, 'x')), 100).value_or(QByteArray()).size(), 100);
+}
+
+TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.cfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("scp.cfg");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString large = dir.filePath("large.ini");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(1000001));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    struct Row
+    {
+        QString path;
+        FileReadError::Kind kind;
+        QString reason;
+    };
+    const QList<Row> rows = {
+        {dir.filePath("missing.ini"), FileReadError::Kind::Missing, QStringLiteral("plik nie istnieje")},
+        {dir.filePath("missing/x.scp"), FileReadError::Kind::Missing, QStringLiteral("plik nie istnieje")},
+        {dir.filePath("folder"), FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        {fifo, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        {zero, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        {QStringLiteral("/dev/null"), FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        {large, FileReadError::Kind::TooLarge, QStringLiteral("plik jest zbyt duży (1000001 bajtów, najwyżej 1000000)")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        FileReadError e;
+        EXPECT_FALSE(readRegularFile(r.path, 1000000, &e));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(e.reason(), r.reason);
+        EXPECT_EQ(e.message(), QDir::toNativeSeparators(r.path) + QStringLiteral(": ") + r.reason);
+    }
+}
+
+TEST(FileRead, NoPermissionSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "secret.cfg", "x");
+    ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::WriteOwner));
+    FileReadError e;
+    EXPECT_FALSE(readRegularFile(path, 10, &e));
+    EXPECT_EQ(e.reason(), QStringLiteral("brak uprawnień do odczytu pliku"));
+}
+
+TEST(FileRead, CommonSystemErrorsInPolish)
+{
+    EXPECT_EQ(systemErrorText(ENOENT), QStringLiteral("plik nie istnieje"));
+    EXPECT_EQ(systemErrorText(EACCES), QStringLiteral("brak uprawnień"));
+    EXPECT_EQ(systemErrorText(EBUSY), QStringLiteral("zajęty przez inny program"));
+    EXPECT_EQ(systemErrorText(ENOSPC), QStringLiteral("brak miejsca na dysku"));
+    // The rare ones keep the system's words, with the number to look up.
+    EXPECT_TRUE(systemErrorText(ELOOP).startsWith(QStringLiteral("błąd systemu 40 ("))) << systemErrorText(ELOOP).toStdString();
+}
+
+TEST(IniFileLimits, ATooLargeOrSpecialSettingsFileIsNotReadAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath("XJGSMCFG.ini");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("[Settings]\r\nCOM=/dev/ttyS0\r\n") > 0);
+        ASSERT_TRUE(f.resize(100 * 1024 * 1024));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const IniFile ini(large);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(ini.loadFailed());
+    EXPECT_TRUE(ini.sections().isEmpty());
+    EXPECT_EQ(ini.loadError(), QDir::toNativeSeparators(large) +
+                                   QStringLiteral(": plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)"));
+
+    const QString fifo = dir.filePath("kxcfg.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const IniFile pipe(fifo);
+    EXPECT_TRUE(pipe.loadFailed());
+
+    // A missing file is an empty one, not a failure.
+    const IniFile missing(dir.filePath("new.ini"));
+    EXPECT_FALSE(missing.loadFailed());
+}
