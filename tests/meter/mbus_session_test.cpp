@@ -370,3 +370,110 @@ TEST_F(MBusSession, BroadcastsAreSentOnceWithoutAnswer)
     EXPECT_EQ(meter.tableNo(), 2);
     EXPECT_EQ(events.completed.last(), hex("68 04 04 68 53 FF 50 02 A4 16"));
 }
+
+// ----------------------------------------------------------------------------------------------
+// The decoder's entry on the component
+
+namespace {
+
+QByteArray telegramBytes(const char *records, const char *id = "78 56 34 12")
+{
+    return hex("08 01 72") + hex(id) + hex("56 36 04 02 01 00 00 00") + hex(records);
+}
+
+} // namespace
+
+TEST_F(MBusSession, GetDataTakesTheHeaderUntilTheMeterIsIdentified)
+{
+    EXPECT_TRUE(c.GetData(telegramBytes("")));
+    EXPECT_EQ(c._mbusExtAddr, "12345678");
+    EXPECT_EQ(c._mbusMeterVer, "03.05");
+    EXPECT_EQ(c._mbusProducent, "MRV");
+    c.GotHeader = true;
+    EXPECT_TRUE(c.GetData(hex("08 01 72 11 11 11 11 36 56 45 02 01 00 00 00")));
+    EXPECT_EQ(c._mbusExtAddr, "12345678");
+    EXPECT_EQ(c._mbusMeterType, 0);
+    EXPECT_EQ(c._mbusProducent, "MRV");
+}
+
+TEST_F(MBusSession, GetDataIdentifiesTheMeterOutsideAnOnlineReadout)
+{
+    c.setComSpeed(19200); // no digit of its own: "4"
+    ASSERT_EQ(c.portBaud(), 19200);
+    EXPECT_TRUE(c.GetData(telegramBytes("0D FF 38 03 333231")));
+    EXPECT_EQ(c.Header, "/MRV4xRU-123-VP03.05*\r\n");
+    EXPECT_EQ(c.typek, "xRU");
+    EXPECT_EQ(c._mbusMeterNo, "123");
+    EXPECT_TRUE(c.Header.endsWith("xRU-123-VP03.05*\r\n"));
+    EXPECT_TRUE(c.GotHeader);
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(events.connects, 1);
+    EXPECT_TRUE(events.debugContains("Status: ConnectedMBUS [GetData]"));
+
+    // During an online readout the same record identifies, and signs on nothing.
+    TLZQJ other;
+    Events e;
+    record(other, e);
+    other.IsOnlineReaded = true;
+    EXPECT_TRUE(other.GetData(telegramBytes("0D FF 38 03 333231")));
+    EXPECT_EQ(other.typek, "xRU");
+    EXPECT_FALSE(other.GotHeader);
+    EXPECT_FALSE(other.Connected());
+    EXPECT_EQ(e.connects, 0);
+}
+
+TEST_F(MBusSession, ATelegramThatCannotBeDecodedIsNotTaken)
+{
+    c.KMObuff = "before\r\n";
+    c.GotGoodTelegram = true;
+    // Known records, then a key that is not in the table.
+    EXPECT_FALSE(c.GetData(telegramBytes("04 04 39300000 04 03 39300000 04 02 39300000 05 FD 3B 00000000")));
+    EXPECT_EQ(c.KMObuff, "before\r\n");
+    EXPECT_FALSE(c.GotGoodTelegram);
+    EXPECT_TRUE(c.GotBadTelegram);
+    EXPECT_TRUE(events.debugContains("MBus: Timeout decode"));
+    EXPECT_EQ(c.IleCykli, 1);
+    EXPECT_EQ(progress.size(), 1);
+    // Shorter than its header.
+    EXPECT_FALSE(c.GetData(hex("08 01 72 78 56")));
+    EXPECT_EQ(c.IleCykli, 2);
+    EXPECT_EQ(c.KMObuff, "before\r\n");
+}
+
+TEST_F(MBusSession, TheCarriedStampOutlivesTheTelegram)
+{
+    // The stamp of one telegram is the stamp of a stamped record in the next one, as the meter
+    // sends them, and stays for the next readout too.
+    EXPECT_FALSE(c.GetData(telegramBytes("84 01 6D 1E0C851A 1F")));
+    EXPECT_TRUE(c.GetData(telegramBytes("C4 10 04 39300000")));
+    EXPECT_EQ(c.KMObuff, "0.8.1.01(12:30 05-10-12;000123.45)\r\n");
+    EXPECT_EQ(c._mbustemp, "12:30 05-10-12");
+}
+
+TEST(MBusReceiveParser, AFrameIsHandedOverOnce)
+{
+    struct Hooks : ReceiveParser::Hooks
+    {
+        int telegrams = 0;
+        void debugLine(const QString &) override {}
+        void rawReceived(const QByteArray &) override {}
+        bool mbusTelegram(const QByteArray &, int) override
+        {
+            ++telegrams;
+            return false;
+        }
+    } hooks;
+    LzqjFields f;
+    f.FWithMBus = true;
+    f.MachineState = ms_WaitForMBusTelegram;
+    ReceiveParser parser(f, hooks);
+    const QByteArray user = hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00");
+    QByteArray frame = hex("68 0F 0F 68") + user;
+    frame += char(SumBytes(user));
+    frame += char(0x16);
+    parser.feed(frame);
+    parser.feed(hex("00"));
+    parser.feed(hex("E5"));
+    EXPECT_EQ(hooks.telegrams, 1);
+    EXPECT_TRUE(f.GotGoodTelegram);
+}
