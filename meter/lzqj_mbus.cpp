@@ -62,6 +62,7 @@ bool TCustomLZQJ::sendMBusCommand(const std::optional<QByteArray> &frame, const 
         statusLine(QStringLiteral("Polecenie MBus odrzucone"), tag);
         return false;
     }
+    FCommandList.clear();
     ++m_outsideChanges;
     sendMBusFrame(*frame);
     KMObuff.clear();
@@ -80,13 +81,13 @@ void TCustomLZQJ::mbusGiveUp(const QString &tag, const QString &line, const QStr
 }
 
 // ----------------------------------------------------------------------------------------------
-// The commands
+// The commands. A command that would go out malformed or to the wrong meters is refused before
+// anything changes: the command queue, the buffer and the session state stay as they were.
 
 bool TCustomLZQJ::SetMBusBasicAddress(quint8 _newaddress)
 {
     const QString tag = QStringLiteral("SetMBusBasicAddress");
     statusLine(QStringLiteral("Wejście w SetMBusBasicAddress %1").arg(_newaddress), tag);
-    FCommandList.clear();
     quint8 a = 0;
     if (!mbusAddress(tag, &a))
         return false;
@@ -99,7 +100,6 @@ bool TCustomLZQJ::SetMBusBasicAddress(quint8 _newaddress)
 bool TCustomLZQJ::SetMBusExtendedAddress(qint64 _newaddress)
 {
     const QString tag = QStringLiteral("SetMBusExtendedAddress");
-    FCommandList.clear();
     const std::optional<QByteArray> bcd = mbus::encodeBcd8(_newaddress);
     statusLine(QStringLiteral("Wejście w SetMBusExtendedAddress %1").arg(_newaddress), tag);
     quint8 a = 0;
@@ -112,7 +112,6 @@ bool TCustomLZQJ::SetMBusSpeed(int _newspeed)
 {
     const QString tag = QStringLiteral("SetMBusSpeed");
     statusLine(QStringLiteral("Wejście w SetMBusSpeed %1").arg(_newspeed), tag);
-    FCommandList.clear();
     quint8 a = 0;
     if (!mbusAddress(tag, &a))
         return false;
@@ -123,7 +122,6 @@ bool TCustomLZQJ::SetMBusDTByAddr(const QDateTime &_newdt)
 {
     const QString tag = QStringLiteral("SetMBusDTByAddr");
     statusLine(QStringLiteral("Wejście w SetMBusDTByAddr %1").arg(dateTimeText(_newdt)), tag);
-    FCommandList.clear();
     quint8 a = 0;
     if (!mbusAddress(tag, &a))
         return false;

@@ -203,11 +203,14 @@ TEST(MBusRecords, StateRecords)
     EXPECT_EQ(decode(hex("01 FF 32 0A")).state.temp, "0;1;0;"); // one of bits 3 and 4: no ending
     EXPECT_EQ(decode(hex("01 FF 32 01"), {1, "old"}).state.temp, "1");
     EXPECT_EQ(decode(hex("01 FF 32 01"), {2, "old"}).state.temp, "");
-    // The skipped byte.
-    const Decoded skip = decode(hex("41 FF 15 99"));
-    EXPECT_EQ(skip.result.status, RecordResult::Decoded);
-    EXPECT_EQ(skip.result.next, 4);
-    EXPECT_EQ(skip.result.text, "");
+    // The skipped byte, storages 0 to 12.
+    for (const char *record : {"01 FF 15 99", "41 FF 15 99", "81 06 FF 15 99"}) {
+        const Decoded skip = decode(hex(record), {0, "kept"});
+        EXPECT_EQ(skip.result.status, RecordResult::Decoded);
+        EXPECT_EQ(skip.result.next, hex(record).size());
+        EXPECT_EQ(skip.result.text, "");
+        EXPECT_EQ(skip.state.temp, "kept");
+    }
     // The meter number.
     const Decoded number = decode(hex("0D FF 38 08 3837363534333231"));
     EXPECT_TRUE(number.result.meterNumber);

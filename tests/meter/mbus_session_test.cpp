@@ -253,7 +253,9 @@ TEST_F(MBusSession, CommandsInTheIdleSessionAreAcknowledged)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.frame);
         port.clearWrites();
+        c.setCommandList({"R1T()"});
         ASSERT_TRUE(s.run());
+        EXPECT_TRUE(c.CommandList().isEmpty());
         EXPECT_EQ(c.GetMachineState(), ms_WaitForAcceptMBusCommand);
         EXPECT_TRUE(c.KMObuff.isEmpty());
         EXPECT_EQ(port.written(), hex(s.frame));
@@ -289,7 +291,9 @@ TEST_F(MBusSession, CommandsThatWouldBeMalformedOrMisaddressedAreRefused)
         SCOPED_TRACE(k.mbusNo);
         c.setMBusNo(k.mbusNo);
         c.KMObuff = "kept";
+        c.setCommandList({"R1T()"});
         EXPECT_FALSE(k.run());
+        EXPECT_EQ(c.CommandList(), QList<QByteArray>{"R1T()"});
         EXPECT_TRUE(port.written().isEmpty());
         EXPECT_EQ(c.GetMachineState(), ms_MBusIdle);
         EXPECT_EQ(c.KMObuff, "kept");
