@@ -3,8 +3,8 @@
 // Where the decoders of the neighbouring subsystems plug into the meter component: the M-Bus
 // telegram decoder and the online readout (the register-read command lists per meter model and
 // the decoder of a readout text). The component works without them: an online readout then
-// queues no commands and reports a record with nothing read, and an M-Bus telegram counts as
-// the last one.
+// queues no commands and reports a record with nothing read. An M-Bus decoder set here
+// replaces the component's own (`GetData`).
 
 #include "meter/lzqj_types.h"
 

@@ -171,9 +171,7 @@ void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
     OnlineBuffer.clear();
     FCommandList.clear();
     if (FWithMBus) {
-        // M-Bus meters are read by the M-Bus session, which this component does not carry.
-        AddToDebug(QStringLiteral("Status: Odczyt online MBus niedostępny [ReadOnline]"));
-        IsOnlineReaded = false;
+        readOnlineMBus(co_stany);
         return;
     }
     if (m_onlineReadout)
@@ -199,7 +197,7 @@ void TCustomLZQJ::DecodeOnline(const QByteArray &s)
 
 bool TCustomLZQJ::mbusTelegram(const QByteArray &userData, int lastIndex)
 {
-    return m_mbusDecoder ? m_mbusDecoder->GetData(*this, userData, lastIndex) : true;
+    return m_mbusDecoder ? m_mbusDecoder->GetData(*this, userData, lastIndex) : GetData(userData.left(lastIndex + 1));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -15,12 +15,14 @@
 #include "platform/time_source.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace meter {
 
@@ -169,6 +171,27 @@ public:
     int _mbusMeterType = -1;
     QByteArray _mbusMeterVer, _mbusExtAddr, _mbusProducent, _mbusMeterNo;
     int IleCykli = 0;
+    // The text one record carries to later ones (a storage's time stamp, a date, the status
+    // flags); kept across telegrams and readouts.
+    QByteArray _mbustemp;
+    // The last M-Bus frame built and its user data (C field to the last data byte).
+    QByteArray _mbusFrame, _mbusData;
+    // The frame count bit of the next telegram request.
+    int NextFCB = 1;
+
+    // ----- M-Bus commands to the meter of an idle M-Bus session (false: refused, nothing sent:
+    // an address MBusNo that is not 0..250 with atBasic, a new primary address above 250, a
+    // secondary address outside 0..99,999,999, a speed other than 300..9600).
+    bool SetMBusBasicAddress(quint8 _newaddress);
+    bool SetMBusExtendedAddress(qint64 _newaddress);
+    bool SetMBusSpeed(int _newspeed);
+    bool SetMBusDTByAddr(const QDateTime &_newdt);
+    // The broadcasts: the clock, and the telegram table.
+    void GetDTFrame(const QDateTime &dt);
+    void GetTableFrame(quint8 table);
+    // Decodes one M-Bus telegram (C field to the last user-data byte) into `KMObuff`; true when
+    // it was the meter's last.
+    bool GetData(const QByteArray &Data);
 
     // ----- wiring
     // Decoders of the neighbouring subsystems (not owned).
@@ -310,6 +333,22 @@ private:
     void stWaitForRegistryTable();
     void stWaitForDataLZMWBCC();
     void FinishKMOReadout();
+
+    // ----- M-Bus
+    bool mbusAddress(const QString &tag, quint8 *address);
+    void sendMBusFrame(const QByteArray &frame);
+    bool sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag);
+    void mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code);
+    bool readOnlineMBus(quint32 co_stany);
+    void stInitMBusConnection();
+    void stWaitForInitMBusAccept1();
+    void stWaitForInitMBusAccept2();
+    void stWaitForAcceptMBusWorkMode();
+    void stReadNextMBusTelegram();
+    void stWaitForMBusTelegram();
+    void stMBusIdle();
+    void stWaitForAcceptMBusCommand();
+    void stMBusBroadcast(int state);
 
     // ----- members
     ReceiveParser m_parser{*this, *this};

@@ -123,6 +123,17 @@ void TCustomLZQJ::runState(int state)
     case ms_Disconnect: stDisconnect(); break;
     case ms_Done: stDone(); break;
 
+    case ms_InitMBusConnection: stInitMBusConnection(); break;
+    case ms_WaitForInitMBusAccept1: stWaitForInitMBusAccept1(); break;
+    case ms_WaitForInitMBusAccept2: stWaitForInitMBusAccept2(); break;
+    case ms_WaitForAcceptMBusWorkMode: stWaitForAcceptMBusWorkMode(); break;
+    case ms_ReadNextMBusTelegram: stReadNextMBusTelegram(); break;
+    case ms_WaitForMBusTelegram: stWaitForMBusTelegram(); break;
+    case ms_MBusIdle: stMBusIdle(); break;
+    case ms_WaitForAcceptMBusCommand: stWaitForAcceptMBusCommand(); break;
+    case ms_MBusSynchronizeAll:
+    case ms_MBusSetTelegramTable: stMBusBroadcast(state); break;
+
     // Links and readouts this component does not offer yet end the session saying so.
     case ms_InitModem: notAvailable(QStringLiteral("ms_InitModem")); break;
     case ms_ConnectByModem: notAvailable(QStringLiteral("ms_ConnectByModem")); break;
@@ -144,8 +155,6 @@ void TCustomLZQJ::runState(int state)
             notAvailable(QStringLiteral("ms_GetMeterList"));
         else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
             notAvailable(QStringLiteral("ms_NDaTransparentStateR"));
-        else if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
-            notAvailable(QStringLiteral("ms_InitMBusConnection"));
         else
             notAvailable(QStringLiteral("ms_Profile")); // the load-profile states
     }

@@ -148,7 +148,10 @@ void ReceiveParser::mbus(const QByteArray &block)
     if (b.size() - p < l1 + 6)
         return;
     const QByteArray userData = b.mid(p + 4, l1);
-    if (SumBytes(userData) == quint8(b.at(p + 4 + l1))) {
+    const bool sumOk = SumBytes(userData) == quint8(b.at(p + 4 + l1));
+    // The frame is looked at once: bytes that come after it must not hand it over again.
+    f.t_ansiBuf.remove(0, p + l1 + 6);
+    if (sumOk) {
         f.GotBadTelegram = false;
         f.GotGoodTelegram = true;
         f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
