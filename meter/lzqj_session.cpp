@@ -130,8 +130,6 @@ void TCustomLZQJ::runState(int state)
     case ms_WaitForWQTLogging: notCarried(leWQTNotRespond, QStringLiteral("ms_WaitForWQT")); break;
     case ms_WaitForNDa:
     case ms_WaitForNDaLogging: notCarried(leNDANotRespond, QStringLiteral("ms_WaitForNDa")); break;
-    case ms_GetUserTableOBIS:
-    case ms_WaitForUserTableOBIS: notCarried(leNoResponse, QStringLiteral("ms_GetUserTableOBIS")); break;
     case ms_RegElesterFrameNo1:
     case ms_WaitForRegFrameNo1:
     case ms_RegElesterFrameNo2:
@@ -146,8 +144,8 @@ void TCustomLZQJ::runState(int state)
             notCarried(leNDANoResponseForRCommand, QStringLiteral("ms_NDaTransparentStateR"));
         else if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
             notCarried(leNoConnect, QStringLiteral("ms_InitMBusConnection"));
-        else
-            notCarried(leNoProfileData, QStringLiteral("ms_Profile")); // the load-profile states
+        else if (!runProfileState(state))
+            notCarried(leNoProfileData, QStringLiteral("ms_Profile"));
     }
 }
 
