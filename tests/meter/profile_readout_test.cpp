@@ -1,0 +1,179 @@
+// Load-profile readouts of the engine in virtual time: the simulated meter signs on, and a
+// profile memory written from the meter's side answers the profile requests.
+#include "session_fixture.h"
+
+#include "sim/meterprofile/meter_profile_memory.h"
+
+using namespace meter;
+using namespace metertest;
+using Family = sim::MeterProfileMemory::Family;
+
+namespace {
+
+class ProfileReadout : public MeterSession
+{
+protected:
+    // Puts the memory in front of the simulated meter: frames whose command it knows are
+    // answered from it, everything else goes on to the meter.
+    void attach(const sim::MeterProfileMemory::Config &config)
+    {
+        memory = std::make_unique<sim::MeterProfileMemory>(config);
+        auto meterSide = port.onPeerReceive;
+        port.onPeerReceive = [this, meterSide](const QByteArray &bytes) {
+            const qsizetype stx = bytes.indexOf('\x02'), etx = bytes.indexOf('\x03');
+            if (bytes.startsWith('\x01') && stx == 3 && etx > stx) {
+                const QByteArray command = bytes.mid(1, 2) + bytes.mid(stx + 1, etx - stx - 1);
+                if (silentCommands.contains(command))
+                    return;
+                if (const auto text = memory->answer(command)) {
+                    const QByteArray body = *text + '\x03';
+                    port.peerSend('\x02' + body + char(sim::MeterSim::bcc(body)));
+                    return;
+                }
+            }
+            if (meterSide)
+                meterSide(bytes);
+        };
+    }
+
+    // Signs on in the register-read mode and waits for the idle machine.
+    bool signOn(const QByteArray &identification)
+    {
+        meter.setIdentification(identification);
+        c.setLZQJMode(lcmRR);
+        c.Connect();
+        return runUntil([&] { return events.connects == 1 && c.GetMachineState() == ms_Idle; }, 30000);
+    }
+
+    // Runs a ReadProfile readout until it has ended (delivered or failed) and the session idles.
+    bool readProfile(int cyclesBack, QDate from, QDate to, qint64 ms = 600000)
+    {
+        const int before = int(events.readouts.size() + events.errors.size());
+        c.ReadProfile(cyclesBack, from, to);
+        return runUntil([&] { return events.readouts.size() + events.errors.size() > before &&
+                                     (c.GetMachineState() == ms_Idle || stopped()); },
+                        ms);
+    }
+
+    static sim::MeterProfileMemory::Config olderMeter(const QDateTime &clock)
+    {
+        sim::MeterProfileMemory::Config cfg;
+        cfg.family = Family::Older;
+        cfg.clock = QDateTime(clock.date(), clock.time(), Qt::UTC);
+        cfg.spanDays = 30;
+        cfg.configWord = 1;
+        return cfg;
+    }
+
+    // The record lines of a delivered older-numbering readout (the first follows "0.4.0.1").
+    static QList<QByteArray> records(const QByteArray &readout)
+    {
+        QList<QByteArray> out;
+        const qsizetype code = readout.indexOf("0.4.0.1");
+        if (code < 0)
+            return out;
+        const qsizetype bang = readout.indexOf("!\r\n", code);
+        for (const QByteArray &line : readout.mid(code + 7, bang - code - 7).split('\n'))
+            if (line.startsWith('('))
+                out << line.trimmed();
+        return out;
+    }
+
+    std::unique_ptr<sim::MeterProfileMemory> memory;
+    QList<QByteArray> silentCommands;
+};
+
+} // namespace
+
+TEST_F(ProfileReadout, OlderNumberingReadsOneDayFoundByBisection)
+{
+    attach(olderMeter(vt.now()));
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    const QDate day = vt.now().date().addDays(-3);
+    ASSERT_TRUE(readProfile(0, day, day));
+    ASSERT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    ASSERT_EQ(events.readouts.size(), 1);
+    const QByteArray text = events.readouts.first();
+    const auto lines = records(text);
+    // The day and an hour on each side, every record once, oldest first.
+    ASSERT_EQ(lines.size(), 105);
+    EXPECT_TRUE(lines.first().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(-1), QTime(23, 0), Qt::UTC)) + ")"));
+    EXPECT_TRUE(lines.last().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
+    EXPECT_TRUE(text.contains("27.(01.62)") == false); // no version question below firmware 3.00
+    EXPECT_TRUE(text.contains("28.(")); // the final clock answer comes first
+    // The session stays signed on in the register mode.
+    EXPECT_EQ(c.LZQJMode(), lcmRR);
+    EXPECT_TRUE(c.Connected());
+    const auto asked = memory->commands();
+    EXPECT_TRUE(asked.contains("R1C4()"));
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const QByteArray &c) { return c.endsWith(";F)"); }));
+    c.Disconnect();
+    ASSERT_TRUE(runToEnd());
+}
+
+TEST_F(ProfileReadout, OlderNumberingCyclesBackSkipsTheSearch)
+{
+    attach(olderMeter(vt.now()));
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    ASSERT_TRUE(readProfile(20, QDate(), QDate()));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    EXPECT_EQ(records(events.readouts.first()).size(), 20);
+    for (const QByteArray &cmd : memory->commands())
+        EXPECT_FALSE(cmd.endsWith(";0)")) << cmd.constData(); // no single-record search question
+}
+
+TEST_F(ProfileReadout, OlderNumberingDayBeforeTheMemoryEndsWithNoProfileData)
+{
+    attach(olderMeter(vt.now()));
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    const QDate day = vt.now().date().addDays(-60);
+    ASSERT_TRUE(readProfile(0, day, day));
+    EXPECT_EQ(events.errors, QList<int>{leNoProfileData});
+    EXPECT_TRUE(events.readouts.isEmpty());
+    EXPECT_TRUE(events.debugContains(QStringLiteral("Error: leNoProfileData [ms_WaitForAcceptQuestionKMO]")));
+}
+
+TEST_F(ProfileReadout, OlderNumberingStoppedClockAtABoundaryDoesNotHang)
+{
+    auto cfg = olderMeter(vt.now());
+    // The meter's clock stands two seconds before a period boundary.
+    cfg.clock = QDateTime(vt.now().date(), QTime(9, 59, 58), Qt::UTC);
+    attach(cfg);
+    memory->stopClock();
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    const QDate day = vt.now().date().addDays(-2);
+    ASSERT_TRUE(readProfile(0, day, day));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    EXPECT_EQ(records(events.readouts.first()).size(), 105);
+    EXPECT_TRUE(events.debugContains(QStringLiteral("Status: Zegar licznika stoi [ms_WaitForAcceptQuestionKMO]")));
+}
+
+TEST_F(ProfileReadout, OlderNumberingRecordStoredDuringTheReadoutMovesTheIndex)
+{
+    auto cfg = olderMeter(vt.now());
+    cfg.clock = QDateTime(vt.now().date(), QTime(9, 59, 50), Qt::UTC); // the 10:00 record comes soon
+    attach(cfg);
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    const QDate day = vt.now().date().addDays(-1);
+    ASSERT_TRUE(readProfile(0, day, day));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    const auto lines = records(events.readouts.first());
+    EXPECT_EQ(lines.size(), 105);
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()); // no record twice
+    const bool waited = std::any_of(events.debug.begin(), events.debug.end(),
+                                    [](const QString &l) { return l.startsWith(QStringLiteral("Inside AT: ")); });
+    EXPECT_TRUE(waited);
+}
+
+TEST_F(ProfileReadout, OlderNumberingGapDayInsideTheRange)
+{
+    auto cfg = olderMeter(vt.now());
+    attach(cfg);
+    const QDate gap = vt.now().date().addDays(-4);
+    memory->addGapDay(gap);
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    ASSERT_TRUE(readProfile(0, gap.addDays(-1), gap.addDays(1)));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    // Three days and the hours around them, without the day the meter was off.
+    EXPECT_EQ(records(events.readouts.first()).size(), 3 * 96 + 9 - 96);
+}
