@@ -28,6 +28,8 @@ Stamp lastSundayAt2(int year, int month)
 
 Stamp stampOf(QDate date)
 {
+    if (!date.isValid())
+        return 0; // no date: the origin
     return (date.toJulianDay() - kOriginJulian) * kDay;
 }
 

@@ -19,6 +19,7 @@ constexpr Stamp kMinute = 60;
 constexpr Stamp kHour = 3600;
 constexpr Stamp kDay = 86400;
 
+// An invalid date gives 0.
 Stamp stampOf(QDate date);
 Stamp stampOf(QDate date, int hour, int minute, int second = 0);
 // The date and time as shown (the zone is ignored).

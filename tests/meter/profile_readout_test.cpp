@@ -177,3 +177,187 @@ TEST_F(ProfileReadout, OlderNumberingGapDayInsideTheRange)
     // Three days and the hours around them, without the day the meter was off.
     EXPECT_EQ(records(events.readouts.first()).size(), 3 * 96 + 9 - 96);
 }
+
+namespace {
+
+sim::MeterProfileMemory::Config memoryOf(Family family, const QDateTime &clock)
+{
+    sim::MeterProfileMemory::Config cfg;
+    cfg.family = family;
+    cfg.clock = QDateTime(clock.date(), clock.time(), Qt::UTC);
+    cfg.spanDays = 20;
+    return cfg;
+}
+
+} // namespace
+
+TEST_F(ProfileReadout, ObisMeterReadsDayByDayAndClosesWithTheFinalInformation)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    ASSERT_TRUE(signOn("MRV5PELQ-1234567-VP05.10"));
+    const QDate from = vt.now().date().addDays(-5);
+    ASSERT_TRUE(readProfile(0, from, from.addDays(2)));
+    ASSERT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    ASSERT_EQ(events.readouts.size(), 1);
+    QList<QByteArray> days;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R3P.01("))
+            days << cmd;
+    ASSERT_EQ(days.size(), 3);
+    const QByteArray first = "R3P.01(" + from.toString(QStringLiteral("yyMMdd")).toLatin1();
+    EXPECT_TRUE(days.first().startsWith(first)) << days.first().constData();
+    const QByteArray text = events.readouts.first();
+    EXPECT_EQ(text.count("P.01("), 3);
+    // The final answers come first, the last one asked (the clock) before the others.
+    const qsizetype clock = text.indexOf("0.9.1("), number = text.indexOf("C.1.0("), profile = text.indexOf("P.01(");
+    EXPECT_TRUE(clock >= 0 && clock < number && number < profile);
+    EXPECT_TRUE(text.contains("!\r\n\x03"));
+    EXPECT_EQ(c.LZQJMode(), lcmRR);
+}
+
+TEST_F(ProfileReadout, ObisMeterSkipsADayWithoutDataAndFailsWhenNoDayHasAny)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    ASSERT_TRUE(signOn("MRV5PELQ-1234567-VP05.10"));
+    // The first two days lie before the memory: the meter answers ERR03 for them.
+    const QDate first = vt.now().date().addDays(-22);
+    ASSERT_TRUE(readProfile(0, first, first.addDays(3)));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    EXPECT_TRUE(events.debugContains(QStringLiteral("Status: Brak danych z doby [ms_WaitForAcceptQuestionOBIS]")));
+    EXPECT_EQ(events.readouts.first().count("P.01("), 2);
+
+    ASSERT_TRUE(readProfile(0, first.addDays(-10), first.addDays(-9)));
+    EXPECT_EQ(events.errors, QList<int>{leNoProfileData});
+    EXPECT_EQ(events.readouts.size(), 1);
+}
+
+TEST_F(ProfileReadout, ObisUserTableAsksOnlyItsTable)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    meter.setIdentification("MRV5PELQ-1234567-VP05.10");
+    c.setLZQJMode(lcmTabU2OBIS);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    QList<QByteArray> tables;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R3"))
+            tables << cmd;
+    EXPECT_EQ(tables, QList<QByteArray>{"R3TAB(1)"});
+    EXPECT_TRUE(events.readouts.first().contains("TAB(1)"));
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
+TEST_F(ProfileReadout, ObisLegalProfileOfTheNewestPeriods)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    meter.setIdentification("MRV5PELQ-1234567-VP05.10");
+    c.setLZQJMode(lcmLegalProfile);
+    c.setCyclesBack(10);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    EXPECT_TRUE(memory->commands().contains("R3P.130(10)"));
+    EXPECT_TRUE(events.readouts.first().contains("P.130(10)"));
+}
+
+TEST_F(ProfileReadout, ObisLegalProfileMeterSilentEndsWithNoResponse)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    silentCommands << "R3P.130()";
+    meter.setIdentification("MRV5PELQ-1234567-VP05.10");
+    c.setLZQJMode(lcmLegalProfile);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    EXPECT_EQ(events.errors, QList<int>{leNoResponse});
+    EXPECT_TRUE(events.debugContains(QStringLiteral("Error: leNoReponse [ms_WaitForLegalProfile]")));
+}
+
+TEST_F(ProfileReadout, LzqjDayBlocksFromTheDayBefore)
+{
+    attach(memoryOf(Family::Lzqj, vt.now()));
+    c.setMeterType(mtEMH);
+    ASSERT_TRUE(signOn("EMH5LZQJ-12345678-V3.10"));
+    const QDate from = vt.now().date().addDays(-5);
+    ASSERT_TRUE(readProfile(0, from, from.addDays(2)));
+    ASSERT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    QList<QByteArray> days;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R29040("))
+            days << cmd;
+    ASSERT_EQ(days.size(), 4);
+    const QByteArray dayBefore = from.addDays(-1).toString(QStringLiteral("yyMMdd")).toLatin1();
+    EXPECT_EQ(days.first(), "R29040(" + dayBefore + dayBefore + ")");
+    ASSERT_EQ(events.readouts.size(), 1);
+    const QByteArray text = events.readouts.first();
+    EXPECT_EQ(text.count("P.P("), 4);
+    EXPECT_LT(text.indexOf("28.("), text.indexOf("P.P("));
+}
+
+TEST_F(ProfileReadout, LzqjRangeOutsideTheMemoryAsksNoBlock)
+{
+    attach(memoryOf(Family::Lzqj, vt.now()));
+    c.setMeterType(mtEMH);
+    ASSERT_TRUE(signOn("EMH5LZQJ-12345678-V3.10"));
+    const QDate from = vt.now().date().addDays(-40);
+    ASSERT_TRUE(readProfile(0, from, from.addDays(1)));
+    EXPECT_EQ(events.errors, QList<int>{leNoProfileData});
+    for (const QByteArray &cmd : memory->commands())
+        EXPECT_FALSE(cmd.startsWith("R29040("));
+}
+
+TEST_F(ProfileReadout, LzqmRingRecordByRecord)
+{
+    attach(memoryOf(Family::Lzqm, vt.now()));
+    c.setMeterType(mtEMH);
+    ASSERT_TRUE(signOn("EMH5LZQM-12345678-V3.10"));
+    ASSERT_TRUE(readProfile(8, QDate(), QDate()));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    QList<QByteArray> asked;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R1_REG84("))
+            asked << cmd;
+    EXPECT_EQ(asked.first(), "R1_REG84(3353)");
+    EXPECT_EQ(asked.last(), "R1_REG84(3360)");
+    const QByteArray text = events.readouts.first();
+    EXPECT_TRUE(text.contains("0.43(15)"));
+    EXPECT_EQ(text.count(";"), 16); // eight records of two values
+}
+
+TEST_F(ProfileReadout, LgzFamilyDayByDayAfterSignOn)
+{
+    attach(memoryOf(Family::Lgz, vt.now()));
+    meter.setIdentification("LGZ5ZMD4104100.B23");
+    c.setMeterType(mtLGZ);
+    const QDate from = vt.now().date().addDays(-3);
+    c.setDateFrom(from);
+    c.setDateTo(from.addDays(2));
+    c.setLZQJMode(lcm24);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    QList<QByteArray> days;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R5P.01("))
+            days << cmd;
+    ASSERT_EQ(days.size(), 3);
+    const auto stamp = [](QDate d, const char *hhnn) { return "0" + d.toString(QStringLiteral("yyMMdd")).toLatin1() + hhnn; };
+    EXPECT_EQ(days[0], "R5P.01(" + stamp(from.addDays(-1), "2359") + ";" + stamp(from.addDays(1), "0001") + ")");
+    EXPECT_EQ(days[1], "R5P.01(" + stamp(from.addDays(1), "0014") + ";" + stamp(from.addDays(2), "0001") + ")");
+    EXPECT_EQ(events.readouts.first().count("P.01("), 3);
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
+TEST_F(ProfileReadout, LgzFamilyOnlyDaysWithoutDataIsNoReadout)
+{
+    attach(memoryOf(Family::Lgz, vt.now()));
+    meter.setIdentification("LGZ5ZMD4104100.B23");
+    c.setMeterType(mtLGZ);
+    c.setDateFrom(vt.now().date().addDays(-60));
+    c.setDateTo(vt.now().date().addDays(-59));
+    c.setLZQJMode(lcm24);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    EXPECT_TRUE(events.readouts.isEmpty());
+    EXPECT_EQ(events.errors, QList<int>{leNoProfileData});
+}
