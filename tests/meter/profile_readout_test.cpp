@@ -361,3 +361,44 @@ TEST_F(ProfileReadout, LgzFamilyOnlyDaysWithoutDataIsNoReadout)
     EXPECT_TRUE(events.readouts.isEmpty());
     EXPECT_EQ(events.errors, QList<int>{leNoProfileData});
 }
+
+TEST_F(ProfileReadout, ObisMeterOnTheSpringChangeDayAsksStandardTime)
+{
+    vt.setNow(QDateTime(QDate(2026, 4, 2), QTime(10, 0)));
+    attach(memoryOf(Family::Obis, vt.now()));
+    ASSERT_TRUE(signOn("MRV5PELQ-1234567-VP05.10"));
+    // 29 March 2026 is the last Sunday of March: the meter keeps standard time, so that day
+    // is asked to 22:59 and the next from 23:00.
+    ASSERT_TRUE(readProfile(0, QDate(2026, 3, 28), QDate(2026, 3, 30)));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    QList<QByteArray> days;
+    for (const QByteArray &cmd : memory->commands())
+        if (cmd.startsWith("R3P.01("))
+            days << cmd;
+    EXPECT_EQ(days, (QList<QByteArray>{"R3P.01(2603280000;2603282359)", "R3P.01(2603290000;2603292259)",
+                                       "R3P.01(2603292300;2603302259)"}));
+    // Every record once: 96 + 92 + 96 value lines under the three block heads.
+    const QByteArray text = events.readouts.first();
+    const qsizetype first = text.indexOf("P.01(");
+    EXPECT_EQ(text.mid(first).count("\r\n(") , 96 + 92 + 96);
+}
+
+TEST_F(ProfileReadout, LzqmClockAtABoundaryWaitsAndMovesTheIndex)
+{
+    attach(memoryOf(Family::Lzqm, vt.now()));
+    c.setMeterType(mtEMH);
+    ASSERT_TRUE(signOn("EMH5LZQM-12345678-V3.10"));
+    memory->setClock(QDateTime(vt.now().date(), QTime(9, 59, 57), Qt::UTC));
+    const int nulsBefore = int(written().count('\0'));
+    ASSERT_TRUE(readProfile(8, QDate(), QDate()));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    EXPECT_GE(int(written().count('\0')) - nulsBefore, 5);
+    const QByteArray text = events.readouts.first();
+    const QByteArray day = vt.now().date().toString(QStringLiteral("yyMMdd")).toLatin1();
+    // The eight records planned (08:00 to 09:45), though the 10:00 record came meanwhile.
+    EXPECT_TRUE(text.contains("0.4.0.1(" + day + "0800;"));
+    EXPECT_TRUE(text.contains("(" + day + "0945;"));
+    EXPECT_FALSE(text.contains("(" + day + "1000;"));
+    EXPECT_FALSE(text.contains("(" + day + "0745;"));
+    EXPECT_TRUE(text.contains("28.(09:45:00)"));
+}
