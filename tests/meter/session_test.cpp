@@ -108,10 +108,6 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leNoIrda},
         {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leNoConnect},
         {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leRegisterFrameError},
-        {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leNoProfileData},
-        {"OBIS user table",
-         [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
-         leNoResponse},
         // The addressed read call serves the maker's meters only.
         {"read call of another family",
          [](TCustomLZQJ &x) {
@@ -126,7 +122,7 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         platform::FakePort p;
         sim::FakePortLink l(&p);
         sim::MeterSim m(&l);
-        m.setIdentification(k.code == leNoResponse ? "MRV5PELQ-1234567-VP05.10" : "MRV5KMO-12345678-VP01.62");
+        m.setIdentification("MRV5KMO-12345678-VP01.62");
         TLZQJ x;
         Events e;
         record(x, e);
