@@ -2,9 +2,8 @@
 
 #include "meter/profile/value_parsers.h"
 
-#include <QDebug>
 
-#include <cmath>
+#include <cstdlib>
 
 namespace meter::profile {
 

@@ -365,7 +365,9 @@ TEST(ProfileWindow, Blocks)
     p.Czu = 15;
     p.DateFrom = p.DateTo = QDate(2021, 3, 5);
     p.LastCycle = at(2021, 3, 10, 12);
+    p.WasFound = true; // left from a readout before, in the same session
     ASSERT_TRUE(InitProfileWindowBlocks(p));
+    EXPECT_FALSE(p.WasFound);
     EXPECT_EQ(p.Max, 6719);
     EXPECT_EQ(p.IleCykli, 106);
     EXPECT_EQ(p.SI, 6719 - (5 * 96 + 48 + 5));

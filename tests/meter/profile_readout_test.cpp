@@ -402,3 +402,25 @@ TEST_F(ProfileReadout, LzqmClockAtABoundaryWaitsAndMovesTheIndex)
     EXPECT_FALSE(text.contains("(" + day + "0745;"));
     EXPECT_TRUE(text.contains("28.(09:45:00)"));
 }
+
+TEST_F(ProfileReadout, OlderNumberingClockJumpingTwoPeriodsMovesTheIndexByTwo)
+{
+    attach(olderMeter(vt.now()));
+    ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+    // Half-way through the blocks the meter's clock is found 31 minutes on: two records more.
+    bool jumped = false;
+    c.OnOnMeterReading = [&](TCustomLZQJ *, int counter, int) {
+        if (!jumped && counter > 40) {
+            jumped = true;
+            memory->setClock(memory->clock().addSecs(31 * 60));
+        }
+    };
+    const QDate day = vt.now().date().addDays(-1);
+    ASSERT_TRUE(readProfile(0, day, day));
+    ASSERT_TRUE(jumped);
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    const auto lines = records(events.readouts.first());
+    EXPECT_EQ(lines.size(), 105);
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_TRUE(lines.last().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
+}
