@@ -9,6 +9,7 @@
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
 #include "meter/lzqj_types.h"
+#include "meter/profile/profile_planning.h"
 #include "meter/receive_parser.h"
 
 #include "platform/port.h"
@@ -158,6 +159,11 @@ public:
     void DecodeOnline(const QByteArray &s);
     void SetNullDelay(bool _Wysylac, int _Ile, int _delay);
     QByteArray GetBufferForLogging();
+    // Starts a load-profile readout on a session that is signed on.
+    void ReadProfile(int CycBack, QDate DFrom, QDate DTo);
+
+    // The planning fields of the running load-profile readout.
+    profile::ProfilePlan Plan;
 
     // ----- helpers the decoders use
     void AddToDebug(const QString &S);
@@ -349,6 +355,55 @@ private:
     void stMBusIdle();
     void stWaitForAcceptMBusCommand();
     void stMBusBroadcast(int state);
+    // ----- load-profile, user-table and legal-profile readouts
+    // Runs a state of these readouts; false for a state they do not have.
+    bool runProfileState(int state);
+    void beginProfilePlan();
+    void syncProfileFields();
+    enum class Intake { None, Good, Bad };
+    Intake profileIntake(const QString &tag, int stars, QByteArray *received, QByteArray *answer);
+    bool profileTimedOut(const QString &tag, const QString &errorName, bool stars);
+    void endProfile(int code, const QString &tag);
+    void deliverProfile(const QByteArray &body);
+    void reportProgress(int progress, int limit);
+    bool isTvr600() const;
+    void advanceActualDate();
+    bool actualDateAtEnd() const;
+    void sendZMDTimeQuestion();
+
+    void stSendQuestionOBIS();
+    void stWaitForAcceptQuestionOBIS();
+    int obisDayDone(bool quality);
+    void stGetMRVOBISBlock();
+    void stGetMRVOBISQualityBlock();
+    void stGetFinalInfoOBIS();
+    void stGetUserTableOBIS();
+    void stWaitForUserTableOBIS();
+    void stGetLegalProfile();
+    void stWaitForLegalProfile();
+
+    void stSendQuestionLZQM();
+    void stWaitForAcceptQuestionLZQJ();
+    void stGetLZQJBlock();
+    void stWaitForDobowyLZQJ();
+    void stWaitForAcceptQuestionLZQM();
+    void stCheckTimeLZQM();
+    void stGetLZQMBlock();
+
+    void stGetZMDTime();
+    void stGetZMDDate();
+    void stGetZMDBlock();
+    void stWaitForDobowyZMD();
+    void finishZMDProfile();
+
+    void stSendQuestionKMO();
+    void stWaitForAcceptQuestionKMO();
+    void stSearchIndexKMO();
+    void stCheckTimeKMO();
+    void stGetKMOBlock();
+    void stRecalcIndex();
+    void stGetFinalInfoKMO();
+    void finishKMOBlocks();
 
     // ----- members
     ReceiveParser m_parser{*this, *this};

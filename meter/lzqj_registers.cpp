@@ -88,9 +88,13 @@ void TCustomLZQJ::stWaitForMeterNumber()
     const QString tag = QStringLiteral("ms_WaitForMeterNumber");
     if (GotVDEWNumber) {
         if ((ZMD || ABB || EMHXC || APA) && FLZQJMode == lcm24) {
-            // The daily profile of these meters follows; its states report that they are not carried.
+            // The daily profile of these meters follows, after their time question.
             FActualDate = FDateFrom;
             MachineState = ZMDState == 2 ? ms_GetZMDBlock : ms_GetZMDTime;
+            if (ZMDState != 2) {
+                KMObuff.clear();
+                sendZMDTimeQuestion();
+            }
             return;
         }
         if (!MRV_OBIS) {

@@ -141,8 +141,6 @@ void TCustomLZQJ::runState(int state)
     case ms_WaitForWQTLogging: notAvailable(QStringLiteral("ms_WaitForWQT")); break;
     case ms_WaitForNDa:
     case ms_WaitForNDaLogging: notAvailable(QStringLiteral("ms_WaitForNDa")); break;
-    case ms_GetUserTableOBIS:
-    case ms_WaitForUserTableOBIS: notAvailable(QStringLiteral("ms_GetUserTableOBIS")); break;
     case ms_RegElesterFrameNo1:
     case ms_WaitForRegFrameNo1:
     case ms_RegElesterFrameNo2:
@@ -155,8 +153,8 @@ void TCustomLZQJ::runState(int state)
             notAvailable(QStringLiteral("ms_GetMeterList"));
         else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
             notAvailable(QStringLiteral("ms_NDaTransparentStateR"));
-        else
-            notAvailable(QStringLiteral("ms_Profile")); // the load-profile states
+        else if (!runProfileState(state))
+            notAvailable(QStringLiteral("ms_Profile"));
     }
 }
 

@@ -106,12 +106,7 @@ TEST_F(Session, FunctionsNotOfferedYetSaySoAndEndTheSession)
     const NotCarried cases[] = {
         {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leFunctionNotAvailable},
         {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leFunctionNotAvailable},
-        {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leFunctionNotAvailable},
         {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leFunctionNotAvailable},
-        {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leFunctionNotAvailable},
-        {"OBIS user table",
-         [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
-         leFunctionNotAvailable},
         // The addressed read call serves the maker's meters only.
         {"read call of another family",
          [](TCustomLZQJ &x) {
@@ -126,7 +121,7 @@ TEST_F(Session, FunctionsNotOfferedYetSaySoAndEndTheSession)
         platform::FakePort p;
         sim::FakePortLink l(&p);
         sim::MeterSim m(&l);
-        m.setIdentification(QByteArray(k.what) == "OBIS user table" ? "MRV5PELQ-1234567-VP05.10" : "MRV5KMO-12345678-VP01.62");
+        m.setIdentification("MRV5KMO-12345678-VP01.62");
         TLZQJ x;
         Events e;
         record(x, e);

@@ -1,0 +1,337 @@
+// EMH meters: LZQJ day blocks asked by date after the memory bounds, and the ring of 3360
+// records of LZQM and LZQJ(s) read record by record while the meter's clock is watched.
+#include "meter/lzqj.h"
+
+#include "meter/iec_frames.h"
+#include "meter/lzqj_errors.h"
+#include "meter/profile/value_parsers.h"
+
+namespace meter {
+
+using namespace profile;
+
+namespace {
+
+Stamp pcNow()
+{
+    return stampOf(platform::now());
+}
+
+// The answer from "P.P" up to, not including, ETX; empty when there is no day block.
+QByteArray lzqjBlock(const QByteArray &received)
+{
+    const qsizetype from = received.indexOf("P.P");
+    if (from < 0)
+        return {};
+    const qsizetype etx = received.indexOf(ETX, from);
+    return received.mid(from, etx < 0 ? -1 : etx - from);
+}
+
+} // namespace
+
+void TCustomLZQJ::stSendQuestionLZQM()
+{
+    beginProfilePlan();
+    Plan.GotDT = Plan.GotDT2 = Plan.GotCzu = false;
+    CycleState = 1;
+    FCommandList.clear();
+    FCommandList.append(typek == "LZQJ" ? "R1_lp()" : "R1_REG04()");
+    FCommandList.append("R1_REG03()");
+    FCommandList.append("R1_REG02()");
+    if (typek == "LZQJ") {
+        Plan.GotDB = Plan.GotUB = false;
+        FCommandList.append("R29001(980101980101)");
+        FCommandList.append("R29001(500101500101)");
+        SendTimeOut = 495;
+    }
+    Plan.MaxCycles = Plan.CyclesBack != 0 ? 6 : int(Plan.DateFrom.daysTo(Plan.DateTo)) + 7;
+    KMObuff.clear();
+    toIdle(QStringLiteral("IdleStart 12"));
+}
+
+void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionLZQJ");
+    if (profileTimedOut(tag, QString(), false))
+        return;
+    QByteArray received, answer;
+    const Intake intake = profileIntake(tag, 46, &received, &answer);
+    if (intake == Intake::Bad)
+        return;
+    if (intake == Intake::Good && CycleState == 1) {
+        bool unreadable = false;
+        if (answer.contains("29.")) {
+            const auto d = DecodeDateDMY(answer);
+            unreadable = !d;
+            Plan.GotDT = d.has_value();
+            Plan.ActDate = d.value_or(QDate());
+            ZMDDATE = answer;
+            reportProgress(2, Plan.MaxCycles);
+        }
+        if (answer.contains("28.")) {
+            const auto t = DecodeTimeHMS(answer);
+            unreadable = unreadable || !t || !Plan.ActDate.isValid();
+            Plan.GotDT2 = t.has_value();
+            Plan.ActTime = stampOf(Plan.ActDate) + t.value_or(0);
+            Plan.DiffTime = pcNow() - Plan.ActTime;
+            ZMDTIME = answer;
+            reportProgress(3, Plan.MaxCycles);
+        }
+        if (LastCommand.contains("R1_lp()")) {
+            Plan.GotCzu = true;
+            Plan.Czu = DecodeCzuDigit(answer);
+            statusLine(QStringLiteral("CZU: %1").arg(Plan.Czu), tag);
+            reportProgress(1, Plan.MaxCycles);
+        }
+        const bool lower = LastCommand.contains("R29001(980101980101)");
+        if (lower || LastCommand.contains("R29001(500101500101)")) {
+            const auto bound = DecodeTimeDate(answer);
+            unreadable = unreadable || !bound;
+            (lower ? Plan.GotDB : Plan.GotUB) = bound.has_value();
+            (lower ? Plan.MemStart : Plan.MemEnd) = bound.value_or(0);
+            if (!lower && Plan.CyclesBack != 0 && bound)
+                Plan.DateTo = dateOf(*bound);
+            statusLine(QStringLiteral("PPHeader:%1").arg(QString::fromLatin1(answer)), tag);
+            reportProgress(lower ? 4 : 5, Plan.MaxCycles);
+        }
+        if (unreadable) {
+            statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
+            endProfile(leNoProfileData, tag);
+        } else if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu && Plan.GotDB && Plan.GotUB) {
+            Plan.IleCykli = 0;
+            Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
+            Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
+            if (Plan.CyclesBack == 0)
+                Plan.FActualDate = Plan.DateFrom.addDays(-1);
+            else if (Plan.CyclesBack == 1)
+                Plan.FActualDate = dateOf(Plan.MemEnd).addDays(5000);
+            else
+                Plan.FActualDate = Plan.DateTo;
+            if (Plan.NoProfile || !InitProfileWindow4228(Plan)) {
+                endProfile(leNoProfileData, tag);
+            } else {
+                CycleState = 2;
+                FWatchDogInterval = 5000;
+                MachineState = ms_GetLZQJBlock;
+            }
+        } else {
+            toIdle(QStringLiteral("IdleStart 37"));
+        }
+        Timer = platform::tickCount();
+        ClearAnswerFlags();
+    }
+    waitInStep(10);
+}
+
+void TCustomLZQJ::stGetLZQJBlock()
+{
+    FCommandList.clear();
+    const QByteArray d = yymmdd(Plan.FActualDate);
+    FCommandList.append("R29040(" + d + d + ")");
+    toIdle(QStringLiteral("IdleStart 38"));
+}
+
+void TCustomLZQJ::stWaitForDobowyLZQJ()
+{
+    const QString tag = QStringLiteral("ms_WaitForDobowyLZQJ");
+    if (GotNAK) {
+        // A refusal counts as no answer.
+        GotNAK = false;
+        Timer = platform::tickCount() - qint64(FWatchDogInterval) - 1;
+    }
+    if (profileTimedOut(tag, QString(), false))
+        return;
+    QByteArray received, answer;
+    const Intake intake = profileIntake(tag, 38, &received, &answer);
+    if (intake == Intake::Bad)
+        return;
+    if (intake == Intake::Good) {
+        ++Plan.IleCykli;
+        reportProgress(Plan.IleCykli + 5, Plan.MaxCycles);
+        const QByteArray block = lzqjBlock(received);
+        // The days run up to DateTo: a day past it (a range given backwards) ends the readout too.
+        if (Plan.FActualDate < Plan.DateTo && Plan.CyclesBack != 1) {
+            KMObuff += block;
+            statusLine(QStringLiteral("Odbieram i inkrementuje"), tag);
+            Plan.FActualDate = Plan.FActualDate.addDays(1);
+            MachineState = ms_GetLZQJBlock;
+        } else {
+            KMObuff += block;
+            applyLinkKeepingRule();
+            if (KMObuff.isEmpty()) {
+                endProfile(leNoProfileData, tag); // not one day of the range had data
+            } else {
+                deliverProfile(ZMDTIME + ZMDDATE + KMObuff);
+                MachineState = ms_Disconnect;
+            }
+        }
+        Timer = platform::tickCount();
+        ClearAnswerFlags();
+    }
+    waitInStep(10);
+}
+
+void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionLZQM");
+    QByteArray received, answer;
+    Intake intake = Intake::None;
+    if (CycleState != 2) {
+        if (profileTimedOut(tag, QString(), false))
+            return;
+        intake = profileIntake(tag, 46, &received, &answer);
+        if (intake == Intake::Bad)
+            return;
+        if (intake == Intake::None) {
+            waitInStep(10);
+            return;
+        }
+    }
+    bool unreadable = false;
+    if (CycleState == 1) {
+        if (answer.contains("29.")) {
+            const auto d = DecodeDateDMY(answer);
+            unreadable = !d;
+            Plan.GotDT = d.has_value();
+            Plan.ActDate = d.value_or(QDate());
+        }
+        if (answer.contains("28.")) {
+            const auto t = DecodeTimeHMS(answer);
+            unreadable = unreadable || !t;
+            Plan.GotDT2 = t.has_value();
+            Plan.ActTime = stampOf(Plan.ActDate) + t.value_or(0);
+            Plan.DiffTime = pcNow() - Plan.ActTime;
+        }
+        if (answer.contains("0.43")) {
+            const auto czu = DecodeIntValue(answer);
+            unreadable = unreadable || !czu || !validPeriod(*czu);
+            Plan.GotCzu = czu.has_value();
+            Plan.Czu = czu.value_or(15);
+            statusLine(QStringLiteral("CZU: %1").arg(Plan.Czu), tag);
+        }
+        if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu && !unreadable) {
+            Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
+            Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
+            if (!InitProfileWindow3360(Plan))
+                Plan.NoProfile = true;
+            KMObuff.clear();
+        }
+    } else if (CycleState == 2) {
+        // The PC's estimate of the meter's clock: a record may be stored any moment.
+        CycleState = pcNow() - Plan.DiffTime + 5 > Plan.NextCycle ? 2 : 4;
+    } else if (CycleState == 3) {
+        const bool dateAsked = LastCommand == "R1_REG03()" || answer.contains("29.");
+        if (answer.contains("29.")) {
+            const auto d = DecodeDateDMY(answer);
+            unreadable = !d;
+            Plan.GotDT = d.has_value();
+            if (d)
+                Plan.ActDate = *d;
+        }
+        if (answer.contains("28.")) {
+            const auto t = DecodeTimeHMS(answer);
+            unreadable = unreadable || !t;
+            Plan.GotDT2 = t.has_value();
+            Stamp time = stampOf(Plan.ActDate) + t.value_or(0);
+            // The meter passed midnight since its date was last read: the time belongs to the
+            // next day, not to the morning of the day before.
+            if (!dateAsked && time + 12 * kHour < Plan.ActTime) {
+                Plan.ActDate = Plan.ActDate.addDays(1);
+                time += kDay;
+            }
+            Plan.ActTime = time;
+        }
+        if (Plan.GotDT && Plan.GotDT2 && !unreadable) {
+            if (Plan.ActTime + 5 > Plan.NextCycle) {
+                // Wait out the boundary with five NUL characters, then count the records the
+                // meter stored meanwhile (one, or more when its clock is further on).
+                const qint64 toBoundary = qMax<qint64>(0, Plan.NextCycle - Plan.ActTime + 1);
+                const int pause = int(toBoundary) * 250;
+                for (int i = 0; i < 5; ++i) {
+                    COMPutString(WrapTransparent(QByteArray(1, '\0')));
+                    if (i < 4 && pause > 0 && !waitInStep(pause))
+                        return;
+                }
+                const qint64 passed = qMax<qint64>(0, Plan.ActTime + 5 - Plan.NextCycle) / Plan.periodSeconds() + 1;
+                for (qint64 k = 0; k < passed; ++k) {
+                    Plan.LastCycle = Plan.NextCycle;
+                    Plan.NextCycle += Plan.periodSeconds();
+                    --Plan.SI;
+                    if (Plan.SI < 1) {
+                        Plan.SI = 1;
+                        --Plan.IleCykli;
+                    }
+                }
+            }
+            CycleState = 4;
+        }
+    } else if (CycleState == 5) {
+        const qsizetype open = received.indexOf('(');
+        const qsizetype close = open < 0 ? -1 : received.indexOf(')', open);
+        if (open >= 0 && close > open)
+            KMObuff += received.mid(open, close - open + 1) + "\r\n";
+    }
+    if (unreadable) {
+        statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
+        Plan.NoProfile = true;
+    }
+    RecievedCounter += received.size();
+    if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu)
+        reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);
+    const int cs = CycleState;
+    if (Plan.NoProfile) {
+        endProfile(leNoProfileData, tag);
+    } else if (cs == 1 && Plan.GotDT && Plan.GotDT2 && Plan.GotCzu) {
+        CycleState = 2;
+    } else if (cs == 2) {
+        MachineState = ms_CheckTimeLZQM;
+    } else if (cs == 4) {
+        MachineState = ms_GetLZQMBlock;
+    } else if (cs == 5 && !Plan.IndexFound) {
+        CycleState = 2;
+    } else if (cs == 5) {
+        deliverProfile("28.(" + formatStamp(Plan.LZQMREGDT, "hh:mm:ss") + ")\r\n29.(" +
+                       formatStamp(Plan.LZQMREGDT, "dd-MM-yy") + ")\r\n0.43(" + QByteArray::number(Plan.Czu) +
+                       ")\r\n" + Plan.Forg232_0 + "0.4.0.1" + KMObuff);
+        applyLinkKeepingRule();
+        MachineState = ms_Disconnect;
+    } else {
+        toIdle(QStringLiteral("IdleStart 39"));
+    }
+    if (cs != 2) {
+        Timer = platform::tickCount();
+        ClearAnswerFlags();
+    }
+    waitInStep(10);
+}
+
+void TCustomLZQJ::stCheckTimeLZQM()
+{
+    CycleState = 3;
+    Plan.GotDT2 = false;
+    FCommandList.clear();
+    // Near midnight the date may change before the time is read.
+    if (secondsOfDay(Plan.ActTime) > 23 * 3600 + 53 * 60) {
+        Plan.GotDT = false;
+        FCommandList.append("R1_REG03()");
+    } else {
+        Plan.GotDT = true;
+    }
+    FCommandList.append("R1_REG02()");
+    statusLine(QStringLiteral("checktimelzqm"), QStringLiteral("ms_CheckTimeLZQM"));
+    toIdle(QStringLiteral("IdleStart 40"));
+}
+
+void TCustomLZQJ::stGetLZQMBlock()
+{
+    Plan.IndexFound = false;
+    CycleState = 5;
+    FCommandList = {"R1_REG84(" + QByteArray::number(Plan.SI) + ")"};
+    ++Plan.SI;
+    --Plan.IleCykli;
+    if (Plan.IleCykli < 1 || Plan.SI > Plan.Max)
+        Plan.IndexFound = true;
+    toIdle(QStringLiteral("IdleStart 41"));
+}
+
+} // namespace meter

@@ -1,0 +1,194 @@
+// The daily profile of /LGZ-family and other foreign OBIS meters: the time and date registers,
+// then one "R5P.01(" request per day, joined into one text (after the table text in a chained
+// readout).
+#include "meter/lzqj.h"
+
+#include "meter/iec_frames.h"
+#include "meter/lzqj_errors.h"
+
+namespace meter {
+
+namespace {
+
+// "0" + yymmdd + hhnn.
+QByteArray vdewStamp(QDate day, const char *hhnn)
+{
+    return "0" + day.toString(QStringLiteral("yyMMdd")).toLatin1() + hhnn;
+}
+
+// The register line of code (from the code through its ")") in the received text.
+QByteArray registerLine(const QByteArray &text, const char *code)
+{
+    const qsizetype at = text.indexOf(code);
+    if (at < 0)
+        return {};
+    const qsizetype close = text.indexOf(')', at);
+    return close < 0 ? QByteArray() : text.mid(at, close + 1 - at);
+}
+
+} // namespace
+
+void TCustomLZQJ::stGetZMDTime()
+{
+    const QString tag = QStringLiteral("ms_GetZMDTime");
+    if (platform::tickCount() - Timer < 2000 && !breaking)
+        return;
+    if (!GotZMDTime) {
+        ZMDTIME = registerLine(SBuffer.text(), "0.9.1(");
+        GotZMDTime = !ZMDTIME.isEmpty();
+        if (GotZMDTime && (typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD")) {
+            ZMDDATE = registerLine(SBuffer.text(), "0.9.2(");
+            GotZMDDate = !ZMDDATE.isEmpty();
+            GotZMDTime = GotZMDDate;
+        }
+    }
+    if (GotZMDTime) {
+        if (typek != "ZMG" && typek != "ZFG" && typek != "ZMD" && typek != "ZFD") {
+            MachineState = ms_GetZMDDate;
+            Timer = platform::tickCount();
+            SBuffer.clear();
+            ZMDDATE.clear();
+            GotZMDDate = false;
+            LastCommand = "R50.9.2()";
+            sendCommandText(LastCommand);
+        } else {
+            reportConnected(tag, QStringLiteral("Connected19A"));
+            m_mainTimer->setInterval(5);
+            Timer = platform::tickCount();
+            FirstBlock = true;
+            MachineState = ms_GetZMDBlock;
+        }
+        return;
+    }
+    if (++ActualVDEWNumber >= 5) {
+        endProfile(leNoNumber, tag);
+        return;
+    }
+    sendCommandText(LastCommand);
+    Timer = platform::tickCount();
+}
+
+void TCustomLZQJ::stGetZMDDate()
+{
+    const QString tag = QStringLiteral("ms_GetZMDDate");
+    if (platform::tickCount() - Timer < 2000 && !breaking)
+        return;
+    if (!GotZMDDate) {
+        ZMDDATE = registerLine(SBuffer.text(), "0.9.2(");
+        GotZMDDate = !ZMDDATE.isEmpty();
+    }
+    if (GotZMDDate) {
+        if (!FConnected)
+            reportConnected(tag, QStringLiteral("Connected19B"));
+        m_mainTimer->setInterval(5);
+        Timer = platform::tickCount();
+        FirstBlock = true;
+        MachineState = ms_GetZMDBlock;
+        return;
+    }
+    if (++ActualVDEWNumber >= 5) {
+        endProfile(leNoNumber, tag);
+        return;
+    }
+    sendCommandText(LastCommand);
+    Timer = platform::tickCount();
+}
+
+void TCustomLZQJ::stGetZMDBlock()
+{
+    FCommandList.clear();
+    if (!FActualDate.isValid() || !FDateTo.isValid() || FActualDate > FDateTo) {
+        endProfile(leNoProfileData, QStringLiteral("ms_GetZMDBlock"));
+        return;
+    }
+    QByteArray from;
+    if (FirstBlock) {
+        from = vdewStamp(FActualDate.addDays(-1), "2359");
+        FirstBlock = false;
+    } else {
+        from = vdewStamp(FActualDate, "0014");
+    }
+    FCommandList.append("R5P.01(" + from + ";" + vdewStamp(FActualDate.addDays(1), "0001") + ")");
+    toIdle(QStringLiteral("IdleStart 27"));
+}
+
+void TCustomLZQJ::finishZMDProfile()
+{
+    const QString tag = QStringLiteral("ms_WaitForDobowyZMD");
+    applyLinkKeepingRule();
+    if (ZMDState == 2) {
+        deliverProfile(ZMDBuff);
+        ZMDState = 0;
+    } else if (KMObuff.isEmpty()) {
+        // Not one day of the range had data: that is no readout, not an empty one.
+        endProfile(leNoProfileData, tag);
+        return;
+    } else {
+        deliverProfile(ZMDNR + "\r\n" + ZMDTIME + "\r\n" + ZMDDATE + "\r\n" + KMObuff);
+    }
+    MachineState = ms_Disconnect;
+}
+
+void TCustomLZQJ::stWaitForDobowyZMD()
+{
+    const QString tag = QStringLiteral("ms_WaitForDobowyZMD");
+    if (DataArrived) {
+        DataArrived = false;
+        Timer = platform::tickCount();
+        reportProgress(int(RecievedCounter), DataLimit);
+    }
+    const bool error = SBuffer.text().contains("ERROR");
+    int next = ms_WaitForDobowyZMD;
+    if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK || error) {
+        Timer = platform::tickCount();
+        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
+        if (error) {
+            ClearAnswerFlags();
+            if (FDateTo > FActualDate) {
+                statusLine(QStringLiteral("Inkrementuję o 1"), tag);
+                FActualDate = FActualDate.addDays(1);
+                next = ms_GetZMDBlock;
+            } else {
+                finishZMDProfile();
+                return;
+            }
+        } else if (CommandCounter >= FMaxTries) {
+            endProfile(leNoResponse, tag);
+            return;
+        } else {
+            Command = LastCommand;
+            Timer = platform::tickCount();
+            MachineState = ms_SendCommandDelay;
+            return;
+        }
+    } else {
+        QByteArray received, answer;
+        const Intake intake = profileIntake(tag, 37, &received, &answer);
+        if (intake == Intake::Bad)
+            return;
+        if (intake == Intake::Good) {
+            const qsizetype from = received.indexOf("P.01");
+            const qsizetype etx = received.indexOf(ETX);
+            const QByteArray block = from < 0 ? QByteArray() : received.mid(from, etx < from ? -1 : etx - from);
+            QByteArray &buffer = ZMDState == 2 ? ZMDBuff : KMObuff;
+            buffer += block;
+            if (FActualDate < FDateTo) {
+                statusLine(ZMDState == 2 ? QStringLiteral("Doczytuję odbieram i inkrementuję")
+                                         : QStringLiteral("Odbieram i inkrementuje"),
+                           tag);
+                FActualDate = FActualDate.addDays(1);
+                next = ms_GetZMDBlock;
+            } else {
+                Timer = platform::tickCount();
+                ClearAnswerFlags();
+                finishZMDProfile();
+                return;
+            }
+            Timer = platform::tickCount();
+            ClearAnswerFlags();
+        }
+    }
+    toDelay(next, 10);
+}
+
+} // namespace meter

@@ -1,0 +1,471 @@
+// The maker's OBIS meters: the load profile P.01 and the quality profile P.02 day by day (or
+// the newest periods) closed by the final information, the user tables and the service table,
+// and the legal profile.
+#include "meter/lzqj.h"
+
+#include "meter/iec_frames.h"
+#include "meter/lzqj_errors.h"
+#include "meter/meter_kinds.h"
+#include "meter/profile/value_parsers.h"
+
+namespace meter {
+
+using namespace profile;
+
+namespace {
+
+// A profile block of the received text: from "P.01(" (or "P.02(") to the ")" that begins the
+// first ending found, followed by CR LF; CR LF alone when there is no such block.
+QByteArray vdewBlock(const QByteArray &received, const char *code)
+{
+    const qsizetype from = received.indexOf(code);
+    if (from < 0)
+        return "\r\n";
+    const QByteArray rest = received.mid(from);
+    for (const QByteArray &ending : {QByteArray(")!\r\n\x03"), QByteArray(")\r\n!\r\n\x03"), QByteArray(")\r\n\x03")}) {
+        const qsizetype at = rest.indexOf(ending);
+        if (at >= 0)
+            return rest.left(at + 1) + "\r\n";
+    }
+    return "\r\n";
+}
+
+// An answer put in front of the collected text stands on its own lines.
+QByteArray asLines(const QByteArray &answer)
+{
+    return answer.endsWith("\r\n") || answer.isEmpty() ? answer : answer + "\r\n";
+}
+
+QByteArray showStamp(Stamp t)
+{
+    return formatStamp(t, "hh:mm:ss dd-MM-yyyy");
+}
+
+} // namespace
+
+void TCustomLZQJ::stSendQuestionOBIS()
+{
+    beginProfilePlan();
+    Plan.GotDT = Plan.GotCzu = false;
+    CycleState = 1;
+    Plan.IleCykli = 0;
+    FCommandList.clear();
+    if (typek == "KMO")
+        FCommandList.append("R1TP(0)");
+    if (!isTvr600()) {
+        if (typek == "QV1" || typek == "JQ3") {
+            FCommandList.append("R1C92()");
+        } else {
+            FCommandList.append("R1C0()");
+            if (FHasQualityProfile)
+                FCommandList.append("R1C3()");
+        }
+    }
+    FCommandList.append("R1T()");
+    Plan.NoOBISProfile = true;
+    toIdle(QStringLiteral("IdleStart 28"));
+}
+
+int TCustomLZQJ::obisDayDone(bool quality)
+{
+    const bool atEnd = Plan.CyclesBack != 0 || actualDateAtEnd();
+    if (quality) {
+        if (atEnd) {
+            CycleState = 3;
+            return ms_GetFinalInfoOBIS;
+        }
+        advanceActualDate();
+        return ms_GetMRVOBISQualityBlock;
+    }
+    if (!atEnd) {
+        advanceActualDate();
+        return ms_GetMRVOBISBlock;
+    }
+    if (ReadP02) {
+        Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
+        return ms_GetMRVOBISQualityBlock;
+    }
+    CycleState = 3;
+    return ms_GetFinalInfoOBIS;
+}
+
+void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
+{
+    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionOBIS");
+    if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
+        return;
+    int next = ms_WaitForAcceptQuestionOBIS;
+    const qint64 now = platform::tickCount();
+    if ((GotNAK && CommandCounter == 3) || (GotERR03 && !IsYUT208)) {
+        if (CycleState == 2 || CycleState == 20) {
+            // The meter has nothing for this day.
+            ++Plan.IleCykli;
+            statusLine(QStringLiteral("Brak danych z doby"), tag);
+            ClearAnswerFlags();
+            next = obisDayDone(CycleState == 20);
+            reportProgress(Plan.IleCykli, Plan.MaxCycles);
+        }
+    }
+    if (GotNAK && CommandCounter < 3) {
+        GotNAK = false;
+        ++CommandCounter;
+        Timer = now;
+        sendCommandText(LastCommand);
+        statusLine(QStringLiteral("Ponowienie: %1").arg(QString::fromLatin1(LastCommand)), tag);
+    }
+    QByteArray received, answer;
+    const Intake intake = profileIntake(tag, 46, &received, &answer);
+    if (intake == Intake::Bad)
+        return;
+    if (intake == Intake::Good) {
+        bool unreadable = false;
+        switch (CycleState) {
+        case 1: {
+            if (answer.contains("0.9.1") && answer.contains("0.9.2")) {
+                const auto t = DecodeOBISDateTime(answer);
+                unreadable = !t;
+                if (t) {
+                    Plan.GotDT = true;
+                    Plan.ActTime = *t;
+                    AddToDebug(QString::fromLatin1(formatStamp(*t, "dd-MM-yyyy hh:mm:ss")));
+                }
+                if (isTvr600()) {
+                    Plan.GotCzu = true;
+                    Plan.Czu = 15;
+                }
+            }
+            auto czuLine = [&] { statusLine(QStringLiteral("CZU: %1").arg(Plan.Czu), tag); };
+            if (answer.contains("C.51.2")) {
+                Plan.GotCzu = true;
+                Plan.Czu = DecodeCzuValue(answer);
+                czuLine();
+                if (FHasQualityProfile)
+                    Plan.GotCzu = false;
+            }
+            if (answer.contains("133.0.0")) {
+                const auto czu = DecodeCzuFlags(answer);
+                unreadable = unreadable || !czu;
+                Plan.GotCzu = czu.has_value();
+                Plan.Czu = czu.value_or(15);
+                czuLine();
+                if (FHasQualityProfile)
+                    Plan.GotCzu = false;
+            }
+            if (answer.contains("133.0.3")) {
+                const auto czu = DecodeCzuMask(answer);
+                unreadable = unreadable || !czu;
+                Plan.GotCzu = czu.has_value();
+                Plan.CzuQuality = czu.value_or(15);
+                statusLine(QStringLiteral("CZUQuality: %1").arg(Plan.CzuQuality), tag);
+            }
+            if (Plan.GotDT && Plan.GotCzu) {
+                Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
+                Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
+                SetMaxCycles(Plan, Plan.Czu, isTvr600());
+                KMObuff.clear();
+            }
+            break;
+        }
+        case 2:
+        case 20: {
+            const bool quality = CycleState == 20;
+            const QByteArray block = vdewBlock(received, quality ? "P.02(" : "P.01(");
+            // Only a real profile block counts as data; an empty answer is no data for the day.
+            if (block != "\r\n")
+                Plan.NoOBISProfile = false;
+            ++Plan.IleCykli;
+            if (quality || !block.trimmed().isEmpty())
+                KMObuff += block;
+            const bool atEnd = IsYUT208 || Plan.CyclesBack != 0 || actualDateAtEnd();
+            if (!quality) {
+                if (atEnd) {
+                    if (ReadP02) {
+                        Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
+                        CycleState = 20;
+                    } else {
+                        CycleState = 3;
+                    }
+                } else {
+                    advanceActualDate();
+                }
+            } else if (atEnd) {
+                CycleState = 3;
+            } else {
+                advanceActualDate();
+            }
+            if (GotERR03 && IsYUT208)
+                Plan.NoProfile = true;
+            break;
+        }
+        case 4:
+            KMObuff = asLines(answer) + KMObuff;
+            ++Plan.IleCykli;
+            if (answer.contains("0.9.1") && answer.contains("0.9.2"))
+                Plan.GotDT = true;
+            if (answer.contains("133.0.0") || answer.contains("C.51.2"))
+                Plan.GotCzu = !FHasQualityProfile;
+            if (answer.contains("133.0.3"))
+                Plan.GotCzu = true;
+            if (answer.contains("0.6.0") && answer.contains("0.6.128"))
+                Plan.GotVI = true;
+            if (answer.contains("C.1.0"))
+                GotVDEWNumber = true;
+            if (isTvr600())
+                Plan.GotVI = Plan.GotCzu = true;
+            Plan.NoProfile = Plan.NoOBISProfile;
+            break;
+        default:
+            break;
+        }
+        if (unreadable) {
+            statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
+            Plan.NoProfile = true;
+        }
+        reportProgress(Plan.IleCykli, Plan.MaxCycles);
+        if (Plan.NoProfile) {
+            endProfile(leNoProfileData, tag);
+            next = ms_Disconnect;
+        } else if (CycleState == 1 && Plan.GotDT && Plan.GotCzu) {
+            if (ReadP01) {
+                next = ms_GetMRVOBISBlock;
+            } else if (ReadP02) {
+                Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600());
+                next = ms_GetMRVOBISQualityBlock;
+            } else {
+                CycleState = 3;
+                next = ms_GetFinalInfoOBIS;
+            }
+        } else if (CycleState == 2) {
+            next = ms_GetMRVOBISBlock;
+        } else if (CycleState == 20) {
+            next = ms_GetMRVOBISQualityBlock;
+        } else if (CycleState == 3) {
+            next = ms_GetFinalInfoOBIS;
+        } else if (CycleState == 4 && Plan.GotDT && Plan.GotCzu && Plan.GotVI && GotVDEWNumber) {
+            deliverProfile(KMObuff);
+            applyLinkKeepingRule();
+            next = ms_Disconnect;
+        } else {
+            IdleStart = platform::tickCount();
+            AddToDebug(QStringLiteral("IdleStart 33"));
+            next = ms_Idle;
+        }
+        Timer = platform::tickCount();
+        ClearAnswerFlags();
+    }
+    if (MachineState == ms_WaitForAcceptQuestionOBIS)
+        toDelay(next, 10);
+}
+
+void TCustomLZQJ::stGetMRVOBISBlock()
+{
+    const QString tag = QStringLiteral("ms_GetMRVOBISBlock");
+    CycleState = 2;
+    FCommandList.clear();
+    auto noProfile = [&] {
+        Plan.NoProfile = true;
+        endProfile(leNoProfileData, tag);
+    };
+    if (Plan.CyclesBack != 0) {
+        AddToDebug(QString::fromLatin1(showStamp(Plan.LastCycle)));
+        AddToDebug(QString::fromLatin1(showStamp(Plan.NextCycle)));
+        if (isTvr600()) {
+            if (Plan.CyclesBack < 106) {
+                FCommandList.append("R1R(81)");
+                statusLine(QStringLiteral("105 cykli"), tag);
+            } else if (Plan.CyclesBack < 211) {
+                FCommandList.append("R1R(82)");
+                statusLine(QStringLiteral("210 cykli"), tag);
+            } else if (Plan.CyclesBack < 841) {
+                FCommandList.append("R1R(83)");
+                statusLine(QStringLiteral("840 cykli"), tag);
+            } else {
+                noProfile();
+            }
+        } else {
+            FCommandList.append("R3P.01(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) + ")");
+        }
+    } else if (isTvr600()) {
+        Plan.LastCycle = RoundToPeriod(Plan.Czu, stampOf(Plan.DateTo.addDays(1)));
+        const double d = double(Plan.LastCycle - stampOf(Plan.DateFrom)) / kDay;
+        if (d > 8) {
+            noProfile();
+        } else {
+            Plan.FActualDate = Plan.DateTo;
+            if (d <= 1) {
+                FCommandList.append("R1R(81)");
+                statusLine(QStringLiteral("1 dzień"), tag);
+            } else if (d <= 2) {
+                FCommandList.append("R1R(82)");
+                statusLine(QStringLiteral("2 dni"), tag);
+            } else {
+                FCommandList.append("R1R(83)");
+                statusLine(QStringLiteral("8 dni"), tag);
+            }
+        }
+    } else {
+        Stamp from, to;
+        if (IsYUT208) {
+            from = stampOf(Plan.DateFrom);
+            to = stampOf(Plan.DateTo.addDays(1));
+        } else {
+            const qint64 part = FWithElester ? kDay / 4 : kDay;
+            from = stampOf(Plan.FActualDate) + Plan.ActualPart * part;
+            to = from + part;
+        }
+        FCommandList.append("R3P.01(" + yymmddhhnn(ToWinterTime(from)) + ";" +
+                            yymmddhhnn(ToWinterTime(to) - kMinute) + ")");
+    }
+    Timer = platform::tickCount();
+    if (!Plan.NoProfile)
+        toIdle(QStringLiteral("IdleStart 34"));
+}
+
+void TCustomLZQJ::stGetMRVOBISQualityBlock()
+{
+    CycleState = 20;
+    FCommandList.clear();
+    if (Plan.CyclesBack != 0) {
+        AddToDebug(QString::fromLatin1(showStamp(Plan.LastCycle)));
+        AddToDebug(QString::fromLatin1(showStamp(Plan.NextCycle)));
+        FCommandList.append("R3P.02(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) + ")");
+    } else {
+        Stamp from, to;
+        if (IsYUT208) {
+            from = stampOf(Plan.DateFrom);
+            to = stampOf(Plan.DateTo.addDays(1));
+        } else {
+            const qint64 part = FWithElester ? kDay / 4 : kDay;
+            from = stampOf(Plan.FActualDate) + Plan.ActualPart * part;
+            to = from + part;
+        }
+        FCommandList.append("R3P.02(" + yymmddhhnn(ToWinterTime(from)) + ";" +
+                            yymmddhhnn(ToWinterTime(to) - kMinute) + ")");
+    }
+    Timer = platform::tickCount();
+    if (!Plan.NoProfile)
+        toIdle(QStringLiteral("IdleStart 35"));
+}
+
+void TCustomLZQJ::stGetFinalInfoOBIS()
+{
+    Plan.GotDT = Plan.GotCzu = Plan.GotVI = GotVDEWNumber = false;
+    ActualVDEWNumber = 1;
+    CycleState = 4;
+    FCommandList.clear();
+    if (!isTvr600()) {
+        if (typek == "QV1" || typek == "JQ3") {
+            FCommandList.append("R1C92()");
+        } else {
+            FCommandList.append("R1C0()");
+            if (FHasQualityProfile)
+                FCommandList.append("R1C3()");
+        }
+    }
+    FCommandList.append("R1L()");
+    if (!isTvr600())
+        FCommandList.append("R1VI()");
+    FCommandList.append("R1T()");
+    toIdle(QStringLiteral("IdleStart 36"));
+}
+
+void TCustomLZQJ::stGetUserTableOBIS()
+{
+    CycleState = 1;
+    KMObuff.clear();
+    FCommandList.clear();
+    if (FLZQJMode == lcmTabU1OBIS)
+        FCommandList.append("R3TAB(0)");
+    else if (FLZQJMode == lcmTabU2OBIS)
+        FCommandList.append("R3TAB(1)");
+    else
+        FCommandList.append("R3TAB(2)");
+    toIdle(QStringLiteral("IdleStart 29"));
+}
+
+void TCustomLZQJ::stWaitForUserTableOBIS()
+{
+    const QString tag = QStringLiteral("ms_WaitForUserTableOBIS");
+    if (DataArrived) {
+        DataArrived = false;
+        Timer = platform::tickCount();
+        reportProgress(int(RecievedCounter), DataLimit);
+    }
+    if (profileTimedOut(tag, QString(), false))
+        return;
+    if (!(GotEndData && GotETX))
+        return;
+    QByteArray received, answer;
+    if (profileIntake(tag, 41, &received, &answer) != Intake::Good)
+        return;
+    if (CycleState == 1) {
+        KMObuff = answer + KMObuff;
+        // The table's own end is dropped: the delivered text ends with one "!".
+        if (KMObuff.endsWith("!\r\n"))
+            KMObuff.chop(3);
+        deliverProfile(KMObuff);
+        applyLinkKeepingRule();
+        MachineState = ms_Disconnect;
+    }
+    Timer = platform::tickCount();
+    ClearAnswerFlags();
+}
+
+void TCustomLZQJ::stGetLegalProfile()
+{
+    Plan.GotDT = Plan.GotVI = Plan.GotCzu = false;
+    GotVDEWNumber = false;
+    KMObuff.clear();
+    RecievedCounter = 0;
+    FCommandList = {"R1L()", "R1T()", "R1VI()"};
+    if (FCyclesBack < 1) {
+        FCommandList.append("R3P.130()");
+        DataLimit = 8640100;
+    } else {
+        FCommandList.append("R3P.130(" + QByteArray::number(FCyclesBack) + ")");
+        DataLimit = int(qRound64(FCyclesBack * 75 * 1.2)) + 100;
+    }
+    MachineState = ms_Idle;
+    IdleStart = platform::tickCount();
+}
+
+void TCustomLZQJ::stWaitForLegalProfile()
+{
+    const QString tag = QStringLiteral("ms_WaitForLegalProfile");
+    if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
+        return;
+    reportProgress(int(RecievedCounter), DataLimit);
+    if (GotNAK && CycleState == 2) {
+        statusLine(QStringLiteral("Brak danych"), tag);
+        ClearAnswerFlags();
+    }
+    int next = ms_WaitForLegalProfile;
+    QByteArray received, answer;
+    const Intake intake = profileIntake(tag, 46, &received, &answer);
+    if (intake == Intake::Bad)
+        return;
+    if (intake == Intake::Good) {
+        KMObuff += asLines(answer);
+        if (answer.contains("0.9.1") && answer.contains("0.9.2"))
+            Plan.GotDT = true;
+        if (answer.contains("0.6.0") && answer.contains("0.6.128"))
+            Plan.GotVI = true;
+        if (answer.contains("C.1.0"))
+            GotVDEWNumber = true;
+        if (answer.contains("P.130"))
+            Plan.GotCzu = true;
+        if (Plan.GotDT && Plan.GotVI && Plan.GotCzu) {
+            deliverProfile(KMObuff);
+            applyLinkKeepingRule();
+            next = ms_Disconnect;
+        } else {
+            IdleStart = platform::tickCount();
+            next = ms_Idle;
+        }
+        Timer = platform::tickCount();
+        ClearAnswerFlags();
+    }
+    toDelay(next, 10);
+}
+
+} // namespace meter
