@@ -123,28 +123,43 @@ void TCustomLZQJ::runState(int state)
     case ms_Disconnect: stDisconnect(); break;
     case ms_Done: stDone(); break;
 
+    case ms_InitModem: stInitModem(); break;
+    case ms_ConnectByModem: stConnectByModem(); break;
+    case ms_WaitForWQT: stWaitForWQT(); break;
+    case ms_WaitForWQTLogging: stWaitForWQTLogging(); break;
+    case ms_WaitForNDa: stWaitForNDa(); break;
+    case ms_WaitForNDaLogging: stWaitForNDaLogging(); break;
+    case ms_RegElesterFrameNo1: stRegElesterFrame(1); break;
+    case ms_RegElesterFrameNo2: stRegElesterFrame(2); break;
+    case ms_RegElesterFrameNo3: stRegElesterFrame(3); break;
+    case ms_WaitForRegFrameNo1: stWaitForRegFrame(1); break;
+    case ms_WaitForRegFrameNo2: stWaitForRegFrame(2); break;
+    case ms_WaitForRegFrameNo3: stWaitForRegFrame(3); break;
+    case ms_ConnectByElester: stConnectByElester(); break;
+    case ms_GetMeterList: stGetMeterList(); break;
+    case ms_WaitForMeterList: stWaitForMeterList(); break;
+    case ms_GetNDaNormalData: stGetNDaNormalData(); break;
+    case ms_SetPacketMode: stSetPacketMode(); break;
+    case ms_WaitForPacketMode: stWaitForPacketMode(); break;
+    case ms_GetNDaPacketData: stGetNDaPacketData(); break;
+    case ms_WaitForNDaPacket: stWaitForNDaPacket(); break;
+    case ms_GetNDaOnline: stGetNDaOnline(); break;
+    case ms_WaitForNDaOnline: stWaitForNDaOnline(); break;
+    case ms_GetNDaProfile: stGetNDaProfile(); break;
+    case ms_GetNDaLastCycles: stGetNDaLastCycles(); break;
+    case ms_GetNDaDays: stGetNDaDays(); break;
+    case ms_NDaWaitForDays: stNDaWaitForDays(); break;
+    case ms_GetLastCyclesNDaLZQM: stGetLastCyclesNDaLZQM(); break;
+    case ms_NDaTransparentStateR: stNDaTransparentStateR(); break;
+    case ms_WaitForRAccept: stWaitForRAccept(); break;
+    case ms_WaitForStatus3: stWaitForStatus3(); break;
+    case ms_WaitForBAccept: stWaitForBAccept(); break;
+
     // Links and readouts this component does not carry end the session with their code.
-    case ms_InitModem: notCarried(leModemInitError, QStringLiteral("ms_InitModem")); break;
-    case ms_ConnectByModem: notCarried(leModemConnectingError, QStringLiteral("ms_ConnectByModem")); break;
-    case ms_WaitForWQT:
-    case ms_WaitForWQTLogging: notCarried(leWQTNotRespond, QStringLiteral("ms_WaitForWQT")); break;
-    case ms_WaitForNDa:
-    case ms_WaitForNDaLogging: notCarried(leNDANotRespond, QStringLiteral("ms_WaitForNDa")); break;
     case ms_GetUserTableOBIS:
     case ms_WaitForUserTableOBIS: notCarried(leNoResponse, QStringLiteral("ms_GetUserTableOBIS")); break;
-    case ms_RegElesterFrameNo1:
-    case ms_WaitForRegFrameNo1:
-    case ms_RegElesterFrameNo2:
-    case ms_WaitForRegFrameNo2:
-    case ms_RegElesterFrameNo3:
-    case ms_WaitForRegFrameNo3:
-    case ms_ConnectByElester: notCarried(leRegisterFrameError, QStringLiteral("ms_RegElesterFrameNo1")); break;
     default:
-        if (state >= ms_GetMeterList && state <= ms_GetLastCyclesNDaLZQM)
-            notCarried(leNoConnect, QStringLiteral("ms_GetMeterList"));
-        else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
-            notCarried(leNDANoResponseForRCommand, QStringLiteral("ms_NDaTransparentStateR"));
-        else if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
+        if (state >= ms_InitMBusConnection && state <= ms_MBusSetTelegramTable)
             notCarried(leNoConnect, QStringLiteral("ms_InitMBusConnection"));
         else
             notCarried(leNoProfileData, QStringLiteral("ms_Profile")); // the load-profile states
@@ -397,13 +412,6 @@ void TCustomLZQJ::stInit()
         MachineState = ms_Done;
         return;
     }
-    if (FWithElester) {
-        // The radio link's frames are not carried: nothing would reach the meter.
-        notCarried(leRegisterFrameError, QStringLiteral("msInit"));
-        MachineState = ms_Done;
-        return;
-    }
-
     // Port set-up.
     usePort(port, false);
     if (FWith485 || FWithCLO) {
@@ -454,9 +462,7 @@ void TCustomLZQJ::stInit()
         if (!tcp)
             port->discardInput();
         bool started = true;
-        if (FWithIrda) {
-            // The IrDA head detection is not carried: the head counts as missing.
-            setPortBaud(9600);
+        if (FWithIrda && !irdaHeadFound()) {
             reportError(leNoIrda, QStringLiteral("ms_Init"));
             statusLine(QStringLiteral("Brak IrDY"), tag);
             MachineState = ms_Disconnect;

@@ -107,7 +107,6 @@ TEST_F(Session, LinksAndReadoutsNotCarriedEndWithTheirCode)
         {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leModemInitError},
         {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leNoIrda},
         {"M-Bus", [](TCustomLZQJ &x) { x.setWithMBus(true); }, leNoConnect},
-        {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leRegisterFrameError},
         {"daily profile", [](TCustomLZQJ &x) { x.setLZQJMode(lcm24); }, leNoProfileData},
         {"OBIS user table",
          [](TCustomLZQJ &x) { x.setLZQJMode(lcmTabU1OBIS); },
