@@ -195,7 +195,11 @@ void TCustomLZQJ::stConnectByModem()
             MachineState = ms_WaitForNDa;
         } else {
             linkUp(tag, 4);
+            return;
         }
+        // The unit's or adapter's greeting may have come in the same block as "CONNECT": the
+        // answer so far is looked at again with the rules of the new state.
+        m_parser.feed(QByteArray());
         return;
     }
     const int code = IsBusy ? leIsBusy : IsNoDialTone ? leIsNoDialTone : IsNoCarrier ? leIsNoCarrier : leModemConnectingError;
