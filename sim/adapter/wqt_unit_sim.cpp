@@ -35,21 +35,29 @@ void WqtUnitSim::linkDown()
 
 void WqtUnitSim::receive(const QByteArray &bytes)
 {
-    m_in += bytes;
     const QByteArray logOff("\x01" "0100K\x04");
-    const qsizetype off = m_in.indexOf(logOff);
-    if (off >= 0) {
-        ++m_logOffs;
-        m_loggedOn = false;
-        m_in.clear();
-        return;
+    for (char c : bytes) {
+        // The log-off is watched for in every state, byte by byte.
+        m_tail = (m_tail + c).right(logOff.size());
+        if (m_tail == logOff) {
+            ++m_logOffs;
+            m_loggedOn = false;
+            m_in.clear();
+            m_tail.clear();
+            continue;
+        }
+        if (m_loggedOn) {
+            if (m_meter)
+                m_meter->receive(QByteArray(1, c));
+            continue;
+        }
+        m_in += c;
+        logOn();
     }
-    if (m_loggedOn) {
-        if (m_meter)
-            m_meter->receive(m_in);
-        m_in.clear();
-        return;
-    }
+}
+
+void WqtUnitSim::logOn()
+{
     const qsizetype start = m_in.indexOf("\x01" "0100PI");
     const qsizetype end = start >= 0 ? m_in.indexOf('\x04', start) : -1;
     if (end < 0) {

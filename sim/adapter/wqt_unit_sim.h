@@ -28,8 +28,11 @@ public:
     int logOffs() const { return m_logOffs; }
 
 private:
+    void logOn();
+
     Behind *m_meter;
     QByteArray m_in;
+    QByteArray m_tail;
     bool m_loggedOn = false;
     QList<QByteArray> m_tried;
     int m_logOffs = 0;

@@ -129,8 +129,7 @@ TEST_F(NdaOverModem, ADamagedOnlineIsAskedAgainAndNotForever)
     EXPECT_EQ(dataQuestions(), (QList<QByteArray>{"ONL1", "ONL1"}));
     EXPECT_EQ(events.readouts.size(), 1);
 
-    events = Events();
-    record(c, events);
+    events = Events(); // the handlers keep writing into it
     nda.damagedOnline = 1000;
     c.Connect();
     ASSERT_TRUE(runToEnd());
@@ -146,8 +145,7 @@ TEST_F(NdaOverModem, ProfileAndLastCycles)
     EXPECT_EQ(dataQuestions(), QList<QByteArray>{"DAP1"});
     EXPECT_EQ(events.readouts.size(), 1);
 
-    events = Events();
-    record(c, events);
+    events = Events(); // the handlers keep writing into it
     c.setLZQJMode(lcmNDa24);
     c.setCyclesBack(96);
     c.Connect();
@@ -217,7 +215,7 @@ TEST_F(NdaOverModem, AnIndexOfTwoDigitsIsReadWhole)
 
 TEST_F(NdaOverModem, DataBeingUpdatedIsAskedAgain)
 {
-    c.setLZQJMode(lcmNDaONL);
+    c.setLZQJMode(lcmNDaFR);
     nda.updatingAnswers = 3;
     c.Connect();
     ASSERT_TRUE(runToEnd());

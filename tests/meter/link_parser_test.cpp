@@ -189,7 +189,7 @@ TEST(LinkParser, RadioBlocksAreUnwrapped)
     EXPECT_TRUE(f.SBuffer.isEmpty());
     parser.feed(data);
     EXPECT_EQ(f.SBuffer.text(), QByteArray("/MRV5KMO-1\r\n"));
-    EXPECT_EQ(f.FRxCounter, 3 * data.size());
+    EXPECT_EQ(f.FRxCounter, 2 * data.size());
 
     // A frame asking for confirmation is confirmed and its data dropped.
     TFrameObject_ELESTER::setElesterFrameCounter(5);

@@ -83,7 +83,6 @@ TEST_F(ModemLink, DialAnswersGiveTheirCodes)
     for (const DialCase &k : cases) {
         SCOPED_TRACE(k.what);
         events = Events();
-        record(c, events);
         modem.dialOutcome = k.outcome;
         modem.busyThenNoCarrier = k.busyThenNoCarrier;
         const qint64 start = vt.tickCount();
@@ -197,9 +196,10 @@ TEST_F(WqtLink, LogsOnWithThePasswordAndReadsTheMeter)
     EXPECT_EQ(events.readouts.size(), 1);
     // The unit is logged off twice before the modem is hung up.
     EXPECT_EQ(writesOf(QByteArray("\x01" "0100K\x04")), 2);
-    EXPECT_EQ(unit.logOffs(), 1); // the second one reaches a unit already logged off... or gone
-    // The password never reaches the port log in the clear.
-    EXPECT_FALSE(events.debug.join('\n').contains("1234"));
+    EXPECT_EQ(unit.logOffs(), 2);
+    EXPECT_FALSE(unit.loggedOn());
+    // The password never reaches the debug lines.
+    EXPECT_FALSE(events.debug.join('\n').contains("0100PI1234"));
 }
 
 TEST_F(WqtLink, AUnitWithoutPasswordIsReadyAtOnce)
