@@ -315,7 +315,8 @@ void TCustomLZQJ::ReadByModem()
         if (FNDa2smEthTransparent || FNDa2smModTransparent) {
             MachineState = ms_NDaTransparentStateR;
         } else {
-            GotHeader = GotVDEWNumber = false;
+            NDaMeterIndex = -1;
+            GotHeader = GotVDEWNumber = GotNoData = GotDataActualization = false;
             Header.clear();
             VDEWNR.clear();
             SBuffer.clear();
@@ -419,6 +420,7 @@ void TCustomLZQJ::stInit()
         FWithIrda = FCheck2x = false;
     }
     if (tcp) {
+        TooManyUsers = GotEND = false;
         if (auto *socket = qobject_cast<platform::TcpClientPort *>(port)) {
             socket->setHost(FEthIP);
             socket->setPort(quint16(FEthPort));

@@ -45,6 +45,8 @@ void NdaAdapterSim::linkUp()
             hangUp();
         return;
     }
+    if (!greets)
+        return;
     if (password.isEmpty()) {
         m_loggedOn = true;
         send("\r\n" + banner + "\r\nNDa>");

@@ -42,6 +42,7 @@ public:
 
     // Faults.
     bool silent = false;
+    bool greets = true;        // greets a new connection (otherwise only a "CONNECT" line)
     int refuseUsers = 0;       // connections refused with "USERS"
     int endConnections = 0;    // connections ended with "END."
     int updatingAnswers = 0;   // data questions answered "Aktualizacja danych"

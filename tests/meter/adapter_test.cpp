@@ -360,3 +360,32 @@ TEST_F(NdaOverTcp, TransparentStartFailuresLeaveTheLinkUp)
         ASSERT_TRUE(runToEnd());
     }
 }
+
+TEST_F(NdaOverTcp, OverGprsTheAdapterIsAskedAgainWithAPauseForItsAnswer)
+{
+    c.setWithGPRS(true);
+    nda.greets = false; // it answers a "CONNECT" line only
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty()) << events.errors.first();
+    EXPECT_EQ(events.debug.count("Status: Wysylam ponowienie CONNECT [ms_WaitForNDa]"), 1);
+    EXPECT_EQ(events.readouts.size(), 1);
+}
+
+TEST_F(NdaOverTcp, OverGprsASilentAdapterGetsThreeConnectRequestsTwoSecondsApart)
+{
+    c.setWithGPRS(true);
+    nda.silent = true;
+    QList<qint64> sentAt;
+    socket.onPeerReceive = [&, previous = socket.onPeerReceive](const QByteArray &b) {
+        if (b == "CONNECT\r\n")
+            sentAt << vt.tickCount();
+        previous(b);
+    };
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leNDANotRespond});
+    ASSERT_EQ(sentAt.size(), 3);
+    EXPECT_GE(sentAt[1] - sentAt[0], 2000);
+    EXPECT_GE(sentAt[2] - sentAt[1], 2000);
+}
