@@ -25,7 +25,7 @@ bool TCustomLZQJ::irdaHeadFound()
 {
     setPortBaud(9600);
     const std::shared_ptr<bool> alive = m_alive;
-    TIRDA irda(this);
+    TIRDA irda; // on the stack: no owner that could free it while it waits
     irda.setComPort(m_port);
     irda.setComNumber(FComNumber);
     irda.setMaxTries(3);

@@ -464,7 +464,12 @@ void TCustomLZQJ::stInit()
         if (!tcp)
             port->discardInput();
         bool started = true;
-        if (FWithIrda && !irdaHeadFound()) {
+        const std::shared_ptr<bool> alive = m_alive;
+        const quint64 changes = m_outsideChanges;
+        const bool noHead = FWithIrda && !irdaHeadFound();
+        if (!*alive || changes != m_outsideChanges)
+            return; // the detection waits: a stop that came meanwhile stands
+        if (noHead) {
             reportError(leNoIrda, QStringLiteral("ms_Init"));
             statusLine(QStringLiteral("Brak IrDY"), tag);
             MachineState = ms_Disconnect;

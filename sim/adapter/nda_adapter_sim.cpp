@@ -192,6 +192,10 @@ void NdaAdapterSim::question(const QByteArray &q)
     }
     if (silentOnData)
         return;
+    if (noData) {
+        send("Brak danych\r\n");
+        return;
+    }
     if (updatingAnswers > 0) {
         --updatingAnswers;
         send("Aktualizacja danych\r\n");
@@ -234,7 +238,12 @@ void NdaAdapterSim::question(const QByteArray &q)
             send("Brak danych\r\nendm.\r\n");
             return;
         }
-        send(block("/" + m->identification + "\r\n" + m->days.value(day) + "!\r\n") + "\r\nendm.\r\n");
+        QByteArray answer = block("/" + m->identification + "\r\n" + m->days.value(day) + "!\r\n");
+        if (damagedOnline > 0) {
+            --damagedOnline;
+            answer[answer.size() - 1] = char(answer.back() ^ 0x5A);
+        }
+        send(answer + "\r\nendm.\r\n");
     }
 }
 

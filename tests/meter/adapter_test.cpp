@@ -173,6 +173,41 @@ TEST_F(NdaOverModem, DailyDataDayByDaySkippingADayWithout)
     EXPECT_EQ(events.debug.count("Status: BRAK DANYCH DLA DOBY [ms_NDaWaitForDays]"), 1);
 }
 
+TEST_F(NdaOverModem, ADamagedDayIsAskedAgainAndNotForever)
+{
+    c.setLZQJMode(lcmNDa24);
+    c.setDateFrom(vt.now().date());
+    c.setDateTo(vt.now().date());
+    nda.damagedOnline = 1;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(dataQuestions(), (QList<QByteArray>{"DAD011", "DAD011"}));
+    EXPECT_EQ(events.readouts.size(), 1);
+
+    events = Events(); // the handlers keep writing into it
+    nda.damagedOnline = 1000;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leDataCRCFailed});
+    EXPECT_EQ(events.debug.count("Status: CRC BAD [ms_NDaWaitForDays]"), 3);
+}
+
+TEST_F(NdaOverModem, AnAdapterWithoutDataIsReported)
+{
+    for (const TLZQJMode mode : {lcmNDaFR, lcmNDaProfile}) {
+        SCOPED_TRACE(int(mode));
+        events = Events();
+        c.setLZQJMode(mode);
+        nda.noData = true;
+        c.Connect();
+        ASSERT_TRUE(runToEnd());
+        EXPECT_EQ(events.errors, QList<int>{leNoDataAtNDA});
+        EXPECT_TRUE(events.debugContains("Status: Przystawka zwróciła brak danych [ms_WaitForData]"));
+        EXPECT_TRUE(events.readouts.isEmpty());
+    }
+}
+
 TEST_F(NdaOverModem, NoDayWithDataEndsWithNoProfileData)
 {
     c.setLZQJMode(lcmNDa24);
