@@ -243,6 +243,10 @@ void NdaAdapterSim::question(const QByteArray &q)
             --damagedOnline;
             answer[answer.size() - 1] = char(answer.back() ^ 0x5A);
         }
+        if (dayStopsHalfWay) {
+            send(answer.left(12));
+            return;
+        }
         send(answer + "\r\nendm.\r\n");
     }
 }

@@ -49,7 +49,8 @@ public:
     int damagedPackets = 0;    // packets sent with a wrong check character (each once)
     bool repeatPacketOnce = false; // sends a packet twice, as if "ISOK" was lost
     int damagedOnline = 0;     // online and day answers with a wrong block check
-    bool noData = false;       // every data question answered "Brak danych"
+    bool noData = false;
+    bool dayStopsHalfWay = false; // day answers break off after their first characters       // every data question answered "Brak danych"
     int statusPollsBefore3 = 2;
     bool busyOnR = false;
     bool silentOnR = false;

@@ -208,6 +208,43 @@ TEST_F(NdaOverModem, AnAdapterWithoutDataIsReported)
     }
 }
 
+TEST_F(NdaOverModem, ADayAnswerThatBreaksOffIsAskedAgainThenGivenUp)
+{
+    c.setLZQJMode(lcmNDa24);
+    c.setDateFrom(vt.now().date());
+    c.setDateTo(vt.now().date());
+    nda.dayStopsHalfWay = true;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(events.errors, QList<int>{leTooManyTries});
+    EXPECT_EQ(dataQuestions(), (QList<QByteArray>{"DAD011", "DAD011", "DAD011"}));
+}
+
+TEST_F(NdaOverModem, APacketMayTakeLongerOnASlowLine)
+{
+    const auto original = port.onPeerReceive;
+    for (const int baud : {2400, 9600}) {
+        SCOPED_TRACE(baud);
+        events = Events();
+        c.setComSpeed(baud);
+        c.setLZQJMode(lcmNDaFR);
+        c.setNDasmPacketTransmission(true);
+        nda.silentOnData = true;
+        QList<qint64> askedAt;
+        port.onPeerReceive = [&](const QByteArray &b) {
+            if (b == "DAT1\r\n")
+                askedAt << vt.tickCount();
+            original(b);
+        };
+        c.Connect();
+        ASSERT_TRUE(runToEnd());
+        ASSERT_GE(askedAt.size(), 2);
+        EXPECT_NEAR(askedAt[1] - askedAt[0], baud == 2400 ? 13000 : 9000, 5);
+        EXPECT_EQ(events.errors, QList<int>{leTooManyTries});
+        port.onPeerReceive = original;
+    }
+}
+
 TEST_F(NdaOverModem, NoDayWithDataEndsWithNoProfileData)
 {
     c.setLZQJMode(lcmNDa24);
