@@ -359,14 +359,12 @@ private:
     void stWaitForRAccept();
     void stWaitForStatus3();
     void stWaitForBAccept();
-public:
     // A question to the adapter through the command loop that stays unanswered: true when it
     // was asked often enough and the readout has ended.
     bool adapterAskedTooOften(const QString &tag);
     // The adapter's answers to a question through the command loop that end or repeat it (no
     // data, data being updated, no answer at all); true when the step is over.
     bool adapterWaitRules(const QString &tag);
-private:
     int m_adapterRestarts = 0;
 
     // ----- members

@@ -387,7 +387,13 @@ void TCustomLZQJ::stWaitForNDaPacket()
 void TCustomLZQJ::adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag)
 {
     if (++Counter > 50) {
-        adapterReadoutEnds(leNDAActualization, QStringLiteral("TRWA AKTUALIZACJA DANYCH W PRZYSTAWCE"), errorTag, true);
+        statusLine(QStringLiteral("TRWA AKTUALIZACJA DANYCH W PRZYSTAWCE"), tag);
+        MachineState = ms_Disconnect;
+        BreakOnlyMeter = true;
+        m_adapterRestarts = 0;
+        // The command loop's line spells the code its own way.
+        reportError(leNDAActualization, errorTag,
+                    tag == QLatin1String("ms_WaitForData") ? QStringLiteral("leNDaActualization") : QString());
         return;
     }
     SBuffer.clear();

@@ -38,13 +38,14 @@ int main(int argc, char **argv)
     const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
     const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
     const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed.", "n");
-    const QCommandLineOption device("device", "modem (default), nda or radio.", "kind");
-    const QCommandLineOption behind("behind", "Behind the modem: meter (default), wqt or nda.", "kind");
+    const QCommandLineOption device("device", "modem (default), nda or radio.", "kind", QStringLiteral("modem"));
+    const QCommandLineOption behind("behind", "Behind the modem: meter (default), wqt or nda.", "kind",
+                                    QStringLiteral("meter"));
     const QCommandLineOption password("password", "Password of the unit or adapter (default 1234; empty: none).",
                                       "text");
     const QCommandLineOption meters("meters", "Numbers of the adapter's meters, comma-separated.", "list");
     const QCommandLineOption dial("dial", "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
-                                  "answer");
+                                  "answer", QStringLiteral("connect"));
     const QCommandLineOption silent("silent", "The modem answers nothing.");
     p.addOptions({listen, pty, baud, device, behind, password, meters, dial, silent});
     p.process(app);
@@ -74,16 +75,16 @@ int main(int argc, char **argv)
         nda->meters << m;
     }
 
-    const QString kind = p.value(device, QStringLiteral("modem"));
+    const QString kind = p.value(device);
     std::unique_ptr<QObject> front;
     std::unique_ptr<sim::HayesModemSim> modem;
     if (kind == QLatin1String("modem")) {
         modem = std::make_unique<sim::HayesModemSim>(link);
-        const QString b = p.value(behind, QStringLiteral("meter"));
+        const QString b = p.value(behind);
         modem->setBehind(b == QLatin1String("wqt")   ? static_cast<sim::Behind *>(wqt.get())
                          : b == QLatin1String("nda") ? static_cast<sim::Behind *>(nda.get())
                                                      : static_cast<sim::Behind *>(&meter));
-        const QString d = p.value(dial, QStringLiteral("connect"));
+        const QString d = p.value(dial);
         using Dial = sim::HayesModemSim::Dial;
         modem->dialOutcome = d == QLatin1String("busy")          ? Dial::Busy
                              : d == QLatin1String("no-carrier")  ? Dial::NoCarrier

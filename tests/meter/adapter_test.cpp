@@ -303,6 +303,7 @@ TEST_F(NdaOverModem, AnAdapterThatKeepsUpdatingIsGivenUpAfter50)
     c.Connect();
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(events.errors, QList<int>{leNDAActualization});
+    EXPECT_TRUE(events.debugContains("Error: leNDaActualization [ms_WaitForData]"));
     EXPECT_EQ(dataQuestions().size(), 50);
 }
 
