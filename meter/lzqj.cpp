@@ -652,9 +652,16 @@ void TCustomLZQJ::AttachTerminal()
 
 QByteArray TCustomLZQJ::WrapTransparent(const QByteArray &S)
 {
+    const QByteArray wrapped = WrapTransparentText(S, FNDa2smEthTransparent, FNDa2smModTransparent, TransparentActive);
+    if (FWithElester && FWithTransparentETH) {
+        // On the radio link the text goes inside a data frame, sent here; nothing is left for
+        // the caller to send (the bare text would only confuse the radio modem).
+        sendRadioData(S);
+        return {};
+    }
     if (IsBuffLogging && IsPCLogging)
         BuffLog.append(maskSecrets(S));
-    return WrapTransparentText(S, FNDa2smEthTransparent, FNDa2smModTransparent, TransparentActive);
+    return wrapped;
 }
 
 void TCustomLZQJ::COMPutString(const QByteArray &T)
@@ -677,7 +684,10 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
     }
     if (PortDebugOn) {
         const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
-        writePortSent(link, platform::now(), maskSecrets(T), FWithMBus, AddDTToPort);
+        QByteArray logged = maskSecrets(T);
+        if (!FWQTPassword.isEmpty())
+            logged.replace(FWQTPassword, "***"); // the unit's and the adapter's log-on
+        writePortSent(link, platform::now(), logged, FWithMBus, AddDTToPort);
     }
 }
 

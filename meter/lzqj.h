@@ -404,9 +404,69 @@ private:
     void stRecalcIndex();
     void stGetFinalInfoKMO();
     void finishKMOBlocks();
+    // ----- links in stages (lzqj_modem.cpp, lzqj_radio.cpp, lzqj_adapter.cpp)
+    bool irdaHeadFound();
+    // A wait inside the modem initialisation: ends early at "OK" or a stop; false when the
+    // session was changed from outside meanwhile.
+    bool modemWait(int ms);
+    void sendLinkText(const QByteArray &text);
+    void linkUp(const QString &tag, int idleNumber);
+    void linkFailed(int code, const QString &status, const QString &tag);
+    void stInitModem();
+    void stConnectByModem();
+    void sendWQTPassword();
+    void stWaitForWQT();
+    void stWaitForWQTLogging();
+    void sendNDaPassword();
+    void stWaitForNDa();
+    void stWaitForNDaLogging();
+    void sendRadioFrame(const QByteArray &frame) override;
+    // Sends a text inside a radio data frame; false when it does not fit in one.
+    bool sendRadioData(const QByteArray &text);
+    void sendRegisterFrame(int frame);
+    void stRegElesterFrame(int frame);
+    void stWaitForRegFrame(int frame);
+    void stConnectByElester();
+    QByteArray adapterQuestion(const char *code) const;
+    void askAdapter(const QByteArray &question, const QString &tag);
+    void adapterReadoutEnds(int code, const QString &status, const QString &tag, bool keepLink);
+    void fireSetOnConnect(const QString &tag);
+    void adapterDailyWindow();
+    void adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag);
+    void stGetMeterList();
+    void stWaitForMeterList();
+    void stGetNDaThroughCommandLoop(const QByteArray &question, const QString &tag);
+    void stGetNDaNormalData();
+    void stGetNDaProfile();
+    void stGetNDaLastCycles();
+    void stSetPacketMode();
+    void stWaitForPacketMode();
+    void stGetNDaPacketData();
+    void stWaitForNDaPacket();
+    void stGetNDaOnline();
+    void stGetLastCyclesNDaLZQM();
+    void stAskOnline(const QByteArray &question, const QString &tag);
+    void stWaitForNDaOnline();
+    void stGetNDaDays();
+    void stNDaWaitForDays();
+    void sendTransparentCommand(char letter);
+    void transparentStartFails(int code, const QString &status, const QString &tag);
+    void stNDaTransparentStateR();
+    void stWaitForRAccept();
+    void stWaitForStatus3();
+    void stWaitForBAccept();
+    // A question to the adapter through the command loop that stays unanswered: true when it
+    // was asked often enough and the readout has ended.
+    bool adapterAskedTooOften(const QString &tag);
+    // The adapter's answers to a question through the command loop that end or repeat it (no
+    // data, data being updated, no answer at all); true when the step is over.
+    bool adapterWaitRules(const QString &tag);
+    int m_adapterRestarts = 0;
 
     // ----- members
     ReceiveParser m_parser{*this, *this};
+    // Builds the radio frames this component sends.
+    TFrameObject_ELESTER FElesterObj;
     platform::Timer *m_mainTimer;
     platform::Timer *m_wsErrorDelayed;
     platform::Timer *m_watchDogTimer;

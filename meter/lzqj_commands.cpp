@@ -214,6 +214,8 @@ void TCustomLZQJ::stWaitForData()
         Timer = platform::tickCount();
         fireReading();
     }
+    if (adapterWaitRules(tag))
+        return;
     const qint64 elapsed = platform::tickCount() - Timer;
     if (!GotSTX && (FWithGPRS || FWithRadio || FModemTransmission) && !isInteractiveMode(FLZQJMode)) {
         // On slow links a readout that does not start is asked for again by a new sign-on.
@@ -240,6 +242,8 @@ void TCustomLZQJ::stWaitForData()
         AddToDebug(QString::fromLatin1(SBuffer.text()));
         Command = LastCommand;
         if (FNDasmModemTransmission) {
+            if (adapterAskedTooOften(tag))
+                return;
             COMPutString(WrapTransparent(LastCommand));
             Timer = platform::tickCount();
         } else {

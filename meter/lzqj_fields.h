@@ -200,6 +200,23 @@ struct LzqjFields
     bool NoProfile = false, WasFound = false;
     QByteArray Forg232_0;
 
+    // Links in stages: the modem, the second unit WQT, the adapter NDa, the radio modem.
+    bool FWithHandyModem = false;
+    bool GotWQTPassword = false, GotWQTOK = false, WQTPassAccepted = false, WQTPassRejected = false;
+    bool GotNDaPassword = false, GotNDaOK = false, NDaPassAccepted = false, NDaPassRejected = false;
+    bool TooManyUsers = false, GotEND = false;
+    bool GotMeterList = false, GotNDaONLINE = false, StartCyclesReading = false;
+    bool GotPacketConfirm = false, GotNDAPacket = false;
+    bool GotStatus0 = false, GotStatus3 = false, GotStatus6 = false, GotStatus7 = false;
+    bool GotError0 = false, GotError1 = false;
+    // The adapter readout.
+    int NDaMeterIndex = -1;
+    quint32 NDaPacketTimeout = 7000;
+    quint8 LastPacket = 0;
+    QByteArray LastPacketBody;
+    int SI = 0, DB = 0, UB = 0, Max = 0;
+    qint64 TempTimer = 0;
+
     // The text of DataList as one text: every item followed by CR LF.
     QByteArray dataListText() const
     {

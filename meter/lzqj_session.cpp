@@ -134,26 +134,40 @@ void TCustomLZQJ::runState(int state)
     case ms_MBusSynchronizeAll:
     case ms_MBusSetTelegramTable: stMBusBroadcast(state); break;
 
-    // Links and readouts this component does not offer yet end the session saying so.
-    case ms_InitModem: notAvailable(QStringLiteral("ms_InitModem")); break;
-    case ms_ConnectByModem: notAvailable(QStringLiteral("ms_ConnectByModem")); break;
-    case ms_WaitForWQT:
-    case ms_WaitForWQTLogging: notAvailable(QStringLiteral("ms_WaitForWQT")); break;
-    case ms_WaitForNDa:
-    case ms_WaitForNDaLogging: notAvailable(QStringLiteral("ms_WaitForNDa")); break;
-    case ms_RegElesterFrameNo1:
-    case ms_WaitForRegFrameNo1:
-    case ms_RegElesterFrameNo2:
-    case ms_WaitForRegFrameNo2:
-    case ms_RegElesterFrameNo3:
-    case ms_WaitForRegFrameNo3:
-    case ms_ConnectByElester: notAvailable(QStringLiteral("ms_RegElesterFrameNo1")); break;
+    case ms_InitModem: stInitModem(); break;
+    case ms_ConnectByModem: stConnectByModem(); break;
+    case ms_WaitForWQT: stWaitForWQT(); break;
+    case ms_WaitForWQTLogging: stWaitForWQTLogging(); break;
+    case ms_WaitForNDa: stWaitForNDa(); break;
+    case ms_WaitForNDaLogging: stWaitForNDaLogging(); break;
+    case ms_RegElesterFrameNo1: stRegElesterFrame(1); break;
+    case ms_RegElesterFrameNo2: stRegElesterFrame(2); break;
+    case ms_RegElesterFrameNo3: stRegElesterFrame(3); break;
+    case ms_WaitForRegFrameNo1: stWaitForRegFrame(1); break;
+    case ms_WaitForRegFrameNo2: stWaitForRegFrame(2); break;
+    case ms_WaitForRegFrameNo3: stWaitForRegFrame(3); break;
+    case ms_ConnectByElester: stConnectByElester(); break;
+    case ms_GetMeterList: stGetMeterList(); break;
+    case ms_WaitForMeterList: stWaitForMeterList(); break;
+    case ms_GetNDaNormalData: stGetNDaNormalData(); break;
+    case ms_SetPacketMode: stSetPacketMode(); break;
+    case ms_WaitForPacketMode: stWaitForPacketMode(); break;
+    case ms_GetNDaPacketData: stGetNDaPacketData(); break;
+    case ms_WaitForNDaPacket: stWaitForNDaPacket(); break;
+    case ms_GetNDaOnline: stGetNDaOnline(); break;
+    case ms_WaitForNDaOnline: stWaitForNDaOnline(); break;
+    case ms_GetNDaProfile: stGetNDaProfile(); break;
+    case ms_GetNDaLastCycles: stGetNDaLastCycles(); break;
+    case ms_GetNDaDays: stGetNDaDays(); break;
+    case ms_NDaWaitForDays: stNDaWaitForDays(); break;
+    case ms_GetLastCyclesNDaLZQM: stGetLastCyclesNDaLZQM(); break;
+    case ms_NDaTransparentStateR: stNDaTransparentStateR(); break;
+    case ms_WaitForRAccept: stWaitForRAccept(); break;
+    case ms_WaitForStatus3: stWaitForStatus3(); break;
+    case ms_WaitForBAccept: stWaitForBAccept(); break;
+
     default:
-        if (state >= ms_GetMeterList && state <= ms_GetLastCyclesNDaLZQM)
-            notAvailable(QStringLiteral("ms_GetMeterList"));
-        else if (state >= ms_NDaTransparentStateR && state <= ms_WaitForBAccept)
-            notAvailable(QStringLiteral("ms_NDaTransparentStateR"));
-        else if (!runProfileState(state))
+        if (!runProfileState(state))
             notAvailable(QStringLiteral("ms_Profile"));
     }
 }
@@ -313,7 +327,8 @@ void TCustomLZQJ::ReadByModem()
         if (FNDa2smEthTransparent || FNDa2smModTransparent) {
             MachineState = ms_NDaTransparentStateR;
         } else {
-            GotHeader = GotVDEWNumber = false;
+            NDaMeterIndex = -1;
+            GotHeader = GotVDEWNumber = GotNoData = GotDataActualization = false;
             Header.clear();
             VDEWNR.clear();
             SBuffer.clear();
@@ -411,13 +426,6 @@ void TCustomLZQJ::stInit()
         MachineState = ms_Done;
         return;
     }
-    if (FWithElester) {
-        // The radio link is not offered yet: nothing would reach the meter.
-        notAvailable(QStringLiteral("msInit"));
-        MachineState = ms_Done;
-        return;
-    }
-
     // Port set-up.
     usePort(port, false);
     if (FWith485 || FWithCLO) {
@@ -425,6 +433,7 @@ void TCustomLZQJ::stInit()
         FWithIrda = FCheck2x = false;
     }
     if (tcp) {
+        TooManyUsers = GotEND = false;
         if (auto *socket = qobject_cast<platform::TcpClientPort *>(port)) {
             socket->setHost(FEthIP);
             socket->setPort(quint16(FEthPort));
@@ -468,9 +477,15 @@ void TCustomLZQJ::stInit()
         if (!tcp)
             port->discardInput();
         bool started = true;
-        if (FWithIrda) {
-            // The IrDA head is not offered yet (it is not missing).
-            notAvailable(QStringLiteral("ms_Init"));
+        const std::shared_ptr<bool> alive = m_alive;
+        const quint64 changes = m_outsideChanges;
+        const bool noHead = FWithIrda && !irdaHeadFound();
+        if (!*alive || changes != m_outsideChanges)
+            return; // the detection waits: a stop that came meanwhile stands
+        if (noHead) {
+            reportError(leNoIrda, QStringLiteral("ms_Init"));
+            statusLine(QStringLiteral("Brak IrDY"), tag);
+            MachineState = ms_Disconnect;
             started = false;
         }
         if (started) {

@@ -65,27 +65,34 @@ void ReceiveParser::run(const QByteArray &block)
         } catch (...) {
         }
     }
+    // 3. Radio frames: only the data of a whole frame go on.
+    const QByteArray text = f.FWithElester ? radioUnwrap(block) : block;
+    m_lastTextSize = text.size();
     // 4. Buffer.
     if (!f.FWithMBus) {
-        f.SBuffer.append(block);
-        m_blockBang = block.contains('!');
-        m_blockStx = block.contains(STX);
-        m_blockEtx = block.contains(ETX);
+        f.SBuffer.append(text);
+        m_blockBang = text.contains('!');
+        m_blockStx = text.contains(STX);
+        m_blockEtx = text.contains(ETX);
         if (f.IsBuffLogging && f.IsDeviceLogging)
-            f.BuffLog.append(masked);
+            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
         if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
             f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
     }
     // 5. Counters.
-    if (!block.isEmpty())
+    if (!text.isEmpty())
         f.DataArrived = true;
-    f.RecievedCounter += block.size();
-    f.PartialCounter += block.size();
+    f.RecievedCounter += text.size();
+    f.PartialCounter += text.size();
     // 6. M-Bus mode ends here.
     if (f.FWithMBus) {
         mbus(block);
         return;
     }
+
+    // 7, 8. The lost carrier and the keyword answers of the links in stages.
+    lostCarrier();
+    linkKeywords();
 
     const int state = f.MachineState;
     const TLZQJMode mode = f.FLZQJMode;
@@ -114,8 +121,11 @@ void ReceiveParser::run(const QByteArray &block)
             f.GotLN = true;
         if (!f.GotPN && f.SBuffer.contains(')'))
             f.GotPN = true;
-        if (f.FNDasmModemTransmission)
+        if (f.FNDasmModemTransmission) {
             f.GotNoData = f.SBuffer.contains("Brak danych");
+            if (!f.GotHeader)
+                adapterHeader();
+        }
     }
     // 19. Debris on the line before the sign-on.
     if (state == ms_CheckForDebris && f.SBuffer.size() > 20)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/lzqj_fields.h"
+#include "meter/radio_frame.h"
 #include "meter/secret_mask.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ public:
         // A good M-Bus long frame: its user data (C field to the last data byte) and the index
         // of its last byte. True when this was the readout's last telegram.
         virtual bool mbusTelegram(const QByteArray &userData, int lastIndex) = 0;
+        // Sends a radio frame at once, unframed (confirmations and registration repeats).
+        virtual void sendRadioFrame(const QByteArray &frame) { Q_UNUSED(frame) }
     };
 
     // During the sign-on the answer buffer never holds more than this: an identification
@@ -56,6 +59,13 @@ private:
     void tableEnd();
     // True when it put a moved-aside front of the answer back.
     bool partialBuffering();
+    // Links in stages (receive_links.cpp): the radio frame around a block, the lost carrier,
+    // the keyword answers of modems, the second unit and the adapter, the adapter's header.
+    QByteArray radioUnwrap(const QByteArray &block);
+    void lostCarrier();
+    void linkKeywords();
+    void adapterHeader();
+    bool packetTest();
     void log(const QString &line) { m_hooks.debugLine(line); }
 
     // code(value): the value and the whole register, when the code stands in the buffer
@@ -87,6 +97,10 @@ private:
     bool m_blockBang = false;
     bool m_blockStx = false;
     bool m_blockEtx = false;
+    // Received radio frames are parsed here.
+    TFrameObject_ELESTER m_radio;
+    // Characters the current block added to the buffer.
+    qsizetype m_lastTextSize = 0;
 };
 
 } // namespace meter

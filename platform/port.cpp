@@ -73,6 +73,34 @@ void SerialLinePort::setRts(bool on)
         emit logLine(QStringLiteral("%1: RTS not set (%2)").arg(m_device, m_port->errorString()));
 }
 
+Port::LineSettings SerialLinePort::lineSettings() const
+{
+    LineSettings s;
+    s.baud = m_baud;
+    s.dataBits = m_dataBits;
+    s.parity = m_parity == Parity::Even ? 1 : m_parity == Parity::Odd ? 2 : 0;
+    s.stopBits = m_stopBits;
+    s.dtr = m_dtr;
+    s.rts = m_rts;
+    return s;
+}
+
+void SerialLinePort::setLineSettings(const LineSettings &s)
+{
+    setBaudRate(s.baud);
+    m_dataBits = s.dataBits;
+    m_parity = s.parity == 1 ? Parity::Even : s.parity == 2 ? Parity::Odd : Parity::None;
+    m_stopBits = s.stopBits;
+    applyLineSettings();
+    setDtr(s.dtr);
+    setRts(s.rts);
+}
+
+bool SerialLinePort::clearToSend() const
+{
+    return m_port->isOpen() && (m_port->pinoutSignals() & QSerialPort::ClearToSendSignal);
+}
+
 void SerialLinePort::applyLineSettings()
 {
     if (!m_port->isOpen())
@@ -301,6 +329,27 @@ qint64 FakePort::write(const QByteArray &bytes)
 void FakePort::setBaudRate(int baud)
 {
     m_baud = baud;
+}
+
+Port::LineSettings FakePort::lineSettings() const
+{
+    LineSettings settings = Port::lineSettings();
+    if (m_baud > 0)
+        settings.baud = m_baud;
+    return settings;
+}
+
+void FakePort::setLineSettings(const LineSettings &settings)
+{
+    Port::setLineSettings(settings);
+    setBaudRate(settings.baud);
+}
+
+void FakePort::setRequestToSend(bool on)
+{
+    Port::setRequestToSend(on);
+    if (onPeerRequestToSend)
+        onPeerRequestToSend(on);
 }
 
 QByteArray FakePort::readAll()

@@ -48,6 +48,23 @@ public:
 
     // Receive errors a serial line reports; the bytes around them may be damaged.
     enum LineError { LineBuffer = 1, LineOverrun = 2, LineParity = 3, LineFraming = 4 };
+    // The line settings of a serial line. Other ports keep them without effect (the fake port
+    // keeps them for tests to look at).
+    struct LineSettings
+    {
+        int baud = 9600;
+        int dataBits = 8;
+        int parity = 0; // 0 none, 1 even, 2 odd
+        int stopBits = 1;
+        bool dtr = true;
+        bool rts = true;
+        bool operator==(const LineSettings &) const = default;
+    };
+    virtual LineSettings lineSettings() const { return m_line; }
+    virtual void setLineSettings(const LineSettings &settings) { m_line = settings; }
+    // The modem-control lines: RTS out, CTS in. A port without them reads CTS as off.
+    virtual void setRequestToSend(bool on) { m_line.rts = on; }
+    virtual bool clearToSend() const { return false; }
 
 signals:
     void readyRead();
@@ -65,6 +82,7 @@ protected:
 
 private:
     QString m_error;
+    LineSettings m_line;
 };
 
 // A serial line through QSerialPort, 8N1 unless set otherwise, no flow control.
@@ -99,6 +117,10 @@ public:
     void discardInput() override;
     // Blocks until the output has left the line (tcdrain).
     void drain();
+    LineSettings lineSettings() const override;
+    void setLineSettings(const LineSettings &settings) override;
+    void setRequestToSend(bool on) override { setRts(on); }
+    bool clearToSend() const override;
 
 private:
     void applyLineSettings();
@@ -169,8 +191,16 @@ public:
     // port it has no speed.
     void setBaudRate(int baud) override;
     int baudRate() const override { return m_behaveAs == Kind::Tcp ? 0 : m_baud; }
+    // The line settings carry the same speed.
+    LineSettings lineSettings() const override;
+    void setLineSettings(const LineSettings &settings) override;
+    void setRequestToSend(bool on) override;
+    bool clearToSend() const override { return m_cts; }
 
     // --- the peer's side
+    // The peer's CTS line, and what it sees of RTS (called at once when the program sets it).
+    void setPeerClearToSend(bool on) { m_cts = on; }
+    std::function<void(bool)> onPeerRequestToSend;
     std::function<void(const QByteArray &)> onPeerReceive;
     std::function<void()> onPeerOpened; // the program opened (or connected) the port
     std::function<void()> onPeerClosed; // the program closed the port
@@ -203,6 +233,7 @@ private:
     int m_deliveryBaud = 0;
     QByteArray m_input;
     QList<QByteArray> m_writes;
+    bool m_cts = false;
 };
 
 // A serial device present on this machine.

@@ -101,12 +101,11 @@ struct NotCarried
     int code;
 };
 
-TEST_F(Session, FunctionsNotOfferedYetSaySoAndEndTheSession)
+TEST_F(Session, LinksWithoutTheirDeviceEndTheSessionWithTheirCode)
 {
     const NotCarried cases[] = {
-        {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leFunctionNotAvailable},
-        {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leFunctionNotAvailable},
-        {"radio", [](TCustomLZQJ &x) { x.setWithElester(true); }, leFunctionNotAvailable},
+        {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leModemInitError},
+        {"IrDA head", [](TCustomLZQJ &x) { x.setWithIrda(true); }, leNoIrda},
         // The addressed read call serves the maker's meters only.
         {"read call of another family",
          [](TCustomLZQJ &x) {
@@ -131,11 +130,6 @@ TEST_F(Session, FunctionsNotOfferedYetSaySoAndEndTheSession)
         ASSERT_TRUE(vt.runUntil([&] { return !x.MainTimer()->isEnabled(); }, 120000));
         ASSERT_FALSE(e.errors.isEmpty());
         EXPECT_EQ(e.errors.first(), k.code);
-        if (k.code == leFunctionNotAvailable) {
-            // Said plainly, never as a fault of the hardware or the line.
-            EXPECT_EQ(TCustomLZQJ::GetMainResultStr(k.code), QStringLiteral("Błąd: Funkcja niedostępna"));
-            EXPECT_EQ(e.errors.size(), 1);
-        }
         EXPECT_EQ(e.disconnects, 1);
         EXPECT_FALSE(p.isOpen());
     }

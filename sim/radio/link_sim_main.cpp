@@ -1,0 +1,103 @@
+// link-sim: the devices in front of a meter, on a loopback TCP port or a pseudo-terminal, for
+// trying the meter component's links in stages without hardware: a Hayes modem with a meter,
+// a communication unit WQT or an adapter NDa behind it; an adapter NDa reached over TCP; or the
+// Elester radio modem with a meter at the far end.
+#include "sim/adapter/nda_adapter_sim.h"
+#include "sim/adapter/wqt_unit_sim.h"
+#include "sim/modem/behind.h"
+#include "sim/modem/hayes_modem_sim.h"
+#include "sim/radio/radio_modem_sim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "link-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("link-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Simulated devices between the meter component and a meter: a Hayes modem (--device modem) "
+        "with a meter, a unit WQT or an adapter NDa behind it (--behind), an adapter NDa on its own "
+        "(--device nda, over TCP), or the Elester radio modem (--device radio)."));
+    p.addHelpOption();
+    const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
+    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
+    const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed.", "n");
+    const QCommandLineOption device("device", "modem (default), nda or radio.", "kind", QStringLiteral("modem"));
+    const QCommandLineOption behind("behind", "Behind the modem: meter (default), wqt or nda.", "kind",
+                                    QStringLiteral("meter"));
+    const QCommandLineOption password("password", "Password of the unit or adapter (default 1234; empty: none).",
+                                      "text");
+    const QCommandLineOption meters("meters", "Numbers of the adapter's meters, comma-separated.", "list");
+    const QCommandLineOption dial("dial", "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
+                                  "answer", QStringLiteral("connect"));
+    const QCommandLineOption silent("silent", "The modem answers nothing.");
+    p.addOptions({listen, pty, baud, device, behind, password, meters, dial, silent});
+    p.process(app);
+
+    sim::LinkOptions linkOptions;
+    linkOptions.listen = p.value(listen);
+    linkOptions.pty = p.isSet(pty);
+    linkOptions.baud = p.value(baud).toInt();
+    if (linkOptions.pty == p.isSet(listen))
+        return fail(QStringLiteral("choose one of --listen or --pty"));
+    sim::SimLink *link = sim::createCommandLineLink(linkOptions, &app);
+    if (!link)
+        return 1;
+
+    sim::MiniIecMeter meter;
+    auto nda = std::make_unique<sim::NdaAdapterSim>(&meter);
+    auto wqt = std::make_unique<sim::WqtUnitSim>(&meter);
+    if (p.isSet(password)) {
+        nda->password = wqt->password = p.value(password).toLatin1();
+    }
+    const QStringList numbers = p.value(meters).isEmpty() ? QStringList{QStringLiteral("12345678")}
+                                                           : p.value(meters).split(u',');
+    for (const QString &n : numbers) {
+        sim::NdaMeter m;
+        m.number = n.trimmed().toLatin1();
+        m.identification = "MRV5KMO-" + m.number + "-VP01.62";
+        nda->meters << m;
+    }
+
+    const QString kind = p.value(device);
+    std::unique_ptr<QObject> front;
+    std::unique_ptr<sim::HayesModemSim> modem;
+    if (kind == QLatin1String("modem")) {
+        modem = std::make_unique<sim::HayesModemSim>(link);
+        const QString b = p.value(behind);
+        modem->setBehind(b == QLatin1String("wqt")   ? static_cast<sim::Behind *>(wqt.get())
+                         : b == QLatin1String("nda") ? static_cast<sim::Behind *>(nda.get())
+                                                     : static_cast<sim::Behind *>(&meter));
+        const QString d = p.value(dial);
+        using Dial = sim::HayesModemSim::Dial;
+        modem->dialOutcome = d == QLatin1String("busy")          ? Dial::Busy
+                             : d == QLatin1String("no-carrier")  ? Dial::NoCarrier
+                             : d == QLatin1String("no-answer")   ? Dial::NoAnswer
+                             : d == QLatin1String("no-dialtone") ? Dial::NoDialTone
+                                                                 : Dial::Connect;
+        modem->silent = p.isSet(silent);
+    } else if (kind == QLatin1String("nda")) {
+        front = std::make_unique<sim::BehindOnLink>(link, nda.get());
+    } else if (kind == QLatin1String("radio")) {
+        front = std::make_unique<sim::RadioModemSim>(link, &meter);
+    } else {
+        return fail(QStringLiteral("unknown device %1").arg(kind));
+    }
+    return app.exec();
+}
