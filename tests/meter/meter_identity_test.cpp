@@ -206,7 +206,7 @@ TEST(ComponentProperties, ADefaultOnlineReadoutReportsNothingRead)
     int reports = 0;
     c.OnOnlineReaded = [&](TCustomLZQJ *, TOnlineRec r) {
         ++reports;
-        EXPECT_TRUE(std::isnan(r.P));
+        EXPECT_TRUE(std::isnan(r.P[0]));
         EXPECT_EQ(r.CzuM, -1);
         EXPECT_EQ(r.DT, 0);
     };
