@@ -474,7 +474,8 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         char buf[16] = {'$'};
         const std::string_view digits = characters(after, 1, row.Width);
         const std::size_t len = std::min<std::size_t>(digits.size(), sizeof buf - 1);
-        std::memcpy(buf + 1, digits.data(), len);
+        if (len)
+            std::memcpy(buf + 1, digits.data(), len);
         const int n = convertInteger(std::string_view(buf, len + 1), TOnlineFallback::ofNone);
         if (row.Form == TOnlineForm::FlagsHighBits) {
             switch (n & 0xC000) {
