@@ -48,6 +48,16 @@ TEST(OnlineDecoder, ControlCharactersStayInTheLines)
     EXPECT_DOUBLE_EQ(r.record.StatePP[1], 6);
 }
 
+TEST(OnlineDecoder, AnImportLineTakesTheNextLineAsItsExportLine)
+{
+    // The export line after the last CR LF is not a line: the import value has no export.
+    EXPECT_TRUE(decode("VONIR", 400, "1.7.0(1*kW)\r\n2.7.0(0*kW)").abandoned);
+    // Whatever follows is the export line; its value starts where the export code would end.
+    const auto r = decode("VONIR", 400, readout("1.7.0(0*kW)\nxxxxx 3*kW"));
+    EXPECT_FALSE(r.abandoned);
+    EXPECT_DOUBLE_EQ(r.record.P[0], -3);
+}
+
 TEST(OnlineDecoder, TheKiloDivisorComesFromTheRawText)
 {
     const struct
