@@ -5,6 +5,9 @@
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
+#include "meter/online/online_decoder.h"
+#include "meter/online/online_number.h"
+#include "meter/online/online_request.h"
 #include "meter/secret_mask.h"
 #include "meter/service_conf.h"
 #include "meter/trace_outputs.h"
@@ -166,6 +169,12 @@ QByteArray TCustomLZQJ::GetBufferForLogging()
 
 void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
 {
+    AddToDebug(QStringLiteral("Status: Wejście w ReadOnline %1 %2 [ReadOnline]").arg(co_online).arg(co_stany));
+    // A primary M-Bus address that is no number is refused before the readout starts.
+    if (FWithMBus && FMBusAddr == atBasic && !online::parseInteger(std::string_view(FMBusNo.constData(), FMBusNo.size()))) {
+        AddToDebug(QStringLiteral("Status: Błędny adres MBus: %1 [ReadOnline]").arg(QString::fromLatin1(FMBusNo)));
+        return;
+    }
     SendTimeOut = 1;
     IsOnlineReaded = true;
     OnlineBuffer.clear();
@@ -174,25 +183,59 @@ void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
         readOnlineMBus(co_stany);
         return;
     }
-    if (m_onlineReadout)
-        FCommandList = m_onlineReadout->commands(*this, co_online, co_stany);
+    FCommandList = m_onlineReadout ? m_onlineReadout->commands(*this, co_online, co_stany)
+                                   : online::OnlineRequestCommands(typek, GetMRVSoft(), GetMeterSoftByte(), co_online,
+                                                                   co_stany);
     FLZQJMode = lcmRR;
+    if (FCommandList.isEmpty()) {
+        // Nothing to ask this model: the owner gets the record with nothing read at once
+        // instead of waiting for a readout that never comes.
+        AddToDebug(QStringLiteral("Status: Brak poleceń odczytu online dla %1 [ReadOnline]")
+                       .arg(QString::fromLatin1(typek)));
+        DecodeOnline(QByteArray());
+    }
+}
+
+double TCustomLZQJ::GetUnitMultiplier(quint8 Kind, const QByteArray &UnitText)
+{
+    return online::GetUnitMultiplier(Kind, std::string_view(UnitText.constData(), UnitText.size()));
 }
 
 void TCustomLZQJ::DecodeOnline(const QByteArray &s)
 {
+    AddToDebug(QStringLiteral("Status: Wejście w DecodeOnline [Decode Online]"));
     TOnlineRec rec;
+    bool abandoned = false;
     if (m_onlineReadout) {
         try {
             rec = m_onlineReadout->decode(*this, s);
         } catch (...) {
-            rec = TOnlineRec();
+            abandoned = true;
         }
+    } else {
+        online::OnlineDecodeInput in;
+        in.text = s;
+        in.typek = typek;
+        in.mrvSoft = GetMRVSoft();
+        in.softByte = GetMeterSoftByte();
+        in.meterNumber = GetMeterNumber();
+        const online::OnlineDecodeResult r = online::DecodeOnlineText(in);
+        rec = r.record;
+        abandoned = r.abandoned;
     }
+    if (abandoned) {
+        AddToDebug(QStringLiteral("Status: Except w DecodeOnline [DecodeOnline]"));
+        rec = TOnlineRec();
+    }
+    AddToDebug(QStringLiteral("Status: Koniec DecodeOnline [DecodeOnline]"));
     IsOnlineReaded = false;
     OnlineBuffer.clear();
-    if (OnOnlineReaded)
+    AddToDebug(QStringLiteral("Status: Koniec Online zgaszony [DecodeOnline]"));
+    if (OnOnlineReaded) {
+        AddToDebug(QStringLiteral("Status: Przed OnOnlineCompleted [DecodeOnline]"));
         OnOnlineReaded(this, rec);
+        AddToDebug(QStringLiteral("Status: Po OnOnlineCompleted [DecodeOnline]"));
+    }
 }
 
 bool TCustomLZQJ::mbusTelegram(const QByteArray &userData, int lastIndex)

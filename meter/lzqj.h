@@ -157,6 +157,8 @@ public:
     QString GetMBusData() const;
     void ReadOnline(quint32 co_online, quint32 co_stany);
     void DecodeOnline(const QByteArray &s);
+    // The unit factor of the online decoder's unit-scaled rows.
+    static double GetUnitMultiplier(quint8 Kind, const QByteArray &UnitText);
     void SetNullDelay(bool _Wysylac, int _Ile, int _delay);
     QByteArray GetBufferForLogging();
     // Starts a load-profile readout on a session that is signed on.
@@ -220,6 +222,8 @@ public:
     platform::Timer *MachineWatchDog() const { return m_machineWatchDog; }
 
 private:
+    // The M-Bus path of ReadOnline: the application reset that starts an M-Bus readout.
+
     // ----- ReceiveParser::Hooks
     void debugLine(const QString &line) override { AddToDebug(line); }
     void rawReceived(const QByteArray &block) override;

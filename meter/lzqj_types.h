@@ -2,6 +2,8 @@
 
 // The enumerations, records and event types of the meter-communication component.
 
+#include "meter/online/online_record.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -221,32 +223,6 @@ enum TLZQJState : int {
     ms_SendDisconnect = 253,
     ms_Disconnect = 254,
     ms_Done = 255,
-};
-
-// One meter's decoded online readout. A value not read is NaN (real fields) or -1 (integer
-// fields); the date-time stays 0.
-struct TOnlineRec
-{
-    static constexpr double NotRead = std::numeric_limits<double>::quiet_NaN();
-
-    QByteArray Meter_Num;
-    double DT = 0;
-    double P = NotRead, Q = NotRead, S = NotRead;
-    double PPNMin = NotRead, PMNMin = NotRead, QPNMin = NotRead, QMNMin = NotRead;
-    double PPNVal = NotRead, PMNVal = NotRead, QPNVal = NotRead, QMNVal = NotRead;
-    double U[3] = {NotRead, NotRead, NotRead};
-    double I[3] = {NotRead, NotRead, NotRead};
-    double Thd[3] = {NotRead, NotRead, NotRead};
-    double ThdI[3] = {NotRead, NotRead, NotRead};
-    int CzuM = -1, CzuP = -1;
-    double StatePP[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StatePM[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQP[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQM[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQ1[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQ2[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQ3[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
-    double StateQ4[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
 };
 
 // A load-profile entry and the post-processed cycles (declared for `OnProfileProcessed`, which

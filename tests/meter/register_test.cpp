@@ -298,7 +298,7 @@ struct TwoRegisterOnline : OnlineReadout
     {
         decoded = text;
         TOnlineRec r;
-        r.P = 1.5;
+        r.P[0] = 1.5;
         return r;
     }
 };
@@ -310,7 +310,7 @@ TEST_F(Registers, AnOnlineReadoutCollectsItsAnswersAndDecodesThemOnce)
     TwoRegisterOnline online;
     c.setOnlineReadout(&online);
     QList<double> powers;
-    c.OnOnlineReaded = [&](TCustomLZQJ *, TOnlineRec r) { powers << r.P; };
+    c.OnOnlineReaded = [&](TCustomLZQJ *, TOnlineRec r) { powers << r.P[0]; };
     ASSERT_TRUE(connectIdle(lcmRR));
     c.ReadOnline(1, 0);
     ASSERT_TRUE(runUntil([&] { return !powers.isEmpty(); }));
