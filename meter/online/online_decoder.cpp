@@ -308,17 +308,51 @@ void TOnlineRun::tryRows(std::span<const TOnlineRegisterRec> rows)
     }
 }
 
-std::size_t TOnlineRun::match(const TOnlineRegisterRec &row) const
+std::size_t TOnlineRun::findInLine(std::string_view code)
+{
+    if (code.size() < 2 || code.back() != '(')
+        return findCode(line, code);
+    if (line.data() != m_parenLine.data() || line.size() != m_parenLine.size()) {
+        m_parenLine = line;
+        m_parenCount = 0;
+        if (line.size() > 0xFFFF) {
+            m_parenCount = -1;
+        } else {
+            for (std::size_t at = line.find('('); at != npos; at = line.find('(', at + 1)) {
+                if (m_parenCount == 8) {
+                    m_parenCount = -1;
+                    break;
+                }
+                m_parens[m_parenCount++] = static_cast<quint16>(at);
+            }
+        }
+    }
+    if (m_parenCount < 0)
+        return findCode(line, code);
+    const std::size_t len = code.size();
+    for (int k = 0; k < m_parenCount; ++k) {
+        const std::size_t at = m_parens[k];
+        if (at + 1 < len)
+            continue;
+        const std::size_t start = at + 1 - len;
+        if (line[at - 1] == code[len - 2] && line[start] == code[0] &&
+            std::memcmp(line.data() + start, code.data(), len - 1) == 0)
+            return start;
+    }
+    return npos;
+}
+
+std::size_t TOnlineRun::match(const TOnlineRegisterRec &row)
 {
     const std::string_view code = row.Code;
     switch (row.Match) {
     case TOnlineMatch::omAnywhere:
-        return findCode(line, code);
+        return findInLine(code);
     case TOnlineMatch::omAt1:
         return line.starts_with(code) ? 0 : npos;
     case TOnlineMatch::omAt1Or4:
         if ((line.size() >= 3 && line.substr(3).starts_with(code)) || line.starts_with(code))
-            return findCode(line, code);
+            return findInLine(code);
         return npos;
     case TOnlineMatch::omColonOrSTX: {
         const std::size_t at = findCode(line, code);
@@ -494,7 +528,8 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         char buf[16] = {'$'};
         const std::string_view digits = characters(after, 1, row.Width);
         const std::size_t len = std::min<std::size_t>(digits.size(), sizeof buf - 1);
-        std::memcpy(buf + 1, digits.data(), len);
+        if (len)
+            std::memcpy(buf + 1, digits.data(), len);
         const int n = convertInteger(std::string_view(buf, len + 1), TOnlineFallback::ofNone);
         if (row.Form == TOnlineForm::FlagsHighBits) {
             switch (n & 0xC000) {

@@ -56,6 +56,13 @@ public:
     const TOnlineLineRule *lines = &OnlineCrLfLines;
     std::string appendedRest;  // the rest after `appendToRest`
 
+private:
+    std::string_view m_parenLine;  // the line whose "(" positions are kept
+    quint16 m_parens[8] = {};
+    int m_parenCount = -1;  // -1: not kept (too many, or a line too long)
+
+public:
+
     [[noreturn]] static void abandon() { throw OnlineAbandon{}; }
 
     // Runs the rows of a variant over the whole text.
@@ -63,7 +70,7 @@ public:
     // Tries every row on the current line.
     void tryRows(std::span<const TOnlineRegisterRec> rows);
     // Where the row's code first occurs in the current line when its match holds, else npos.
-    std::size_t match(const TOnlineRegisterRec &row) const;
+    std::size_t match(const TOnlineRegisterRec &row);
     // The row's standard action, the code found at `codePos`.
     void act(const TOnlineRegisterRec &row, std::size_t codePos);
 
@@ -81,6 +88,10 @@ public:
     double convertDecimal(std::string_view text, TOnlineFallback fallback, TOnlineScale scale = TOnlineScale::oscNone,
                           quint8 unitKind = 0, std::string_view unit = {}) const;
     int convertInteger(std::string_view text, TOnlineFallback fallback = TOnlineFallback::ofNone) const;
+
+    // Where `code` first occurs in the current line (npos when it does not): findCode with the
+    // positions of the line's "(" kept while the line stays the same.
+    std::size_t findInLine(std::string_view code);
 
     // The real field a target names (null for integer fields and none).
     double *realField(TOnlineTarget t);

@@ -210,11 +210,13 @@ TEST(ComponentProperties, ADefaultOnlineReadoutReportsNothingRead)
         EXPECT_EQ(r.CzuM, -1);
         EXPECT_EQ(r.DT, 0);
     };
+    // No model: nothing to ask, so the record with nothing read comes at once.
     c.ReadOnline(1, 0);
     EXPECT_EQ(c.LZQJMode(), lcmRR);
-    EXPECT_TRUE(c.IsOnlineReaded);
-    c.DecodeOnline("/MRV5KMO\r\n");
     EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(c.IsOnlineReaded);
+    c.DecodeOnline("/MRV5KMO\r\n");
+    EXPECT_EQ(reports, 2);
     EXPECT_FALSE(c.IsOnlineReaded);
 }
 

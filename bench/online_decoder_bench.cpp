@@ -1,0 +1,82 @@
+// Decodes a large synthetic online readout of each section family and prints the throughput in
+// register lines per second, and the time as a fraction of the readout's time on the wire at
+// 9600 baud (10 bits a byte).
+#include "meter/online/online_decoder.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace meter::online;
+
+namespace {
+
+struct Family
+{
+    const char *name;
+    const char *typek;
+    int firmware;
+    const char *lines;  // one round of register lines, each ending in CR LF
+};
+
+const Family Families[] = {
+    {"TVR (older numbering, 120-499)", "TVR", 120,
+     "29.(05-11-09)\r\n28.(10:11:12)\r\n107(12;1500)\r\n0.4.(15:2500)\r\n110.0(06)\r\n0.8.0(123.45)\r\n"
+     "0.8.1(1.5)\r\n0.8.2(2.5)\r\n0.8.3(3.5)\r\n0.8.4(4.5)\r\n"},
+    {"PELQ (OBIS, pairs, quadrants)", "PELQ", 0,
+     "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n1.7.0(1.50*kW)\r\n2.7.0(0.00*kW)\r\n21.7.0(0.5*kW)\r\n22.7.0(0*kW)\r\n"
+     "1.4.0(1234*kW)(07)\r\n6.4.0(0.25*kvar)(07)\r\n32.7.0(231.5*V)\r\n31.7.0(4.5*A)\r\n133.0.0(000E)\r\n"
+     "1.8.0(012345.678*kWh)\r\n2.8.3(12.5*kWh)\r\n4.8.4(2.5*kvarh)\r\n5.8.0(123.4*kvarh)\r\n8.8.4(1234*varh)\r\n"},
+    {"KMO 400 (OBIS)", "KMO", 400,
+     "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n3.7.0(0.2*kvar)\r\n4.7.0(0*kvar)\r\n2.4.0(2500*kW)(15)\r\n"
+     "52.7.0(230.2*V)\r\n133.0.0(0006)\r\n1.8.2(5.5*kWh)\r\n3.8.0(7.25*kvarh)\r\n4.8.4(1*kvarh)\r\n"},
+    {"VONIR 100-299 (lists)", "VONIR", 150,
+     "29.(05-11-09)\r\n28.(10:11:12)\r\n107(15:1.2;1.3;1.4;3.9)\r\n109(15:1200;1300;1400;3900)\r\n"
+     "0.4.(15:1.0;2.0;3.0;4.0)\r\n97.5.6(230.1;230.2;230.3;)\r\n97.4.4(1.1;1.2;1.3)\r\n110.0(0F)\r\n"
+     "0.8.0(123.4)\r\n3.8.4(5)\r\n"},
+    {"xRU 200 (M-Bus lines)", "xRU", 301,
+     "29.(05-11-09)\r\n28.(10:11:12)\r\n107( 1.5; 2.5;-0.5; 3.5)\r\n109( 0.1; 0.2; 0.3; 0.6)\r\n"
+     "97.5.6(230.1;230.2;230.3;)\r\n110.1(06)\r\n0.8.0(1.5)\r\n1.8.1(2.5)\r\n2.8.2(3.5)\r\n0.8.1.01(7)\r\n"},
+    {"xWOF (two forms)", "xWOF", 0,
+     "107(1.5)\r\n107(1.2;1.3;1.4;3.9)\r\n97.5.6(230.1;)\r\n97.4.4(5.5)\r\n0.8.0(1)\r\n"},
+};
+
+int countLines(const QByteArray &s) { return static_cast<int>(s.count("\r\n")); }
+
+} // namespace
+
+int main()
+{
+    std::printf("%-34s %12s %14s %10s\n", "family", "lines", "lines/s", "wire share");
+    for (const Family &f : Families) {
+        QByteArray text;
+        while (text.size() < 8 * 1024 * 1024)
+            text += f.lines;
+        text += "!\r\n\x03" "A";
+        const int lines = countLines(text);
+        OnlineDecodeInput in;
+        in.text = text;
+        in.typek = f.typek;
+        in.mrvSoft = f.firmware;
+        in.meterNumber = "12345678";
+        // One warm-up pass, then the best of three.
+        DecodeOnlineText(in);
+        qint64 best = -1;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const OnlineDecodeResult r = DecodeOnlineText(in);
+            const qint64 ns = clock.nsecsElapsed();
+            if (r.abandoned) {
+                std::printf("%s: abandoned\n", f.name);
+                return 1;
+            }
+            if (best < 0 || ns < best)
+                best = ns;
+        }
+        const double seconds = best / 1e9;
+        const double wireSeconds = text.size() * 10.0 / 9600.0;
+        std::printf("%-34s %12d %14.0f %9.5f%%\n", f.name, lines, lines / seconds, 100.0 * seconds / wireSeconds);
+    }
+    return 0;
+}
