@@ -4,12 +4,11 @@
 // a comparison of every field of the record (NaN equals NaN).
 
 #include "meter/online/online_record.h"
-
-#include <QDate>
-#include <QTime>
+#include "online_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -20,14 +19,8 @@ namespace online_test {
 
 using Fields = std::vector<std::pair<std::string_view, double>>;
 
-inline constexpr double NaN = meter::OnlineNotRead;
-
-// Days since 30 December 1899, the time of day as the fraction.
-inline double dt(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
-{
-    const double days = y ? static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, m, d))) : 0.0;
-    return days + QTime(0, 0).secsTo(QTime(h, mi, s)) / 86400.0;
-}
+using onlinetest::dt;
+using onlinetest::tod;
 
 // Sets the field `name` ("P0", "U1", "StateQ23", "PPNMin", "DT", ...) of `r`.
 inline void setField(meter::TOnlineRec &r, std::string_view name, double v)

@@ -17,15 +17,10 @@ namespace {
 
 const QByteArray Number = "12345678";
 
+// The firmware value serves as both GetMRVSoft and GetMeterSoftByte.
 OnlineDecodeResult decode(const char *typek, int firmware, const QByteArray &text)
 {
-    OnlineDecodeInput in;
-    in.text = text;
-    in.typek = QByteArrayView(typek);
-    in.mrvSoft = firmware;
-    in.softByte = firmware;
-    in.meterNumber = Number;
-    return DecodeOnlineText(in);
+    return onlinetest::decode(typek, firmware, text, firmware);
 }
 
 // Rows per firmware variant of the sections 13 (from firmware 300) to 21.
@@ -206,7 +201,7 @@ TEST(OnlineLzqm, Section14)
         {"LZQM", 40, L("0.8.1(2*kWh)0.8.0(1*kWh)"), false, {{"StatePP0", 1}}},
         {"LZQM", 40, L("29.(24.12.99)"), false, {{"DT", dt(1999, 12, 24)}}},
         {"LZQM", 40, L("29.(01.02.85)"), false, {{"DT", dt(2085, 2, 1)}}},
-        {"LZQM", 40, L("28.(13.45.30)"), false, {{"DT", dt(0, 0, 0, 13, 45, 30)}}},
+        {"LZQM", 40, L("28.(13.45.30)"), false, {{"DT", tod(13, 45, 30)}}},
         {"LZQM", 40, L("29.(31.02.20)"), Abandoned, {}},
         // The text after the last CR LF is never decoded, also when it is a final <STX> answer.
         {"LZQM", 40, QByteArray("0.44.(60)\r\n\x02(12)\x03X"), false, {{"CzuP", 60}}},
@@ -288,7 +283,7 @@ TEST(OnlineYut, Firmware100To199)
     runCases({
         {"YUT", 100, L("29.(12-05-14)"), false, {{"DT", dt(2014, 5, 12)}}},
         {"YUT", 199, L("29.(12-05-86)"), false, {{"DT", dt(1986, 5, 12)}}},
-        {"YUT", 100, L("28.(08:15:00)"), false, {{"DT", dt(0, 0, 0, 8, 15)}}},
+        {"YUT", 100, L("28.(08:15:00)"), false, {{"DT", tod(8, 15, 0)}}},
         {"YUT", 100, L("107(1500;2.5;3;4.0)"), false, {{"P1", 1.5}, {"P2", 2.5}, {"P3", 0.003}, {"P0", 4}}},
         {"YUT", 100, L("107(12:1500;2500;3500;7500)"), false, {{"P1", 1.5}, {"P2", 2.5}, {"P3", 3.5}, {"P0", 7.5}}},
         {"YUT", 100, L("109(1,5;1;1;1)"), false, {{"Q1", 0.0015}, {"Q2", 0.001}, {"Q3", 0.001}, {"Q0", 0.001}}},
@@ -576,7 +571,7 @@ TEST(OnlinePartTwoDates, DateAndTimeAreSetOnce)
         {"ZETUG", 300, lines({"29.(24.12.09)", "29.(25.12.09)", "28.(01.00.00)"}), false, {{"DT", dt(2009, 12, 24, 1)}}},
         {"YUT", 100, lines({"29.(24.12.09)", "28.(00.00.00)", "28.(01.00.00)", "29.(25.12.09)"}), false,
          {{"DT", dt(2009, 12, 24)}}},
-        {"EC9", 0, lines({"0.9.1(0010000)", "0.9.1(0020000)"}), false, {{"DT", dt(0, 0, 0, 1)}}},
+        {"EC9", 0, lines({"0.9.1(0010000)", "0.9.1(0020000)"}), false, {{"DT", tod(1, 0, 0)}}},
         {"ELSTER", 0, lines({"0.9.1(01:00:00)", "0.9.1(02:00:00)", "0.9.2(99-12-31)"}), false,
          {{"DT", dt(1999, 12, 31, 1)}}},
         {"ZMD", 0, lines({"0.9.2(24-01-31)", "0.9.2(24-02-01)", "0.9.1(00:00:00)", "0.9.1(12:00:00)"}), false,
