@@ -15,7 +15,7 @@ using namespace online_test;
 
 namespace {
 
-const QByteArray Number = "12345678";
+const QByteArray Number = "12345678";  // the meter number onlinetest::decode gives
 
 // The firmware value serves as both GetMRVSoft and GetMeterSoftByte.
 OnlineDecodeResult decode(const char *typek, int firmware, const QByteArray &text)
@@ -87,6 +87,24 @@ void runCases(const std::vector<Case> &cases)
 }
 
 constexpr bool Abandoned = true;
+
+// The firmware value picks at most one variant; lines only one variant reads show which.
+TEST(OnlinePartTwoSections, FirmwareChoosesTheVariant)
+{
+    const QByteArray zetug = lines({"0.44.(15)", "C.51.1(30)"});  // 300-399, then 400 on
+    const std::pair<int, int> zetugCases[] = {{99, -1}, {299, -1}, {300, 15}, {399, 15}, {400, 30}, {9999, 30}};
+    for (const auto &[firmware, czuM] : zetugCases)
+        EXPECT_EQ(decode("ZETUG", firmware, zetug).record.CzuM, czuM) << firmware;
+
+    // 100-199 reads "29.(", 200-207 reads "3.4.0(", 208 on reads "5.4.0(".
+    const QByteArray yut = lines({"29.(01.01.20)", "3.4.0(0.5*kvar)(10)", "5.4.0(0.5*kvar)(20)"});
+    const std::pair<int, int> yutCases[] = {{99, -1}, {100, -1}, {199, -1}, {200, 10}, {207, 10}, {208, 20}, {600, 20}};
+    for (const auto &[firmware, qpnMin] : yutCases) {
+        const TOnlineRec r = decode("YUT", firmware, yut).record;
+        EXPECT_EQ(r.QPNMin, qpnMin) << firmware;
+        EXPECT_EQ(r.DT != 0, firmware >= 100 && firmware <= 199) << firmware;
+    }
+}
 
 TEST(OnlineZetug, Firmware300To399)
 {
