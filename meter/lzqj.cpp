@@ -8,6 +8,7 @@
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_number.h"
 #include "meter/online/online_request.h"
+#include "meter/online/online_sample.h"
 #include "meter/secret_mask.h"
 #include "meter/service_conf.h"
 #include "meter/trace_outputs.h"
@@ -236,6 +237,12 @@ void TCustomLZQJ::DecodeOnline(const QByteArray &s)
         OnOnlineReaded(this, rec);
         AddToDebug(QStringLiteral("Status: Po OnOnlineCompleted [DecodeOnline]"));
     }
+}
+
+void TCustomLZQJ::Test()
+{
+    typek = online::OnlineSampleTypek;
+    DecodeOnline(online::OnlineSampleReadout());
 }
 
 bool TCustomLZQJ::mbusTelegram(const QByteArray &userData, int lastIndex)

@@ -157,6 +157,8 @@ public:
     QString GetMBusData() const;
     void ReadOnline(quint32 co_online, quint32 co_stany);
     void DecodeOnline(const QByteArray &s);
+    // Decodes the built-in EC9 sample readout as if a meter had sent it; sets `typek` to "EC9".
+    void Test();
     // The unit factor of the online decoder's unit-scaled rows.
     static double GetUnitMultiplier(quint8 Kind, const QByteArray &UnitText);
     void SetNullDelay(bool _Wysylac, int _Ile, int _delay);

@@ -263,10 +263,21 @@ std::string_view TOnlineRun::takeLine()
     return line;
 }
 
+void TOnlineRun::appendToRest(std::string_view tail)
+{
+    if (!appendedRest.empty())
+        return;
+    appendedRest.reserve(rest.size() + tail.size());
+    appendedRest.append(rest).append(tail);
+    rest = appendedRest;
+}
+
 void TOnlineRun::runLoop(std::span<const TOnlineRegisterRec> rows)
 {
     do {
         lines->Take(rest, line);
+        if (lines->AfterTake)
+            lines->AfterTake(*this);
         if (lines->Prepare)
             lines->Prepare(line);
         tryRows(rows);
@@ -437,7 +448,8 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         return;
     }
     case TOnlineSyntax::osTrimFrom3: {
-        std::string_view value = characters(after, 3, INT_MAX / 2);
+        // The bracket's text up to its ")", from its third character.
+        std::string_view value = characters(textBefore(after, ')'), 3, INT_MAX / 2);
         while (!value.empty() && static_cast<unsigned char>(value.front()) <= ' ')
             value.remove_prefix(1);
         while (!value.empty() && static_cast<unsigned char>(value.back()) <= ' ')
@@ -474,11 +486,19 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
                                                                  : TOnlineFallback::ofNone);
         const std::string_view second = textAfter(after, '(');
         std::string_view value;
-        if (row.Terminator == "*" && second.find('*') != npos)
-            value = textBefore(second, '*');
-        else
-            value = textBefore(second, ')');
-        const double v = convertDecimal(value, row.Fallback, row.Scale, row.UnitKind);
+        std::string_view unit;
+        if (row.Scale == TOnlineScale::oscUnitFactor) {
+            // Value and unit as `single` cuts them: to "*" when the text holds one, else to ")".
+            if (second.find('*') != npos) {
+                value = textBefore(second, '*');
+                unit = textBefore(textAfter(second, '*'), ')');
+            } else {
+                value = textBefore(second, ')');
+            }
+        } else {
+            value = textBefore(second, row.Terminator.empty() ? ')' : row.Terminator.front());
+        }
+        const double v = convertDecimal(value, row.Fallback, row.Scale, row.UnitKind, unit);
         store(row.Target[0], v);
         store(row.Target[1], n);
         finish(value);
@@ -548,7 +568,13 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
             ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, month, day, part);
             break;
         }
+        case TOnlineForm::YearMonthDay2At2: {
+            const int yy = field(2, 3);
+            ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, field(4, 5), field(6, 7), part);
+            break;
+        }
         case TOnlineForm::HourMinSec: ok = encodeTime(field(1, 2), field(4, 5), field(7, 8), part); break;
+        case TOnlineForm::HourMinSecAt2: ok = encodeTime(field(2, 3), field(4, 5), field(6, 7), part); break;
         default: break;
         }
         if (!ok)

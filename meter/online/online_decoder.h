@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <string>
 #include <string_view>
 
 namespace meter::online {
@@ -53,6 +54,7 @@ public:
     bool hasDate = false;
     bool hasTime = false;
     const TOnlineLineRule *lines = &OnlineCrLfLines;
+    std::string appendedRest;  // the rest after `appendToRest`
 
 private:
     std::string_view m_parenLine;  // the line whose "(" positions are kept
@@ -74,6 +76,9 @@ public:
 
     // Takes the next line of the text off the rest, as the line loop does; it becomes the current line.
     std::string_view takeLine();
+    // Makes the rest of the text the rest followed by `tail` (a copy the run owns). Once per run;
+    // a second call does nothing.
+    void appendToRest(std::string_view tail);
     // The value start of a row whose code begins at `codePos`.
     std::string_view valueStart(const TOnlineRegisterRec &row, std::size_t codePos) const;
     // Cuts, converts and stores the elements of a ";"-list; returns the last element cut.

@@ -104,6 +104,8 @@ enum class TOnlineForm : quint8 {
     DayMonthYear4,   // day 1-2, month 4-5, four-digit year 7-10
     YearMonthDay2,   // two-digit year 1-2, month 4-5, day 7-8
     HourMinSec,      // hour 1-2, minute 4-5, second 7-8
+    YearMonthDay2At2,  // the first character skipped: two-digit year 2-3, month 4-5, day 6-7
+    HourMinSecAt2,     // the first character skipped: hour 2-3, minute 4-5, second 6-7
     FlagsLowBits,    // bits 0-1 give CzuM, bits 2-3 CzuP (0:15, 1:30, 2:60, 3:15)
     FlagsHighBits,   // bits 14-15 give CzuM (3 leaves it), then CzuP := CzuM
 };
@@ -190,6 +192,9 @@ struct TOnlineLineRule
     void (*Take)(std::string_view &rest, std::string_view &line);
     // Prepares the taken line before the rows are tried (may be null).
     void (*Prepare)(std::string_view &line);
+    // Runs right after the loop took a line, before `Prepare` (may be null); it may replace the
+    // rest of the text through `TOnlineRun::appendToRest`.
+    void (*AfterTake)(TOnlineRun &run) = nullptr;
 };
 
 // The default: lines end at CR LF; without one the line is empty and the rest loses a character.
