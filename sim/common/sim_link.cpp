@@ -1,11 +1,14 @@
 #include "sim_link.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
@@ -19,6 +22,19 @@ namespace sim {
 
 SimLink::~SimLink() = default;
 
+double lineClockMs()
+{
+    platform::TimeSource &source = platform::timeSource();
+    if (dynamic_cast<platform::VirtualTime *>(&source))
+        return static_cast<double>(source.tickCount());
+    static const QElapsedTimer clock = []() {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 void SimLink::send(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -27,48 +43,58 @@ void SimLink::send(const QByteArray &bytes)
         writeNow(bytes);
         return;
     }
+    const bool idle = m_queue.isEmpty();
     m_queue += bytes;
     if (!m_pacer) {
-        m_pacer = new platform::Timer(this, 2);
+        m_pacer = new platform::Timer(this, 1);
+        m_pacer->setSingleShot(true);
         connect(m_pacer, &platform::Timer::timeout, this, &SimLink::pump);
     }
-    if (!m_pacer->isEnabled()) {
-        m_lastTick = platform::tickCount();
-        m_credit = 0;
-        m_pacer->start();
+    if (idle) {
+        m_burstStart = std::max(lineClockMs(), m_lineFreeAt);
+        m_burstSent = 0;
         pump();
     }
 }
 
 void SimLink::pump()
 {
+    if (m_pacer)
+        m_pacer->stop();
+    if (m_queue.isEmpty())
+        return;
     if (m_baud <= 0) {
         const QByteArray all = m_queue;
         m_queue.clear();
-        if (m_pacer)
-            m_pacer->stop();
         writeNow(all);
         return;
     }
-    const qint64 now = platform::tickCount();
-    m_credit += (now - m_lastTick) * (m_baud / 10.0) / 1000.0;
-    m_lastTick = now;
-    const qsizetype n = std::min<qsizetype>(m_queue.size(), static_cast<qsizetype>(m_credit));
+    // The bytes whose last bit has left by now, to the nearest millisecond of the wake-up.
+    const double now = lineClockMs();
+    const auto left = static_cast<qint64>(std::floor((now + 0.5 - m_burstStart) / byteMs()));
+    const qsizetype n = static_cast<qsizetype>(std::clamp<qint64>(left - m_burstSent, 0, m_queue.size()));
     if (n > 0) {
         const QByteArray part = m_queue.left(n);
         m_queue.remove(0, n);
-        m_credit -= n;
+        m_burstSent += n;
         writeNow(part);
     }
     if (m_queue.isEmpty()) {
-        m_pacer->stop();
-        m_credit = 0;
+        m_lineFreeAt = m_burstStart + static_cast<double>(m_burstSent) * byteMs();
+        return;
     }
+    // Wake when the rest has left, or every 2 ms meanwhile so that the bytes trickle out as on
+    // a line; never before the next byte has left.
+    const double restLeaves = m_burstStart + static_cast<double>(m_burstSent + m_queue.size()) * byteMs();
+    const double nextLeaves = m_burstStart + static_cast<double>(m_burstSent + 1) * byteMs();
+    const double wake = std::min(restLeaves, std::max(nextLeaves, now + 2.0));
+    m_pacer->start(std::max(1, static_cast<int>(std::lround(wake - now))));
 }
 
 void SimLink::clearQueue()
 {
     m_queue.clear();
+    m_lineFreeAt = 0;
     if (m_pacer)
         m_pacer->stop();
 }
