@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int Baud = 115200;
+int Baud = 115200; // the line speed; a third argument sets another
 constexpr double WaitsMs = 1000 + 1000;
 
 // The module's end of the loopback link, counting what it puts on the line.
@@ -43,10 +43,13 @@ class CountingLink : public sim::TcpServerLink
 public:
     using sim::TcpServerLink::TcpServerLink;
     qint64 bytesSent = 0;
+    double lastWrite = 0, gapSum = 0;
+    int gaps = 0;
 
 protected:
     void writeNow(const QByteArray &bytes) override
     {
+        lastWrite = sim::lineClockMs();
         bytesSent += bytes.size();
         sim::TcpServerLink::writeNow(bytes);
     }
@@ -101,6 +104,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const int events = argc > 2 ? std::max(5, atoi(argv[2])) : 3000;
+    if (argc > 3)
+        Baud = std::max(300, atoi(argv[3]));
 
     platform::DialogRecorder quiet; // no message boxes in a benchmark
     sim::GsmModuleSim module(gsm::Build::XJ, 103);
@@ -114,6 +119,12 @@ int main(int argc, char **argv)
     }
     link.setBaud(Baud);
     module.attach(&link);
+    QObject::connect(&link, &sim::SimLink::received, [&link]() {
+        if (link.lastWrite > 0 && sim::lineClockMs() - link.lastWrite < 50) {
+            link.gapSum += sim::lineClockMs() - link.lastWrite;
+            ++link.gaps;
+        }
+    });
 
     gsm::GsmConnection gprs{true, {}, QStringLiteral("127.0.0.1"), link.serverPort(), {}};
     gsm::GsmExchange exchange(gsm::Build::XJ);
@@ -151,6 +162,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a read did not complete\n");
         return 1;
     }
+    if (qEnvironmentVariableIsSet("GSM_BENCH_GAPS"))
+        std::printf("mean gap from an answer's last byte to the next request: %.3f ms\n", link.gapSum / std::max(1, link.gaps));
     const QStringList said = quiet.texts();
     const qsizetype failed = std::count_if(said.begin(), said.end(), [](const QString &t) { return !t.contains(QStringLiteral("powodzeniem")); });
     if (failed > 0) {

@@ -416,9 +416,10 @@ int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries)
             result = -1;
             break;
         }
-        advanceProgress();
         added.append(e);
     }
+    // One step per entry, told once per answer.
+    setProgress(m_progress + static_cast<int>(added.size()), m_progressMax);
     m_logEntries += added;
     emit logEntriesAdded(added);
     return result;

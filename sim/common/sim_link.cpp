@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
@@ -22,11 +24,16 @@ namespace sim {
 
 SimLink::~SimLink() = default;
 
+namespace {
+
+bool virtualClock() { return dynamic_cast<platform::VirtualTime *>(&platform::timeSource()) != nullptr; }
+
+} // namespace
+
 double lineClockMs()
 {
-    platform::TimeSource &source = platform::timeSource();
-    if (dynamic_cast<platform::VirtualTime *>(&source))
-        return static_cast<double>(source.tickCount());
+    if (virtualClock())
+        return static_cast<double>(platform::timeSource().tickCount());
     static const QElapsedTimer clock = []() {
         QElapsedTimer t;
         t.start();
@@ -69,10 +76,21 @@ void SimLink::pump()
         writeNow(all);
         return;
     }
-    // The bytes whose last bit has left by now, to the nearest millisecond of the wake-up.
-    const double now = lineClockMs();
-    const auto left = static_cast<qint64>(std::floor((now + 0.5 - m_burstStart) / byteMs()));
-    const qsizetype n = static_cast<qsizetype>(std::clamp<qint64>(left - m_burstSent, 0, m_queue.size()));
+    // The bytes whose last bit has left by now; none before its time.
+    double now = lineClockMs();
+    const auto leftBy = [&](double t) {
+        const auto left = static_cast<qint64>(std::floor((t - m_burstStart) / byteMs() + 1e-9));
+        return static_cast<qsizetype>(std::clamp<qint64>(left - m_burstSent, 0, m_queue.size()));
+    };
+    const double restLeaves = m_burstStart + static_cast<double>(m_burstSent + m_queue.size()) * byteMs();
+    // Timers wake to the millisecond: in real time the last part of a burst is waited for to
+    // the microsecond, so that the end of an answer is neither early nor up to a millisecond
+    // late.
+    if (!virtualClock() && restLeaves - now > 0 && restLeaves - now < 1.0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<qint64>((restLeaves - now) * 1e6)));
+        now = lineClockMs();
+    }
+    const qsizetype n = leftBy(now);
     if (n > 0) {
         const QByteArray part = m_queue.left(n);
         m_queue.remove(0, n);
@@ -84,11 +102,12 @@ void SimLink::pump()
         return;
     }
     // Wake when the rest has left, or every 2 ms meanwhile so that the bytes trickle out as on
-    // a line; never before the next byte has left.
-    const double restLeaves = m_burstStart + static_cast<double>(m_burstSent + m_queue.size()) * byteMs();
+    // a line; never before the next byte has left in virtual time, never after the rest has
+    // left in real time.
     const double nextLeaves = m_burstStart + static_cast<double>(m_burstSent + 1) * byteMs();
-    const double wake = std::min(restLeaves, std::max(nextLeaves, now + 2.0));
-    m_pacer->start(std::max(1, static_cast<int>(std::lround(wake - now))));
+    const double wake = std::min(restLeaves, std::max(nextLeaves, now + 2.0)) - now;
+    const double ms = virtualClock() ? std::ceil(wake) : std::floor(wake);
+    m_pacer->start(std::max(1, static_cast<int>(ms)));
 }
 
 void SimLink::clearQueue()

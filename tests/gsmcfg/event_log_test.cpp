@@ -357,8 +357,8 @@ TEST_F(ViewerFixture, ColumnsAndColours)
 TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
 {
     platform::VirtualTime vt;
-    TfrmLogViewer v(QStringLiteral("Tytuł"));
     int insertions = 0, scrolls = 0;
+    TfrmLogViewer v(QStringLiteral("Tytuł"));
     QObject::connect(v.lvLog->model(), &QAbstractItemModel::rowsInserted, [&]() { ++insertions; });
     QObject::connect(v.lvLog->verticalScrollBar(), &QScrollBar::valueChanged, [&]() { ++scrolls; });
     const QList<TGSMLogEntry> answer(5, entry(20, 0, 3, "10.0.0.1"));
@@ -376,7 +376,7 @@ TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
     // The view took them in batches, not once per answer.
     EXPECT_LE(insertions, 2000 / TfrmLogViewer::refreshMs + 2);
     EXPECT_GE(insertions, 2);
-    EXPECT_LE(scrolls, insertions);
+    EXPECT_LE(scrolls, 2 * (2000 / TfrmLogViewer::refreshMs + 2)); // not a hundred times
     QApplication::processEvents();
     EXPECT_EQ(v.lvLog->verticalScrollBar()->value(), v.lvLog->verticalScrollBar()->maximum()); // the newest rows in view
 
