@@ -11,7 +11,8 @@
 // The module takes the requests unpaced, so their wire time is in neither the time measured
 // nor the floor (which makes the ratio slightly worse than on a line); the TCP connection is
 // made on the loopback interface and counts nowhere. A read is timed from its command to the
-// outcome being told.
+// outcome being told. Arguments: runs (3), event-log entries (3000), line speed (115200); with
+// GSM_BENCH_GAPS set it also prints the mean time from an answer's last byte to the next request.
 #include "gsmcfg/gsm_exchange.h"
 #include "gsmcfg/main_form.h"
 #include "gsmcfg/parameter_pages.h"

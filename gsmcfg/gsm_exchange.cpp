@@ -398,31 +398,29 @@ void GsmExchange::handleLogAnswer(const QByteArray &payload)
     decodeRecord(FGSMLogEntries, *data, m_build);
     tmMain.stop();
     gotLogEntry = true;
-    if (DecodeLogEntries(FGSMLogEntries) >= 0 && m_progress < m_progressMax) {
-        SendModuleCommand(msReadLogNext, cmdLogRequest, lbNext);
-        return;
-    }
-    // The whole log is in (its end mark came before the count asked for): the bar ends full.
-    setProgress(m_progressMax, m_progressMax);
-    CloseConnection();
-}
-
-int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries)
-{
-    int result = 0;
     QList<TGSMLogEntry> added;
-    for (const TGSMLogEntry &e : entries.Entries) {
-        if (e.Stat == 0xFF) {
-            result = -1;
-            break;
-        }
-        added.append(e);
-    }
-    // One step per entry, told once per answer.
-    setProgress(m_progress + static_cast<int>(added.size()), m_progressMax);
+    const int result = DecodeLogEntries(FGSMLogEntries, &added);
+    const int position = m_progress + static_cast<int>(added.size()); // one step per entry
+    const bool more = result >= 0 && position < m_progressMax;
+    // The module gets its next request before the window shows these entries.
+    if (more)
+        SendModuleCommand(msReadLogNext, cmdLogRequest, lbNext);
+    // The whole log is in, or as much as was asked for: the bar ends full.
+    setProgress(more ? position : m_progressMax, m_progressMax);
     m_logEntries += added;
     emit logEntriesAdded(added);
-    return result;
+    if (!more)
+        CloseConnection();
+}
+
+int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries, QList<TGSMLogEntry> *added)
+{
+    for (const TGSMLogEntry &e : entries.Entries) {
+        if (e.Stat == 0xFF)
+            return -1;
+        added->append(e);
+    }
+    return 0;
 }
 
 void GsmExchange::handleConfigAnswer(const QByteArray &payload)
@@ -458,8 +456,9 @@ void GsmExchange::handleConfigAnswer(const QByteArray &payload)
         }
         tmMain.stop();
         m_records.setBlockImage(block, *data, m_build, FWVersion);
-        advanceProgress();
+        // The next request first, then the bar (which may repaint at once).
         handleReadAnswer(*data);
+        advanceProgress();
         return;
     }
 

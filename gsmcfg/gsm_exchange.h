@@ -114,7 +114,8 @@ private:
     void SendModuleCommand(TMachineState state, quint8 command, quint8 block, const QByteArray &data = {});
     void SendBlockWrite(TMachineState state);
     void sendRead(TMachineState state);
-    int DecodeLogEntries(const TGSMLogEntries &entries);
+    // The entries of one answer up to its end mark; -1 when the end mark came, else 0.
+    static int DecodeLogEntries(const TGSMLogEntries &entries, QList<TGSMLogEntry> *added);
 
     void WsPortTriggerAvail();
     void WsPortWsConnect();

@@ -210,8 +210,11 @@ bool TcpServerLink::isAttached() const { return m_client != nullptr; }
 
 void TcpServerLink::writeNow(const QByteArray &bytes)
 {
-    if (m_client)
-        m_client->write(bytes);
+    if (!m_client)
+        return;
+    // The bytes are on the line now, not at the event loop's next turn.
+    m_client->write(bytes);
+    m_client->flush();
 }
 
 void TcpServerLink::dropNow()
