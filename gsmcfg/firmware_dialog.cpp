@@ -3,11 +3,16 @@
 #include "edits.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_build(build),
@@ -34,7 +39,14 @@ TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *paren
     row->addWidget(btnNext);
     row->addStretch();
     v->addLayout(row);
-    setMinimumWidth(260);
+    fixSize();
+}
+
+// A dialog of fixed size: nothing to resize or maximise.
+void TfrmFW::fixSize()
+{
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(260, hint.width()), hint.height());
 }
 
 void TfrmFW::btnNextClick()
@@ -48,8 +60,36 @@ void TfrmFW::btnNextClick()
 
 void TfrmFW::reject() {}
 
+std::array<quint32, 5> TfrmFW::motifHints()
+{
+    constexpr quint32 hintsFunctions = 1u << 0, hintsDecorations = 1u << 1;
+    constexpr quint32 funcMove = 1u << 2;
+    constexpr quint32 decorBorder = 1u << 1, decorTitle = 1u << 3;
+    return {hintsFunctions | hintsDecorations, funcMove, decorBorder | decorTitle, 0, 0};
+}
+
+void TfrmFW::applyWindowManagerHints()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    static const char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    const std::array<quint32, 5> hints = motifHints();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom->atom, atom->atom, 32,
+                        static_cast<uint32_t>(hints.size()), hints.data());
+    xcb_flush(c);
+    std::free(atom);
+}
+
 void TfrmFW::showEvent(QShowEvent *event)
 {
+    // Before the window is mapped, when the window manager reads the hints.
+    fixSize();
+    applyWindowManagerHints();
     QDialog::showEvent(event);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 
 class QPushButton;
@@ -24,11 +25,21 @@ public:
 
     void btnNextClick();
 
+    // The Motif window-manager hints the dialog sets under X11 (flags, functions, decorations,
+    // input mode, status): the window may be moved, nothing else; a border and a title, no
+    // menu and no minimise, maximise or close button. Qt alone cannot say "no buttons": a
+    // window without any of its button hints is offered every function by the window manager.
+    static std::array<quint32, 5> motifHints();
+
 public slots:
     void reject() override; // neither Escape nor the window manager closes it
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void fixSize();
+    void applyWindowManagerHints();
 
 private:
     const gsm::Build m_build;

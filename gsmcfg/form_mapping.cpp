@@ -57,6 +57,85 @@ QStringList GsmFormMapping::unshowableFields(const GsmRecords &r) const
     return out;
 }
 
+QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion) const
+{
+    const GsmParameterPages &p = m_pages;
+    QStringList out;
+    const auto range = [&](const QString &label, int value, int min, int max) {
+        if (value < min || value > max)
+            out << QStringLiteral("%1 (%2, dozwolone %3..%4)").arg(label).arg(value).arg(min).arg(max);
+    };
+    const auto spin = [&](const QString &label, int value, const TSpinEdit *edit) {
+        range(label, value, edit->minimum(), edit->maximum());
+    };
+    const auto items = [&](const QString &label, int value, const RadioGroup *group) {
+        range(label, value, 0, group->count() - 1);
+    };
+    const auto flag = [&](const QString &label, int value) { range(label, value, 0, 1); };
+    const auto flags = [&](const QString &label, int value, int mask) {
+        if (value & ~mask)
+            out << QStringLiteral("%1 (0x%2, dozwolone bity 0x%3)")
+                       .arg(label)
+                       .arg(value, 2, 16, QLatin1Char('0'))
+                       .arg(mask, 2, 16, QLatin1Char('0'));
+    };
+
+    // configuration
+    const bool short102 = usesConfig102(m_build, fwVersion);
+    items(QStringLiteral("Tryb pracy"), short102 ? r.FGSMConfig.WorkMode : r.FGSMConfig103.WorkMode, p.rgWorkMode);
+    if (!short102)
+        items(QStringLiteral("Tryb pracy sieci"), r.FGSMConfig103.RadioMode, p.rgNetworkMode);
+    flag(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"),
+         short102 ? r.FGSMConfig.SMSMode : r.FGSMConfig103.SMSMode);
+    if (p.cbBaudSpeed && p.cbBaudSpeed->findText(QString::number(r.FGSMConfig103.MeterBaudSpeed)) < 0) {
+        QStringList speeds;
+        for (int i = 0; i < p.cbBaudSpeed->count(); ++i)
+            speeds << p.cbBaudSpeed->itemText(i);
+        out << QStringLiteral("Interfejs licznika, prędkość (%1, dozwolone %2)")
+                   .arg(r.FGSMConfig103.MeterBaudSpeed)
+                   .arg(speeds.join(QStringLiteral(", ")));
+    }
+
+    // TCP ports
+    spin(QStringLiteral("Port TCP odczytu danych"), r.FGSMTCPPort.ReadPort, p.seReadTCPPort);
+    spin(QStringLiteral("Port TCP konfiguracji"), r.FGSMTCPPort.ConfigPort, p.seConfigTCPPort);
+    spin(QStringLiteral("Rozmiar pakietu [B]"), r.FGSMTCPPort.PacketSize, p.sePacketSize);
+    spin(QStringLiteral("Przedawnienie [ms]"), r.FGSMTCPPort.PacketTimeout, p.sePacketTimeout);
+
+    // SMS schedule
+    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, 0, 2);
+    if (r.FGSMHarm.Mode == 1)
+        spin(QStringLiteral("Harmonogram wysyłania SMS, dnia"), r.FGSMHarm.Day, p.seSchedulerDay);
+
+    // network control
+    flag(QStringLiteral("Aktywna funkcja kontroli sieci"), r.FGSMPING.Enabled);
+    spin(QStringLiteral("Interwał kontroli [s]"), r.FGSMPING.Interval, p.seNetworkControlInterval);
+    spin(QStringLiteral("Ilość prób ponowień"), r.FGSMPING.Tries, p.seNetworkControlTries);
+
+    // phone book, address book
+    for (int i = 0; i < GsmParameterPages::phoneRows; ++i)
+        flags(QStringLiteral("Książka telefoniczna, pozycja %1, uprawnienia").arg(i + 1),
+              r.FGSMPhonebook.Entries[static_cast<size_t>(i)].Flags, 0x0F);
+    flag(QStringLiteral("Włącz ograniczenie połączeń przez GPRS"), r.FGSMIPBook.Enabled);
+    for (int i = 0; i < GsmParameterPages::ipRows; ++i)
+        flags(QStringLiteral("Książka adresowa, pozycja %1, uprawnienia").arg(i + 1),
+              r.FGSMIPBook.Entries[static_cast<size_t>(i)].Flags, 0x03);
+
+    // reading intervals: sending to the NUR server is 0 (off) or within its spin edit's limits
+    spin(QStringLiteral("Interwał odczytów (SMS + NUR) [s]"), r.FGSMPeriod.DataInterval, p.speDataInterval);
+    if (r.FGSMPeriod.RESTInterval != 0)
+        spin(QStringLiteral("Wysyłanie na serwer NUR [s]"), r.FGSMPeriod.RESTInterval, p.speRESTInterval);
+
+    // time server, data server, restart
+    if (p.cbSyncAfterSave)
+        flag(QStringLiteral("Wymuś ustawienie czasu po zapisie konfiguracji"), r.FGSMNTP.SyncAfterSave);
+    spin(QStringLiteral("Serwer NTP, port"), r.FGSMNTP.Port, p.speNTPPort);
+    spin(QStringLiteral("Serwer danych, port podstawowy"), r.FGSMREST.Port1, p.spePort1);
+    spin(QStringLiteral("Serwer danych, port rezerwowy"), r.FGSMREST.Port2, p.spePort2);
+    flag(QStringLiteral("Wykonuj codzienny restart modułu"), r.FGSMRestart.Enabled);
+    return out;
+}
+
 bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *error)
 {
     GsmParameterPages &p = m_pages;

@@ -25,6 +25,16 @@ public:
     bool ConfigToForm(const GsmRecords &records, int fwVersion, QString *error);
     // The fields whose stored values the form cannot show, as "label (value)".
     QStringList unshowableFields(const GsmRecords &records) const;
+    // The fields whose stored values lie outside their control's range (a number outside its
+    // spin edit's limits, an index beyond its list, a switch neither 0 nor 1, flags the boxes do
+    // not have): shown, they would be changed, and collected again they would differ from what
+    // was stored. As "label (value, allowed range)".
+    QStringList outOfRangeFields(const GsmRecords &records, int fwVersion) const;
+    // Both of the above: what keeps a configuration file from being loaded.
+    QStringList fieldsNotKept(const GsmRecords &records, int fwVersion) const
+    {
+        return unshowableFields(records) + outOfRangeFields(records, fwVersion);
+    }
 
     // Collects the form into the records and appends the write steps to states, each before its
     // record is filled. False, after an error message, when the phone book or the address book

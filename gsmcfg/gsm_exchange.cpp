@@ -48,6 +48,8 @@ void GsmExchange::beginCommand()
     m_connected = false;
     m_closing = false;
     m_linkLost = false;
+    m_awaiting = false;
+    m_refusal.clear();
 }
 
 void GsmExchange::readDevice(const GsmConnection &c)
@@ -121,6 +123,7 @@ void GsmExchange::abort()
     OnGPRSConnecting.stop();
     OnDisconnectModule.stop();
     m_receiver.clear();
+    m_awaiting = false;
     FState = msNone;
 }
 
@@ -173,6 +176,7 @@ void GsmExchange::CloseConnection()
 {
     setStatus(QStringLiteral("Rozłączanie..."));
     m_closing = true;
+    m_awaiting = false;
     detachPort();
     WsPortWsDisconnect();
 }
@@ -274,6 +278,12 @@ void GsmExchange::SendModuleCommand(TMachineState state, quint8 command, quint8 
     const bool log = state == msReadLog || state == msReadLogNext;
     Data = EncodeFrame(payload, log ? chLog : chConfig);
     if (m_port && m_port->isOpen()) {
+        // Whatever came before this request (a late answer of an earlier exchange or of an
+        // earlier link, line noise, a partial frame) answers nothing of it.
+        dropStaleInput(m_port->readAll());
+        m_receiver.clear();
+        ++m_request;
+        m_awaiting = true;
         tmMain.setEnabled(true);
         m_port->write(Data);
         m_trace.sent(Data);
@@ -321,10 +331,24 @@ void GsmExchange::WsPortTriggerAvail()
     if (bytes.isEmpty())
         return;
     FWait = 0;
+    // Nothing has been asked yet (the pause after the link came up) or the answer is in.
+    if (!m_awaiting) {
+        dropStaleInput(bytes);
+        return;
+    }
     const quint64 session = m_session;
-    for (const FrameReceiver::Item &item : m_receiver.feed(bytes)) {
+    const quint64 request = m_request;
+    const QList<FrameReceiver::Item> items = m_receiver.feed(bytes);
+    for (qsizetype i = 0; i < items.size(); ++i) {
         if (session != m_session)
             return;
+        const FrameReceiver::Item &item = items[i];
+        if (request != m_request || !m_awaiting) {
+            // A frame of this chunk was the answer and the next request has gone out (or the
+            // link is closing): the rest of the chunk came before it.
+            dropStaleInput(item.raw);
+            continue;
+        }
         if (item.kind == FrameReceiver::Item::Kind::Skipped) {
             m_trace.skipped(item.raw);
             continue;
@@ -332,6 +356,12 @@ void GsmExchange::WsPortTriggerAvail()
         m_trace.received(item.raw);
         handleFrame(item.check);
     }
+}
+
+void GsmExchange::dropStaleInput(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        m_trace.skipped(bytes);
 }
 
 void GsmExchange::handleFrame(const FrameCheck &check)
@@ -368,27 +398,29 @@ void GsmExchange::handleLogAnswer(const QByteArray &payload)
     decodeRecord(FGSMLogEntries, *data, m_build);
     tmMain.stop();
     gotLogEntry = true;
-    if (DecodeLogEntries(FGSMLogEntries) >= 0 && m_progress < m_progressMax)
+    QList<TGSMLogEntry> added;
+    const int result = DecodeLogEntries(FGSMLogEntries, &added);
+    const int position = m_progress + static_cast<int>(added.size()); // one step per entry
+    const bool more = result >= 0 && position < m_progressMax;
+    // The module gets its next request before the window shows these entries.
+    if (more)
         SendModuleCommand(msReadLogNext, cmdLogRequest, lbNext);
-    else
+    // The whole log is in, or as much as was asked for: the bar ends full.
+    setProgress(more ? position : m_progressMax, m_progressMax);
+    m_logEntries += added;
+    emit logEntriesAdded(added);
+    if (!more)
         CloseConnection();
 }
 
-int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries)
+int GsmExchange::DecodeLogEntries(const TGSMLogEntries &entries, QList<TGSMLogEntry> *added)
 {
-    int result = 0;
-    QList<TGSMLogEntry> added;
     for (const TGSMLogEntry &e : entries.Entries) {
-        if (e.Stat == 0xFF) {
-            result = -1;
-            break;
-        }
-        advanceProgress();
-        added.append(e);
+        if (e.Stat == 0xFF)
+            return -1;
+        added->append(e);
     }
-    m_logEntries += added;
-    emit logEntriesAdded(added);
-    return result;
+    return 0;
 }
 
 void GsmExchange::handleConfigAnswer(const QByteArray &payload)
@@ -424,8 +456,9 @@ void GsmExchange::handleConfigAnswer(const QByteArray &payload)
         }
         tmMain.stop();
         m_records.setBlockImage(block, *data, m_build, FWVersion);
-        advanceProgress();
+        // The next request first, then the bar (which may repaint at once).
         handleReadAnswer(*data);
+        advanceProgress();
         return;
     }
 
@@ -468,6 +501,8 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
                            .arg(v.Major, 2, 10, QLatin1Char('0'))
                            .arg(v.Minor, 2, 10, QLatin1Char('0'))
                            .arg(fieldText(v.CompilationDate), fieldText(v.CompilationTime)));
+        if (refuseOtherFamily())
+            return;
         if (!IsWritingConfig) {
             sendRead(msReadStatus);
             return;
@@ -513,6 +548,40 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
     }
 }
 
+std::optional<Build> GsmExchange::moduleFamily(const TGSMVersion &version)
+{
+    switch (version.Major) {
+    case 1: return Build::XJ;
+    case 12: return Build::KX;
+    default: return std::nullopt;
+    }
+}
+
+QString GsmExchange::configuratorOf(Build family)
+{
+    return family == Build::XJ ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
+                               : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM");
+}
+
+// A module of the other family has other record layouts: reading or writing them would show
+// garbage or send this build's records into it. Stops before any record but the version.
+bool GsmExchange::refuseOtherFamily()
+{
+    const TGSMVersion &v = m_records.FGSMVersion;
+    const std::optional<Build> family = moduleFamily(v);
+    if (!family || *family == m_build)
+        return false;
+    m_refusal = QStringLiteral("Moduł %1 z oprogramowaniem %2.%3 nie jest obsługiwany przez ten program.\n"
+                               "Do tego modułu należy użyć programu \"%4\".")
+                    .arg(fieldText(v.ModuleName))
+                    .arg(v.Major, 2, 10, QLatin1Char('0'))
+                    .arg(v.Minor, 2, 10, QLatin1Char('0'))
+                    .arg(configuratorOf(*family));
+    emit infoAdded(QStringLiteral("Moduł wymaga programu \"%1\".").arg(configuratorOf(*family)));
+    CloseConnection();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Timers
 
@@ -544,7 +613,9 @@ void GsmExchange::OnDisconnectModuleTimer()
     setStatus(QStringLiteral("Rozłączony."));
     m_receiver.clear();
     using platform::MsgKind;
-    if (m_linkLost) {
+    if (!m_refusal.isEmpty()) {
+        notify(m_refusal, MsgKind::Error);
+    } else if (m_linkLost) {
         notify(QStringLiteral("Połączenie z urządzeniem zostało przerwane!"), MsgKind::Error);
     } else {
         switch (FState) {
@@ -581,6 +652,7 @@ void GsmExchange::OnDisconnectModuleTimer()
     m_closing = false;
     m_connected = false;
     m_linkLost = false;
+    m_refusal.clear();
     emit finished();
 }
 

@@ -84,6 +84,12 @@ public:
     // The last request frame sent.
     QByteArray lastRequest() const { return Data; }
 
+    // The family of modules a version answer tells: firmware 01.xx is a QV-1/JQ-3 module
+    // (XJGSMCfg), 12.xx a VA-1/ZO-3 module (KX1KX3Cfg); nullopt for any other firmware.
+    static std::optional<Build> moduleFamily(const TGSMVersion &version);
+    // The caption of the configurator a family of modules needs.
+    static QString configuratorOf(Build family);
+
     // The data of an answer: the first answer code in the payload, directly followed by the block
     // identifier (unless block is blkNone), then `size` bytes taken (more are ignored); nullopt
     // when the code is missing, the block does not follow it directly or fewer bytes follow.
@@ -108,7 +114,8 @@ private:
     void SendModuleCommand(TMachineState state, quint8 command, quint8 block, const QByteArray &data = {});
     void SendBlockWrite(TMachineState state);
     void sendRead(TMachineState state);
-    int DecodeLogEntries(const TGSMLogEntries &entries);
+    // The entries of one answer up to its end mark; -1 when the end mark came, else 0.
+    static int DecodeLogEntries(const TGSMLogEntries &entries, QList<TGSMLogEntry> *added);
 
     void WsPortTriggerAvail();
     void WsPortWsConnect();
@@ -125,6 +132,8 @@ private:
     void handleLogAnswer(const QByteArray &payload);
     void handleReadAnswer(const QByteArray &data);
     void reportUnmatched();
+    void dropStaleInput(const QByteArray &bytes);
+    bool refuseOtherFamily();
     void setStatus(const QString &text);
     void setProgress(int position, int maximum);
     void advanceProgress() { setProgress(m_progress + 1, m_progressMax); }
@@ -157,6 +166,9 @@ private:
     bool m_connected = false; // the link is up (after the connect event)
     bool m_closing = false;   // we are closing the link ourselves
     bool m_linkLost = false;  // the link went away in the middle of the exchange
+    bool m_awaiting = false;  // a request has been sent and its answer may come
+    quint64 m_request = 0;    // bumps on every request sent: earlier bytes answer none of them
+    QString m_refusal;        // why the exchange was stopped on purpose, told as its outcome
     quint64 m_session = 0;    // bumps on every command: stale continuations are dropped
     QString m_status;
     int m_progress = 0;

@@ -104,8 +104,11 @@ private:
 using namespace gsm;
 
 TfrmLogViewer::TfrmLogViewer(const QString &title, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_title(title), m_model(new EventLogModel(this))
+    : QWidget(parent, Qt::Window), m_title(title), m_model(new EventLogModel(this)),
+      m_refresh(new platform::Timer(this, refreshMs))
 {
+    m_refresh->setSingleShot(true);
+    connect(m_refresh, &platform::Timer::timeout, this, &TfrmLogViewer::showPendingRows);
     setObjectName(QStringLiteral("TfrmLogViewer"));
     setWindowTitle(QStringLiteral("Log zdarzeń"));
 
@@ -161,15 +164,32 @@ QString TfrmLogViewer::logFolder()
     return folder;
 }
 
-void TfrmLogViewer::clearRows() { m_model->clear(); }
+void TfrmLogViewer::clearRows()
+{
+    m_pending.clear();
+    m_refresh->stop();
+    m_model->clear();
+}
 
 void TfrmLogViewer::addEntries(const QList<TGSMLogEntry> &entries)
 {
-    QList<EventLogRow> rows;
-    rows.reserve(entries.size());
     for (const TGSMLogEntry &e : entries)
-        rows.append(eventLogRow(e));
-    m_model->append(rows);
+        m_pending.append(eventLogRow(e));
+    // The first answer after a pause is shown at once; the ones that follow it closely wait
+    // for the next refresh.
+    if (!m_shownOnce || platform::tickCount() - m_lastShown >= refreshMs)
+        showPendingRows();
+    else if (!m_refresh->isEnabled())
+        m_refresh->start(static_cast<int>(std::max<qint64>(1, m_lastShown + refreshMs - platform::tickCount())));
+}
+
+void TfrmLogViewer::showPendingRows()
+{
+    m_refresh->stop();
+    m_shownOnce = true;
+    m_lastShown = platform::tickCount();
+    m_model->append(m_pending);
+    m_pending.clear();
     if (isHidden())
         show();
     showRowCount();
@@ -185,6 +205,7 @@ void TfrmLogViewer::lvLogInsert() { lvLog->scrollToBottom(); }
 void TfrmLogViewer::btnSaveLogClick()
 {
     const QString folder = logFolder();
+    showPendingRows();
     if (m_model->rows().isEmpty())
         return;
     const QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz plik loga zdarzeń"), folder, fileFilter(),
@@ -203,6 +224,7 @@ void TfrmLogViewer::btnSaveLogClick()
 void TfrmLogViewer::btnLoadLogClick()
 {
     using namespace platform;
+    showPendingRows();
     if (!m_model->rows().isEmpty() &&
         dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?"),
                           MsgKind::Confirmation, mbYes | mbNo, m_title) != mrYes)
@@ -228,7 +250,7 @@ void TfrmLogViewer::btnLoadLogClick()
         fail(why);
         return;
     }
-    m_model->clear();
+    clearRows();
     m_model->append(*rows);
     showRowCount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event_log.h"
+#include "platform/time_source.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -50,11 +51,18 @@ public:
     const QColor clError{255, 117, 117};
     const QColor clWarning{255, 255, 164};
 
-    const QList<gsm::EventLogRow> &rows() const { return m_model->rows(); }
+    // The rows, those still waiting to be shown included.
+    QList<gsm::EventLogRow> rows() const { return m_pending.isEmpty() ? m_model->rows() : m_model->rows() + m_pending; }
     void clearRows();
     // The rows of one event-log answer; then the viewer shows itself if hidden and counts its
-    // rows in its caption.
+    // rows in its caption. While answers come quickly one after another the view takes their
+    // rows in batches, at most every refreshMs, instead of relaying out, scrolling and
+    // repainting for each answer.
     void addEntries(const QList<gsm::TGSMLogEntry> &entries);
+    // Shows the rows still waiting.
+    void showPendingRows();
+
+    static constexpr int refreshMs = 200;
 
     void btnLoadLogClick();
     void btnSaveLogClick();
@@ -69,4 +77,8 @@ private:
 
     QString m_title;
     gsm::EventLogModel *m_model;
+    QList<gsm::EventLogRow> m_pending;
+    platform::Timer *m_refresh;
+    qint64 m_lastShown = 0; // tick of the last batch shown
+    bool m_shownOnce = false;
 };

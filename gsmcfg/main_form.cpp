@@ -397,12 +397,13 @@ void GsmMainForm::btnLoadFileClick()
     const std::optional<LoadedConfigFile> loaded = readConfigFile(path, m_build, x.records(), captionOf(m_build));
     if (!loaded)
         return;
-    // Nothing changes unless the whole file can be shown.
-    const QStringList unshowable = m_mapping->unshowableFields(loaded->records);
-    if (!unshowable.isEmpty()) {
+    // Nothing changes unless the whole file can be shown as it is: a value outside its
+    // control's range would be shown changed and later written changed.
+    const QStringList notKept = m_mapping->fieldsNotKept(loaded->records, loaded->fwVersion);
+    if (!notKept.isEmpty()) {
         platform::dialogs().message(QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
                                                    "Plik zawiera wartości, których nie można pokazać:\n%1")
-                                        .arg(unshowable.join(u'\n')),
+                                        .arg(notKept.join(u'\n')),
                                     platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return;
     }

@@ -224,8 +224,6 @@ public:
     platform::Timer *MachineWatchDog() const { return m_machineWatchDog; }
 
 private:
-    // The M-Bus path of ReadOnline: the application reset that starts an M-Bus readout.
-
     // ----- ReceiveParser::Hooks
     void debugLine(const QString &line) override { AddToDebug(line); }
     void rawReceived(const QByteArray &block) override;

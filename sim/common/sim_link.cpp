@@ -1,11 +1,16 @@
 #include "sim_link.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
@@ -19,6 +24,24 @@ namespace sim {
 
 SimLink::~SimLink() = default;
 
+namespace {
+
+bool virtualClock() { return dynamic_cast<platform::VirtualTime *>(&platform::timeSource()) != nullptr; }
+
+} // namespace
+
+double lineClockMs()
+{
+    if (virtualClock())
+        return static_cast<double>(platform::timeSource().tickCount());
+    static const QElapsedTimer clock = []() {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 void SimLink::send(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -27,48 +50,70 @@ void SimLink::send(const QByteArray &bytes)
         writeNow(bytes);
         return;
     }
+    const bool idle = m_queue.isEmpty();
     m_queue += bytes;
     if (!m_pacer) {
-        m_pacer = new platform::Timer(this, 2);
+        m_pacer = new platform::Timer(this, 1);
+        m_pacer->setSingleShot(true);
         connect(m_pacer, &platform::Timer::timeout, this, &SimLink::pump);
     }
-    if (!m_pacer->isEnabled()) {
-        m_lastTick = platform::tickCount();
-        m_credit = 0;
-        m_pacer->start();
+    if (idle) {
+        m_burstStart = std::max(lineClockMs(), m_lineFreeAt);
+        m_burstSent = 0;
         pump();
     }
 }
 
 void SimLink::pump()
 {
+    if (m_pacer)
+        m_pacer->stop();
+    if (m_queue.isEmpty())
+        return;
     if (m_baud <= 0) {
         const QByteArray all = m_queue;
         m_queue.clear();
-        if (m_pacer)
-            m_pacer->stop();
         writeNow(all);
         return;
     }
-    const qint64 now = platform::tickCount();
-    m_credit += (now - m_lastTick) * (m_baud / 10.0) / 1000.0;
-    m_lastTick = now;
-    const qsizetype n = std::min<qsizetype>(m_queue.size(), static_cast<qsizetype>(m_credit));
+    // The bytes whose last bit has left by now; none before its time.
+    double now = lineClockMs();
+    const auto leftBy = [&](double t) {
+        const auto left = static_cast<qint64>(std::floor((t - m_burstStart) / byteMs() + 1e-9));
+        return static_cast<qsizetype>(std::clamp<qint64>(left - m_burstSent, 0, m_queue.size()));
+    };
+    const double restLeaves = m_burstStart + static_cast<double>(m_burstSent + m_queue.size()) * byteMs();
+    // Timers wake to the millisecond: in real time the last part of a burst is waited for to
+    // the microsecond, so that the end of an answer is neither early nor up to a millisecond
+    // late.
+    if (!virtualClock() && restLeaves - now > 0 && restLeaves - now < 1.0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<qint64>((restLeaves - now) * 1e6)));
+        now = lineClockMs();
+    }
+    const qsizetype n = leftBy(now);
     if (n > 0) {
         const QByteArray part = m_queue.left(n);
         m_queue.remove(0, n);
-        m_credit -= n;
+        m_burstSent += n;
         writeNow(part);
     }
     if (m_queue.isEmpty()) {
-        m_pacer->stop();
-        m_credit = 0;
+        m_lineFreeAt = m_burstStart + static_cast<double>(m_burstSent) * byteMs();
+        return;
     }
+    // Wake when the rest has left, or every 2 ms meanwhile so that the bytes trickle out as on
+    // a line; never before the next byte has left in virtual time, never after the rest has
+    // left in real time.
+    const double nextLeaves = m_burstStart + static_cast<double>(m_burstSent + 1) * byteMs();
+    const double wake = std::min(restLeaves, std::max(nextLeaves, now + 2.0)) - now;
+    const double ms = virtualClock() ? std::ceil(wake) : std::floor(wake);
+    m_pacer->start(std::max(1, static_cast<int>(ms)));
 }
 
 void SimLink::clearQueue()
 {
     m_queue.clear();
+    m_lineFreeAt = 0;
     if (m_pacer)
         m_pacer->stop();
 }
@@ -175,8 +220,11 @@ bool TcpServerLink::isAttached() const { return m_client != nullptr; }
 
 void TcpServerLink::writeNow(const QByteArray &bytes)
 {
-    if (m_client)
-        m_client->write(bytes);
+    if (!m_client)
+        return;
+    // The bytes are on the line now, not at the event loop's next turn.
+    m_client->write(bytes);
+    m_client->flush();
 }
 
 void TcpServerLink::dropNow()

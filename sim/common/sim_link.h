@@ -56,13 +56,22 @@ protected:
 
 private:
     void pump();
+    double byteMs() const { return 10000.0 / m_baud; }
 
     int m_baud = 0;
     QByteArray m_queue;
     platform::Timer *m_pacer = nullptr;
-    qint64 m_lastTick = 0;
-    double m_credit = 0; // bytes allowed to leave
+    // The line sends one byte after another: a burst starts when the line is free, and the
+    // bytes that have left are counted from the time elapsed since it started, so neither the
+    // pacer's wake-ups nor their lateness add to the line's time.
+    double m_burstStart = 0; // ms on lineClockMs()
+    qint64 m_burstSent = 0;  // bytes of the burst written so far
+    double m_lineFreeAt = 0; // when the last byte of the previous burst left
 };
+
+// The clock the pacing runs on, in milliseconds: virtual time in tests, else a monotonic clock
+// finer than the tick count.
+double lineClockMs();
 
 // In process: the simulator sits behind a FakePort the configurator uses.
 class FakePortLink : public SimLink

@@ -85,6 +85,7 @@ void GsmModuleSim::attach(SimLink *link)
 
 void GsmModuleSim::setPassword(const QString &password)
 {
+    m_password = password;
     setFieldText(m_records.FGSMSecurity.RemoteConfigPassword, password);
 }
 
@@ -282,6 +283,8 @@ bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
         loaded.setBlockImage(static_cast<quint8>(block), image, m_build, m_firmware);
     }
     m_records = loaded;
+    if (m_password)
+        setFieldText(m_records.FGSMSecurity.RemoteConfigPassword, *m_password);
     return true;
 }
 

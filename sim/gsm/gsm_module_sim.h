@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace sim {
 
 // Fault switches of the simulated GSM module.
@@ -42,7 +44,8 @@ public:
 
     // Log-in needed before reads and writes (a TCP link).
     void setRequireLogin(bool on) { m_requireLogin = on; }
-    // The remote configuration password (stored in the security record).
+    // The remote configuration password (stored in the security record). Set from the command
+    // line, it also wins over the one of a state file loaded later.
     void setPassword(const QString &password);
     // Number of event-log entries the module holds.
     void setLogEntries(int count) { m_logEntries = count; }
@@ -91,6 +94,7 @@ private:
     int m_requestsAnswered = 0;
     QByteArray m_previousAnswer;
     QString m_stateFile;
+    std::optional<QString> m_password; // the password given, kept over loaded records
 };
 
 } // namespace sim

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -366,4 +367,41 @@ TEST_F(ViewerFixture, ColumnsAndColours)
     QApplication::processEvents();
     EXPECT_EQ(cellBackground(v, 0), QColor(192, 192, 192));
     EXPECT_EQ(cellBackground(v, 1), v.clWarning);
+}
+
+TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
+{
+    platform::VirtualTime vt;
+    int insertions = 0, scrolls = 0;
+    TfrmLogViewer v(QStringLiteral("Tytuł"));
+    QObject::connect(v.lvLog->model(), &QAbstractItemModel::rowsInserted, [&]() { ++insertions; });
+    QObject::connect(v.lvLog->verticalScrollBar(), &QScrollBar::valueChanged, [&]() { ++scrolls; });
+    const QList<TGSMLogEntry> answer(5, entry(20, 0, 3, "10.0.0.1"));
+
+    // One answer every 20 ms for two seconds: a hundred answers, 500 rows.
+    for (int i = 0; i < 100; ++i) {
+        v.addEntries(answer);
+        EXPECT_EQ(v.rows().size(), 5 * (i + 1)); // every row is there at once for whoever asks
+        vt.advance(20);
+    }
+    vt.advance(TfrmLogViewer::refreshMs);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 500);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (500)"));
+    EXPECT_TRUE(v.isVisible());
+    // The view took them in batches, not once per answer.
+    EXPECT_LE(insertions, 2000 / TfrmLogViewer::refreshMs + 2);
+    EXPECT_GE(insertions, 2);
+    EXPECT_LE(scrolls, 2 * (2000 / TfrmLogViewer::refreshMs + 2)); // not a hundred times
+    QApplication::processEvents();
+    EXPECT_EQ(v.lvLog->verticalScrollBar()->value(), v.lvLog->verticalScrollBar()->maximum()); // the newest rows in view
+
+    // After a pause the next answer shows at once; clearing drops what waits.
+    vt.advance(1000);
+    v.addEntries(answer);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 505);
+    v.addEntries(answer);
+    v.clearRows();
+    vt.advance(TfrmLogViewer::refreshMs);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 0);
+    EXPECT_TRUE(v.rows().isEmpty());
 }

@@ -166,6 +166,9 @@ TEST_P(GsmFlows, EventLogPages)
         EXPECT_EQ(rig.x.logEntries().size(), c.shown) << c.held;
         EXPECT_EQ(batches, c.answers);
         EXPECT_EQ(rig.messages(), QStringList{kLogOk}) << c.held;
+        // The bar runs to the count asked for; a log that ends sooner still ends it full.
+        EXPECT_EQ(rig.x.progress(), rig.x.progressMaximum()) << c.held;
+        EXPECT_EQ(rig.x.progressMaximum(), c.requested);
         EXPECT_FALSE(rig.port.isOpen());
     }
 }
@@ -212,6 +215,112 @@ TEST(GsmExchange, GprsLogsInFirst)
         EXPECT_EQ(rig.messages(), QStringList{right ? kReadOk : kAuthError});
         EXPECT_EQ(rig.module.requests.size(), right ? 17 : 1);
     }
+}
+
+TEST(GsmExchange, BytesReceivedBeforeARequestAnswerNothing)
+{
+    const QByteArray refusal = EncodeFrame(QByteArray::fromHex("0400"), chConfig);
+    const QByteArray versionAnswer =
+        EncodeFrame(QByteArray::fromHex("0400") + sim::GsmModuleSim(Build::XJ, 103).blockImage(blkVersion), chConfig);
+    struct Case
+    {
+        const char *what;
+        bool gprs;
+        QByteArray early; // arrives after the link came up, before the first request
+    };
+    const Case cases[] = {
+        {"a refusal of the previous log-in", true, refusal},
+        {"the start of an answer cut off with the previous link", true, versionAnswer.left(20)},
+        {"a version answer of the previous exchange", false, versionAnswer},
+        {"noise and half a frame", false, QByteArray("NO CARRIER\r\n") + versionAnswer.left(30)},
+    };
+    for (const Case &c : cases) {
+        GsmRig rig(Build::XJ, 103);
+        rig.module.setPassword(QStringLiteral("dobre"));
+        rig.gprs.loginPassword = QStringLiteral("dobre");
+        rig.x.readDevice(c.gprs ? rig.gprs : rig.usb);
+        rig.vt.advance(500); // the link is up; the first request goes out a second after it
+        ASSERT_TRUE(rig.port.isOpen()) << c.what;
+        ASSERT_TRUE(rig.module.requests.isEmpty()) << c.what;
+        rig.port.peerSend(c.early);
+        ASSERT_TRUE(rig.finish()) << c.what;
+        EXPECT_EQ(rig.messages(), QStringList{kReadOk}) << c.what;
+        EXPECT_EQ(rig.module.requests.size(), c.gprs ? 17 : 16) << c.what;
+    }
+}
+
+TEST(GsmExchange, AnswersLeftInAChunkAfterTheMatchedOneAnswerNothing)
+{
+    // The version answer, then behind it in the same chunk an answer to the request that the
+    // configurator sends next: it came before that request and is not taken for its answer.
+    GsmRig rig(Build::XJ, 103);
+    rig.module.faults.silent = true;
+    rig.x.readDevice(rig.usb);
+    rig.vt.advance(1000);
+    ASSERT_EQ(rig.module.requests.size(), 1);
+    QByteArray status = sim::GsmModuleSim(Build::XJ, 103).blockImage(blkStatus);
+    rig.port.peerSend(EncodeFrame(QByteArray::fromHex("0400") + rig.module.blockImage(blkVersion), chConfig) +
+                      EncodeFrame(QByteArray::fromHex("0401") + status, chConfig));
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_EQ(rig.x.progress(), 1); // the version, not the status
+}
+
+TEST(GsmExchange, AModuleOfTheOtherFamilyIsNotReadNorWritten)
+{
+    struct Case
+    {
+        Build build;
+        Build module;
+        int firmware;
+        QString needs;
+    };
+    const Case cases[] = {
+        {Build::XJ, Build::KX, 1200, QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM")},
+        {Build::KX, Build::XJ, 103, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")},
+        {Build::KX, Build::XJ, 102, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")},
+    };
+    for (const Case &c : cases) {
+        for (const bool write : {false, true}) {
+            const std::string what = c.needs.toStdString() + (write ? " write" : " read");
+            GsmRig rig(c.build, c.module, c.firmware);
+            const QByteArray configBefore = rig.x.records().blockImage(blkConfig, c.build, 103);
+            int shown = 0, collected = 0;
+            rig.x.configToForm = [&](QString *) {
+                ++shown;
+                return true;
+            };
+            rig.x.formToConfig = [&]() {
+                ++collected;
+                return queueAllWrites(rig.x);
+            };
+            if (write)
+                rig.x.writeDevice(rig.usb);
+            else
+                rig.x.readDevice(rig.usb);
+            ASSERT_TRUE(rig.finish()) << what;
+            EXPECT_EQ(rig.module.requests, QList<QByteArray>{readRequest(blkVersion)}) << what;
+            ASSERT_EQ(rig.messages().size(), 1) << what;
+            const QString said = rig.messages().first();
+            EXPECT_TRUE(said.contains(c.needs)) << said.toStdString();
+            EXPECT_TRUE(said.contains(fieldText(rig.module.records().FGSMVersion.ModuleName))) << said.toStdString();
+            EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
+            EXPECT_EQ(shown, 0) << what;
+            EXPECT_EQ(collected, 0) << what;
+            EXPECT_EQ(rig.x.records().blockImage(blkConfig, c.build, 103), configBefore) << what;
+            EXPECT_EQ(rig.module.savesDone, 0);
+            EXPECT_FALSE(rig.port.isOpen());
+            EXPECT_EQ(rig.x.state(), msNone);
+            // the module's name and firmware were shown
+            ASSERT_FALSE(rig.info.isEmpty());
+            EXPECT_TRUE(rig.info.first().startsWith(QStringLiteral("Moduł: ")));
+        }
+    }
+    // A module of the build's own family is read as before.
+    GsmRig own(Build::KX, 1200);
+    own.x.readDevice(own.usb);
+    ASSERT_TRUE(own.finish());
+    EXPECT_EQ(own.messages(), QStringList{kReadOk});
 }
 
 TEST(GsmExchange, AnswersMatchOnlyWhenTheBlockFollowsTheCodeAndTheRecordIsWhole)
@@ -520,4 +629,28 @@ TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
     EXPECT_EQ(error, QStringLiteral("line 1: block 0c needs 72 bytes in hexadecimal"));
     EXPECT_FALSE(again.setStateText("zz\n", &error));
     EXPECT_EQ(fieldText(again.records().FGSMNTP.Address), QStringLiteral("czas.example.org"));
+}
+
+TEST(GsmModuleSim, ThePasswordGivenWinsOverTheStateFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.txt"));
+    sim::GsmModuleSim stored(Build::XJ, 103);
+    stored.setPassword(QStringLiteral("zapisane"));
+    ASSERT_TRUE(stored.saveState(path));
+
+    // As gsm-sim --password podane --state module.txt: the password first, the state after it.
+    GsmRig rig(Build::XJ, 103);
+    rig.module.setPassword(QStringLiteral("podane"));
+    ASSERT_TRUE(rig.module.loadState(path));
+    EXPECT_EQ(fieldText(rig.module.records().FGSMSecurity.RemoteConfigPassword), QStringLiteral("podane"));
+    rig.gprs.loginPassword = QStringLiteral("podane");
+    rig.x.readDevice(rig.gprs);
+    ASSERT_TRUE(rig.finish());
+    EXPECT_EQ(rig.messages(), QStringList{kReadOk});
+
+    // Without a password given, the stored one holds.
+    sim::GsmModuleSim plain(Build::XJ, 103);
+    ASSERT_TRUE(plain.loadState(path));
+    EXPECT_EQ(fieldText(plain.records().FGSMSecurity.RemoteConfigPassword), QStringLiteral("zapisane"));
 }

@@ -6,6 +6,7 @@
 #include "gsmcfg/config_file.h"
 #include "gsmcfg/edits.h"
 #include "gsmcfg/firmware_dialog.h"
+#include "gsmcfg/form_mapping.h"
 #include "gsmcfg/parameter_pages.h"
 #include "gsmcfg/port_list.h"
 #include "gsmcfg/shell_settings.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -364,4 +367,85 @@ TEST(GsmFirmwareDialog, ChoicesOfBothBuilds)
     EXPECT_EQ(kx.rgFW->itemIndex(), 0);
     kx.btnNextClick();
     EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
+{
+    struct Case
+    {
+        Build build;
+        const char *says;
+        std::function<void(GsmRecords &)> change;
+    };
+    const Case cases[] = {
+        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (0, dozwolone 5..600)", [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 0; }},
+        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (601,", [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 601; }},
+        {Build::XJ, "Wysyłanie na serwer NUR [s] (5, dozwolone 10..3600)", [](GsmRecords &r) { r.FGSMPeriod.RESTInterval = 5; }},
+        {Build::XJ, "Rozmiar pakietu [B] (1000,", [](GsmRecords &r) { r.FGSMTCPPort.PacketSize = 1000; }},
+        {Build::XJ, "Przedawnienie [ms] (5,", [](GsmRecords &r) { r.FGSMTCPPort.PacketTimeout = 5; }},
+        {Build::XJ, "Port TCP odczytu danych (0,", [](GsmRecords &r) { r.FGSMTCPPort.ReadPort = 0; }},
+        {Build::XJ, "Ilość prób ponowień (11,", [](GsmRecords &r) { r.FGSMPING.Tries = 11; }},
+        {Build::XJ, "Interwał kontroli [s] (30,", [](GsmRecords &r) { r.FGSMPING.Interval = 30; }},
+        {Build::XJ, "Tryb pracy (3, dozwolone 0..2)", [](GsmRecords &r) { r.FGSMConfig103.WorkMode = 3; }},
+        {Build::XJ, "Tryb pracy sieci (7,", [](GsmRecords &r) { r.FGSMConfig103.RadioMode = 7; }},
+        {Build::XJ, "Harmonogram wysyłania SMS, dnia (32,", [](GsmRecords &r) { r.FGSMHarm = {1, 32, 10, 0}; }},
+        {Build::XJ, "Harmonogram wysyłania SMS, tryb (3,", [](GsmRecords &r) { r.FGSMHarm.Mode = 3; }},
+        {Build::XJ, "Serwer NTP, port (0,", [](GsmRecords &r) { r.FGSMNTP.Port = 0; }},
+        {Build::XJ, "Serwer danych, port rezerwowy (0,", [](GsmRecords &r) { r.FGSMREST.Port2 = 0; }},
+        {Build::XJ, "Wykonuj codzienny restart modułu (2,", [](GsmRecords &r) { r.FGSMRestart.Enabled = 2; }},
+        {Build::XJ, "Książka telefoniczna, pozycja 3, uprawnienia (0x10,", [](GsmRecords &r) { r.FGSMPhonebook.Entries[2].Flags = 0x10; }},
+        {Build::KX, "Interfejs licznika, prędkość (19200, dozwolone 1200, 2400, 4800, 9600)",
+         [](GsmRecords &r) { r.FGSMConfig103.MeterBaudSpeed = 19200; }},
+        {Build::KX, "Wymuś ustawienie czasu po zapisie konfiguracji (5,", [](GsmRecords &r) { r.FGSMNTP.SyncAfterSave = 5; }},
+    };
+    for (const Case &c : cases) {
+        FormOnModule t(c.build, c.build == Build::XJ ? 103 : 1200);
+        GsmMainForm &form = t.form;
+        const int fw = 103;
+        // A file as the form would save it, with one value changed.
+        GsmRecords records;
+        QList<TMachineState> steps;
+        GsmFormMapping mapping(c.build, form.pages());
+        ASSERT_TRUE(mapping.FormToConfig(records, fw, steps));
+        const QString name = c.build == Build::XJ ? QStringLiteral("plik.xjgsm103") : QStringLiteral("plik.kx1kx3");
+        writeBytes(folder + u'/' + name, encodeConfigFile(records, c.build, fw));
+        t.rig.dialogs.fileAnswers = {folder + u'/' + name};
+        form.btnLoadFileClick();
+        EXPECT_EQ(t.rig.dialogs.texts(), QStringList{}) << c.says; // the unchanged file loads
+
+        c.change(records);
+        writeBytes(folder + u'/' + name, encodeConfigFile(records, c.build, fw));
+        form.pages().edObjectName->setText(QStringLiteral("Bez zmian"));
+        const QByteArray before = encodeConfigFile(form.exchange().records(), c.build, fw);
+        t.rig.dialogs.clear();
+        t.rig.dialogs.fileAnswers = {folder + u'/' + name};
+        form.btnLoadFileClick();
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << c.says;
+        const QString said = t.rig.dialogs.texts().first();
+        EXPECT_TRUE(said.startsWith(kLoadFailed)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_EQ(form.pages().edObjectName->text(), QStringLiteral("Bez zmian")) << c.says;
+        EXPECT_EQ(encodeConfigFile(form.exchange().records(), c.build, fw), before) << c.says;
+    }
+}
+
+TEST(GsmFirmwareDialog, AFixedDialogWithoutTitleBarButtons)
+{
+    TfrmFW xj(Build::XJ, [](int) {});
+    const Qt::WindowFlags flags = xj.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_TRUE(xj.isModal());
+    xj.show();
+    EXPECT_EQ(xj.minimumSize(), xj.maximumSize()); // fixed: nothing to resize or maximise
+    EXPECT_GE(xj.width(), 260);
+
+    // The window manager is told: move only; border and title, no menu and no buttons.
+    const std::array<quint32, 5> hints = TfrmFW::motifHints();
+    EXPECT_EQ(hints[0], 0x3u);        // functions and decorations given
+    EXPECT_EQ(hints[1], 0x4u);        // MWM_FUNC_MOVE alone: no close, minimise, maximise or resize
+    EXPECT_EQ(hints[2], 0x2u | 0x8u); // MWM_DECOR_BORDER | MWM_DECOR_TITLE
+    xj.btnNextClick();
 }

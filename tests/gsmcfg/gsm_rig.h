@@ -22,7 +22,9 @@ struct GsmRig
     gsm::GsmConnection usb{false, QStringLiteral("/dev/ttyUSB0"), {}, 10080, {}};
     gsm::GsmConnection gprs{true, {}, QStringLiteral("127.0.0.1"), 10080, {}};
 
-    GsmRig(gsm::Build build, int firmware) : module(build, firmware), x(build)
+    GsmRig(gsm::Build build, int firmware) : GsmRig(build, build, firmware) {}
+    // A configurator of one build before a module of the same or the other family.
+    GsmRig(gsm::Build build, gsm::Build moduleBuild, int firmware) : module(moduleBuild, firmware), x(build)
     {
         module.attach(&link);
         x.setTitle(QStringLiteral("Konfigurator"));
