@@ -186,6 +186,9 @@ sim::MeterProfileMemory::Config memoryOf(Family family, const QDateTime &clock)
     cfg.family = family;
     cfg.clock = QDateTime(clock.date(), clock.time(), Qt::UTC);
     cfg.spanDays = 20;
+    // The maker's OBIS meters carry a number of 14 digits.
+    if (family == Family::Obis)
+        cfg.meterNumber = "12345678901234";
     return cfg;
 }
 
