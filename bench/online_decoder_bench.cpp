@@ -2,6 +2,7 @@
 // register lines per second, and the time as a fraction of the readout's time on the wire at
 // 9600 baud (10 bits a byte).
 #include "meter/online/online_decoder.h"
+#include "meter/online/online_sample.h"
 
 #include <QElapsedTimer>
 
@@ -39,6 +40,13 @@ const Family Families[] = {
      "97.5.6(230.1;230.2;230.3;)\r\n110.1(06)\r\n0.8.0(1.5)\r\n1.8.1(2.5)\r\n2.8.2(3.5)\r\n0.8.1.01(7)\r\n"},
     {"xWOF (two forms)", "xWOF", 0,
      "107(1.5)\r\n107(1.2;1.3;1.4;3.9)\r\n97.5.6(230.1;)\r\n97.4.4(5.5)\r\n0.8.0(1)\r\n"},
+    {"ZETUG 300-399", "ZETUG", 300, "29.(24.12.09)\r\n28.(01.00.00)\r\n"},
+    {"YUT 100-199", "YUT", 100, "29.(24.12.09)\r\n28.(01.00.00)\r\n"},
+    {"ELSTER", "ELSTER", 0, "0.9.1(01:00:00)\r\n0.9.2(99-12-31)\r\n"},
+    {"ZMD/ZFD (prefixes, sums)", "ZMD", 0,
+     "1-1:0.9.1(14:56:47)\r\n1-1:0.9.2(24-01-31)\r\n1-1:16.7.0(-0.512*kW)\r\n1-1:32.7.0(230.1*V)\r\n"
+     "1-1:5.8.0(10.5*kvarh)\r\n1-1:6.8.0(2*kvarh)\r\n1-1:5.4.0(15)(1.0*kvar)\r\n"},
+    {"EC9 (the built-in sample)", "EC9", 0, nullptr},
 };
 
 int countLines(const QByteArray &s) { return static_cast<int>(s.count("\r\n")); }
@@ -49,9 +57,11 @@ int main()
 {
     std::printf("%-34s %12s %14s %10s\n", "family", "lines", "lines/s", "wire share");
     for (const Family &f : Families) {
+        // Without lines of its own a family reads the built-in sample readout over and over.
+        const QByteArray round = f.lines ? QByteArray(f.lines) : OnlineSampleReadout();
         QByteArray text;
         while (text.size() < 8 * 1024 * 1024)
-            text += f.lines;
+            text += round;
         text += "!\r\n\x03" "A";
         const int lines = countLines(text);
         OnlineDecodeInput in;
