@@ -157,6 +157,9 @@ TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
     EXPECT_EQ(dialogs.texts().first(), GetText(126));
     EXPECT_TRUE(f->btnCheckMeter->isEnabled());
     EXPECT_FALSE(f->btnStart->isHidden());
+    // A failed sign-on leaves the configurator's port open: it is not the component's to close.
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_NE(f->meters().MeterTester->FComPort(), port);
 }
 
 TEST_F(MeterCheckTest, AnotherMetersNumberFindsNoMeter)
