@@ -4,20 +4,20 @@
 // option select for 9600 baud, password) to the delivered profile.
 //
 // The floor is the wire time plus the mandated waits:
-// - wire time: every byte both ways at 10 bits a byte at the speed it belongs to: the
-//   configurator's bytes up to and with its option select and the meter's identification at
-//   300 baud, everything after at 9600 baud. The bytes are counted as the session saw them
-//   (its terminal view), so repeats and NULs count too. On a pseudo-terminal the configurator's
-//   bytes leave at once and meter-sim paces its own at --baud (9600 from the first byte), so
-//   the sign-on is faster than the floor says: the ratio is slightly understated, by at most
-//   the sign-on's share (printed);
+// - wire time: the bytes both ways at 10 bits a byte at the speed they belong to. At 300 baud:
+//   the sign-on request "/?!" CR LF, the meter's identification line and the option select
+//   "ACK 0 5 Y" CR LF; at 9600 baud: everything after. The meter's bytes are counted as the
+//   session received them (its terminal view); the configurator's are its commands as meter-sim
+//   received them (--verbose), each framed as SOH, code, STX, data, ETX, block check. Wake-up
+//   NULs and repeats the configurator may send are not counted (they only lower the floor).
+//   On a pseudo-terminal the configurator's bytes leave at once and meter-sim paces its own at
+//   --baud (9600 from the first byte), so the sign-on takes less than the floor says; the
+//   sign-on's share of the wire time is printed;
 // - the meter's reaction time (meter-sim --reaction, 200 ms) before each of its messages: the
-//   identification, the password request and one answer to every command it received (counted
-//   from meter-sim --verbose);
-// - the engine's own protocol waits on this path: the 1500 ms line check before the sign-on
-//   request ("Linia czysta"), and the delays the engine announces in its debug lines
-//   ("Przejście w Delay ...", "Inside AT: ..." stops) are NOT counted: they are what this
-//   ratio is there to show.
+//   identification, the password request and one answer to every command it received;
+// - the engine's own protocol wait: the 1500 ms line check before the sign-on request. Its
+//   machine's ticks (50 ms during a profile readout) and any further pauses it takes are not
+//   in the floor: they are what the ratio shows.
 //
 // Argument 1: days of the profile read (default 31); argument 2: runs (default 1).
 #include "meter/lzqj.h"
@@ -40,31 +40,35 @@ constexpr int SignOnBaud = 300;
 constexpr int Baud = 9600;
 constexpr double LineCheckMs = 1500;
 
-// Counts the bytes both ways, the sign-on part apart.
-class ByteCounter : public meter::TerminalView
+// Counts the meter's bytes as the session received them, its identification apart.
+class ReceivedBytes : public meter::TerminalView
 {
 public:
-    qint64 signOnBytes = 0;
+    qint64 identificationBytes = 0;
     qint64 bytes = 0;
-    bool optionSent = false;
     bool isVisible() const override { return true; }
     bool isActive() const override { return true; }
     void setActive(bool) override {}
-    void writeSent(const QByteArray &b) override
-    {
-        if (!optionSent) {
-            signOnBytes += b.size();
-            // The option select "ACK 0 Z Y CR LF" is the last message at the sign-on speed.
-            optionSent = b.startsWith('\x06');
-        } else {
-            bytes += b.size();
-        }
-    }
+    void writeSent(const QByteArray &) override {}
     void writeReceived(const QByteArray &b) override
     {
-        // The identification is the meter's only message before the option select.
-        (optionSent ? bytes : signOnBytes) += b.size();
+        if (m_identified) {
+            bytes += b.size();
+            return;
+        }
+        // The identification line is the meter's only message at the sign-on speed.
+        m_line += b;
+        const qsizetype end = m_line.indexOf("\r\n");
+        if (end < 0)
+            return;
+        m_identified = true;
+        identificationBytes = end + 2;
+        bytes += m_line.size() - identificationBytes;
     }
+
+private:
+    QByteArray m_line;
+    bool m_identified = false;
 };
 
 bool waitFor(const std::function<bool()> &done, int ms)
@@ -91,8 +95,8 @@ bool runOnce(int days, int run)
     QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] { simOut += sim.readAllStandardOutput(); });
 
     meter::TLZQJ c;
-    ByteCounter counter;
-    c.Terminal = &counter;
+    ReceivedBytes received;
+    c.Terminal = &received;
     c.setComDevice(path);
     c.setComSpeed(Baud);
     c.setLZQJMode(meter::lcmRR);
@@ -127,16 +131,28 @@ bool runOnce(int days, int run)
     sim.waitForFinished(3000);
     simOut += sim.readAllStandardOutput();
 
-    const int commands = int(simOut.count("command "));
+    // The configurator's bytes: the sign-on request "/?!" CR LF and the option select
+    // "ACK 0 Z Y" CR LF at the sign-on speed, then every command meter-sim received, framed:
+    // SOH, code, STX, data, ETX, block check (four bytes more than "code data").
+    int commands = 0;
+    qint64 sent = 0;
+    for (const QByteArray &line : simOut.split('\n')) {
+        if (line.startsWith("command ")) {
+            ++commands;
+            sent += line.size() - 8 + 4;
+        }
+    }
+    const qint64 signOnSent = 5 + 6;
     const int answers = 2 + commands; // identification, password request, an answer per command
-    const double signOnWire = double(counter.signOnBytes) * 10 * 1000 / SignOnBaud;
-    const double wire = signOnWire + double(counter.bytes) * 10 * 1000 / Baud;
+    const double signOnWire = double(signOnSent + received.identificationBytes) * 10 * 1000 / SignOnBaud;
+    const double wire = signOnWire + double(sent + received.bytes) * 10 * 1000 / Baud;
     const double waits = double(answers) * ReactionMs + LineCheckMs;
     const double floor = wire + waits;
     const int records = int(profile.count("\n("));
-    std::printf("run %d: %d days, %d records, %lld + %lld bytes, %d answers: %lld ms, floor %.0f ms "
+    std::printf("run %d: %d days, %d records, %lld bytes sent, %lld received, %d answers: %lld ms, floor %.0f ms "
                 "(wire %.0f ms, of it sign-on %.0f ms; waits %.0f ms), elapsed / floor = %.3f\n",
-                run, days, records, static_cast<long long>(counter.signOnBytes), static_cast<long long>(counter.bytes),
+                run, days, records, static_cast<long long>(signOnSent + sent),
+                static_cast<long long>(received.identificationBytes + received.bytes),
                 answers, static_cast<long long>(elapsed), floor, wire, signOnWire, waits, double(elapsed) / floor);
     return true;
 }
