@@ -479,6 +479,12 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
     }
     if (!needsPassword)
         m_writeAccess = true;
+    if (m_memory) {
+        if (const std::optional<QByteArray> a = m_memory(code, data)) {
+            replyText(*a);
+            return;
+        }
+    }
     if (code == "R1" || code == "R2" || code == "R3" || code == "R5") {
         QByteArray answer;
         if (m_answers.contains(reg))
@@ -487,10 +493,7 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
             answer = reg + "(" + m_registers.value(reg) + ")";
         else if (m_handler) {
             if (const std::optional<QByteArray> a = m_handler(code, data)) {
-                if (a->size() == 1 && (a->at(0) == ACK || a->at(0) == NAK))
-                    reply(*a);
-                else
-                    reply(STX + *a + ETX, !lzmStyle);
+                replyText(*a);
                 return;
             }
             answer = answerEveryRegister ? reg + "(0)" : m_errorText;
@@ -517,10 +520,7 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
     }
     if (m_handler) {
         if (const std::optional<QByteArray> a = m_handler(code, data)) {
-            if (a->size() == 1 && (a->at(0) == ACK || a->at(0) == NAK))
-                reply(*a);
-            else
-                reply(STX + *a + ETX, !lzmStyle);
+            replyText(*a);
             return;
         }
     }
@@ -529,6 +529,14 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
         return;
     }
     reply(nak);
+}
+
+void MeterSim::replyText(const QByteArray &answer)
+{
+    if (answer.size() == 1 && (answer.at(0) == ACK || answer.at(0) == NAK))
+        reply(answer);
+    else
+        reply(STX + answer + ETX, !lzmStyle);
 }
 
 void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)

@@ -116,6 +116,11 @@ public:
     // value: the meter answers NAK.
     using CommandHandler = std::function<std::optional<QByteArray>(const QByteArray &code, const QByteArray &data)>;
     void setCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
+    // A memory the meter holds beside its registers (a load-profile memory): once the password
+    // is settled it is asked first for every command, before the meter's own registers (the
+    // clock among them); what it answers leaves with the meter's framing, speed, reaction time
+    // and block check; nothing: the meter answers as it would without it.
+    void attachMemory(CommandHandler memory) { m_memory = std::move(memory); }
 
     // --- timing and speed
     // The time between the end of a request and the start of its answer (standard: 200-1500 ms).
@@ -171,6 +176,8 @@ private:
     bool handleOption();
     bool handleFrame();
     void command(const QByteArray &code, const QByteArray &data);
+    // Sends a handler's answer: a lone ACK or NAK as it is, else text between STX and ETX.
+    void replyText(const QByteArray &answer);
     // Sends a message after the reaction time at the speed now in force; withBcc adds the
     // block check over everything after the first byte.
     void reply(const QByteArray &bytes, bool withBcc = false, bool remember = true);
@@ -193,6 +200,7 @@ private:
     QMap<QByteArray, QByteArray> m_answers;
     QByteArray m_errorText = "(ERR01)";
     CommandHandler m_handler;
+    CommandHandler m_memory;
     platform::Timer *m_noise = nullptr;
     platform::Timer *m_timeout = nullptr;
 

@@ -2,10 +2,13 @@
 // meter component (and the KX configurator's meter check and test readout) without hardware.
 #include "meter_sim.h"
 
+#include "sim/meterprofile/meter_profile_memory.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -72,8 +75,18 @@ int main(int argc, char **argv)
     const QCommandLineOption close("close-after", "Drop the connection after reply N.", "n");
     const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
     const QCommandLineOption noise("noise", "Send this text as soon as the link opens (debris on the line).", "text");
+    const QCommandLineOption profile("profile",
+                                     "Carry a load-profile memory of this family and answer its profile requests: "
+                                     "older (the maker's older numbering), obis (the maker's OBIS meter), emh-lzqj, "
+                                     "emh-lzqm, lgz. Unless --ident or --family says otherwise, the meter signs on "
+                                     "as a meter of that family. The meter's clock starts at the local time.",
+                                     "family");
+    const QCommandLineOption profileDays("profile-days", "Days of records before today in the profile memory "
+                                                         "(default 40).", "n");
+    const QCommandLineOption period("period", "Recording period of the profile in minutes, a divisor of 60 "
+                                              "(default 15).", "min");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({listen, pty, baud, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
+    p.addOptions({profile, profileDays, period, listen, pty, baud, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
                   refuse, silent, silentAfter, close, echo, noise, verbose});
     p.process(app);
 
@@ -167,6 +180,45 @@ int main(int argc, char **argv)
     f.silent = p.isSet(silent);
     f.echo = p.isSet(echo);
     f.noise = p.value(noise).toLatin1();
+
+    std::unique_ptr<sim::MeterProfileMemory> memory;
+    if (p.isSet(profile)) {
+        using PF = sim::MeterProfileMemory::Family;
+        struct Kind { const char *name; PF family; QByteArray identification; };
+        const Kind kinds[] = {{"older", PF::Older, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerOld)},
+                              {"obis", PF::Obis, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerObis)},
+                              {"emh-lzqj", PF::Lzqj, "EMH5LZQJ-12345678-V3.10"},
+                              {"emh-lzqm", PF::Lzqm, "EMH5LZQM-12345678-V3.10"},
+                              {"lgz", PF::Lgz, sim::MeterSim::identificationOf(sim::MeterSim::Family::Lgz)}};
+        const QString name = p.value(profile).toLower();
+        const Kind *kind = nullptr;
+        for (const Kind &k : kinds)
+            if (name == QLatin1String(k.name))
+                kind = &k;
+        if (!kind)
+            return fail(QStringLiteral("--profile takes older, obis, emh-lzqj, emh-lzqm or lgz"));
+        sim::MeterProfileMemory::Config cfg;
+        cfg.family = kind->family;
+        // The meter's wall clock, without a zone.
+        const QDateTime local = QDateTime::currentDateTime();
+        cfg.clock = QDateTime(local.date(), local.time(), Qt::UTC);
+        int days = cfg.spanDays, minutes = cfg.periodMinutes;
+        if (!number(profileDays, &days) || !number(period, &minutes) || days < 1 || minutes < 1 || 60 % minutes != 0)
+            return fail(QStringLiteral("--profile-days takes a number from 1, --period a divisor of 60"));
+        cfg.spanDays = days;
+        cfg.periodMinutes = minutes;
+        cfg.qualityPeriodMinutes = minutes;
+        // The maker's OBIS meters carry a number of 14 digits.
+        if (kind->family == PF::Obis)
+            cfg.meterNumber = "12345678901234";
+        memory = std::make_unique<sim::MeterProfileMemory>(cfg);
+        if (!p.isSet(ident) && !p.isSet(family))
+            meter.setIdentification(kind->identification);
+        sim::MeterProfileMemory *m = memory.get();
+        meter.attachMemory([m](const QByteArray &code, const QByteArray &data) { return m->answer(code, data); });
+    } else if (p.isSet(profileDays) || p.isSet(period)) {
+        return fail(QStringLiteral("--profile-days and --period need --profile"));
+    }
 
     if (p.isSet(verbose)) {
         QObject::connect(&meter, &sim::MeterSim::commandReceived, [](const QByteArray &command) {

@@ -131,3 +131,36 @@ TEST(MeterOverRealLinks, ARefusedConnectionIsLeftToTheConnectionTimeout)
     EXPECT_TRUE(e.debugContains("Socket error: 10061[CSError]"));
     EXPECT_EQ(e.disconnects, 1);
 }
+
+TEST(MeterOverRealLinks, MeterSimWithAProfileMemoryGivesTheNewestRecords)
+{
+    QProcess sim;
+    const quint16 tcpPort = startSim(sim, {"--profile", "older", "--profile-days", "2", "--reaction", "20"});
+    ASSERT_NE(tcpPort, 0);
+    auto cleanup = qScopeGuard([&] { stop(sim); });
+
+    TLZQJ c;
+    Events e;
+    record(c, e);
+    c.setWithTransparentETH(true);
+    c.setEthIP(QStringLiteral("127.0.0.1"));
+    c.setEthPort(tcpPort);
+    c.setLZQJMode(lcmRR);
+    c.OnModemConnect = [&](TCustomLZQJ *sender) { sender->ReadByModem(); };
+    c.OnConnect = [&](TCustomLZQJ *sender) { sender->ReadProfile(8, QDate(), QDate()); };
+    c.Connect();
+    ASSERT_TRUE(waitUntil([&] { return !e.readouts.isEmpty() || !e.errors.isEmpty(); }, 30000));
+    ASSERT_EQ(e.readouts.size(), 1) << e.debug.join('\n').toStdString();
+    const QByteArray text = e.readouts.first();
+    // The meter signs on as the maker's older-numbering meter and answers from its memory.
+    EXPECT_TRUE(text.startsWith("/MRV5KMO-12345678-VP01.62\r\n"));
+    const qsizetype code = text.indexOf("0.4.0.1");
+    ASSERT_GE(code, 0);
+    int records = 0;
+    for (const QByteArray &line : text.mid(code + 7, text.indexOf("!\r\n", code) - code - 7).split('\n'))
+        records += line.startsWith('(') ? 1 : 0;
+    EXPECT_EQ(records, 8);
+    EXPECT_TRUE(e.errors.isEmpty());
+    c.Disconnect();
+    waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 10000);
+}

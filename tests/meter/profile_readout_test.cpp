@@ -13,27 +13,12 @@ namespace {
 class ProfileReadout : public MeterSession
 {
 protected:
-    // Puts the memory in front of the simulated meter: frames whose command it knows are
-    // answered from it, everything else goes on to the meter.
+    // Gives the simulated meter a profile memory: it answers the profile requests and the
+    // registers around them, the meter everything else.
     void attach(const sim::MeterProfileMemory::Config &config)
     {
         memory = std::make_unique<sim::MeterProfileMemory>(config);
-        auto meterSide = port.onPeerReceive;
-        port.onPeerReceive = [this, meterSide](const QByteArray &bytes) {
-            const qsizetype stx = bytes.indexOf('\x02'), etx = bytes.indexOf('\x03');
-            if (bytes.startsWith('\x01') && stx == 3 && etx > stx) {
-                const QByteArray command = bytes.mid(1, 2) + bytes.mid(stx + 1, etx - stx - 1);
-                if (silentCommands.contains(command))
-                    return;
-                if (const auto text = memory->answer(command)) {
-                    const QByteArray body = *text + '\x03';
-                    port.peerSend('\x02' + body + char(sim::MeterSim::bcc(body)));
-                    return;
-                }
-            }
-            if (meterSide)
-                meterSide(bytes);
-        };
+        meter.attachMemory([this](const QByteArray &code, const QByteArray &data) { return memory->answer(code, data); });
     }
 
     // Signs on in the register-read mode and waits for the idle machine.
@@ -80,7 +65,6 @@ protected:
     }
 
     std::unique_ptr<sim::MeterProfileMemory> memory;
-    QList<QByteArray> silentCommands;
 };
 
 } // namespace
@@ -267,7 +251,7 @@ TEST_F(ProfileReadout, ObisLegalProfileOfTheNewestPeriods)
 TEST_F(ProfileReadout, ObisLegalProfileMeterSilentEndsWithNoResponse)
 {
     attach(memoryOf(Family::Obis, vt.now()));
-    silentCommands << "R3P.130()";
+    meter.silentCommands << "R3P.130()";
     meter.setIdentification("MRV5PELQ-1234567-VP05.10");
     c.setLZQJMode(lcmLegalProfile);
     c.Connect();
