@@ -349,6 +349,7 @@ private:
     void sendMBusFrame(const QByteArray &frame);
     bool sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag);
     void mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code);
+    void mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine);
     bool readOnlineMBus(quint32 co_stany);
     void stInitMBusConnection();
     void stWaitForInitMBusAccept1();

@@ -246,6 +246,22 @@ void TCustomLZQJ::stInitMBusConnection()
     MachineState = ms_WaitForInitMBusAccept1;
 }
 
+// No acknowledgement within the watchdog interval: the connection is set up again from SND_NKE
+// while tries remain, else the session ends.
+void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine)
+{
+    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
+        return;
+    statusLine(retryLine, tag);
+    if (++Counter <= FConnectTries) {
+        if (!waitInStep(10))
+            return;
+        MachineState = ms_InitMBusConnection;
+        return;
+    }
+    mbusGiveUp(tag, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine, leNoConnect);
+}
+
 void TCustomLZQJ::stWaitForInitMBusAccept1()
 {
     const QString tag = QStringLiteral("ms_WaitForInitMBusAccept1");
@@ -274,17 +290,8 @@ void TCustomLZQJ::stWaitForInitMBusAccept1()
         MachineState = ms_WaitForInitMBusAccept2;
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("Inicjalizacja MBus: Ponowienie SND_NKE"), tag);
-    if (++Counter <= FConnectTries) {
-        if (!waitInStep(10))
-            return;
-        MachineState = ms_InitMBusConnection;
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"),
-               QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leNoConnect);
+    mbusConnectTimedOut(tag, QStringLiteral("Inicjalizacja MBus: Ponowienie SND_NKE"),
+                        QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag));
 }
 
 void TCustomLZQJ::stWaitForInitMBusAccept2()
@@ -321,17 +328,8 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
         MachineState = ms_WaitForAcceptMBusWorkMode;
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("Inicjalizacja MBus: Ponawianie adresu"), tag);
-    if (++Counter <= FConnectTries) {
-        if (!waitInStep(10))
-            return;
-        MachineState = ms_InitMBusConnection;
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"),
-               QStringLiteral("Status: ConnectionDangerState=False  [%1]").arg(tag), leNoConnect);
+    mbusConnectTimedOut(tag, QStringLiteral("Inicjalizacja MBus: Ponawianie adresu"),
+                        QStringLiteral("Status: ConnectionDangerState=False  [%1]").arg(tag));
 }
 
 void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
