@@ -379,6 +379,7 @@ private:
     void stSendQuestionOBIS();
     void stWaitForAcceptQuestionOBIS();
     int obisDayDone(bool quality);
+    QByteArray obisDayQuestion(const QByteArray &code) const;
     void stGetMRVOBISBlock();
     void stGetMRVOBISQualityBlock();
     void stGetFinalInfoOBIS();

@@ -257,6 +257,22 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
         toDelay(next, 10);
 }
 
+// The question for the profile of the day (or its quarter over the radio link) being read, or
+// of the whole range for a YUT 208: from its start to a minute before its end, in winter time.
+QByteArray TCustomLZQJ::obisDayQuestion(const QByteArray &code) const
+{
+    Stamp from, to;
+    if (IsYUT208) {
+        from = stampOf(Plan.DateFrom);
+        to = stampOf(Plan.DateTo.addDays(1));
+    } else {
+        const qint64 part = FWithElester ? kDay / 4 : kDay;
+        from = stampOf(Plan.FActualDate) + Plan.ActualPart * part;
+        to = from + part;
+    }
+    return code + yymmddhhnn(ToWinterTime(from)) + ";" + yymmddhhnn(ToWinterTime(to) - kMinute) + ")";
+}
+
 void TCustomLZQJ::stGetMRVOBISBlock()
 {
     const QString tag = QStringLiteral("ms_GetMRVOBISBlock");
@@ -304,17 +320,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
             }
         }
     } else {
-        Stamp from, to;
-        if (IsYUT208) {
-            from = stampOf(Plan.DateFrom);
-            to = stampOf(Plan.DateTo.addDays(1));
-        } else {
-            const qint64 part = FWithElester ? kDay / 4 : kDay;
-            from = stampOf(Plan.FActualDate) + Plan.ActualPart * part;
-            to = from + part;
-        }
-        FCommandList.append("R3P.01(" + yymmddhhnn(ToWinterTime(from)) + ";" +
-                            yymmddhhnn(ToWinterTime(to) - kMinute) + ")");
+        FCommandList.append(obisDayQuestion("R3P.01("));
     }
     Timer = platform::tickCount();
     if (!Plan.NoProfile)
@@ -330,17 +336,7 @@ void TCustomLZQJ::stGetMRVOBISQualityBlock()
         AddToDebug(QString::fromLatin1(showStamp(Plan.NextCycle)));
         FCommandList.append("R3P.02(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) + ")");
     } else {
-        Stamp from, to;
-        if (IsYUT208) {
-            from = stampOf(Plan.DateFrom);
-            to = stampOf(Plan.DateTo.addDays(1));
-        } else {
-            const qint64 part = FWithElester ? kDay / 4 : kDay;
-            from = stampOf(Plan.FActualDate) + Plan.ActualPart * part;
-            to = from + part;
-        }
-        FCommandList.append("R3P.02(" + yymmddhhnn(ToWinterTime(from)) + ";" +
-                            yymmddhhnn(ToWinterTime(to) - kMinute) + ")");
+        FCommandList.append(obisDayQuestion("R3P.02("));
     }
     Timer = platform::tickCount();
     if (!Plan.NoProfile)
