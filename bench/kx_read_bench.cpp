@@ -14,10 +14,10 @@
 // block (05..0C) sent in four 256-byte pieces with 200 ms after each (800 ms; the tick after
 // the last piece can come at once), then the request to save and restart: 4 x 100 + 8 x 800 =
 // 6800 ms.
-#include "kxcfg/config_session.h"
-#include "kxcfg/device_info.h"
-#include "kxcfg/session_host.h"
-#include "kxcfg/session_requests.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/blocks/device_info.h"
+#include "kxcfg/link/session_host.h"
+#include "kxcfg/link/session_requests.h"
 
 #include "platform/dialogs.h"
 

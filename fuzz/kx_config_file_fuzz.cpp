@@ -1,6 +1,6 @@
 // The loader of KX configuration files on arbitrary bytes: a file it takes is written again and
 // read back to the same values.
-#include "kxcfg/config_file_format.h"
+#include "kxcfg/blocks/config_file_format.h"
 
 #include <cstdint>
 #include <cstdlib>

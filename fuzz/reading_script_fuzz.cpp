@@ -1,7 +1,7 @@
 // What a module or a template folder may hand the configurator's scripts on arbitrary bytes: the
 // script decoder, the template file reader and compiler, and the template catalogue.
-#include "kxcfg/reading_script.h"
-#include "kxcfg/template_catalogue.h"
+#include "kxcfg/blocks/reading_script.h"
+#include "kxcfg/blocks/template_catalogue.h"
 
 #include "platform/ini_file.h"
 

@@ -1,8 +1,8 @@
 // Any bytes from the module link, in pieces of any size: the assembler never crashes, holds at
 // most one frame, gives out only whole frames with a good CRC, and gives out the same events
 // however the bytes were cut into pieces.
-#include "kxcfg/module_frame.h"
-#include "kxcfg/receive_assembler.h"
+#include "kxcfg/link/module_frame.h"
+#include "kxcfg/link/receive_assembler.h"
 
 #include <cstdint>
 #include <cstdlib>

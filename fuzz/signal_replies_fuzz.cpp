@@ -1,7 +1,7 @@
 // Any data of a signal-quality or base-station answer, for any module firmware: the decoders
 // never crash, decode only the two layouts' lengths, and keep their descriptions within what a
 // gauge shows.
-#include "kxcfg/signal_decoding.h"
+#include "kxcfg/blocks/signal_decoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "kxcfg/tfrm_gprs1.h"
+#include "kxcfg/ui/tfrm_gprs1.h"
 
 #include "platform/qt_translations.h"
 

@@ -2,7 +2,7 @@
 
 #include "kx_sample_blocks.h"
 
-#include "kxcfg/module_frame.h"
+#include "kxcfg/link/module_frame.h"
 
 #include "platform/save_file.h"
 #include "platform/time_source.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kxcfg/receive_assembler.h"
+#include "kxcfg/link/receive_assembler.h"
 #include "sim/common/sim_link.h"
 
 #include <QByteArray>

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "kxcfg/blocks/device_info.h"
+#include "module_link.h"
+#include "kxcfg/report/report_values.h"
+#include "session_requests.h"
+
+#include "platform/time_source.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+enum class MsgKind;
+}
+
+namespace kxcfg {
+
+class BlockCodecs;
+class ModemDialer;
+class SessionHost;
+
+// A configuration session with a KX module: opens the link on the chosen interface (serial
+// line, dial-up modem or TCP), wakes the module into configuration mode, answers its password
+// request, then runs the session machine that sends one request at a time and dispatches each
+// reply (read, write, clock, restart, firmware update, diagnostics, keep-alive, end), and takes
+// the session down again. The window owns it and binds it to its controls through SessionHost.
+class ConfigSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConfigSession(SessionHost &host, QObject *parent = nullptr);
+    ~ConfigSession() override;
+
+    // The decoders and encoders of blocks 01..0C, the clock and the diagnostics (may be none:
+    // replies are then only consumed and nothing can be written).
+    void setCodecs(BlockCodecs *codecs) { m_codecs = codecs; }
+    ModuleLink &link() { return m_link; }
+
+    // ----- what the technician starts and stops
+    // "Rozpocznij": opens the link and wakes the module.
+    void btnStartClick();
+    // "Zakończ" and the failure paths: in configuration mode the end request goes out first.
+    void btnEndClick();
+    // Takes the session down and gives the setup controls back.
+    void SetEnd();
+    // "Programuj", once the window has checked the fields: writes the configuration. The device
+    // number for the report (Params 318) is the one the technician gave, or else the module's
+    // serial number where it has one.
+    void startWrite(const std::optional<QString> &reportNumber = std::nullopt);
+    // Starts an operation: the next tick sends the request of this state.
+    void setMachineState(int state);
+    // The meter check keeps the open meter channel busy (`Timer2`).
+    void touchMeterChannel();
+    void setChunkedSend(bool on) { m_link.ChunkedSend = on; }
+
+    // ----- state the window and the other features read
+    int machineState() const { return MachineState; }
+    bool fullyConnected() const { return FullyConnected; }
+    bool stopRequested() const { return StopRequested; }
+    bool inTransparency() const { return InTransparency; }
+    bool isRunning() const { return m_running; }
+    // The module is in configuration mode and the machine only keeps it awake: nothing is being
+    // read or written.
+    bool isIdle() const
+    {
+        return FullyConnected &&
+               (MachineState == state::KeepAlive || (MachineState == state::WaitReply && lastIsKeepAlive()));
+    }
+    // What block 00 said of the module of this session (`Firmware`, `IsKXms`, `ModuleNumber`...).
+    const DeviceInfo &device() const { return m_device; }
+    ReportValues &Params() { return m_params; }
+    int progressPosition() const { return m_progress; }
+    int progressMaximum() const { return m_progressMax; }
+    int interfaceIndex() const { return m_interface; }
+    int modeIndex() const { return m_mode; }
+
+    // The timers of a session (all stopped when none runs).
+    platform::Timer *CFGTimer;
+    platform::Timer *TCPTimeout;
+    platform::Timer *PassTimer;
+    platform::Timer *MachineTimer;
+    ModemDialer *dialer() const { return m_dialer; }
+
+    // The reply wait of a request: 10 s, 15 s over TCP; the sends of one request; the wake-up limit.
+    static constexpr int ReplyWaitMs = 10000;
+    static constexpr int ReplyWaitTcpMs = 15000;
+    static constexpr int MaxSends = 5;
+    static constexpr int WakeUpLimitMs = 30000;
+
+signals:
+    // The session is over (the link is closed).
+    void ended();
+
+private:
+    // What the request in flight was, beside the machine's sending states.
+    static constexpr int WakeUpWord = -1;
+    static constexpr int PasswordFrame = -2;
+    static constexpr int NoRequest = -3;
+
+    // Steps of the session start: false when it must not go on.
+    bool loadFirmwareImage();
+    bool openLink();
+    void resetSessionState();
+
+    // Link events.
+    void CPortWsConnect();
+    void CPortWsDisconnect();
+    void CPortWsError(int code);
+    void TCPTimer();
+    void TCPTimeoutTimer();
+    void PassTimerTimer();
+    void modemConnected();
+    void modemFailed(int textNumber);
+
+    // The machine.
+    void MachineTimerTimer();
+    void step();
+    void sendState(int s);
+    void replyWait();
+    // Sends the request in flight again, counting the try (memo line: the prefix and the frame).
+    void resendRequest(const QString &memoPrefix);
+    void giveUp();
+    void failStep(const QString &what);
+    void onFrame(quint8 type, const QByteArray &data);
+    void onCrcError();
+    void firstReply(quint8 type);
+    void passwordAnswer(quint8 type);
+    bool replyFits(quint8 type, const QByteArray &data);
+    // The bare acknowledgement of a keep-alive that was left unanswered for another request.
+    bool isLateKeepAliveAck(quint8 type, const QByteArray &data);
+    int replyWaitMs() const { return m_interface == 2 ? ReplyWaitTcpMs : ReplyWaitMs; }
+    void dispatch(quint8 type, const QByteArray &data);
+    void afterBlock00(const QByteArray &data);
+    void writeRefused(int s);
+    void completeOperation();
+    void meterChannelTick();
+    void nextState(int s, bool progress = true);
+    bool lastIsEndRequest() const { return m_lastState == state::EndConfig; }
+    bool lastIsKeepAlive() const { return m_lastState == state::KeepAlive; }
+    bool isNewRoru() const { return m_device.IsKXms && m_device.Firmware >= 104; }
+
+    // A message-pumping wait that tells whether the session and the machine state stayed as
+    // they were (a step that resumes after it must not overwrite what happened meanwhile).
+    bool pause(int ms);
+    void progressStep();
+    void setProgress(int position, int maximum, bool visible);
+    void memo(const QString &line);
+    void notify(const QString &text, platform::MsgKind kind);
+    void closeLink();
+
+    SessionHost &m_host;
+    BlockCodecs *m_codecs = nullptr;
+    ModuleLink m_link;
+    ModemDialer *m_dialer;
+
+    int MachineState = 0;
+    bool FullyConnected = false;
+    bool TCPConnected = false;
+    bool InLoop = false;
+    bool InTransparency = false;
+    bool StopRequested = false;
+    qint64 StartEnterConfig = 0;
+    qint64 Timer2 = 0;
+
+    bool m_running = false;
+    int m_interface = 0;
+    int m_mode = 0;
+    int m_lastState = NoRequest; // the state whose request is in flight
+    bool m_replied = false;      // the request in flight has had its reply
+    int m_writeRefusals = 0;     // refusals of the write in flight
+    qint64 m_keepAliveAckDueUntil = 0; // an unanswered keep-alive's acknowledgement may come until then
+    quint64 m_sessionSerial = 0; // bumps when a session starts or its link closes
+    quint64 m_stateSerial = 0;   // bumps on every change of MachineState
+
+    DeviceInfo m_device;
+    ReportValues m_params;
+    int m_progress = 0;
+    int m_progressMax = 5;
+    bool m_progressVisible = false;
+
+    // Firmware update: the image's bytes not sent yet, the next piece's address, bytes a piece.
+    QString FirmwareFile;
+    QByteArray m_firmwareLeft;
+    quint32 FWAddress = 0;
+    int PacketLength = 1019;
+    int WriteOrders = 1;
+};
+
+} // namespace kxcfg

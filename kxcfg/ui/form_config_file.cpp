@@ -1,0 +1,193 @@
+#include "form_config_file.h"
+
+#include "kxcfg/widgets/check_list_box.h"
+#include "control_defaults.h"
+#include "field_rules.h"
+#include "form_rules.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "tfrm_gprs1.h"
+#include "write_start.h"
+
+#include "platform/file_read.h"
+#include "platform/save_file.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace kxcfg {
+
+namespace {
+
+// A file larger than this is refused before it is read.
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+QString fileError(const QString &path, const QString &why)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
+    : m_form(form)
+    , m_rules(rules)
+    , m_fields(fields)
+{
+}
+
+ConfigValues FormConfigFile::values() const
+{
+    ConfigValues out;
+    for (const ConfigKey &k : configFileKeys()) {
+        QWidget *w = m_form.control(k.control);
+        QString text;
+        int number = 0;
+        if (const auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
+        else if (const auto *g = qobject_cast<RadioGroup *>(w))
+            number = g->itemIndex();
+        else if (const auto *c = qobject_cast<QComboBox *>(w))
+            number = c->currentIndex();
+        else if (const auto *b = qobject_cast<QCheckBox *>(w))
+            number = b->isChecked() ? 1 : 0;
+        else if (const auto *r = qobject_cast<QRadioButton *>(w))
+            number = r->isChecked() ? 1 : 0;
+        else if (const auto *l = qobject_cast<CheckListBox *>(w))
+            number = l->isChecked(k.item) ? 1 : 0;
+        if (k.kind != ConfigKind::Text)
+            text = QString::number(number);
+        out.texts.append(text);
+        out.numbers.append(number);
+    }
+    return out;
+}
+
+bool FormConfigFile::save(const QString &path, QString *error) const
+{
+    // The file's other sections and keys stay as they are.
+    QByteArray existing;
+    platform::FileReadError why;
+    if (const std::optional<QByteArray> old = platform::readRegularFile(path, MaxFileSize, &why)) {
+        existing = *old;
+    } else if (why.kind != platform::FileReadError::Kind::Missing) {
+        if (error)
+            *error = why.message();
+        return false;
+    }
+    return platform::writeFileAtomically(path, composeConfigFile(values(), existing), error, true);
+}
+
+bool FormConfigFile::load(const QString &path, QString *error)
+{
+    platform::FileReadError readError;
+    const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
+    if (!bytes) {
+        if (error)
+            *error = readError.message();
+        return false;
+    }
+    QString why;
+    const std::optional<ConfigValues> values = parseConfigFile(*bytes, &why);
+    if (!values || !apply(*values, &why)) {
+        if (error)
+            *error = fileError(path, why);
+        return false;
+    }
+    return true;
+}
+
+QString FormConfigFile::check(const ConfigValues &values) const
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const ConfigKey &k = keys[i];
+        QWidget *w = m_form.control(k.control);
+        const QString &text = values.texts[i];
+        const int number = values.numbers[i];
+        bool fits = true;
+        if (const auto *e = qobject_cast<QLineEdit *>(w)) {
+            fits = text.size() <= e->maxLength() && m_fields.accepts(e, text);
+        } else if (const auto *g = qobject_cast<RadioGroup *>(w)) {
+            fits = number >= -1 && number < g->count();
+            // The work modes a module does not offer cannot be chosen.
+            if (fits && number >= 0 && g == m_form.rgTryb)
+                fits = g->isItemEnabled(number);
+        } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
+            // A list the module has not filled yet (the speeds) keeps no selection.
+            fits = c->count() == 0 || (number >= -1 && number < c->count());
+        } else if (const auto *r = qobject_cast<QRadioButton *>(w)) {
+            fits = number == 0 || r->isEnabled();
+        }
+        if (!fits)
+            return QStringLiteral("wartość \"%1\" klucza %2 nie pasuje do pola \"%3\"").arg(text, k.key, fieldCaption(w));
+    }
+    return {};
+}
+
+QString FormConfigFile::checkSelections() const
+{
+    for (const ConfigKey &k : configFileKeys()) {
+        const auto *g = qobject_cast<RadioGroup *>(m_form.control(k.control));
+        if (g && g->itemIndex() >= 0 && !g->isItemEnabled(g->itemIndex()))
+            return QStringLiteral("wartość \"%1\" klucza %2 nie jest dostępna dla tego urządzenia w polu \"%3\"")
+                .arg(g->itemIndex())
+                .arg(k.key, fieldCaption(g));
+    }
+    return {};
+}
+
+void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
+{
+    QWidget *w = m_form.control(k.control);
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(text);
+    } else if (auto *g = qobject_cast<RadioGroup *>(w)) {
+        g->setItemIndex(number);
+    } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+        if (c->count() > 0)
+            c->setCurrentIndex(number);
+    } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+        m_rules.setChecked(b, number != 0);
+    } else if (auto *l = qobject_cast<CheckListBox *>(w)) {
+        l->setChecked(k.item, number != 0);
+    } else if (qobject_cast<QRadioButton *>(w) && k.control.endsWith(QLatin1String("CLO"), Qt::CaseInsensitive)) {
+        // The pair of interface buttons of a schedule entry: its CLO key, which follows the RS-485
+        // key, decides; an entry with neither selected reads from RS-485.
+        auto *rs485 = qobject_cast<QRadioButton *>(m_form.control(k.control.chopped(3) + QStringLiteral("485")));
+        auto *chosen = number != 0 ? static_cast<QRadioButton *>(w) : rs485;
+        if (chosen)
+            chosen->setChecked(true);
+    }
+}
+
+bool FormConfigFile::apply(const ConfigValues &values, QString *error)
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    QString why = values.texts.size() == keys.size() && values.numbers.size() == keys.size()
+                      ? check(values)
+                      : QStringLiteral("niepełny zestaw wartości");
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    // What the window shows now, to be put back if a choice turns out to be one the module does
+    // not offer once the rules have run.
+    ControlDefaults before;
+    before.remember(m_form.gbCfg);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        set(keys[i], values.texts[i], values.numbers[i]);
+    why = checkSelections();
+    if (why.isEmpty())
+        return true;
+    before.restore([this](QCheckBox *box, bool on) { m_rules.setChecked(box, on); });
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace kxcfg

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kxcfg/blocks/config_file_format.h"
+
+#include <QString>
+
+namespace kxcfg {
+
+class FieldRules;
+class FormRules;
+class TfrmGPRS1;
+
+// The configuration files of the main window: its configuration controls saved to a file and
+// filled from one. Loading takes a file only when every value in it is one the technician could
+// have entered in its control; otherwise it says which and the window keeps what it showed.
+class FormConfigFile
+{
+public:
+    FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields);
+
+    // The controls' values, one per key.
+    ConfigValues values() const;
+    // Writes the values into the file's section "CFG" (its other sections and keys kept), readable
+    // by its owner only: the file keeps the passwords.
+    bool save(const QString &path, QString *error) const;
+    // Reads the file and fills the controls in the order of the keys, each option box and radio
+    // group running its rule as it is set.
+    bool load(const QString &path, QString *error);
+    bool apply(const ConfigValues &values, QString *error);
+
+private:
+    QString check(const ConfigValues &values) const;
+    QString checkSelections() const;
+    void set(const ConfigKey &key, const QString &text, int number);
+
+    TfrmGPRS1 &m_form;
+    FormRules &m_rules;
+    FieldRules &m_fields;
+};
+
+} // namespace kxcfg

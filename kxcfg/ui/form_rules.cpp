@@ -1,0 +1,341 @@
+#include "form_rules.h"
+
+#include "kxcfg/blocks/device_info.h"
+#include "field_rules.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "tfrm_gprs1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace kxcfg {
+
+namespace {
+
+const QString ZeroAddress = QStringLiteral("000.000.000.000");
+
+using Widgets = std::initializer_list<QWidget *>;
+
+void show(Widgets widgets, bool visible)
+{
+    for (QWidget *w : widgets)
+        w->setVisible(visible);
+}
+
+void showEnabled(Widgets widgets, bool on)
+{
+    for (QWidget *w : widgets) {
+        w->setVisible(on);
+        w->setEnabled(on);
+    }
+}
+
+// An item index inside first..last; nothing selected (-1) is outside every range.
+bool within(int index, int first, int last) { return index >= first && index <= last; }
+
+} // namespace
+
+FormRules::FormRules(TfrmGPRS1 &form, const DeviceInfo &device, FieldRules &fields)
+    : m_form(form)
+    , m_device(device)
+    , m_fields(fields)
+{
+}
+
+void FormRules::install()
+{
+    TfrmGPRS1 &f = m_form;
+    connect(f.rgTryb, &RadioGroup::itemIndexChanged, this, [this] { rgTrybClick(); });
+    connect(f.rgTimeGet, &RadioGroup::itemIndexChanged, this, [this] { rgTimeGetClick(); });
+    connect(f.rgPulseMode, &RadioGroup::itemIndexChanged, this, [this] { rgPulseModeClick(); });
+    connect(f.cbRemoteProducer, &QComboBox::currentIndexChanged, this, [this] { cbRemoteProducerChange(); });
+
+    m_boxRules = {
+        {f.cbPing, [this] { cbPingClick(); }},
+        {f.cbPing_rez, [this] { cbPing_rezClick(); }},
+        {f.cbGetTime, [this] { cbGetTimeClick(); }},
+        {f.cbPulseSynch, [this] { cbPulseSynchClick(); }},
+        {f.cbPulseSynch13, [this] { cbPulseSynch13Click(); }},
+        {f.cbMakeRestart, [this] { cbMakeRestartClick(); }},
+        {f.cbMakeRestart2, [this] { cbMakeRestart2Click(); }},
+        {f.cbRemoteConfig, [this] { cbRemoteConfigClick(); }},
+        {f.cbCLOActive, [this] { cbCLOActiveClick(); }},
+        {f.cbRS485Active, [this] { cbRS485ActiveClick(); }},
+        {f.cbAllowRestart1, [this] { cbAllowRestartClick(1); }},
+        {f.cbAllowRestart2, [this] { cbAllowRestartClick(2); }},
+        {f.cbAllowRestart3, [this] { cbAllowRestartClick(3); }},
+    };
+    // The option boxes of the schedule entries re-apply the network-control rule.
+    for (const ScheduleEntryControls &e : f.ScheduleEntries) {
+        for (QCheckBox *box : {e.cbActive, e.cbAddDT, e.cbCompress})
+            m_boxRules.insert(box, [this] { cbPingClick(); });
+    }
+    for (auto it = m_boxRules.cbegin(); it != m_boxRules.cend(); ++it) {
+        const std::function<void()> rule = it.value();
+        connect(it.key(), &QCheckBox::toggled, this, [rule] { rule(); });
+    }
+}
+
+void FormRules::setChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked) {
+        box->setChecked(checked); // the rule runs on the change
+        return;
+    }
+    if (const auto it = m_boxRules.constFind(box); it != m_boxRules.cend())
+        it.value()();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session strip
+
+void FormRules::rgInterfaceClick()
+{
+    TfrmGPRS1 &f = m_form;
+    const Widgets password = {f.lblConfigPassword, f.edConfigPassword};
+    const Widgets modem = {f.lblInitString, f.edInitString, f.lblPhoneNumber, f.edPhoneNumber, f.rgWybieranie};
+    const Widgets tcp = {f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout};
+    switch (f.rgInterface->itemIndex()) {
+    case 0:
+        f.gbCOM->setVisible(true);
+        show(password, false);
+        show(modem, false);
+        show(tcp, false);
+        f.rgMode->setItemEnabled(2, false);
+        f.rgMode->setItemEnabled(4, false);
+        break;
+    case 1:
+        f.gbCOM->setVisible(true);
+        show(password, true);
+        show(modem, true);
+        show(tcp, false);
+        f.rgMode->setItemEnabled(2, true);
+        f.rgMode->setItemEnabled(4, false);
+        break;
+    case 2:
+        show(tcp, true);
+        show(password, true);
+        show(modem, false);
+        f.gbCOM->setVisible(false);
+        f.rgMode->setItemEnabled(2, true);
+        f.rgMode->setItemEnabled(4, true);
+        break;
+    default:
+        break;
+    }
+    rgModeClick();
+}
+
+void FormRules::rgModeClick()
+{
+    TfrmGPRS1 &f = m_form;
+    const int iface = f.rgInterface->itemIndex();
+    if (f.rgMode->itemIndex() == 4) {
+        f.btnStart->setEnabled(false);
+        f.btnEnd->setEnabled(false);
+        show({f.lblIP, f.edIP, f.lblTimeout, f.edTimeout, f.lblConfigPort, f.edConfigPort,
+              f.lblConfigPassword, f.edConfigPassword},
+             false);
+        f.gbGPRSTestReadout->setVisible(true);
+        cbRemoteProducerChange();
+        if (iface == 0 || iface == 1)
+            f.rgMode->setItemIndex(0); // runs this rule again
+        return;
+    }
+    f.gbGPRSTestReadout->setVisible(false);
+    f.btnStart->setEnabled(true);
+    f.btnEnd->setEnabled(true);
+    if (iface == 2)
+        show({f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout}, true);
+    if (iface == 1 || iface == 2)
+        show({f.lblConfigPassword, f.edConfigPassword}, true);
+}
+
+void FormRules::cbRemoteProducerChange()
+{
+    const bool elster = m_form.cbRemoteProducer->currentText() == QLatin1String("ELSTER");
+    show({m_form.lblPassRemote, m_form.edPassRemote}, elster);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work mode, time source, pulses
+
+void FormRules::ShowScheduler(bool shown)
+{
+    TfrmGPRS1 &f = m_form;
+    f.gbSchedulerActivity->setVisible(shown);
+    f.pcScheduler->setVisible(shown);
+    f.PCTRL->setTabVisible(f.PCTRL->indexOf(f.pgScheduler), shown);
+}
+
+void FormRules::rgTrybClick()
+{
+    TfrmGPRS1 &f = m_form;
+    const DeviceInfo &d = m_device;
+    if (!d.IsKXms && !d.IsKX13 && !d.IsKXqm)
+        return;
+    const int mode = f.rgTryb->itemIndex();
+    const bool gprs = within(mode, 0, 2);
+    const bool n104 = d.IsKXms && d.Firmware >= 104;
+
+    showEnabled({f.gbSIM, f.gbAuthorization, f.gbRestart}, true);
+    showEnabled({f.gbAPN, f.gbWatchdog, f.gbLogowanie}, gprs);
+    showEnabled({f.gbCSDWindow}, mode == 2);
+    showEnabled({f.gbRestart2}, n104);
+    f.gbCLIPRestart->setVisible(n104);
+    showEnabled({f.pnlPacketLBL, f.pnlPacket, f.lblTCPPORT, f.edTCPPortNr2, f.pnlHTTP}, gprs);
+
+    if (d.IsKXms) {
+        showEnabled({f.gbGetTime}, gprs);
+        showEnabled({f.gbPulses}, true);
+        showEnabled({f.edTCPPortNr1}, gprs);
+        ShowScheduler(gprs && d.Firmware >= 104);
+        return;
+    }
+
+    showEnabled({f.gbTimeGet}, gprs);
+    showEnabled({f.gbPulses13}, true);
+    ShowScheduler(false);
+    if (mode == 3) {
+        f.rgTimeGet->setItemIndex(2);
+        f.rgTimeGet->setItemEnabled(0, false);
+        f.rgTimeGet->setItemEnabled(1, false);
+    } else {
+        f.rgTimeGet->setItemEnabled(0, true);
+        if (d.Firmware >= 1001)
+            f.rgTimeGet->setItemEnabled(1, true);
+    }
+    rgTimeGetClick();
+}
+
+void FormRules::rgTimeGetClick()
+{
+    TfrmGPRS1 &f = m_form;
+    const int source = f.rgTimeGet->itemIndex();
+    if (source == 0 || source == 1) {
+        f.gbTimeGet->setVisible(true);
+        f.gbPulses13->setVisible(within(f.rgTryb->itemIndex(), 0, 2));
+    } else if (source == 2) {
+        show({f.gbTimeGet, f.gbPulses13}, false);
+    }
+}
+
+void FormRules::rgPulseModeClick()
+{
+    TfrmGPRS1 &f = m_form;
+    if (!f.cbPulseSynch->isChecked())
+        return;
+    const int mode = f.rgPulseMode->itemIndex();
+    if (mode != 0 && mode != 1)
+        return;
+    show({f.lblFirstPulseHour, f.edFirstPulseHour}, mode == 0);
+    show({f.lblPulseRepeatInterval, f.edPulseRepeatInterval}, mode == 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Option boxes
+
+void FormRules::cbPingClick()
+{
+    TfrmGPRS1 &f = m_form;
+    const bool on = f.cbPing->isChecked();
+    show({f.lblPINGIP, f.edPINGIP, f.cbPing_rez}, on);
+    cbPing_rezClick();
+    show({f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay}, on);
+    if (!on)
+        f.edPINGIP->setText(ZeroAddress);
+}
+
+void FormRules::cbPing_rezClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.lblPINGIP_rez, f.edPINGIP_rez}, f.cbPing_rez->isChecked() && f.cbPing->isChecked());
+    rgTrybClick();
+    if (!f.cbPing_rez->isChecked())
+        f.edPINGIP_rez->setText(ZeroAddress);
+}
+
+void FormRules::cbGetTimeClick()
+{
+    TfrmGPRS1 &f = m_form;
+    if (m_device.Firmware >= 101) {
+        f.rgTimeServer->setItemEnabled(1, true);
+    } else {
+        f.rgTimeServer->setItemIndex(0);
+        f.rgTimeServer->setItemEnabled(1, false);
+    }
+    const bool on = f.cbGetTime->isChecked();
+    show({f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
+          f.edGetTimeInterval, f.rgTimeServer},
+         on);
+    rgTrybClick();
+    if (!on)
+        f.edGetTimeIP->setText(ZeroAddress);
+}
+
+void FormRules::cbPulseSynchClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
+          f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode},
+         f.cbPulseSynch->isChecked());
+    rgTrybClick();
+    rgPulseModeClick();
+}
+
+void FormRules::cbPulseSynch13Click()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.lblFirstPulseHour13, f.edFirstPulseHour13}, f.cbPulseSynch13->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbMakeRestartClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute}, f.cbMakeRestart->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbMakeRestart2Click()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2},
+         f.cbMakeRestart2->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbRemoteConfigClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.lblRemotePassword, f.edRemotePassword}, f.cbRemoteConfig->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbCLOActiveClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.cbSpeedNr1, f.cbDataBitsNr1, f.cbCLOCSDActive, f.edTCPPortNr1}, f.cbCLOActive->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbRS485ActiveClick()
+{
+    TfrmGPRS1 &f = m_form;
+    show({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2}, f.cbRS485Active->isChecked());
+    rgTrybClick();
+}
+
+void FormRules::cbAllowRestartClick(int n)
+{
+    QLineEdit *phones[] = {m_form.edRestartPhone1, m_form.edRestartPhone2, m_form.edRestartPhone3};
+    if (n >= 1 && n <= 3)
+        m_fields.edRestartPhone1Exit(phones[n - 1]);
+}
+
+} // namespace kxcfg

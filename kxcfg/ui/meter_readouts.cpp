@@ -1,0 +1,400 @@
+#include "meter_readouts.h"
+
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/blocks/text_table.h"
+#include "tfrm_gprs1.h"
+
+#include "platform/dialogs.h"
+#include "platform/time_source.h"
+#include "platform/win1250.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace kxcfg {
+
+namespace {
+
+// The hidden protocol memo `Memo1` as the meter component's trace output.
+class PlainTextMemo : public meter::MemoLines
+{
+public:
+    explicit PlainTextMemo(QPlainTextEdit *edit) : m_edit(edit) {}
+    bool isVisible() const override { return m_edit->isVisible(); }
+    bool isEmpty() const override { return m_edit->document()->isEmpty(); }
+    QString lastLine() const override { return m_edit->document()->lastBlock().text(); }
+    void addLine(const QString &line) override { m_edit->appendPlainText(line); }
+    void replaceLastLine(const QString &line) override
+    {
+        QTextCursor c(m_edit->document()->lastBlock());
+        c.select(QTextCursor::BlockUnderCursor);
+        if (m_edit->document()->blockCount() > 1) {
+            c.removeSelectedText();
+            m_edit->appendPlainText(line);
+        } else {
+            c.insertText(line);
+        }
+    }
+
+private:
+    QPlainTextEdit *m_edit;
+};
+
+// The traffic view `AdTerminal1`: what goes out and what comes in, as text.
+class PlainTextTerminal : public meter::TerminalView
+{
+public:
+    explicit PlainTextTerminal(QPlainTextEdit *edit) : m_edit(edit) {}
+    bool isVisible() const override { return m_edit->isVisible(); }
+    bool isActive() const override { return m_active; }
+    void setActive(bool active) override { m_active = active; }
+    void writeSent(const QByteArray &bytes) override { write(bytes); }
+    void writeReceived(const QByteArray &bytes) override { write(bytes); }
+
+private:
+    void write(const QByteArray &bytes)
+    {
+        if (!m_active)
+            return;
+        QTextCursor c(m_edit->document());
+        c.movePosition(QTextCursor::End);
+        QString text;
+        text.reserve(bytes.size());
+        for (char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b == '\n' || (b >= 0x20 && b != 0x7f))
+                text.append(QChar(b));
+            else if (b != '\r')
+                text.append(QStringLiteral("<%1>").arg(b, 2, 16, QLatin1Char('0')).toUpper());
+        }
+        c.insertText(text);
+    }
+
+    QPlainTextEdit *m_edit;
+    bool m_active = true;
+};
+
+constexpr int DefaultRemotePort = 2223;
+constexpr int DefaultReadTimeout = 5000;
+constexpr int AsteriskCount = 38;
+
+// A whole decimal number or nothing (the original conversion raised on anything else).
+std::optional<int> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::optional<MeterCheckTarget> meterCheckTarget(const QString &typed)
+{
+    if (typed.size() <= 4)
+        return std::nullopt;
+    MeterCheckTarget t;
+    t.number = typed;
+    const QChar fourth = typed.at(3);
+    if (fourth == QLatin1Char('.')) {
+        t.family = meter::mtMRV;
+    } else if (fourth == QLatin1Char(' ')) {
+        t.family = meter::mtMRVOBIS;
+    } else {
+        while (t.number.size() < 8)
+            t.number.prepend(QLatin1Char('0'));
+        t.family = t.number.startsWith(QLatin1Char('0')) ? meter::mtEMH : meter::mtLGZ;
+    }
+    return t;
+}
+
+std::optional<meter::TLZQJLT> remoteMeterType(int producer, const QString &number)
+{
+    switch (producer) {
+    case 0: // MERVANE
+        if (number.size() >= 11)
+            return number.contains(QLatin1Char('.')) ? meter::mtMRV : meter::mtMRVOBIS;
+        return meter::mtEMH;
+    case 1: // LANDIS+GYR
+        return meter::mtLGZ;
+    case 2: // ELSTER
+        return meter::mtABB;
+    default:
+        return std::nullopt;
+    }
+}
+
+int remoteErrorText(int errorCode)
+{
+    if (errorCode == -20)
+        return 244;
+    switch (errorCode < 0 ? -errorCode : errorCode) {
+    case 1: return 245;
+    case 3: return 246;
+    case 7: return 247;
+    case 9: return 248;
+    case 10: return 249;
+    case 11: return 250;
+    case 102: return 251;
+    case 103: return 252;
+    case 104: return 253;
+    case 106: return 254;
+    case 107: return 255;
+    default: return 0;
+    }
+}
+
+MeterReadouts::MeterReadouts(TfrmGPRS1 &form, ConfigSession &session)
+    : m_form(form), m_session(session),
+      m_memo1(std::make_unique<PlainTextMemo>(form.Memo1)),
+      m_terminal(std::make_unique<PlainTextTerminal>(form.AdTerminal1))
+{
+    MeterTester = new meter::TLZQJ(this);
+    MeterTester->setObjectName(QStringLiteral("MeterTester"));
+    GPRSRead = new meter::TLZQJ(this);
+    GPRSRead->setObjectName(QStringLiteral("GPRSRead"));
+    setUpComponent(*MeterTester);
+    setUpComponent(*GPRSRead);
+
+    MeterTester->setComSpeed(9600);
+    MeterTester->setLZQJMode(meter::lcmRR);
+    MeterTester->setWithCLO(true);
+
+    GPRSRead->setComSpeed(19200);
+    GPRSRead->setLZQJMode(meter::lcmRU1);
+    GPRSRead->setWith485(true);
+    GPRSRead->setWithTransparentETH(true);
+    GPRSRead->setWithGPRS(true);
+
+    MeterTester->OnConnect = [this](meter::TCustomLZQJ *s) { MeterTesterConnect(s); };
+    MeterTester->OnError = [this](meter::TCustomLZQJ *s, const QString &c, int e) { MeterTesterError(s, c, e); };
+    MeterTester->OnChangeState = [this](meter::TCustomLZQJ *s) { MeterTesterChangeState(s); };
+    GPRSRead->OnModemConnect = [this](meter::TCustomLZQJ *s) { GPRSReadModemConnect(s); };
+    GPRSRead->OnConnect = [this](meter::TCustomLZQJ *s) { GPRSReadConnect(s); };
+    GPRSRead->OnMeterReaded = [this](meter::TCustomLZQJ *s, const QByteArray &d, bool crc) {
+        GPRSReadMeterReaded(s, d, crc);
+    };
+    GPRSRead->OnMeterDisconnect = [this](meter::TCustomLZQJ *s) { GPRSReadMeterDisconnect(s); };
+    GPRSRead->OnDisconnect = [this](meter::TCustomLZQJ *s) { GPRSReadDisconnect(s); };
+    GPRSRead->OnError = [this](meter::TCustomLZQJ *s, const QString &c, int e) { GPRSReadError(s, c, e); };
+
+    connect(m_form.btnReadRemote, &QPushButton::clicked, this, [this] { btnReadRemoteClick(); });
+    connect(m_form.btnBreak, &QPushButton::clicked, this, [this] { btnBreakClick(); });
+}
+
+MeterReadouts::~MeterReadouts()
+{
+    // The components go before the memos they write to.
+    for (meter::TLZQJ *c : {MeterTester, GPRSRead}) {
+        c->OnConnect = nullptr;
+        c->OnError = nullptr;
+        c->OnChangeState = nullptr;
+        c->OnModemConnect = nullptr;
+        c->OnMeterReaded = nullptr;
+        c->OnMeterDisconnect = nullptr;
+        c->OnDisconnect = nullptr;
+        c->Memo = nullptr;
+        c->Terminal = nullptr;
+        c->releasePort();
+    }
+    delete MeterTester;
+    delete GPRSRead;
+}
+
+void MeterReadouts::setUpComponent(meter::TLZQJ &c)
+{
+    c.setComNumber(0);
+    c.setCheck2x(false);
+    c.setConnectTries(3);
+    c.setMaxTries(3);
+    c.setMeterType(meter::mtMRV);
+    c.setOrdersAsString(true);
+    c.setWithIrda(false);
+    c.setWithElester(false);
+    c.setWithRadio(false);
+    c.setElesterObjectNo(0);
+    c.setWatchDogInterval(3000);
+    c.setxRUQICanals("11110000");
+    c.setDefaultSpeeds(true);
+    c.setCyclesBack(0);
+    c.setModemDialType(meter::dtTonowe);
+    c.setModemTransmission(false);
+    c.setNDasmModemTransmission(false);
+    c.setNDa2smEthTransparent(false);
+    c.setNDa2smModTransparent(false);
+    c.setNDasmPacketTransmission(false);
+    c.setWQTTransmission(false);
+    c.setWQTWaitDelay(30000);
+    c.setPCWithGSMModem(false);
+    c.setGSMFrameFormat(meter::ff7E1);
+    c.setWithTC65(false);
+    c.setEthPort(0);
+    c.setEthTimeout(5000);
+    c.setOPTOHigher(false);
+    c.setProcessCycles(false);
+    c.setProcessHours(false);
+    c.setProcessSummerWinter(false);
+    c.setMBusAddr(meter::atExtended);
+    c.setWithMBus(false);
+    c.setThreadWorkDelay(false);
+    c.setWhatProfile(1);
+}
+
+void MeterReadouts::memoStatLine(const QString &line) { m_form.MemoStat->appendPlainText(line); }
+
+// ---------------------------------------------------------------------------------------------
+// The meter check
+
+void MeterReadouts::CheckMeter()
+{
+    const std::optional<MeterCheckTarget> target = meterCheckTarget(m_form.edMeterNo->text());
+    if (!target)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(m_form.btnGetSignal), static_cast<QWidget *>(m_form.btnCheckMeter),
+                       static_cast<QWidget *>(m_form.btnCells), static_cast<QWidget *>(m_form.btnSendAT)})
+        w->setEnabled(false);
+    m_session.touchMeterChannel();
+    platform::Port *port = m_session.link().port();
+    if (!port)
+        return;
+    MeterTester->setMeterType(target->family);
+    MeterTester->setNo485(platform::toWin1250(target->number));
+    // The component traces to the window's first memo and traffic view.
+    if (!MeterTester->Memo)
+        MeterTester->Memo = m_memo1.get();
+    if (!MeterTester->Terminal)
+        MeterTester->Terminal = m_terminal.get();
+    IsConnecting = true;
+    MeterTester->TestConnect(port, &m_form);
+}
+
+void MeterReadouts::moduleSessionStarting()
+{
+    IsConnecting = false;
+    MeterTester->releasePort();
+}
+
+void MeterReadouts::moduleSessionEnded()
+{
+    MeterTester->Disconnect();
+    MeterTester->releasePort();
+}
+
+void MeterReadouts::MeterTesterChangeState(meter::TCustomLZQJ *)
+{
+    if (IsConnecting)
+        m_session.touchMeterChannel();
+}
+
+void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
+{
+    const QString type = platform::fromWin1250(MeterTester->GetMeterType());
+    const QString number = platform::fromWin1250(MeterTester->GetMeterNumber());
+    // The version is the identification line itself for some makers: without its CR LF.
+    const QString soft = platform::fromWin1250(MeterTester->GetMeterSoftStr()).trimmed();
+    MeterTester->DisconnectFromMeter();
+    const QString text = GetText(124) + QLatin1Char(' ') + type + QLatin1Char(' ') + GetText(125) +
+                         QLatin1Char(' ') + number + QStringLiteral(" v. ") + soft;
+    // The message waits until the component's handler has returned.
+    platform::post(this, [this, text] {
+        platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK);
+        meterCheckOver();
+    });
+}
+
+void MeterReadouts::MeterTesterError(meter::TCustomLZQJ *, const QString &, int ErrorCode)
+{
+    const bool noMeter = ErrorCode == meter::leNoConnect;
+    IsConnecting = false;
+    platform::post(this, [this, noMeter] {
+        if (noMeter)
+            platform::dialogs().message(GetText(126), platform::MsgKind::Error, platform::mbOK);
+        meterCheckOver();
+    });
+}
+
+void MeterReadouts::meterCheckOver()
+{
+    m_form.btnCheckMeter->setEnabled(true);
+    IsConnecting = false;
+    m_session.SetEnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The test readout
+
+void MeterReadouts::btnReadRemoteClick()
+{
+    m_form.MemoStat->clear();
+    m_form.AdTerminal1->clear();
+    GPRSRead->Memo = m_memo1.get();
+    GPRSRead->Terminal = m_terminal.get();
+    GPRSRead->setEthIP(m_form.edIPRemote->text());
+    GPRSRead->setEthPort(wholeNumber(m_form.edPortRemote->text()).value_or(DefaultRemotePort));
+    GPRSRead->setEthTimeout(wholeNumber(m_form.edReadTimeout->text()).value_or(DefaultReadTimeout));
+    GPRSRead->setNo485(platform::toWin1250(m_form.edRemoteMeterNumber->text()));
+    GPRSRead->setPassword(platform::toWin1250(m_form.edPassRemote->text()));
+    if (const auto type = remoteMeterType(m_form.cbRemoteProducer->currentIndex(), m_form.edRemoteMeterNumber->text()))
+        GPRSRead->setMeterType(*type);
+    m_form.btnReadRemote->setEnabled(false);
+    m_form.btnReadRemote->hide();
+    m_form.btnBreak->show();
+    memoStatLine(GetText(242));
+    GPRSRead->Connect();
+}
+
+void MeterReadouts::btnBreakClick() { GPRSRead->Disconnect(); }
+
+void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
+{
+    memoStatLine(GetText(259));
+    memoStatLine(GetText(260));
+    GPRSRead->ReadByModem();
+}
+
+void MeterReadouts::GPRSReadConnect(meter::TCustomLZQJ *)
+{
+    memoStatLine(GetText(243) + QLatin1Char(' ') + platform::fromWin1250(GPRSRead->GetMeterType()) + QLatin1Char(' ') +
+                 platform::fromWin1250(GPRSRead->GetMeterNumber()));
+}
+
+void MeterReadouts::GPRSReadMeterReaded(meter::TCustomLZQJ *, const QByteArray &Dane, bool CRC)
+{
+    const QString stars(AsteriskCount, QLatin1Char('*'));
+    memoStatLine(GetText(256));
+    memoStatLine(stars);
+    // One memo line per line of the text: CR LF, a bare CR or LF each end one.
+    QString text = platform::fromWin1250(Dane);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    // The framing characters (STX, ETX) are not shown.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'); });
+    memoStatLine(text);
+    memoStatLine(stars);
+    memoStatLine(GetText(CRC ? 257 : 258));
+}
+
+void MeterReadouts::GPRSReadMeterDisconnect(meter::TCustomLZQJ *) { GPRSRead->Disconnect(); }
+
+void MeterReadouts::GPRSReadDisconnect(meter::TCustomLZQJ *)
+{
+    memoStatLine(QStringLiteral("Status: Rozłączono z modułem"));
+    m_form.btnBreak->hide();
+    m_form.btnReadRemote->show();
+    m_form.btnReadRemote->setEnabled(true);
+}
+
+void MeterReadouts::GPRSReadError(meter::TCustomLZQJ *, const QString &, int ErrorCode)
+{
+    const int n = remoteErrorText(ErrorCode);
+    memoStatLine(n ? GetText(n) : QString());
+}
+
+} // namespace kxcfg

@@ -1,0 +1,238 @@
+#include "tfrm_gprs1.h"
+
+#include "block_codecs.h"
+#include "kxcfg/link/config_session.h"
+#include "diagnostics.h"
+#include "field_rules.h"
+#include "form_config_file.h"
+#include "form_rules.h"
+#include "meter_readouts.h"
+#include "kxcfg/link/modem_dialer.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/blocks/text_table.h"
+#include "tfrm_templates.h"
+#include "write_start.h"
+
+#include "platform/base_folder.h"
+#include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kxcfg {
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint
+    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    | Qt::WindowCloseButtonHint;
+
+// The part of a port list item that names the port: the text before the first " - ".
+QString portOfItem(const QString &item)
+{
+    const int sep = int(item.indexOf(QStringLiteral(" - ")));
+    return (sep < 0 ? item : item.left(sep)).trimmed();
+}
+
+} // namespace
+
+TfrmGPRS1::TfrmGPRS1(QWidget *parent)
+    : QWidget(parent, kWindowFlags)
+    , FS(this, QStringLiteral("TfrmGPRS1"))
+{
+    setObjectName(QStringLiteral("TfrmGPRS1"));
+    setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    platform::setProgramTitle(windowTitle());
+    // The system's sans-serif font, at a pixel size: the layout is made for this window size
+    // whatever the desktop's font settings.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // The captions are set from the text table as the controls are made, in Polish.
+    setLanguage(LangPolish);
+    buildSessionStrip();
+    buildConfigView();
+    buildDiagnosticView();
+    buildTestReadoutView();
+
+    // The module session and the parts that bind it to the controls.
+    m_session = std::make_unique<ConfigSession>(*this);
+    m_fieldRules = std::make_unique<FieldRules>(*this, m_device);
+    m_rules = std::make_unique<FormRules>(*this, m_device, *m_fieldRules);
+    m_codecs = std::make_unique<FormBlockCodecs>(*this, *m_rules, m_device, m_session->Params());
+    m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
+    m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
+    m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
+    m_meters = std::make_unique<MeterReadouts>(*this, *m_session);
+    m_session->setCodecs(m_codecs.get());
+    m_fieldRules->install();
+    m_rules->install();
+    // Every session starts from the configuration controls as they are now (the report switch
+    // is the technician's and stays).
+    m_codecs->rememberDefaults({cbMakeRaport});
+
+    CFGTimer = m_session->CFGTimer;
+    MachineTimer = m_session->MachineTimer;
+    ModemTimer = m_session->dialer()->ModemTimer;
+    TCPTimeout = m_session->TCPTimeout;
+    PassTimer = m_session->PassTimer;
+    CFGTimer->setInterval(100);
+    CFGTimer->setObjectName(QStringLiteral("CFGTimer"));
+    MachineTimer->setObjectName(QStringLiteral("MachineTimer"));
+    ModemTimer->setObjectName(QStringLiteral("ModemTimer"));
+    TCPTimeout->setObjectName(QStringLiteral("TCPTimeout"));
+    PassTimer->setObjectName(QStringLiteral("PassTimer"));
+
+    connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+    connect(btnEnd, &QPushButton::clicked, this, [this] { btnEndClick(); });
+    connect(btnProg, &QPushButton::clicked, this, [this] { btnProgClick(); });
+    connect(btnOdswiez, &QPushButton::clicked, this, [this] { btnOdswiezClick(); });
+    connect(btnGetSignal, &QPushButton::clicked, this, [this] { btnGetSignalClick(); });
+    connect(btnCells, &QPushButton::clicked, this, [this] { btnCellsClick(); });
+    connect(btnCheckMeter, &QPushButton::clicked, this, [this] { btnCheckMeterClick(); });
+    connect(btnSaveCfg, &QPushButton::clicked, this, [this] { btnSaveCfgClick(); });
+    connect(btnLoadCfg, &QPushButton::clicked, this, [this] { btnLoadCfgClick(); });
+    for (int n = 1; n <= 8; ++n) {
+        const ScheduleEntryControls &e = ScheduleEntries[static_cast<std::size_t>(n - 1)];
+        connect(e.btnTemplate, &QPushButton::clicked, this, [this, n] { btnS1TemplateClick(n); });
+        e.edTemplate->installEventFilter(this);
+    }
+
+    FormCreate();
+    // The template picker follows the main window.
+    frmTemplates = new TfrmTemplates(this);
+}
+
+TfrmGPRS1::~TfrmGPRS1()
+{
+    if (!FS.hasSaved())
+        saveFormState();
+}
+
+void TfrmGPRS1::FormCreate()
+{
+    // The serial ports present now; none is chosen.
+    DetectComPorts();
+
+    // The form state: the window state and these properties (not the two passwords; a port is
+    // found again by its name, not by its place in the list).
+    FS.setIniFileName(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+    FS.addProperty(QStringLiteral("rgInterface"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edInitString"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edPhoneNumber"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("rgWybieranie"), QStringLiteral("ItemIndex"));
+    FS.addChoiceByText(QStringLiteral("cbCOM"), portOfItem);
+    FS.addProperty(QStringLiteral("rgMode"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edIP"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edConfigPort"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("cbMakeRaport"), QStringLiteral("Checked"));
+    FS.addProperty(QStringLiteral("edIPRemote"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edPortRemote"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("edRemoteMeterNumber"), QStringLiteral("Text"));
+    FS.addProperty(QStringLiteral("cbRemoteProducer"), QStringLiteral("ItemIndex"));
+    FS.addProperty(QStringLiteral("edReadTimeout"), QStringLiteral("Text"));
+    FS.addDroppedProperty(QStringLiteral("edConfigPassword"), QStringLiteral("Text"));
+    FS.addDroppedProperty(QStringLiteral("edRemotePassword"), QStringLiteral("Text"));
+
+    rgModeClick();
+
+    cbNumber->setEnabled(false);
+    cbNumber->setChecked(false);
+    cbNumber->setVisible(false);
+}
+
+void TfrmGPRS1::showEvent(QShowEvent *event)
+{
+    if (!m_shownOnce && !event->spontaneous()) {
+        m_shownOnce = true;
+        if (const QScreen *s = screen()) {
+            const QRect area = s->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+        QString error;
+        if (!FS.restore(&error))
+            platform::dialogs().message(error, platform::MsgKind::Error);
+        FormShow();
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmGPRS1::FormShow()
+{
+    rgInterfaceClick();
+    if (rgInterface->itemIndex() < 0) {
+        rgInterface->setItemIndex(0);
+        rgMode->setItemIndex(0);
+        rgWybieranie->setItemIndex(0);
+    }
+}
+
+void TfrmGPRS1::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    saveFormState();
+    FormClose();
+    event->accept();
+}
+
+void TfrmGPRS1::saveFormState()
+{
+    QString error;
+    if (!FS.save(&error))
+        platform::dialogs().message(error, platform::MsgKind::Error);
+}
+
+void TfrmGPRS1::FormClose()
+{
+    // Nothing more is sent to the module.
+    m_session->link().close();
+    if (CPort)
+        CPort->close();
+}
+
+void TfrmGPRS1::setPort(platform::Port *port)
+{
+    if (port == CPort)
+        return;
+    if (CPort) {
+        CPort->close();
+        delete CPort;
+    }
+    CPort = port;
+    if (CPort)
+        CPort->setParent(this);
+    m_session->link().usePort(CPort);
+}
+
+void TfrmGPRS1::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QWidget *under = childAt(event->position().toPoint());
+    if (!under || under == m_strip)
+        FormDblClick();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void TfrmGPRS1::FormDblClick()
+{
+    gbCfg->setVisible(true);
+}
+
+void TfrmGPRS1::rgInterfaceClick() { m_rules->rgInterfaceClick(); }
+
+void TfrmGPRS1::rgModeClick() { m_rules->rgModeClick(); }
+
+} // namespace kxcfg

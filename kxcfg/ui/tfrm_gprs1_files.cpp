@@ -1,0 +1,116 @@
+// The main window's schedule templates, configuration files and programming report: the template
+// picker of each schedule entry, the copy of a read-back script, saving and loading the
+// configuration, the report after a write.
+#include "tfrm_gprs1.h"
+
+#include "kxcfg/blocks/config_file_format.h"
+#include "kxcfg/link/config_session.h"
+#include "form_config_file.h"
+#include "kxcfg/report/programming_report.h"
+#include "tfrm_templates.h"
+
+#include "platform/dialogs.h"
+#include "platform/win1250.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+namespace kxcfg {
+
+bool TfrmGPRS1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched->objectName().endsWith(QLatin1String("Template")))
+        edS1TemplateDblClick(watched);
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Templates of the schedule entries
+
+void TfrmGPRS1::btnS1TemplateClick(int n)
+{
+    if (n < 1 || n > 8)
+        return;
+    if (const std::optional<TemplateChoice> choice = frmTemplates->execFor(n))
+        applyTemplateChoice(n, *choice);
+}
+
+void TfrmGPRS1::applyTemplateChoice(int n, const TemplateChoice &choice)
+{
+    if (n < 1 || n > 8)
+        return;
+    TKXMSScript &script = Scripts[static_cast<std::size_t>(n - 1)];
+    QLineEdit *name = ScheduleEntries[static_cast<std::size_t>(n - 1)].edTemplate;
+    if (choice.cleared) {
+        // No template: the entry writes back the script it was read with, as its empty template
+        // name says.
+        name->clear();
+        script.dni = -1;
+        script.templateoriginal.clear();
+        return;
+    }
+    script.dni = choice.dni;
+    name->setText(choice.templateName);
+    script.templateoriginal = choice.source;
+}
+
+void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
+{
+    // "edS" + the entry's digit + "Template".
+    const QString name = sender ? sender->objectName() : QString();
+    if (name.size() <= 4)
+        return;
+    const int n = name.at(3).digitValue();
+    if (n < 1 || n > 8)
+        return;
+    const QByteArray &text = Scripts[static_cast<std::size_t>(n - 1)].templatereaded;
+    const qsizetype nul = text.indexOf('\0');
+    QGuiApplication::clipboard()->setText(platform::fromWin1250(nul < 0 ? text : text.left(nul)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration files
+
+void TfrmGPRS1::btnSaveCfgClick()
+{
+    const ConfigFileType type = configFileType(m_device);
+    QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz jako ..."), configFolder(), type.filter,
+                                                    type.extension, false);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + type.extension;
+    QString error;
+    if (!m_configFile->save(path, &error))
+        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error, platform::MsgKind::Error);
+}
+
+void TfrmGPRS1::btnLoadCfgClick()
+{
+    const ConfigFileType type = configFileType(m_device);
+    const QString path = platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"), configFolder(), type.filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!m_configFile->load(path, &error))
+        platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error, platform::MsgKind::Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programming report
+
+void TfrmGPRS1::makeProgrammingReport()
+{
+    QString error;
+    kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
+    // Said once the reply that completed the write has been handled.
+    if (!error.isEmpty())
+        platform::dialogs().notify(QStringLiteral("Nie można zapisać raportu z programowania.\n") + error,
+                                   platform::MsgKind::Error);
+}
+
+} // namespace kxcfg

@@ -1,0 +1,217 @@
+// The main window as the host of the module session: what the session reads from the session
+// strip, what it shows, and the buttons that start, end and write.
+#include "tfrm_gprs1.h"
+
+#include "block_codecs.h"
+#include "kxcfg/link/config_session.h"
+#include "meter_readouts.h"
+#include "device_info_view.h"
+#include "diagnostics.h"
+#include "kxcfg/widgets/gradient_bar.h"
+#include "kxcfg/link/kx_log.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/link/serial_port_list.h"
+#include "kxcfg/blocks/text_table.h"
+#include "write_start.h"
+
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace kxcfg {
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void TfrmGPRS1::btnStartClick() { m_session->btnStartClick(); }
+
+void TfrmGPRS1::btnEndClick() { m_session->btnEndClick(); }
+
+void TfrmGPRS1::btnProgClick()
+{
+    // Only a configuration read from the module in this session is written, once its reading
+    // is complete.
+    if (!m_session->isRunning() || m_session->modeIndex() != 0 || !m_session->isIdle()) {
+        platform::dialogs().message(QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
+                                    platform::MsgKind::Warning);
+        return;
+    }
+    if (!m_writeStart->prepare())
+        return;
+    btnProg->setEnabled(false);
+    btnLoadCfg->setEnabled(false);
+    btnSaveCfg->setEnabled(false);
+    m_session->startWrite(m_writeStart->reportNumber());
+}
+
+void TfrmGPRS1::btnGetSignalClick() { m_diagnostics->btnGetSignalClick(); }
+
+void TfrmGPRS1::btnCellsClick() { m_diagnostics->btnCellsClick(); }
+
+void TfrmGPRS1::btnCheckMeterClick() { m_diagnostics->btnCheckMeterClick(); }
+
+void TfrmGPRS1::CheckMeter() { m_meters->CheckMeter(); }
+
+quint8 TfrmGPRS1::DecodeCSQ(const QByteArray &data) { return m_diagnostics->DecodeCSQ(data); }
+
+quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->DecodeBTS(data); }
+
+void TfrmGPRS1::DetectComPorts()
+{
+    cbCOM->clear();
+    cbCOM->addItems(GetComPorts());
+    cbCOM->setCurrentIndex(-1);
+}
+
+void TfrmGPRS1::btnOdswiezClick()
+{
+    DetectComPorts();
+    if (cbCOM->count() > 0)
+        cbCOM->setCurrentIndex(0);
+}
+
+ReportValues &TfrmGPRS1::Params() { return m_session->Params(); }
+
+// ---------------------------------------------------------------------------------------------
+// What the session reads
+
+int TfrmGPRS1::interfaceIndex() const { return rgInterface->itemIndex(); }
+int TfrmGPRS1::modeIndex() const { return rgMode->itemIndex(); }
+QString TfrmGPRS1::serialDevice() const { return cbCOM->currentText(); }
+QString TfrmGPRS1::moduleAddress() const { return edIP->text(); }
+QString TfrmGPRS1::configPort() const { return edConfigPort->text(); }
+QString TfrmGPRS1::connectTimeout() const { return edTimeout->text(); }
+QString TfrmGPRS1::configPassword() const { return edConfigPassword->text(); }
+QString TfrmGPRS1::initString() const { return edInitString->text(); }
+QString TfrmGPRS1::phoneNumber() const { return edPhoneNumber->text(); }
+int TfrmGPRS1::dialingIndex() const { return rgWybieranie->itemIndex(); }
+bool TfrmGPRS1::setClockChecked() const { return cbSetDT->isChecked(); }
+QString TfrmGPRS1::text(int number) const { return GetText(number); }
+void TfrmGPRS1::writeLog(const QString &tag, const QString &text) { writeKxLog(tag, text); }
+
+// ---------------------------------------------------------------------------------------------
+// What the session shows
+
+void TfrmGPRS1::memoLine(const QString &line) { Memo1->appendPlainText(line); }
+
+void TfrmGPRS1::clearMemo() { Memo1->clear(); }
+
+void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
+{
+    Progr->setRange(0, qMax(1, maximum));
+    Progr->setValue(qBound(0, position, qMax(1, maximum)));
+    Progr->setVisible(visible);
+}
+
+void TfrmGPRS1::setClockCaption(const QString &caption) { cbSetDT->setText(caption); }
+
+void TfrmGPRS1::sessionStarting(int interfaceIndex)
+{
+    // Nothing of the previous module is known any more.
+    m_device = DeviceInfo();
+    restoreText(180);
+    lblStatus->hide();
+    PB->setValue(0);
+    PB1->setValue(0);
+    lblCSQ->setText(QStringLiteral("_"));
+    for (QWidget *w : {static_cast<QWidget *>(btnProg), static_cast<QWidget *>(btnLoadCfg),
+                       static_cast<QWidget *>(btnSaveCfg)})
+        w->setEnabled(true);
+    for (const ScheduleEntryControls &e : ScheduleEntries)
+        e.edTemplate->clear();
+    edNumber->clear();
+    pnlDiag->hide();
+    const bool optical = interfaceIndex == 0;
+    memStat->setVisible(interfaceIndex == 2);
+    for (QWidget *w : {static_cast<QWidget *>(btnCheckMeter), static_cast<QWidget *>(lblNumerlicznika),
+                       static_cast<QWidget *>(edMeterNo)})
+        w->setVisible(optical);
+    enableDiagnosticButtons();
+    m_meters->moduleSessionStarting();
+}
+
+void TfrmGPRS1::setSessionControlsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(gbCOM), static_cast<QWidget *>(rgMode),
+                       static_cast<QWidget *>(rgInterface), static_cast<QWidget *>(rgWybieranie),
+                       static_cast<QWidget *>(edIP), static_cast<QWidget *>(edInitString),
+                       static_cast<QWidget *>(edPhoneNumber), static_cast<QWidget *>(edConfigPort),
+                       static_cast<QWidget *>(edConfigPassword)})
+        w->setEnabled(enabled);
+}
+
+void TfrmGPRS1::sessionRunning()
+{
+    btnStart->hide();
+    btnEnd->show();
+    PB->setValue(0);
+    setSessionControlsEnabled(false);
+}
+
+void TfrmGPRS1::sessionEnded()
+{
+    for (QWidget *w : {static_cast<QWidget *>(lblStatus), static_cast<QWidget *>(btnEnd),
+                       static_cast<QWidget *>(gbCfg), static_cast<QWidget *>(gbDiagnostic),
+                       static_cast<QWidget *>(cbNumber), static_cast<QWidget *>(edNumber)})
+        w->hide();
+    m_meters->moduleSessionEnded();
+    btnStart->show();
+    setSessionControlsEnabled(true);
+    rgInterfaceClick();
+    // No echo goes out for a session that is over.
+    m_diagnostics->ping().stop();
+}
+
+void TfrmGPRS1::stopRequested()
+{
+    lblStatus->hide();
+    m_diagnostics->ping().stop(); // `BreakPing`
+}
+
+void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
+{
+    m_device = info;
+    kxcfg::applyDeviceInfo(this, info);
+    // The label the report prints for the module's meter interface, for this module.
+    if (info.interfaceLabel.isEmpty())
+        restoreText(180);
+    else
+        setTextInBothLanguages(180, info.interfaceLabel);
+}
+
+void TfrmGPRS1::hideConfiguration(bool alsoSerialNumber)
+{
+    gbCfg->hide();
+    if (alsoSerialNumber) {
+        cbNumber->hide();
+        edNumber->hide();
+    }
+}
+
+void TfrmGPRS1::showDiagnostics(bool baseStations)
+{
+    gbDiagnostic->show();
+    memStat->clear();
+    btnCells->setVisible(baseStations);
+}
+
+void TfrmGPRS1::enableDiagnosticButtons()
+{
+    btnGetSignal->setEnabled(true);
+    btnCells->setEnabled(true);
+    btnCheckMeter->setEnabled(true);
+}
+
+void TfrmGPRS1::startMeterCheck() { CheckMeter(); }
+
+void TfrmGPRS1::programmingCompleted() { makeProgrammingReport(); }
+
+} // namespace kxcfg

@@ -1,0 +1,227 @@
+#include "write_start.h"
+
+#include "block_codecs.h"
+#include "kxcfg/blocks/device_info.h"
+#include "field_rules.h"
+#include "kxcfg/blocks/text_table.h"
+#include "tfrm_gprs1.h"
+
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QAbstractButton>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace kxcfg {
+
+namespace {
+
+QString plainCaption(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.remove(QLatin1Char('&'));
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char(':')))
+        s.chop(1);
+    return s.trimmed();
+}
+
+QString captionOf(const QWidget *w)
+{
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (const auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    return {};
+}
+
+// Selects, in every page control around it, the page that holds the control.
+void bringIntoView(QWidget *control)
+{
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i) == control || tabs->widget(i)->isAncestorOf(control))
+                    tabs->setCurrentIndex(i);
+            }
+        }
+    }
+}
+
+} // namespace
+
+QString fieldCaption(const QWidget *control)
+{
+    if (!control)
+        return {};
+    const QWidget *form = control->window();
+    const auto named = [form](const QString &name) -> const QWidget * {
+        return form->findChild<const QWidget *>(name);
+    };
+    const QString name = control->objectName();
+    // The port rows: the column head and the row's caption.
+    const auto row = [&](const char *head) {
+        const QWidget *caption = named(name.endsWith(QLatin1Char('1')) ? QStringLiteral("lblCLO")
+                                                                       : QStringLiteral("mxFlatLabel5"));
+        return plainCaption(captionOf(named(QLatin1String(head)))) + QStringLiteral(" (") +
+               plainCaption(captionOf(caption)) + QLatin1Char(')');
+    };
+    if (name.startsWith(QLatin1String("edTCPPortNr")))
+        return row("lblTCPPORT");
+    if (name.startsWith(QLatin1String("cbDataBitsNr")))
+        return row("lblDataBits");
+    if (name.startsWith(QLatin1String("cbSpeedNr")))
+        return row("lblPredkosc");
+    static const QHash<QString, QString> heads = {
+        {QStringLiteral("edOwnHTTPPort"), QStringLiteral("lblCFG")},
+        {QStringLiteral("edPacketSizeNr1"), QStringLiteral("lblMaxPacketSize")},
+        {QStringLiteral("edPacketTimeoutNr1"), QStringLiteral("lblPacketTimeout")},
+    };
+    if (const auto it = heads.constFind(name); it != heads.cend())
+        return plainCaption(captionOf(named(*it)));
+    // A tab of a page control: its title.
+    if (const auto *tabs = qobject_cast<const QTabWidget *>(control->parentWidget() ? control->parentWidget()->parentWidget()
+                                                                                    : nullptr)) {
+        const int i = tabs->indexOf(const_cast<QWidget *>(control));
+        if (i >= 0)
+            return plainCaption(GetText(185) + QLatin1Char(' ') + tabs->tabText(i));
+    }
+    // A control of a schedule entry: its caption and the entry.
+    QString entry;
+    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        const QString tab = w->objectName();
+        if (tab.size() == 4 && tab.startsWith(QLatin1String("tsS")))
+            entry = QStringLiteral(" (") + plainCaption(GetText(185)) + QLatin1Char(' ') + tab.right(1) + QLatin1Char(')');
+    }
+    const QString own = captionOf(control);
+    if (!own.isEmpty())
+        return plainCaption(own) + entry;
+    for (const char *prefix : {"ed", "cb", "rg"}) {
+        if (name.startsWith(QLatin1String(prefix))) {
+            if (const QWidget *label = named(QStringLiteral("lbl") + name.mid(2)))
+                return plainCaption(captionOf(label)) + entry;
+        }
+    }
+    return name;
+}
+
+WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device)
+    : m_form(form)
+    , m_fields(fields)
+    , m_codecs(codecs)
+    , m_device(device)
+{
+}
+
+void WriteStart::refuse(QWidget *control, const QString &message)
+{
+    if (control) {
+        bringIntoView(control);
+        control->setFocus();
+    }
+    platform::dialogs().message(message, platform::MsgKind::Error);
+}
+
+bool WriteStart::prepare()
+{
+    m_reportNumber.reset();
+    if (!m_device.IsKXms && !m_device.IsKX13 && !m_device.IsKXqm) {
+        refuse(nullptr, QStringLiteral("Nie odczytano konfiguracji urządzenia: nie ma czego zapisać."));
+        return false;
+    }
+    // The rules first: the ports are compared as the module will get them.
+    forceFieldRules();
+    if (!portsDiffer() || !valuesFit())
+        return false;
+    askReportNumber();
+    return true;
+}
+
+void WriteStart::forceFieldRules()
+{
+    TfrmGPRS1 &f = m_form;
+    QList<QLineEdit *> edits = {
+        f.edStartCSDHour, f.edStartCSDMinute, f.edEndCSDHour,     f.edEndCSDMinute,    f.edPINGDelay,
+        f.edPINGTimeout,  f.edPINGTrials,     f.edLogTime,        f.edLogTries,        f.edGetTimePort,
+        f.edGetTimeInterval, f.edPulseLength, f.edFirstPulseHour, f.edTCPPortNr1,      f.edTCPPortNr2,
+        f.edPacketSizeNr1, f.edPacketTimeoutNr1, f.edOwnHTTPPort, f.edRestartHour,     f.edRestartMinute,
+        f.edRestartHour2, f.edRestartMinute2,
+    };
+    for (const ScheduleEntryControls &e : f.ScheduleEntries)
+        edits << e.edFTPPort;
+    edits << f.edPINGIP << f.edPINGIP_rez << f.edGetTimeIP;
+    for (QLineEdit *e : edits)
+        m_fields.leave(e);
+    if (f.edPulseRepeatInterval->currentIndex() < 0)
+        f.edPulseRepeatInterval->setCurrentIndex(f.edPulseRepeatInterval->findText(QStringLiteral("15")));
+}
+
+bool WriteStart::portsDiffer()
+{
+    TfrmGPRS1 &f = m_form;
+    // Ports are numbers: "80" and "080" are one port.
+    const auto port = [](const QLineEdit *e) { return decimalValue(e->text()).value_or(-1); };
+    if (m_device.IsKXms) {
+        if (port(f.edTCPPortNr1) == port(f.edTCPPortNr2)) {
+            if (!f.pnlPORT1->isHidden()) {
+                refuse(f.edTCPPortNr2, GetText(108));
+                return false;
+            }
+            // A module without port 1: it is moved out of the way.
+            f.edTCPPortNr1->setText(QStringLiteral("65000"));
+        }
+        if (port(f.edTCPPortNr1) == port(f.edOwnHTTPPort)) {
+            refuse(f.edOwnHTTPPort, GetText(109));
+            return false;
+        }
+    }
+    if (port(f.edTCPPortNr2) == port(f.edOwnHTTPPort)) {
+        refuse(f.edOwnHTTPPort, GetText(109));
+        return false;
+    }
+    return true;
+}
+
+bool WriteStart::valuesFit()
+{
+    const QList<FieldProblem> problems = m_codecs.checkForWrite();
+    if (problems.isEmpty())
+        return true;
+    const FieldProblem &first = problems.first();
+    QWidget *control = first.control;
+    QString value;
+    if (const auto *e = qobject_cast<const QLineEdit *>(control))
+        value = QStringLiteral(" (\"") + e->text() + QStringLiteral("\")");
+    if (!first.reason.isEmpty())
+        value += QStringLiteral(": ") + first.reason;
+    refuse(control, QStringLiteral("Niepoprawna wartość w polu \"%1\"%2. Konfiguracja nie została zapisana.")
+                        .arg(fieldCaption(control), value));
+    return false;
+}
+
+void WriteStart::askReportNumber()
+{
+    const DeviceInfo &d = m_device;
+    const bool ask = m_form.cbMakeRaport->isChecked() &&
+                     (d.IsKX13 || (d.IsKXms && d.Firmware < 104) || d.ModuleNumber == 0 || d.ModuleNumber > 99999999);
+    if (!ask)
+        return;
+    QString answer;
+    platform::dialogs().input(GetText(175), GetText(176), answer);
+    for (QChar &c : answer) {
+        if (!c.isDigit() || c.unicode() > 127)
+            c = QLatin1Char(' ');
+    }
+    m_reportNumber = answer;
+}
+
+} // namespace kxcfg

@@ -1,0 +1,232 @@
+// The template catalogue "scp.cfg", the template files and the picker "Wzorce odczytów".
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/blocks/template_catalogue.h"
+#include "kxcfg/ui/tfrm_templates.h"
+
+#include "platform/ini_file.h"
+#include "platform/win1250.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+void writeFile(const QString &relative, const QByteArray &bytes)
+{
+    const QString path = QDir(templateFolder()).filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A catalogue with a good type and the mistakes a hand-made one has.
+const char *const Catalogue = "[EMH]\r\n"
+                              "00=EMH LZQJ\r\n"
+                              "10=Odczyt bieżący\r\n"
+                              "11=emh_biez.scp\r\n"
+                              "20=Profil\r\n"
+                              "22=emh_prof.scp\r\n"
+                              "30=Bez wzorca\r\n"
+                              "41=sierota.scp\r\n"
+                              "50=Oba\r\n"
+                              "51=oba1.scp\r\n"
+                              "52=oba2.scp\r\n"
+                              "60=Poza\r\n"
+                              "61=..\\..\\etc\\passwd\r\n"
+                              "70=Podfolder\r\n"
+                              "71=EMH\\Sub.SCP\r\n"
+                              "[BEZNAZWY]\r\n"
+                              "10=X\r\n"
+                              "11=x.scp\r\n";
+
+class TemplatesTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        writeFile(QStringLiteral("scp.cfg"), platform::toWin1250(QString::fromUtf8(Catalogue)));
+        writeFile(QStringLiteral("emh_biez.scp"), "-- odczyt bieżący\r\n/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n");
+        writeFile(QStringLiteral("emh_prof.scp"), "  -- komentarz\r\n#DELAY,100\r\n\r\n");
+        writeFile(QStringLiteral("emh/sub.scp"), "#FLUSH_BUFFER\r\n");
+    }
+    void TearDown() override
+    {
+        QDir(templateFolder()).removeRecursively();
+        WindowTest::TearDown();
+    }
+
+    static void choose(TfrmTemplates &d, int type, int readout)
+    {
+        d.cbMeters->setCurrentIndex(type);
+        d.cbReadouts->setCurrentIndex(readout);
+    }
+};
+
+TEST_F(TemplatesTest, TheCatalogueListsEachReadoutWithItsOwnTemplate)
+{
+    const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
+    ASSERT_EQ(c.types.size(), 2);
+    EXPECT_EQ(c.types[0].name, QStringLiteral("EMH LZQJ"));
+    QStringList listed;
+    for (const TemplateReadout &r : c.types[0].readouts)
+        listed << QStringLiteral("%1|%2|%3").arg(r.name, r.fileName).arg(r.backDays);
+    EXPECT_EQ(listed, (QStringList{"Odczyt bieżący|emh_biez.scp|0", "Profil|emh_prof.scp|1", "Oba|oba2.scp|1",
+                                   "Podfolder|EMH/Sub.SCP|0"}));
+    // A section without "00" keeps its place, with an empty name.
+    EXPECT_EQ(c.types[1].name, QString());
+    EXPECT_EQ(c.types[1].readouts.size(), 1);
+    EXPECT_EQ(c.problems.size(), 4);
+    EXPECT_TRUE(c.problems.filter(QStringLiteral("[EMH] 30")).size() == 1);
+    EXPECT_TRUE(c.problems.filter(QStringLiteral("[EMH] 40")).size() == 1);
+    EXPECT_TRUE(c.problems.filter(QStringLiteral("[EMH] 50")).size() == 1);
+    EXPECT_TRUE(c.problems.filter(QStringLiteral("[EMH] 60")).size() == 1);
+
+    // No catalogue, no types.
+    EXPECT_TRUE(readTemplateCatalogue(QDir(templateFolder()).filePath(QStringLiteral("brak.cfg"))).types.isEmpty());
+}
+
+TEST(TemplateSource, CommentsGoAndLinesEndInCrLf)
+{
+    const std::pair<QByteArray, QByteArray> rows[] = {
+        {"-- komentarz\r\n#DELAY,100\r\n\r\n", "#DELAY,100\r\n"},
+        {"\t  -- wcięty komentarz  \r\nAB \x01\r\n", "AB\r\n"},
+        {"A\r\nBC\r\n", "ABC\r\n"}, // a one-character line runs into the next
+        {"-\r\n--\r\n", "-"},
+        {"AB\rCD\nEF", "AB\r\nCD\r\nEF\r\n"},
+        {"AB\n\nCD\r\n", "AB\r\nCD\r\n"},
+        {"", ""},
+    };
+    for (const auto &[file, source] : rows)
+        EXPECT_EQ(templateSource(file), source) << file.toStdString();
+}
+
+TEST_F(TemplatesTest, ThePickerListsTypesReadoutsAndTheirTemplates)
+{
+    TfrmTemplates d;
+    d.FormShow();
+    EXPECT_EQ(d.cbMeters->count(), 2);
+    EXPECT_EQ(d.cbMeters->currentIndex(), -1);
+    EXPECT_TRUE(d.gbBackDays->isHidden());
+    EXPECT_EQ(d.edBackDays->text(), QStringLiteral("2"));
+
+    choose(d, 0, 1);
+    EXPECT_EQ(d.cbReadouts->count(), 4);
+    EXPECT_FALSE(d.gbBackDays->isHidden());
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("emh_prof.scp"));
+    d.cbReadouts->setCurrentIndex(0);
+    EXPECT_TRUE(d.gbBackDays->isHidden());
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("emh_biez.scp"));
+
+    // Confirming a readout without back days.
+    d.btnCloseClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.choice().cleared);
+    EXPECT_EQ(d.choice().dni, -1);
+    EXPECT_EQ(d.choice().templateName, QStringLiteral("emh_biez.scp"));
+    EXPECT_EQ(d.choice().source, QByteArray("/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n"));
+
+    // With back days: the number typed.
+    d.FormShow();
+    choose(d, 0, 1);
+    d.edBackDays->setText(QStringLiteral("007"));
+    d.btnCloseClick();
+    EXPECT_EQ(d.choice().dni, 7);
+    EXPECT_EQ(d.edBackDays->text(), QStringLiteral("7"));
+    EXPECT_EQ(d.choice().source, QByteArray("#DELAY,100\r\n"));
+
+    // The next showing starts with empty lists and keeps the number of days.
+    d.FormShow();
+    EXPECT_EQ(d.cbReadouts->count(), 0);
+    EXPECT_EQ(d.cbTempFile->count(), 0);
+    EXPECT_TRUE(d.gbBackDays->isHidden());
+    EXPECT_EQ(d.edBackDays->text(), QStringLiteral("7"));
+
+    // A template name found whatever the case of its letters.
+    choose(d, 0, 3);
+    d.btnCloseClick();
+    EXPECT_EQ(d.choice().source, QByteArray("#FLUSH_BUFFER\r\n"));
+}
+
+TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
+{
+    // A link to an endless device, and a FIFO nobody writes to: neither is read.
+    const QString catalogue = templateCataloguePath();
+    ASSERT_TRUE(QFile::remove(catalogue));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), catalogue));
+    const TemplateCatalogue c = readTemplateCatalogue(catalogue);
+    EXPECT_TRUE(c.types.isEmpty());
+    EXPECT_EQ(c.problems, QStringList{QDir::toNativeSeparators(catalogue) + QStringLiteral(": to nie jest zwykły plik")});
+
+    const QString fifo = QDir(templateFolder()).filePath(QStringLiteral("fifo.scp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("fifo.scp"), &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp: to nie jest zwykły plik"))) << error.toStdString();
+}
+
+TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)
+{
+    TfrmTemplates d;
+    d.FormShow();
+    choose(d, 0, 2); // its template file is missing
+    d.setResult(QDialog::Rejected);
+    d.btnCloseClick();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_TRUE(dialogs.entries()[0].text.startsWith(QStringLiteral("Nie można wczytać wzorca odczytu.")));
+    EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp: plik nie istnieje")))
+        << dialogs.entries()[0].text.toStdString();
+
+    // Nothing selected: the entry's template is cleared.
+    d.FormShow();
+    d.btnCloseClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.choice().cleared);
+
+    // Days that are not a number become 2.
+    d.edBackDays->setText(QString());
+    d.edBackDaysExit();
+    EXPECT_EQ(d.edBackDays->text(), QStringLiteral("2"));
+}
+
+TEST_F(TemplatesTest, TheEntrysButtonOpensThePickerAndTakesTheChoice)
+{
+    auto f = windowWithModule(105, 100000);
+    TfrmTemplates *d = f->frmTemplates;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Wzorce odczytów"));
+    EXPECT_EQ(d->btnClose->text(), QStringLiteral("Zatwierdź"));
+    QTimer::singleShot(0, d, [d] {
+        choose(*d, 0, 1);
+        d->edBackDays->setText(QStringLiteral("3"));
+        d->btnClose->click();
+    });
+    f->ScheduleEntries[3].btnTemplate->click();
+    EXPECT_EQ(d->sndx, 4);
+    EXPECT_EQ(f->ScheduleEntries[3].edTemplate->text(), QStringLiteral("emh_prof.scp"));
+    EXPECT_EQ(f->Scripts[3].dni, 3);
+    EXPECT_EQ(f->Scripts[3].templateoriginal, QByteArray("#DELAY,100\r\n"));
+
+    // Cancelling changes nothing.
+    QTimer::singleShot(0, d, [d] { d->btnAnuluj->click(); });
+    f->ScheduleEntries[3].btnTemplate->click();
+    EXPECT_EQ(f->ScheduleEntries[3].edTemplate->text(), QStringLiteral("emh_prof.scp"));
+    EXPECT_EQ(f->Scripts[3].dni, 3);
+}
+
+} // namespace

@@ -1,0 +1,1057 @@
+// The configuration session against the simulated module, in virtual time.
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/modem_dialer.h"
+#include "kxcfg/link/module_frame.h"
+
+#include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+#include "sim/kx/kx_module_sim.h"
+
+#include "session_test_host.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kxcfg;
+
+namespace {
+
+const QString TooManyTries = QStringLiteral("Zbyt wiele prób wysłania polecenia.");
+
+class Session : public ::testing::Test
+{
+protected:
+    platform::VirtualTime vt;
+    platform::DialogRecorder dialogs;
+    platform::FakePort port;
+    sim::FakePortLink simLink{&port};
+    sim::KxModuleSim module{&simLink};
+    TestHost host;
+    TestCodecs codecs;
+    ConfigSession session{host};
+
+    void SetUp() override
+    {
+        session.link().usePort(&port);
+        session.setCodecs(&codecs);
+    }
+
+    void start(int interface = 0, int mode = 0)
+    {
+        host.interface = interface;
+        host.mode = mode;
+        session.btnStartClick();
+    }
+
+    // The requests the module received, as "type code" ("01 00" for the read of block 00).
+    QStringList requests() const
+    {
+        QStringList out;
+        for (const auto &r : module.requests())
+            out << QStringLiteral("%1 %2")
+                       .arg(r.type, 2, 16, QLatin1Char('0'))
+                       .arg(r.data.isEmpty() ? QStringLiteral("--")
+                                             : QStringLiteral("%1").arg(quint8(r.data[0]), 2, 16, QLatin1Char('0')))
+                       .toUpper();
+        return out;
+    }
+    QList<qint64> ticksOf(const QString &request, int from = 0) const
+    {
+        QList<qint64> out;
+        const QStringList all = requests();
+        for (int i = from; i < all.size(); ++i) {
+            if (all[i] == request)
+                out << module.requests()[i].tick;
+        }
+        return out;
+    }
+    // Runs until a keep-alive follows the requests from index `from` on.
+    bool readToKeepAlive(qint64 ms = 120000, int from = -1)
+    {
+        if (from < 0)
+            from = int(module.requests().size());
+        return vt.runUntil([&] { return requests().mid(from).contains("FF --"); }, ms);
+    }
+    bool ended(qint64 ms = 120000)
+    {
+        return vt.runUntil([&] { return !session.isRunning(); }, ms);
+    }
+    QStringList messages() const { return dialogs.texts(); }
+};
+
+const QStringList ShortRead = {"01 00", "01 01", "01 02", "01 03", "03 0B", "FF --"};
+const QStringList LongRead = {"01 00", "01 01", "01 02", "01 03", "01 04", "01 05", "01 06", "01 07",
+                              "01 08", "01 09", "01 0A", "01 0B", "01 0C", "03 0B", "FF --"};
+
+} // namespace
+
+TEST_F(Session, ReadsEachDeviceKindToTheKeepAlive)
+{
+    struct Row
+    {
+        int firmware;
+        int interface;
+        QStringList sequence;
+        int progressMax;
+    };
+    const Row rows[] = {
+        {2100, 0, ShortRead, 5}, {1100, 2, ShortRead, 5}, {103, 0, ShortRead, 5},
+        {105, 2, LongRead, 14},  {305, 1, LongRead, 14},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.firmware);
+        module.setFirmware(row.firmware, 100001);
+        codecs.decoded.clear();
+        host.progressHistory.clear();
+        // Through a modem the dialler's commands go first: answer them as a modem would.
+        port.onPeerReceive = [&, modem = row.interface == 1](const QByteArray &b) {
+            if (modem && b.startsWith("ATD"))
+                port.peerSend("CONNECT 9600\r\n");
+            else if (modem && b.startsWith("AT"))
+                port.peerSend("OK\r\n");
+            else
+                emit simLink.received(b);
+        };
+        const int before = int(module.requests().size());
+        start(row.interface);
+        ASSERT_TRUE(readToKeepAlive(120000, before));
+        EXPECT_EQ(requests().mid(before), row.sequence);
+        EXPECT_EQ(session.machineState(), state::WaitReply);
+        EXPECT_TRUE(session.fullyConnected());
+        EXPECT_EQ(session.device().Firmware, row.firmware);
+        ASSERT_FALSE(host.devices.isEmpty());
+        EXPECT_EQ(host.devices.last().Firmware, row.firmware);
+        EXPECT_EQ(host.progressMax, row.progressMax);
+        EXPECT_EQ(host.progress, row.progressMax);
+        EXPECT_EQ(host.progressHistory.last(), row.progressMax);
+        QList<int> expectedDecodes;
+        for (const QString &r : row.sequence.mid(1, row.sequence.size() - 3))
+            expectedDecodes << r.mid(3).toInt(nullptr, 16);
+        expectedDecodes << 0x0B;
+        EXPECT_EQ(codecs.blocks(), expectedDecodes);
+        EXPECT_EQ(codecs.decoded.last().second.size(), 7); // the clock: code and six bytes
+        EXPECT_TRUE(dialogs.entries().isEmpty());
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(requests().last(), "03 0E");
+    }
+}
+
+TEST_F(Session, WakeUpWordTimingAndItsLimit)
+{
+    module.faults.silent = true;
+    const qint64 t0 = platform::tickCount();
+    QList<qint64> words;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b == "ENTERCONFIG")
+            words << platform::tickCount() - t0;
+    };
+    start(0);
+    ASSERT_TRUE(ended(60000));
+    // After the line has been opened (DTR low for 500 ms): 300 ms, then every 3 s, for 30 s.
+    ASSERT_EQ(words.size(), 10);
+    EXPECT_EQ(words.first(), 800);
+    for (int i = 1; i < words.size(); ++i)
+        EXPECT_EQ(words[i] - words[i - 1], 3000);
+    EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu"});
+    EXPECT_TRUE(host.logged("CFGTimer", "ENTERCONFIG TIMEOUT"));
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(Session, OverTcpTheFirstWordFollowsTheConnectionBy1300ms)
+{
+    module.faults.silent = true;
+    QList<qint64> words;
+    qint64 connectedAt = 0;
+    bool connectTimerRunning = true;
+    QObject::connect(&simLink, &sim::SimLink::attached, [&] { connectedAt = platform::tickCount(); });
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b == "ENTERCONFIG")
+            words << platform::tickCount();
+        connectTimerRunning = session.TCPTimeout->isEnabled();
+    };
+    start(2);
+    ASSERT_TRUE(ended(60000));
+    ASSERT_GE(words.size(), 3);
+    EXPECT_EQ(words[0] - connectedAt, 1300);
+    EXPECT_EQ(words[1] - words[0], 8000);
+    EXPECT_FALSE(connectTimerRunning); // stopped once connected
+    EXPECT_TRUE(host.logged("Connected", "TCP"));
+    EXPECT_TRUE(host.logged("CFGTimer", "Start"));
+    EXPECT_TRUE(host.logged("SetTimeout", "7000"));
+    EXPECT_TRUE(host.logged("Mode", "0"));
+}
+
+TEST_F(Session, PasswordPathReachesStateZero)
+{
+    module.setPassword("tajne");
+    host.password = "tajne";
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_EQ(requests(), QStringList{"07 74"} + ShortRead);
+    EXPECT_EQ(module.requests().first().data, fitText("tajne", 10));
+    EXPECT_TRUE(host.memo.contains("Przyszło zapytanie o hasło"));
+    EXPECT_TRUE(host.logged("AVAIL", "FIRST BLOCK RECEIVED"));
+    for (const QString &line : host.memo)
+        EXPECT_FALSE(line.contains("74616A6E65")) << line.toStdString(); // never in the clear
+    EXPECT_FALSE(session.PassTimer->isEnabled());
+}
+
+TEST_F(Session, WrongPasswordEndsTheSession)
+{
+    module.setPassword("tajne");
+    host.password = "jawne";
+    start(0);
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(host.memo.contains("HASŁO ODRZUCONE"));
+    EXPECT_EQ(messages(), QStringList{"Niepoprawne hasło dostępu do urządzenia. Przerywam łączność."});
+    EXPECT_EQ(requests(), QStringList{"07 6A"});
+}
+
+// The password re-send of the password timer is a try like any other, and the reply wait counts
+// from it: no burst of re-sends right after it.
+TEST_F(Session, PasswordWaitCountsFromItsOwnSend)
+{
+    module.setPassword("tajne");
+    host.password = "tajne";
+    module.faults.silentAfter = 1; // asks for the password, then says nothing
+    start(0);
+    ASSERT_TRUE(ended(120000));
+    const QList<qint64> sends = ticksOf("07 74");
+    ASSERT_EQ(sends.size(), 5);
+    EXPECT_EQ(sends[1] - sends[0], 5000);
+    for (int i = 2; i < sends.size(); ++i) {
+        EXPECT_GT(sends[i] - sends[i - 1], 10000);
+        EXPECT_LE(sends[i] - sends[i - 1], 10100);
+    }
+    EXPECT_EQ(messages(), QStringList{TooManyTries});
+}
+
+TEST_F(Session, ExhaustionAfterFiveSends)
+{
+    for (int interface : {0, 2}) {
+        SCOPED_TRACE(interface);
+        dialogs.clear();
+        module.faults = {};
+        module.faults.silentAfter = module.repliesSent() + 1; // wakes up, then silence
+        const int before = int(module.requests().size());
+        start(interface);
+        ASSERT_TRUE(ended(200000));
+        QList<qint64> sends;
+        for (int i = before; i < module.requests().size(); ++i)
+            sends << module.requests()[i].tick;
+        ASSERT_EQ(sends.size(), 5);
+        const int wait = interface == 2 ? 15000 : 10000;
+        for (int i = 1; i < sends.size(); ++i) {
+            EXPECT_GT(sends[i] - sends[i - 1], wait);
+            EXPECT_LE(sends[i] - sends[i - 1], wait + 100);
+        }
+        EXPECT_EQ(messages(), QStringList{TooManyTries});
+        EXPECT_FALSE(session.MachineTimer->isEnabled());
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(host.running);
+    }
+}
+
+TEST_F(Session, TheEndRequestIsNeverRepeated)
+{
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.silent = true;
+    session.btnEndClick();
+    EXPECT_TRUE(port.isOpen()); // the end request still has to go out
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests().count("03 0E"), 1);
+    EXPECT_EQ(messages(), QStringList{TooManyTries});
+}
+
+TEST_F(Session, AnsweredEndClosesQuietly)
+{
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    session.btnEndClick();
+    ASSERT_TRUE(ended(5000));
+    EXPECT_EQ(requests().last(), "03 0E");
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(session.fullyConnected());
+    EXPECT_FALSE(module.inConfigMode());
+}
+
+TEST_F(Session, EndBeforeTheModuleAnswersSendsNothing)
+{
+    module.faults.silent = true;
+    start(0);
+    vt.advance(5000);
+    session.btnEndClick();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(host.running);
+}
+
+TEST_F(Session, KeepAliveEveryTenSecondsFifteenOverTcp)
+{
+    for (int interface : {0, 2}) {
+        SCOPED_TRACE(interface);
+        const int before = int(module.requests().size());
+        start(interface);
+        ASSERT_TRUE(vt.runUntil([&] { return requests().mid(before).contains("FF --"); }, 60000));
+        module.faults.silentAfter = module.repliesSent() + 3; // a few answered, then none
+        vt.advance(100000);
+        const QList<qint64> keepAlives = ticksOf("FF --", before);
+        const int wait = interface == 2 ? 15000 : 10000;
+        ASSERT_GE(keepAlives.size(), 100000 / (wait + 100));
+        for (int i = 1; i < keepAlives.size(); ++i) {
+            EXPECT_GT(keepAlives[i] - keepAlives[i - 1], wait);
+            EXPECT_LE(keepAlives[i] - keepAlives[i - 1], wait + 100);
+        }
+        EXPECT_TRUE(session.isRunning());
+        EXPECT_TRUE(messages().isEmpty());
+        module.faults = {};
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+        dialogs.clear();
+    }
+}
+
+// ----- faults of the module's replies
+
+// The reply to block 01 is lost, damaged or held up behind stray bytes: asked for again, after
+// the reply wait when nothing usable came, at once when a damaged frame came.
+TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
+{
+    struct Case
+    {
+        const char *name;
+        int sim::KxModuleSim::Faults::*fault; // spoils the reply to block 01
+        QByteArray strayBefore;              // or these bytes go just before it
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"dropped", &sim::KxModuleSim::Faults::dropReply, {}, false},
+        {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, {}, false},
+        {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, {}, true},
+        // A start byte, a reply type and a length longer than what follows: nothing can be
+        // taken until the buffer is cleared for the re-send.
+        {"stray start with a long length", nullptr, QByteArray::fromHex("aa0400aa55"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        module.faults = {};
+        if (c.fault)
+            module.faults.*c.fault = module.repliesSent() + 3; // 1: wake-up, 2: block 00, 3: block 01
+        bool strayed = c.strayBefore.isEmpty();
+        QMetaObject::Connection stray = QObject::connect(&module, &sim::KxModuleSim::requestReceived,
+                                                         [&](quint8 type, const QByteArray &data) {
+                                                             if (!strayed && type == frame::Read && data == "\x01") {
+                                                                 port.peerSend(c.strayBefore);
+                                                                 strayed = true;
+                                                             }
+                                                         });
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive(60000, before));
+        QObject::disconnect(stray);
+        const QList<qint64> reads = ticksOf("01 01", before);
+        ASSERT_EQ(reads.size(), 2);
+        if (c.atOnce)
+            EXPECT_LT(reads[1] - reads[0], 100);
+        else
+            EXPECT_GT(reads[1] - reads[0], ConfigSession::ReplyWaitMs);
+        EXPECT_EQ(c.atOnce, host.memo.contains("CRC ERROR ponawiam >AA0100010155A4AA"));
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+    }
+}
+
+TEST_F(Session, LateReplyIsNeverTakenForTheNextBlock)
+{
+    module.faults.delayReply = 3; // block 01 answers 11 s late, after its re-send was answered
+    module.faults.delayMs = 11000;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    vt.advance(2000);
+    EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+    for (const auto &d : codecs.decoded)
+        EXPECT_EQ(quint8(d.second[0]), d.first); // every block decoded from its own reply
+    EXPECT_TRUE(host.memo.contains("Odpowiedź nie pasuje do polecenia, pominięta"));
+}
+
+TEST_F(Session, DuplicatedReplyIsTakenOnce)
+{
+    module.faults.duplicateReply = 3;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_EQ(requests(), ShortRead);
+    EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+    EXPECT_EQ(host.progressHistory, QList<int>({0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(Session, RepliesInSingleBytesAndNoise)
+{
+    struct Case
+    {
+        const char *name;
+        bool split;
+        int noise;
+        bool withStart;
+    };
+    for (const Case &c : {Case{"split", true, 0, false}, Case{"noise", false, 3, false},
+                          Case{"noise with a start byte", false, 3, true},
+                          Case{"noise before the wake-up answer", false, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        module.faults = {};
+        module.faults.split = c.split;
+        module.faults.noiseReply = c.noise ? module.repliesSent() + c.noise : 0;
+        module.faults.noiseWithStart = c.withStart;
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(vt.runUntil([&] { return requests().mid(before).contains("FF --"); }, 60000));
+        EXPECT_EQ(requests().mid(before), ShortRead); // nothing asked twice
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+    }
+}
+
+TEST_F(Session, RefusedReadsAreRepeatedAtTheWaitAndBounded)
+{
+    module.faults.refuseCount = 2;
+    module.faults.refuseCode = 0x02;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_EQ(ticksOf("01 02").size(), 3);
+
+    module.faults.refuseCount = 5;
+    module.faults.refuseCode = 0x0E;
+    session.btnEndClick();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests().count("03 0E"), 1); // a refused end request is not repeated either
+}
+
+TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
+{
+    // Every reply after the wake-up answer is damaged.
+    QObject::connect(&module, &sim::KxModuleSim::requestReceived,
+                     [&] { module.faults.badCrcReply = module.repliesSent() + 1; });
+    start(0);
+    ASSERT_TRUE(ended(5000)); // no reply wait: each damaged reply is asked for again at once
+    EXPECT_EQ(requests(), QStringList(5, "01 00"));
+    EXPECT_EQ(messages(), QStringList{TooManyTries});
+}
+
+TEST_F(Session, ModuleClosingTheConnectionEndsEverything)
+{
+    start(2);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.closeAfter = module.repliesSent() + 1; // after the keep-alive's answer
+    vt.advance(20000);
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_FALSE(session.fullyConnected());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(host.running);
+    for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
+        EXPECT_FALSE(t->isEnabled());
+    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Custom);
+    EXPECT_TRUE(host.logged("Socket", "Disconnect"));
+    const int sent = int(module.requests().size());
+    vt.advance(30000);
+    EXPECT_EQ(module.requests().size(), sent);
+}
+
+TEST_F(Session, ConnectionDroppedAfterEndSaysNothing)
+{
+    start(2);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.silent = true;
+    session.btnEndClick();
+    port.peerDisconnect();
+    vt.advance(500);
+    EXPECT_FALSE(session.isRunning()); // nothing left to wait for
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+// ----- faults of the configurator itself
+
+TEST_F(Session, KeepAliveAcknowledgementIsNeverASignalReading)
+{
+    start(0, 1);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_EQ(host.diagnosticsShown, 1);
+    // The signal is asked for; the module's late answer to the keep-alive comes first.
+    module.faults.silent = true;
+    session.setMachineState(state::SignalQuality);
+    ASSERT_TRUE(vt.runUntil([&] { return requests().last() == "03 0A"; }, 5000));
+    port.peerSend(encodeFrame(frame::Accepted, {}));
+    vt.advance(50);
+    EXPECT_TRUE(codecs.decoded.isEmpty());
+    EXPECT_EQ(session.machineState(), state::WaitReply);
+    port.peerSend(encodeFrame(frame::Accepted, QByteArray::fromHex("0A14")));
+    vt.advance(1100);
+    ASSERT_EQ(codecs.decoded.size(), 1);
+    EXPECT_EQ(codecs.decoded[0].first, 0x0A);
+    EXPECT_EQ(codecs.decoded[0].second, QByteArray::fromHex("0A14"));
+    EXPECT_EQ(session.machineState(), state::WaitReply); // the next reading went out
+    EXPECT_EQ(requests().count("03 0A"), 2);
+}
+
+TEST_F(Session, RequestsAreRecognisedByTheirFieldsNotByTheirText)
+{
+    // A block whose contents spell an end request and a keep-alive: still repeated five times
+    // and then given up, like any write.
+    QByteArray contents(128, '\0');
+    contents.replace(10, 5, QByteArray::fromHex("AA0300010E"));
+    contents.replace(40, 4, QByteArray::fromHex("AAFF0000"));
+    codecs.contents[1] = contents;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.silent = true;
+    session.startWrite();
+    ASSERT_TRUE(ended(200000));
+    EXPECT_EQ(ticksOf("02 01").size(), 5);
+    EXPECT_EQ(messages(), QStringList{TooManyTries});
+}
+
+TEST_F(Session, RefusedWriteIsRepeatedAtOnceFiveTimesAtMost)
+{
+    host.setClock = false;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.refuseCount = 1;
+    module.faults.refuseCode = 0x02;
+    session.startWrite();
+    ASSERT_TRUE(ended());
+    const QStringList writes = requests().mid(ShortRead.size());
+    EXPECT_EQ(writes, QStringList({"02 01", "02 02", "02 02", "02 03", "03 0F"}));
+    EXPECT_EQ(messages(), QStringList{"Programowanie zakończono poprawnie."});
+
+    dialogs.clear();
+    const int before = int(module.requests().size());
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    module.faults.refuseCount = 100;
+    session.startWrite();
+    ASSERT_TRUE(ended());
+    const QStringList second = requests().mid(before + ShortRead.size());
+    EXPECT_EQ(second, QStringList({"02 01", "02 02", "02 02", "02 02", "02 02", "02 02", "03 0E"}));
+    EXPECT_EQ(messages(), QStringList{TooManyTries + "\nModuł odrzucił zapis bloku 02."});
+}
+
+TEST_F(Session, AFailingStepReleasesTheTickAndEndsTheSession)
+{
+    class ThrowingCodecs : public TestCodecs
+    {
+    public:
+        QByteArray encodeBlock(int) override { throw std::runtime_error("encoder failed"); }
+    } throwing;
+    session.setCodecs(&throwing);
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    session.startWrite();
+    ASSERT_TRUE(ended(5000));
+    // The tick after the failure still ran: it sent the end request.
+    EXPECT_EQ(requests().last(), "03 0E");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains("encoder failed"));
+}
+
+TEST_F(Session, WrongSizedBlockIsNeverWritten)
+{
+    codecs.contents[2] = QByteArray(127, '\0');
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    session.startWrite();
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(requests().contains("02 02"));
+    EXPECT_EQ(requests().last(), "03 0E");
+    EXPECT_EQ(messages(), QStringList{"Nie można zapisać bloku 02: jego zawartość jest niepoprawna."});
+}
+
+TEST_F(Session, ConnectionTimerIsStoppedWhenTheSessionEnds)
+{
+    port.neverConnect = true;
+    start(2);
+    vt.advance(2000);
+    session.btnEndClick();
+    EXPECT_FALSE(session.TCPTimeout->isEnabled());
+    port.neverConnect = false;
+    start(0); // a serial session right after
+    ASSERT_TRUE(readToKeepAlive());
+    vt.advance(10000);
+    EXPECT_TRUE(session.isRunning());
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(Session, NoConnectionWithinTheTimeout)
+{
+    port.neverConnect = true;
+    host.timeout = "3000";
+    start(2);
+    ASSERT_TRUE(ended(10000));
+    EXPECT_EQ(messages(), QStringList{"Brak połączenia TCP z modułem"});
+    EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
+    EXPECT_TRUE(host.logged("SetTimeout", "3000"));
+}
+
+TEST_F(Session, NothingOfThePreviousModuleSurvives)
+{
+    module.setFirmware(305, 100001);
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_EQ(session.device().ModuleNumber, 100001u);
+    EXPECT_FALSE(session.Params()[337].isEmpty());
+    session.btnEndClick();
+    ASSERT_TRUE(ended());
+
+    QByteArray shortBlock = sim::KxModuleSim::defaultBlock00(103, 0).left(20);
+    module.setBlock(0, shortBlock);
+    start(0);
+    ASSERT_TRUE(vt.runUntil([&] { return host.devices.size() == 2; }, 10000));
+    EXPECT_EQ(session.device().Firmware, 103);
+    EXPECT_EQ(session.device().ModuleNumber, 0u);
+    EXPECT_TRUE(session.Params()[337].isEmpty());
+    EXPECT_TRUE(session.Params()[303].isEmpty());
+    EXPECT_EQ(session.Params()[323], "nie programowano");
+    EXPECT_EQ(codecs.resets, 2);
+}
+
+TEST_F(Session, NoPortChosenAndPortThatWillNotOpen)
+{
+    host.device = "";
+    start(0);
+    EXPECT_EQ(messages(), QStringList{"Proszę wybrać port COM"});
+    EXPECT_FALSE(session.isRunning());
+
+    dialogs.clear();
+    host.device = "ttyUSB7";
+    port.refuseOpen = true;
+    start(0);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith("Błąd otwarcia portu"));
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_FALSE(host.running);
+}
+
+// ----- operations
+
+TEST_F(Session, WritingCountsItsStepsAndSavesWhatWasEncoded)
+{
+    struct Row
+    {
+        int firmware;
+        bool setClock;
+        QStringList writes;
+        int steps;
+    };
+    const QStringList roru = {"02 01", "02 02", "02 03", "02 04", "02 05", "02 06", "02 07", "02 08",
+                              "02 09", "02 0A", "02 0B", "02 0C"};
+    const Row rows[] = {
+        {2100, true, {"02 01", "02 02", "02 03", "03 0B", "03 0F"}, 4},
+        {1100, false, {"02 01", "02 02", "02 03", "03 0F"}, 3},
+        {105, true, roru + QStringList{"03 0B", "03 0F"}, 13},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.firmware);
+        dialogs.clear();
+        module.setFirmware(row.firmware, 100001);
+        host.setClock = row.setClock;
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive());
+        const int reads = int(module.requests().size()) - before;
+        host.progressHistory.clear();
+        session.startWrite();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(requests().mid(before + reads), row.writes);
+        EXPECT_EQ(host.progressMax, row.steps);
+        EXPECT_EQ(host.progressHistory.last(), row.steps); // counted before the save-and-restart
+        EXPECT_EQ(messages(), QStringList{"Programowanie zakończono poprawnie."});
+        EXPECT_EQ(module.block(2), QByteArray(128, char(2)));
+        if (row.setClock)
+            EXPECT_EQ(module.clock().date(), QDate(2030, 1, 2));
+    }
+    EXPECT_EQ(host.completions, 3);
+    EXPECT_EQ(session.Params()[318], "100001");
+}
+
+TEST_F(Session, RestartMode)
+{
+    for (int firmware : {2100, 105}) {
+        dialogs.clear();
+        module.setFirmware(firmware, 1);
+        const int before = int(module.requests().size());
+        start(0, 2);
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(requests().mid(before), QStringList({"01 00", firmware == 105 ? "03 12" : "03 0F"}));
+        EXPECT_EQ(messages(), QStringList{"Urządzenie zrestartowane poprawnie."});
+    }
+}
+
+TEST_F(Session, NotAKxModule)
+{
+    module.setFirmware(3000, 1);
+    start(0);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests(), QStringList({"01 00", "03 0E"}));
+    EXPECT_EQ(messages(), QStringList{"To nie jest moduł KX. Przerywam konfigurację."});
+}
+
+TEST_F(Session, FirmwareUpdate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.img");
+    QByteArray image(2038, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+
+    struct Row
+    {
+        int interface;
+        QList<int> pieces;
+    };
+    for (const Row &row : {Row{0, {1019, 1019}}, Row{2, {507, 507, 507, 507, 10}}}) {
+        SCOPED_TRACE(row.interface);
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(path);
+        module.setFirmware(105, 1);
+        const int before = int(module.requests().size());
+        start(row.interface, 3);
+        ASSERT_TRUE(ended(200000));
+        QList<int> pieces;
+        quint32 address = 0;
+        for (int i = before; i < module.requests().size(); ++i) {
+            const auto &r = module.requests()[i];
+            if (r.type == frame::Command && quint8(r.data[0]) == command::WriteFirmware) {
+                const quint32 at = (quint32(quint8(r.data[1])) << 24) | (quint32(quint8(r.data[2])) << 16) |
+                                   (quint32(quint8(r.data[3])) << 8) | quint32(quint8(r.data[4]));
+                EXPECT_EQ(at, address);
+                pieces << int(r.data.size()) - 5;
+                address += quint32(pieces.last());
+            }
+        }
+        EXPECT_EQ(pieces, row.pieces);
+        EXPECT_EQ(requests().mid(before, 2), QStringList({"01 00", "03 13"}));
+        EXPECT_EQ(requests().last(), "03 12");
+        EXPECT_EQ(module.firmwareImage(), image);
+        EXPECT_EQ(messages(), QStringList{"Urządzenie zrestartowane poprawnie."});
+        EXPECT_EQ(host.progressMax, 2038 / (row.interface == 0 ? 1019 : 507) + 1 + 3);
+    }
+
+    // Not offered for other modules; a cancelled dialog starts nothing.
+    dialogs.clear();
+    dialogs.fileAnswers.push_back(path);
+    module.setFirmware(2100, 1);
+    start(0, 3);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(messages(), QStringList{"Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."});
+    dialogs.clear();
+    start(0, 3);
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(Session, MeterChannel)
+{
+    start(0, 1);
+    ASSERT_TRUE(readToKeepAlive());
+    session.setMachineState(state::OpenMeterChannel);
+    ASSERT_TRUE(vt.runUntil([&] { return session.inTransparency(); }, 5000));
+    EXPECT_EQ(host.meterChecks, 1);
+    EXPECT_EQ(session.machineState(), state::MeterChannelOpen);
+    // The meter check reads the port from now on.
+    port.peerSend("/MRV5\r\n");
+    vt.advance(10);
+    EXPECT_EQ(port.bytesAvailable(), 7);
+    vt.advance(12200);
+    EXPECT_FALSE(session.inTransparency());
+    EXPECT_EQ(host.diagnosticButtonsEnabled, 1);
+}
+
+// ----- the modem
+
+TEST_F(Session, ModemDialsAndHandsOverOnConnect)
+{
+    auto commands = [&] {
+        QStringList out;
+        for (const QByteArray &w : port.writes())
+            out << QString::fromLatin1(w.chopped(1));
+        return out;
+    };
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b.startsWith("ATDP"))
+            port.peerSend("BUSY\r\n");
+        else if (b.startsWith("AT"))
+            port.peerSend("OK\r");
+    };
+    host.init = "ATZ";
+    host.dialing = 1;
+    start(1);
+    ASSERT_TRUE(ended(10000));
+    EXPECT_EQ(commands(), QStringList({"AT&F", "ATH", "ATZ", "ATDP123456789", "+++", "ATH"}));
+    EXPECT_EQ(messages(), QStringList{"Otrzymano sygnał zajętości."});
+
+    // A modem that never answers: four initialisations 2 s apart, then the message.
+    dialogs.clear();
+    port.clearWrites();
+    port.onPeerReceive = nullptr;
+    host.init = "";
+    start(1);
+    const qint64 t0 = platform::tickCount();
+    ASSERT_TRUE(ended(20000));
+    EXPECT_EQ(commands().count("AT"), 4);
+    // Four sends a little over 2 s apart (the dialler looks every 500 ms), then the message.
+    EXPECT_GE(platform::tickCount() - t0, 8000);
+    EXPECT_LE(platform::tickCount() - t0, 11000);
+    EXPECT_EQ(messages(), QStringList{"Błąd inicjalizacji modemu."});
+}
+
+// ----- attempts to break what was mended
+
+// A reply held up so long that its bytes are still coming in when the request is sent again:
+// whatever part of it is lost, nothing is taken for another block, and the block read is the
+// module's own. Its tail may even hold what looks like the start of a long frame.
+TEST_F(Session, LateReplyStraddlingTheResend)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray tail; // bytes put into block 02 behind what has arrived at the re-send
+    };
+    for (const Case &c : {Case{"ordinary contents", QByteArray::fromHex("0102030405")},
+                          Case{"a stray start with a long length", QByteArray::fromHex("AA04400001")}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray block02 = module.block(2);
+        block02.replace(100, c.tail.size(), c.tail);
+        module.setBlock(2, block02);
+        module.faults = {};
+        simLink.setBaud(4800); // 136 bytes take 283 ms
+        // 1: wake-up, 2: block 00, 3: block 01, 4: block 02, sent as the wait runs out.
+        module.faults.delayReply = module.repliesSent() + 4;
+        module.faults.delayMs = ConfigSession::ReplyWaitMs;
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive(90000, before));
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        for (const auto &d : codecs.decoded) {
+            if (d.first != 0x0B)
+                EXPECT_EQ(d.second, QByteArray(1, char(d.first)) + module.block(d.first));
+        }
+        EXPECT_LE(ticksOf("01 02", before).size(), 3);
+        EXPECT_TRUE(messages().isEmpty());
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+        simLink.setBaud(0);
+    }
+}
+
+// The module answers a read with something else: another block, too few bytes, or a bare
+// acknowledgement. None of it is decoded; the read is asked for again and its own reply taken.
+TEST_F(Session, ReplyThatDoesNotAnswerTheRequestIsDropped)
+{
+    struct Case
+    {
+        const char *name;
+        int request; // the block read (0x0B: the clock)
+        QByteArray wrongData;
+    };
+    const Case cases[] = {
+        {"another block", 2, QByteArray(1, '\3') + QByteArray(128, '\x33')},
+        {"a block cut short", 2, QByteArray(1, '\2') + QByteArray(60, '\x22')},
+        {"a bare acknowledgement", 0x0B, {}},
+        {"the clock of another command", 0x0B, QByteArray::fromHex("0A14")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        module.faults = {};
+        bool injected = false;
+        QMetaObject::Connection hook = QObject::connect(
+            &module, &sim::KxModuleSim::requestReceived, [&](quint8 type, const QByteArray &data) {
+                const quint8 wanted = c.request == 0x0B ? frame::Command : frame::Read;
+                if (!injected && type == wanted && quint8(data[0]) == c.request) {
+                    injected = true;
+                    module.faults.dropReply = module.repliesSent() + 1; // its own reply is lost
+                    port.peerSend(encodeFrame(frame::Accepted, c.wrongData));
+                }
+            });
+        codecs.decoded.clear();
+        const int before = int(module.requests().size());
+        start(0);
+        ASSERT_TRUE(readToKeepAlive(60000, before));
+        QObject::disconnect(hook);
+        EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
+        for (const auto &d : codecs.decoded)
+            EXPECT_EQ(quint8(d.second[0]), d.first);
+        const QString asked = c.request == 0x0B ? QStringLiteral("03 0B") : QStringLiteral("01 02");
+        const QList<qint64> sends = ticksOf(asked, before);
+        ASSERT_EQ(sends.size(), 2);
+        EXPECT_GT(sends[1] - sends[0], ConfigSession::ReplyWaitMs);
+        EXPECT_TRUE(messages().isEmpty());
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+    }
+}
+
+// The acknowledgement of the keep-alive comes only after "Programuj" has sent its first block:
+// it is not taken for the module's answer to that write, which here is a refusal.
+TEST_F(Session, KeepAliveAcknowledgementComingWhenAWriteLeaves)
+{
+    host.setClock = false;
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    vt.advance(500);
+    const int before = int(module.requests().size());
+    bool writeAsked = false, lateAck = false;
+    QObject::connect(&module, &sim::KxModuleSim::requestReceived, [&](quint8 type, const QByteArray &data) {
+        if (type == frame::KeepAlive && !writeAsked) {
+            writeAsked = true;
+            module.faults.dropReply = module.repliesSent() + 1; // its answer leaves late (below)
+            module.faults.refuseCount = 1;                      // the first write is refused ...
+            module.faults.refuseCode = 0x01;
+            module.faults.delayReply = module.repliesSent() + 2; // ... a little later
+            module.faults.delayMs = 300;
+            session.startWrite();
+        } else if (type == frame::Write && quint8(data[0]) == 1 && !lateAck) {
+            lateAck = true;
+            port.peerSend(encodeFrame(frame::Accepted, {})); // the keep-alive's answer
+        }
+    });
+    ASSERT_TRUE(ended(60000));
+    EXPECT_EQ(requests().mid(before), QStringList({"FF --", "02 01", "02 01", "02 02", "02 03", "03 0F"}));
+    EXPECT_EQ(module.block(1), QByteArray(128, char(1)));
+    EXPECT_EQ(messages(), QStringList{"Programowanie zakończono poprawnie."});
+}
+
+// The module drops the connection while a long block is still leaving in paced pieces: the rest
+// is not sent, the session is taken down once, and the technician is told once.
+TEST_F(Session, ModuleClosingTheConnectionInTheMiddleOfAWrite)
+{
+    module.setFirmware(105, 1);
+    host.setClock = false;
+    start(2);
+    ASSERT_TRUE(readToKeepAlive());
+    int piecesAfterDrop = -1;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (piecesAfterDrop >= 0) {
+            ++piecesAfterDrop;
+            return;
+        }
+        if (b.startsWith(QByteArray::fromHex("AA02040105"))) {
+            piecesAfterDrop = 0;
+            port.peerDisconnect();
+            return;
+        }
+        emit simLink.received(b);
+    };
+    session.startWrite();
+    ASSERT_TRUE(ended(60000));
+    vt.advance(30000);
+    EXPECT_EQ(piecesAfterDrop, 0);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(session.fullyConnected());
+    EXPECT_FALSE(host.running);
+    for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
+        EXPECT_FALSE(t->isEnabled());
+    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    EXPECT_EQ(module.block(4), QByteArray(128, char(4))); // what was acknowledged was written
+}
+
+// A decoder that fails while a reply is handled ends the session with one message; the machine
+// is free to send the end request.
+TEST_F(Session, AFailingDecoderEndsTheSession)
+{
+    class ThrowingCodecs : public TestCodecs
+    {
+    public:
+        void decodeBlock(int, const QByteArray &) override { throw std::runtime_error("decoder failed"); }
+    } throwing;
+    session.setCodecs(&throwing);
+    start(0);
+    ASSERT_TRUE(ended(30000));
+    EXPECT_EQ(requests(), QStringList({"01 00", "01 01", "03 0E"}));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains("decoder failed"));
+}
+
+// What the modem answers to the dial command, and the message each answer gives.
+TEST_F(Session, ModemDialFailures)
+{
+    struct Row
+    {
+        const char *answer; // to ATDT, in two pieces split at its middle
+        const char *message;
+        qint64 atMost; // ms from the dial command to the message
+    };
+    const Row rows[] = {
+        {"BUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"NO DIALTONE\r\n", "Brak sygnału wybierania.", 1000},
+        {"NO CARRIER\r\n", "Brak nośnej.", 1000},
+        {"NO CARRIER\r\nBUSY\r\n", "Otrzymano sygnał zajętości.", 1000},
+        {"", "Brak połączenia ze zdalnym modemem.", 71000},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.answer);
+        dialogs.clear();
+        port.clearWrites();
+        qint64 dialledAt = 0;
+        port.onPeerReceive = [&](const QByteArray &b) {
+            const QByteArray answer(row.answer);
+            if (b.startsWith("ATD")) {
+                dialledAt = platform::tickCount();
+                port.peerSend(answer.left(answer.size() / 2));
+                platform::post(&port, [&port = port, rest = answer.mid(answer.size() / 2)] { port.peerSend(rest); }, 50);
+            } else if (b.startsWith("AT")) {
+                port.peerSend("O");
+                platform::post(&port, [&port = port] { port.peerSend("K\r\n"); }, 50);
+            }
+        };
+        start(1);
+        ASSERT_TRUE(ended(120000));
+        EXPECT_EQ(messages(), QStringList{QString::fromUtf8(row.message)});
+        EXPECT_GT(dialledAt, 0);
+        EXPECT_LE(platform::tickCount() - dialledAt, row.atMost);
+        QStringList commands;
+        for (const QByteArray &w : port.writes())
+            commands << QString::fromLatin1(w.chopped(1));
+        EXPECT_EQ(commands, QStringList({"AT&F", "ATH", "AT", "ATDT123456789", "+++", "ATH"}));
+        EXPECT_TRUE(host.memo.contains("InitString przyjęty"));
+    }
+}
+
+// After CONNECT the line rests for 3 s; what comes meanwhile is dropped, even what looks like the
+// start of a long frame, and the wake-up word follows.
+TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
+{
+    qint64 connectedAt = 0, wordAt = 0;
+    port.onPeerReceive = [&](const QByteArray &b) {
+        if (b.startsWith("ATD")) {
+            port.peerSend("CONNECT 9600\r\n");
+            connectedAt = platform::tickCount();
+            platform::post(&port, [&] { port.peerSend(QByteArray::fromHex("AA0400AA55") + "ANY TEXT"); }, 1000);
+        } else if (b.startsWith("AT")) {
+            port.peerSend("OK\r\n");
+        } else {
+            if (b == "ENTERCONFIG" && wordAt == 0)
+                wordAt = platform::tickCount();
+            emit simLink.received(b);
+        }
+    };
+    start(1);
+    ASSERT_TRUE(readToKeepAlive(60000));
+    EXPECT_EQ(wordAt - connectedAt, 3300);
+    EXPECT_EQ(requests(), ShortRead);
+    EXPECT_EQ(module.wakeUpWords(), 1);
+}

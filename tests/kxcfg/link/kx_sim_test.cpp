@@ -1,0 +1,134 @@
+// The simulated KX module itself: what tests and the technician rely on.
+#include "kxcfg/link/module_frame.h"
+#include "kxcfg/link/receive_assembler.h"
+
+#include "platform/port.h"
+#include "platform/time_source.h"
+#include "sim/kx/kx_module_sim.h"
+
+#include "session_test_host.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kxcfg;
+
+namespace {
+
+class KxSim : public ::testing::Test
+{
+protected:
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    sim::FakePortLink link{&port};
+    sim::KxModuleSim module{&link};
+    ReceiveAssembler replies;
+
+    void SetUp() override
+    {
+        replies.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
+        port.open();
+        vt.runPending();
+    }
+    // Sends bytes and returns the frames that came back.
+    QList<ReceiveAssembler::Event> exchange(const QByteArray &bytes)
+    {
+        port.write(bytes);
+        vt.advance(50);
+        return replies.feed(port.readAll());
+    }
+    QList<ReceiveAssembler::Event> request(quint8 type, const QByteArray &data)
+    {
+        return exchange(encodeFrame(type, data));
+    }
+};
+
+} // namespace
+
+TEST_F(KxSim, WakesOnAFragmentedWordAndAsksForItsPassword)
+{
+    module.setPassword("tajne");
+    EXPECT_TRUE(exchange("ENTER").isEmpty());
+    auto out = exchange("CONF");
+    EXPECT_TRUE(out.isEmpty());
+    out = exchange("IG");
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].type, frame::PasswordRequired);
+    // Nothing but the password is answered until it is given.
+    out = request(frame::Read, QByteArray(1, '\0'));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].type, frame::PasswordRequired);
+    out = request(frame::Password, fitText("zle", 10));
+    EXPECT_EQ(out.value(0).type, frame::Refused);
+    out = request(frame::Password, fitText("tajne", 10));
+    EXPECT_EQ(out.value(0).type, frame::Accepted);
+    out = request(frame::Read, QByteArray(1, '\0'));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].data.size(), 81);
+    EXPECT_EQ(out[0].data.left(3), QByteArray::fromHex("001500"));
+}
+
+TEST_F(KxSim, AnswersReadsWritesAndCommands)
+{
+    exchange("ENTERCONFIG");
+    QByteArray block(128, '\0');
+    block[0] = 2;
+    EXPECT_EQ(request(frame::Write, QByteArray(1, '\x01') + block).value(0).type, frame::Accepted);
+    EXPECT_EQ(module.block(1), block);
+    EXPECT_EQ(request(frame::Read, QByteArray(1, '\x01')).value(0).data, QByteArray(1, '\x01') + block);
+    EXPECT_EQ(request(frame::Write, QByteArray(1, '\x01') + block.left(100)).value(0).type, frame::Refused);
+    EXPECT_EQ(request(frame::Write, QByteArray(1, '\0') + block).value(0).type, frame::Refused);
+    EXPECT_EQ(request(frame::Read, QByteArray(1, '\x0D')).value(0).type, frame::Refused);
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0A")).value(0).data, QByteArray::fromHex("0A14"));
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("11")).value(0).data.size(), 44);
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0B05031510203A")).value(0).type, frame::Accepted);
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0B")).value(0).data.left(4), QByteArray::fromHex("0B050315"));
+    EXPECT_EQ(request(frame::KeepAlive, {}).value(0).data, QByteArray());
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0E")).value(0).type, frame::Accepted);
+    EXPECT_FALSE(module.inConfigMode());
+    EXPECT_TRUE(request(frame::Read, QByteArray(1, '\0')).isEmpty()); // asleep again
+}
+
+TEST_F(KxSim, StateFileIsLoadedAndWrittenBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kx.state");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# a ROr-u 1.05\n00: 0105 4F\n02: " + QByteArray(128, '\x11').toHex() + "\n");
+    f.close();
+    QString error;
+    ASSERT_TRUE(module.loadState(path, &error)) << error.toStdString();
+    EXPECT_EQ(module.firmware(), 105);
+    EXPECT_EQ(module.block(2), QByteArray(128, '\x11'));
+    module.setStateFile(path);
+    exchange("ENTERCONFIG");
+    request(frame::Write, QByteArray(1, '\x03') + QByteArray(128, '\x33'));
+
+    sim::KxModuleSim other(&link);
+    ASSERT_TRUE(other.loadState(path, &error)) << error.toStdString();
+    EXPECT_EQ(other.block(3), QByteArray(128, '\x33'));
+    EXPECT_EQ(other.block(2), QByteArray(128, '\x11'));
+    EXPECT_EQ(other.firmware(), 105);
+
+    for (const QByteArray &bad : {QByteArray("02: 1122\n"), QByteArray("0D: 00\n"), QByteArray("xx\n"),
+                                  QByteArray("01: 0G\n")}) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bad);
+        f.close();
+        EXPECT_FALSE(other.loadState(path, &error)) << bad.constData();
+        EXPECT_TRUE(error.contains(":1:")) << error.toStdString();
+        EXPECT_EQ(other.block(3), QByteArray(128, '\x33')); // nothing half loaded
+    }
+}
+
+TEST_F(KxSim, FirmwarePiecesLandAtTheirAddresses)
+{
+    exchange("ENTERCONFIG");
+    request(frame::Command, QByteArray::fromHex("13"));
+    request(frame::Command, QByteArray::fromHex("1400000002") + "cd");
+    request(frame::Command, QByteArray::fromHex("1400000000") + "ab");
+    EXPECT_EQ(module.firmwareImage(), QByteArray("abcd"));
+    EXPECT_TRUE(module.firmwareErased());
+}

@@ -1,0 +1,214 @@
+// The programming report: its template by device, its variables, its lines, its file.
+#include "tests/kxcfg/support/module_fixture.h"
+#include "tests/kxcfg/support/schedule_samples.h"
+
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/blocks/device_info.h"
+#include "kxcfg/report/programming_report.h"
+#include "kxcfg/report/report_values.h"
+
+#include "platform/base_folder.h"
+#include "platform/time_source.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+DeviceInfo deviceOf(int firmware)
+{
+    DeviceInfo d;
+    d.Firmware = firmware;
+    d.kind = deviceKindOf(firmware);
+    d.IsKXms = d.kind == DeviceKind::ROru;
+    d.IsKX13 = d.kind == DeviceKind::VA1ZO3;
+    d.IsKXqm = d.kind == DeviceKind::KXqm;
+    return d;
+}
+
+// The report's text: its lines as "label value".
+QStringList textOf(const ReportLayout &layout)
+{
+    QStringList out;
+    for (const ReportLine &l : layout.lines)
+        out << (l.value.isEmpty() ? l.label : l.label + QLatin1Char(' ') + l.value);
+    return out;
+}
+
+// The report values a write of the window's module notes.
+void encodeForWrite(TfrmGPRS1 &f)
+{
+    for (const auto &[index, value] : f.device().params.toStdMap())
+        f.Params().set(index, value);
+    for (const int block : f.codecs().blocksToWrite())
+        f.codecs().encodeBlock(block);
+    f.Params().set(318, QStringLiteral("001234"));
+}
+
+TEST(ProgrammingReport, TheTemplateAndFolderOfEachDevice)
+{
+    const struct
+    {
+        int firmware;
+        const char *templ;
+        const char *folder;
+    } rows[] = {
+        {103, "KXms.fr3", "KXms"},   {104, "KXms104.fr3", "KXms"}, {305, "KXms104.fr3", "KXms"},
+        {1000, "KXx.fr3", "KX1KX3"}, {1101, "KXx.fr3", "KX1KX3"},  {2100, "KXx.fr3", "KXqm"},
+        {500, "KXx.fr3", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.firmware);
+        const DeviceInfo d = deviceOf(row.firmware);
+        EXPECT_EQ(reportTemplateName(d), QLatin1String(row.templ));
+        if (row.folder)
+            EXPECT_EQ(reportFolder(d), platform::besideProgram(QLatin1String(row.folder)));
+        else
+            EXPECT_FALSE(reportFolder(d).has_value());
+    }
+    EXPECT_EQ(reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("001234")),
+              QStringLiteral("20210305140709_001234.pdf"));
+    EXPECT_EQ(reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("12 34")),
+              QStringLiteral("20210305140709_12 34.pdf"));
+}
+
+TEST(ProgrammingReport, VariablesAreAnsweredByNumberAndSecretsMasked)
+{
+    ReportValues params;
+    params.set(318, QStringLiteral("001234"));
+    params.set(305, QStringLiteral("1234"));
+    params.set(308, QStringLiteral("haslo"));
+    params.set(333, QStringLiteral("zdalne"));
+    params.set(354, QStringLiteral("ftp1"));
+    params.set(431, QStringLiteral("ftp8"));
+    params.set(432, QStringLiteral("plik"));
+    params.set(355, QStringLiteral("12345678"));
+    const std::pair<const char *, std::optional<QString>> rows[] = {
+        {"318", QStringLiteral("001234")},
+        {"106", QStringLiteral("Programowanie zakończono poprawnie.")},
+        {"150", QStringLiteral("RAPORT Z KONFIGURACJI URZĄDZENIA")},
+        {"501", std::nullopt},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"400", QString()},
+        {"305", QStringLiteral("********")},
+        {"308", QStringLiteral("********")},
+        {"333", QStringLiteral("********")},
+        {"354", QStringLiteral("********")},
+        {"431", QStringLiteral("********")},
+        {"432", QStringLiteral("plik")},
+        {"355", QStringLiteral("12345678")},
+    };
+    for (const auto &[name, value] : rows)
+        EXPECT_EQ(ReportGetValue(QLatin1String(name), params), value) << name;
+    // An empty secret stays empty; every FTP password is a secret.
+    EXPECT_EQ(ReportGetValue(QStringLiteral("365"), params), QString());
+    for (int n = 0; n < 8; ++n)
+        EXPECT_TRUE(isSecretReportValue(354 + 11 * n)) << n;
+    EXPECT_FALSE(isSecretReportValue(306));
+}
+
+using ProgrammingReportWindow = WindowTest;
+
+TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    encodeForWrite(f);
+    const QStringList roru = textOf(reportLayout(QStringLiteral("KXms104.fr3"), f.Params()));
+    EXPECT_EQ(roru.first(), QStringLiteral("RAPORT Z KONFIGURACJI URZĄDZENIA"));
+    for (const char *line : {"Numer urządzenia: 001234", "Typ urządzenia: ROr-u", "Nazwa APN: internet.test",
+                             "PIN karty SIM: ********", "Hasło APN: ********", "Konfiguracja 8", "Nr licznika: 12345678",
+                             "Hasło FTP: ********", "Nazwa pliku: odczyt4", "Interfejs: CLO"})
+        EXPECT_TRUE(roru.contains(QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(roru.filter(QStringLiteral("Codzienny restart 1/2:")).size() == 1);
+    // No secret in the clear.
+    const QString all = roru.join(QLatin1Char('\n'));
+    for (const char *secret : {"tajne", "PIN karty SIM: 1234", "Hasło APN: gprs"})
+        EXPECT_FALSE(all.contains(QLatin1String(secret))) << secret;
+
+    const QStringList older = textOf(reportLayout(QStringLiteral("KXms.fr3"), f.Params()));
+    EXPECT_TRUE(older.filter(QStringLiteral("Konfiguracja 1")).isEmpty());
+    EXPECT_TRUE(older.filter(QStringLiteral("IMEI")).isEmpty());
+    EXPECT_EQ(older.filter(QStringLiteral("CLO:")).size(), 1);
+
+    TfrmGPRS1 &q = moduleWindow(2100, 123456);
+    readSampleModule(q, 2100);
+    q.Params().clear();
+    encodeForWrite(q);
+    const QStringList kxqm = textOf(reportLayout(reportTemplateName(q.device()), q.Params()));
+    EXPECT_TRUE(kxqm.filter(QStringLiteral("Interfejs do YUT:")).size() == 1);
+    EXPECT_TRUE(kxqm.filter(QStringLiteral("CLO")).isEmpty());
+    EXPECT_TRUE(kxqm.filter(QStringLiteral("Harmonogram")).isEmpty());
+    EXPECT_TRUE(kxqm.contains(QStringLiteral("Typ urządzenia: KXqm")));
+    EXPECT_EQ(reportPageCount(reportLayout(QStringLiteral("KXx.fr3"), q.Params())), 1);
+    EXPECT_GT(reportPageCount(reportLayout(QStringLiteral("KXms104.fr3"), f.Params())), 1);
+}
+
+TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
+{
+    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
+    TfrmGPRS1 &f = moduleWindow(104, 1234);
+    readSampleModule(f, 104);
+    encodeForWrite(f);
+    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
+    QDir(folder).removeRecursively();
+
+    // Not wanted: the folder is made all the same, and nothing is written into it.
+    QString error;
+    EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), false, &error).has_value());
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    const std::optional<QString> path = makeProgrammingReport(f.device(), f.Params(), true, &error);
+    ASSERT_TRUE(path.has_value()) << error.toStdString();
+    EXPECT_EQ(*path, QDir(folder).filePath(QStringLiteral("20210305140709_001234.pdf")));
+    QFile pdf(*path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.contains("Mervane"));
+    EXPECT_TRUE(bytes.contains("FontFile2")); // the fonts go with the document
+    pdf.close();
+
+    // A report that cannot be written says so; nothing is made for a device of no kind.
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), true, &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("20210305140709_001234.pdf"))) << error.toStdString();
+    QFile::remove(folder);
+    EXPECT_FALSE(makeProgrammingReport(deviceOf(500), f.Params(), true, &error).has_value());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(ProgrammingReportWindow, APictureOfAPage)
+{
+    ReportValues params;
+    params.set(301, QStringLiteral("KXqm"));
+    const ReportLayout layout = reportLayout(QStringLiteral("KXx.fr3"), params);
+    const QImage page = renderReportPage(layout, 0, 72);
+    EXPECT_EQ(page.size(), QSize(595, 842));
+    const auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != QColor(Qt::white).rgb();
+        return n;
+    };
+    // Something is drawn, and nothing on a page past the last.
+    EXPECT_GT(inked(page), 1000);
+    EXPECT_EQ(inked(renderReportPage(layout, 5, 72)), 0);
+}
+
+} // namespace

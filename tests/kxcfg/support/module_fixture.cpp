@@ -1,0 +1,141 @@
+#include "module_fixture.h"
+
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/blocks/device_info.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/blocks/text_table.h"
+#include "sim/kx/kx_module_sim.h"
+
+#include "platform/base_folder.h"
+#include "platform/port.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace kxtest {
+
+void WindowTest::SetUp() { QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini"))); }
+
+void WindowTest::TearDown()
+{
+    m_window.reset();
+    QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+}
+
+kxcfg::TfrmGPRS1 &WindowTest::moduleWindow(int firmware, quint32 serial)
+{
+    if (!m_window) {
+        m_window = windowWithModule(firmware, serial);
+        return *m_window;
+    }
+    m_window->sessionStarting(0);
+    m_window->codecs().resetForSession();
+    useModule(*m_window, firmware, serial);
+    return *m_window;
+}
+
+ModuleWindowTest::ModuleWindowTest() = default;
+ModuleWindowTest::~ModuleWindowTest() = default;
+
+void ModuleWindowTest::SetUp()
+{
+    WindowTest::SetUp();
+    f = std::make_unique<kxcfg::TfrmGPRS1>();
+    f->show();
+    port = new platform::FakePort;
+    f->setPort(port);
+    link = std::make_unique<sim::FakePortLink>(port);
+    module = std::make_unique<sim::KxModuleSim>(link.get());
+    // Every write is noted before the module gets it.
+    auto deliver = port->onPeerReceive;
+    port->onPeerReceive = [this, deliver](const QByteArray &bytes) {
+        writes.append({vt.tickCount(), int(bytes.size())});
+        deliver(bytes);
+    };
+    f->cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
+    f->edIP->setText(QStringLiteral("10.0.0.1"));
+}
+
+void ModuleWindowTest::TearDown()
+{
+    // The window closes its port, which the link still watches.
+    f.reset();
+    module.reset();
+    link.reset();
+    WindowTest::TearDown();
+}
+
+void ModuleWindowTest::click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+void ModuleWindowTest::startSession(int interface, int mode)
+{
+    f->rgInterface->setItemIndex(interface);
+    f->rgMode->setItemIndex(mode);
+    click(f->btnStart);
+}
+
+bool ModuleWindowTest::ended(qint64 ms) { return vt.runUntil([&] { return !f->session().isRunning(); }, ms); }
+
+QStringList ModuleWindowTest::requests(int from) const
+{
+    QStringList out;
+    const auto &all = module->requests();
+    for (qsizetype i = from; i < all.size(); ++i)
+        out << QStringLiteral("%1 %2")
+                   .arg(all[i].type, 2, 16, QLatin1Char('0'))
+                   .arg(all[i].data.isEmpty() ? QStringLiteral("--")
+                                              : QStringLiteral("%1").arg(quint8(all[i].data[0]), 2, 16, QLatin1Char('0')))
+                   .toUpper();
+    return out;
+}
+
+QList<qint64> ModuleWindowTest::ticksOf(const QString &request, int from) const
+{
+    QList<qint64> out;
+    const QStringList all = requests();
+    for (qsizetype i = from; i < all.size(); ++i) {
+        if (all[i] == request)
+            out << module->requests()[i].tick;
+    }
+    return out;
+}
+
+void typeText(QLineEdit *edit, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(edit, c.toLatin1());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+}
+
+void useModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
+{
+    const QByteArray block00 = sim::KxModuleSim::defaultBlock00(firmware, serial);
+    f.applyDeviceInfo(kxcfg::DecodeBlock00(reply(0, block00), [](int n) { return kxcfg::GetText(n); }));
+}
+
+std::unique_ptr<kxcfg::TfrmGPRS1> windowWithModule(int firmware, quint32 serial)
+{
+    auto f = std::make_unique<kxcfg::TfrmGPRS1>();
+    f->show();
+    f->sessionStarting(0);
+    f->codecs().resetForSession();
+    useModule(*f, firmware, serial);
+    return f;
+}
+
+QByteArray reply(int block, const QByteArray &contents) { return QByteArray(1, char(block)) + contents; }
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+} // namespace kxtest

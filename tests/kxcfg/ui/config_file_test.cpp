@@ -1,0 +1,273 @@
+// The configuration files: saving the configuration view, loading it back, and files that are
+// not whole.
+#include "tests/kxcfg/support/module_fixture.h"
+#include "tests/kxcfg/support/schedule_samples.h"
+
+#include "kxcfg/widgets/check_list_box.h"
+#include "kxcfg/blocks/config_file_format.h"
+#include "kxcfg/ui/form_config_file.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/ui/tfrm_templates.h"
+
+#include "platform/win1250.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class ConfigFileTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        QDir(configFolder()).removeRecursively();
+        WindowTest::TearDown();
+    }
+    QString path(const char *name) const { return QDir(configFolder()).filePath(QLatin1String(name)); }
+
+    // Changes a control of every kind, so that a load has something to put back.
+    static void changeEveryKind(TfrmGPRS1 &f)
+    {
+        f.rgTryb->setItemIndex(0);
+        f.edAPN->setText(QStringLiteral("inny"));
+        f.cbPing->setChecked(false);
+        f.clbSchedulerMonthDays->setChecked(4, true);
+        f.cbDataBitsNr2->setCurrentIndex(0);
+        f.ScheduleEntries[3].rb485->setChecked(true);
+        f.ScheduleEntries[0].edFTPPass->setText(QStringLiteral("inne"));
+    }
+};
+
+TEST_F(ConfigFileTest, TheKeysOfAFile)
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    EXPECT_EQ(keys.size(), 199);
+    EXPECT_EQ(keys.first().key, QStringLiteral("RGTRYB"));
+    EXPECT_EQ(keys.last().key, QStringLiteral("EDPREFIX"));
+    QStringList names;
+    for (const ConfigKey &k : keys)
+        names << k.key;
+    EXPECT_TRUE(names.contains(QStringLiteral("clbSchedulerMonthDays2")));
+    EXPECT_TRUE(names.contains(QStringLiteral("clbSchedulerWeekDays6")));
+    EXPECT_EQ(names.indexOf(QStringLiteral("EDS2FTPPASS")) - names.indexOf(QStringLiteral("CBS1ACTIVE")), 23);
+    // Every key stands for a control of the window.
+    auto f = windowWithModule(105, 100000);
+    for (const ConfigKey &k : keys)
+        EXPECT_NE(f->control(k.control), nullptr) << k.key.toStdString();
+}
+
+TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
+{
+    const struct
+    {
+        int firmware;
+        const char *extension;
+    } kinds[] = {{103, "kxms"}, {105, "kxms"}, {1101, "kx13"}, {2100, "kxqm"}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.firmware);
+        TfrmGPRS1 &f = moduleWindow(kind.firmware, 100000);
+        readSampleModule(f, kind.firmware);
+        // A text that ini readers would trim or unquote, and a Polish letter.
+        f.edAPN->setText(QStringLiteral("łącze.pl"));
+        f.ScheduleEntries[1].edFTPPass->setText(QStringLiteral(" \"tajne\" "));
+        const ConfigValues saved = f.configFile().values();
+
+        const QString file = path("modul.x");
+        dialogs.fileAnswers.push_back(file);
+        f.btnSaveCfg->click();
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_EQ(dialogs.entries().last().type, platform::DialogRecorder::Type::SaveFile);
+        EXPECT_EQ(dialogs.entries().last().folder, configFolder());
+        EXPECT_TRUE(dialogs.entries().last().filter.contains(QLatin1String(kind.extension)));
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const QByteArray bytes = readFile(file);
+        EXPECT_TRUE(bytes.startsWith("[CFG]\r\nRGTRYB="));
+        EXPECT_TRUE(bytes.contains(platform::toWin1250(QStringLiteral("EDAPN=łącze.pl\r\n"))));
+        EXPECT_EQ(bytes.count("\r\n"), 200);
+
+        changeEveryKind(f);
+        dialogs.fileAnswers.push_back(file);
+        f.btnLoadCfg->click();
+        EXPECT_EQ(dialogs.entries().size(), 2) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+        const ConfigValues loaded = f.configFile().values();
+        EXPECT_EQ(loaded.texts, saved.texts);
+        EXPECT_EQ(loaded.numbers, saved.numbers);
+        dialogs.clear();
+        QFile::remove(file);
+    }
+}
+
+TEST_F(ConfigFileTest, WithoutAModuleTheFileIsAGprsCfg)
+{
+    auto f = std::make_unique<TfrmGPRS1>();
+    f->btnSaveCfg->click();
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(dialogs.entries()[0].caption, QStringLiteral("Zapisz jako ..."));
+    EXPECT_EQ(dialogs.entries()[0].filter, QStringLiteral("GPRS-CFG (*.gprscfg)"));
+    // A name without an extension gets the kind's.
+    dialogs.fileAnswers.push_back(path("bez"));
+    f->btnSaveCfg->click();
+    EXPECT_TRUE(QFile::exists(path("bez.gprscfg")));
+    f->btnLoadCfg->click();
+    EXPECT_EQ(dialogs.entries().last().caption, QStringLiteral("Otwórz konfigurację"));
+}
+
+TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    writeFile(path("tryb.kxms"), "[CFG]\r\nRGTRYB=0\r\n");
+    QString error;
+    ASSERT_TRUE(f.configFile().load(path("tryb.kxms"), &error)) << error.toStdString();
+    EXPECT_EQ(f.rgTryb->itemIndex(), 0);
+    for (QCheckBox *box : {f.cbPing, f.cbPing_rez, f.cbGetTime, f.cbCLOActive, f.cbCLOCSDActive, f.cbRS485Active,
+                           f.cbRS485CSDActive, f.cbMakeRestart, f.cbMakeRestart2})
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    for (QCheckBox *box : {f.cbPulseSynch, f.cbRemoteConfig, f.cbAllowRestart1, f.ScheduleEntries[0].cbActive})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    for (const ScheduleEntryControls &e : f.ScheduleEntries) {
+        EXPECT_TRUE(e.rb485->isChecked());
+        EXPECT_TRUE(e.edFTPAddress->text().isEmpty());
+    }
+    EXPECT_EQ(f.edSchedulerStartHour->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.edSchedulerStartMinute->text(), QStringLiteral("5"));
+    EXPECT_EQ(f.edSchedulerInterval->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.rgPulseType->itemIndex(), 0);
+    EXPECT_EQ(f.cbSpeedNr2->currentIndex(), 0);
+    EXPECT_EQ(f.edPulseRepeatInterval->currentIndex(), 0);
+    EXPECT_TRUE(f.edAPN->text().isEmpty());
+    EXPECT_FALSE(f.clbSchedulerMonthDays->isChecked(0));
+}
+
+// A file that is not whole, or holds a value its field would not take, is refused with the
+// reason, and the window keeps everything it showed.
+TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
+{
+    TfrmGPRS1 &f = moduleWindow(305, 100001);
+    readSampleModule(f, 305);
+    f.ScheduleEntries[3].rb485->setChecked(true);
+    ASSERT_TRUE(f.configFile().save(path("dobry.kxms"), nullptr));
+    const QByteArray good = readFile(path("dobry.kxms"));
+    const auto replaced = [&good](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } rows[] = {
+        {"cut short", good.left(good.indexOf("EDPINGIP=") + 6), "niekompletny"},
+        {"no section", "[INNA]\r\nRGTRYB=0\r\n", "nie zawiera sekcji [CFG]"},
+        {"empty", "", "nie zawiera sekcji [CFG]"},
+        {"binary", QByteArray("[CFG]\r\nRGTRYB=0\r\n\0\x01", 19), "nie jest plikiem tekstowym"},
+        {"a line that is no key", replaced("EDPIN=", "EDPIN "), "wiersz 3"},
+        {"a tick that is no number", replaced("CBPING=1", "CBPING=tak"), "CBPING"},
+        {"too long for its field", replaced("EDPIN=1234", "EDPIN=123456789"), "EDPIN"},
+        {"a character the field refuses", replaced("EDPIN=1234", "EDPIN=12a4"), "EDPIN"},
+        {"a number past the field's range", replaced("EDPINGTIMEOUT=5000", "EDPINGTIMEOUT=70000"), "EDPINGTIMEOUT"},
+        {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
+        // This module offers only the first work mode.
+        {"a work mode the module does not offer", replaced("RGTRYB=0", "RGTRYB=2"), "RGTRYB"},
+        // Its CLO port is missing.
+        {"the interface it does not have", replaced("RBS4CLO=0", "RBS4CLO=1"), "RBS4CLO"},
+    };
+    f.edAPN->setText(QStringLiteral("przed"));
+    f.ScheduleEntries[1].edFTPDir->setText(QStringLiteral("/przed"));
+    const ConfigValues before = f.configFile().values();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path("zly.kxms"), row.bytes);
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(path("zly.kxms"));
+        f.btnLoadCfg->click();
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Nie można wczytać konfiguracji.\n")));
+        EXPECT_TRUE(dialogs.texts()[0].contains(QLatin1String(row.reason))) << dialogs.texts()[0].toStdString();
+        EXPECT_EQ(f.configFile().values().texts, before.texts);
+        EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+    }
+    // The good file loads.
+    QString error;
+    EXPECT_TRUE(f.configFile().load(path("dobry.kxms"), &error)) << error.toStdString();
+}
+
+// A choice the rules of the window leave unavailable once the file's earlier keys are in.
+TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedAfterTheRules)
+{
+    TfrmGPRS1 &f = moduleWindow(100);
+    readSampleModule(f, 100);
+    const ConfigValues before = f.configFile().values();
+    writeFile(path("ntp.kxms"), "[CFG]\r\nRGTRYB=0\r\nCBGETTIME=1\r\nRGTIMESERVER=1\r\nEDAPN=nowy\r\n");
+    QString error;
+    EXPECT_FALSE(f.configFile().load(path("ntp.kxms"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("RGTIMESERVER"))) << error.toStdString();
+    EXPECT_EQ(f.configFile().values().texts, before.texts);
+    EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+}
+
+TEST_F(ConfigFileTest, LoadingRunsTheRulesBetweenTheKeys)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    // The time-server box blanks the server's address when it is cleared; the address's own key,
+    // later in the file, fills it again.
+    writeFile(path("czas.kxms"), "[CFG]\r\nCBGETTIME=0\r\nEDGGETTIMEIP=1.2.3.4\r\n");
+    ASSERT_TRUE(f.configFile().load(path("czas.kxms"), nullptr));
+    EXPECT_FALSE(f.cbGetTime->isChecked());
+    EXPECT_TRUE(f.edGetTimeIP->isHidden());
+    EXPECT_EQ(f.edGetTimeIP->text(), QStringLiteral("1.2.3.4"));
+}
+
+TEST_F(ConfigFileTest, SavingKeepsTheFilesOtherSectionsAndLoadingLeavesTheScripts)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    f.applyTemplateChoice(1, TemplateChoice{false, QStringLiteral("a.scp"), 2, "#DELAY,5\r\n"});
+    writeFile(path("inne.kxms"), "[INNE]\r\nKLUCZ=wartość\r\n[CFG]\r\nEDAPN=stary\r\nSTARY=1\r\n");
+    ASSERT_TRUE(f.configFile().save(path("inne.kxms"), nullptr));
+    const QByteArray bytes = readFile(path("inne.kxms"));
+    EXPECT_TRUE(bytes.startsWith("[INNE]\r\nKLUCZ=wartość\r\n[CFG]\r\nEDAPN=internet.test\r\nSTARY=1\r\nRGTRYB=2\r\n"));
+    ASSERT_TRUE(f.configFile().load(path("inne.kxms"), nullptr));
+    EXPECT_EQ(f.ScheduleEntries[0].edTemplate->text(), QStringLiteral("a.scp"));
+    EXPECT_EQ(f.Scripts[0].templateoriginal, QByteArray("#DELAY,5\r\n"));
+    EXPECT_EQ(f.Scripts[0].templatefromdevice.size(), 512);
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeWrittenIsSaid)
+{
+    TfrmGPRS1 &f = moduleWindow(2100, 123456);
+    dialogs.fileAnswers.push_back(path("brak/folderu/plik.kxqm"));
+    f.btnSaveCfg->click();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Nie można zapisać konfiguracji.\n")));
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("plik.kxqm")));
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The module firmware update from the main window against the simulated module, in virtual
+// time: the image chosen in the file dialog, erase, pieces, restart, and the module's stored
+// firmware; images that must not be written and a module that answers badly.
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/firmware_image.h"
+#include "kxcfg/link/module_frame.h"
+#include "kxcfg/blocks/text_table.h"
+
+#include "platform/base_folder.h"
+#include "platform/port.h"
+#include "sim/kx/kx_module_sim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+const QString Restarted = QStringLiteral("Urządzenie zrestartowane poprawnie.");
+
+class FirmwareUpdate : public ModuleWindowTest
+{
+protected:
+    QTemporaryDir dir;
+    int progressMaximum = 0;
+
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived, [this](quint8, const QByteArray &) {
+            progressMaximum = f->Progr->maximum();
+        });
+    }
+
+    QString imageFile(const QByteArray &bytes, const QString &name = QStringLiteral("fw.img"))
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    static QByteArray image(int size)
+    {
+        QByteArray b(size, '\0');
+        for (int i = 0; i < size; ++i)
+            b[i] = char((i * 7 + i / 256) & 0xFF);
+        return b;
+    }
+
+    struct Piece
+    {
+        quint32 address;
+        int size;
+        bool operator==(const Piece &o) const { return address == o.address && size == o.size; }
+    };
+    QList<Piece> pieces() const
+    {
+        QList<Piece> out;
+        for (const auto &r : module->requests()) {
+            if (r.type == frame::Command && quint8(r.data[0]) == command::WriteFirmware)
+                out.append({(quint32(quint8(r.data[1])) << 24) | (quint32(quint8(r.data[2])) << 16) |
+                                (quint32(quint8(r.data[3])) << 8) | quint32(quint8(r.data[4])),
+                            int(r.data.size()) - 5});
+        }
+        return out;
+    }
+
+    // Chooses the image in the file dialog and runs the update to the end of the session.
+    bool update(const QString &path, int interface, int firmware = 105)
+    {
+        module->setFirmware(firmware, 100001);
+        dialogs.fileAnswers.push_back(path);
+        startSession(interface, 3);
+        return ended();
+    }
+};
+
+} // namespace
+
+TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
+{
+    const QByteArray bytes = image(2038);
+    ASSERT_TRUE(update(imageFile(bytes), 0));
+    EXPECT_EQ(requests().mid(0, 2), QStringList({"01 00", "03 13"}));
+    EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
+    EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {1019, 1019}}));
+    EXPECT_EQ(module->firmwareImage(), bytes);
+    EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+    // The progress counts the image's pieces (2038 / 1019 + 1) and three steps more.
+    EXPECT_EQ(progressMaximum, 6);
+
+    // The dialog: firmware images, in the program's folder.
+    ASSERT_FALSE(dialogs.entries().isEmpty());
+    const auto &dialog = dialogs.entries().first();
+    EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::OpenFile);
+    EXPECT_EQ(dialog.filter, QStringLiteral("Pliki z Firmware (*.img)"));
+    EXPECT_EQ(QDir(dialog.folder), QDir(platform::baseFolder()));
+    EXPECT_FALSE(f->btnStart->isHidden());
+}
+
+TEST_F(FirmwareUpdate, PiecesByInterface)
+{
+    struct Row
+    {
+        int size, interface;
+        QList<Piece> pieces;
+    };
+    const QList<Row> rows = {
+        {1000, 2, {{0, 507}, {507, 493}}},
+        {1014, 2, {{0, 507}, {507, 507}}}, // a whole number of pieces: no empty one after them
+        {1, 0, {{0, 1}}},
+        {3057, 0, {{0, 1019}, {1019, 1019}, {2038, 1019}}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 bytes on interface %2").arg(r.size).arg(r.interface).toStdString());
+        dialogs.clear();
+        const int from = int(module->requests().size());
+        const qsizetype before = pieces().size();
+        const QByteArray bytes = image(r.size);
+        ASSERT_TRUE(update(imageFile(bytes), r.interface));
+        EXPECT_EQ(pieces().mid(before), r.pieces);
+        EXPECT_EQ(module->firmwareImage(), bytes);
+        EXPECT_EQ(requests(from).last(), QStringLiteral("03 12"));
+        EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+    }
+}
+
+TEST_F(FirmwareUpdate, OverTcpEachPieceLeavesInPacedPortions)
+{
+    ASSERT_TRUE(update(imageFile(image(1000)), 2));
+    // A full piece frame is 507 + 5 data bytes and 7 of framing: 256, 256 and 7 bytes, 200 ms
+    // apart; a short one (493 + 12) 256 and 249.
+    QList<int> sizes;
+    QList<qint64> ticks;
+    for (const Write &w : writes) {
+        sizes << w.size;
+        ticks << w.tick;
+    }
+    const qsizetype first = sizes.indexOf(256);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sizes.mid(first, 5), QList<int>({256, 256, 7, 256, 249}));
+    EXPECT_EQ(ticks[first + 1] - ticks[first], 200);
+    EXPECT_EQ(ticks[first + 2] - ticks[first + 1], 200);
+    EXPECT_EQ(ticks[first + 4] - ticks[first + 3], 200);
+}
+
+TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.img")));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.img"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath(QStringLiteral("large.img"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(firmware_image::MaxSize + 1));
+    }
+    struct Row
+    {
+        QString path;
+        QString why;
+    };
+    const QList<Row> rows = {
+        {imageFile({}, QStringLiteral("empty.img")), QStringLiteral("plik jest pusty.")},
+        {dir.filePath(QStringLiteral("missing.img")), QStringLiteral("plik nie istnieje.")},
+        {dir.filePath(QStringLiteral("folder.img")), QStringLiteral("to nie jest zwykły plik.")},
+        {fifo, QStringLiteral("to nie jest zwykły plik.")},
+        {large, QStringLiteral("plik jest zbyt duży (16777217 bajtów, najwyżej 16777216).")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        dialogs.clear();
+        module->setFirmware(105, 1);
+        dialogs.fileAnswers.push_back(r.path);
+        startSession(0, 3);
+        vt.advance(5000);
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nie można użyć pliku firmware „%1”: %2")
+                                                    .arg(QFileInfo(r.path).fileName(), r.why)});
+        EXPECT_FALSE(f->session().isRunning());
+        EXPECT_FALSE(f->btnStart->isHidden());
+    }
+    // Cancelling the dialog starts nothing either.
+    dialogs.clear();
+    startSession(0, 3);
+    vt.advance(5000);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(port->openCount(), 0);
+    EXPECT_TRUE(module->requests().isEmpty());
+    EXPECT_FALSE(module->firmwareErased());
+}
+
+TEST_F(FirmwareUpdate, OnlyANewerRorUIsUpdated)
+{
+    const QString path = imageFile(image(100));
+    for (int firmware : {103, 1101, 2100}) {
+        SCOPED_TRACE(firmware);
+        dialogs.clear();
+        ASSERT_TRUE(update(path, 0, firmware));
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.")});
+        EXPECT_FALSE(module->firmwareErased());
+    }
+    dialogs.clear();
+    ASSERT_TRUE(update(path, 0, 3000));
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(105)});
+    EXPECT_FALSE(module->firmwareErased());
+}
+
+TEST_F(FirmwareUpdate, ALostAnswerRepeatsThePieceAtItsAddress)
+{
+    // Answers: 1 the wake-up word, 2 block 00, 3 the erase, 4 the first piece.
+    module->faults.dropReply = 4;
+    const QByteArray bytes = image(2500);
+    ASSERT_TRUE(update(imageFile(bytes), 0));
+    EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {0, 1019}, {1019, 1019}, {2038, 462}}));
+    EXPECT_EQ(module->firmwareImage(), bytes);
+    EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+}
+
+TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
+{
+    module->faults.refuseCount = 5;
+    module->faults.refuseCode = command::WriteFirmware;
+    ASSERT_TRUE(update(imageFile(image(2500)), 0));
+    EXPECT_EQ(pieces().size(), 5);
+    for (const Piece &p : pieces())
+        EXPECT_EQ(p.address, 0u);
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(110)});
+    EXPECT_FALSE(requests().contains("03 12"));
+    // Nothing is rolled back: the firmware area stays erased.
+    EXPECT_TRUE(module->firmwareErased());
+    EXPECT_TRUE(module->firmwareImage().isEmpty());
+}

@@ -1,0 +1,100 @@
+// The meter check over real links with real timers: kx-sim with meter-sim on its meter port,
+// reached over a loopback TCP port and behind a pseudo-terminal.
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/ui/meter_readouts.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/blocks/text_table.h"
+#include "tests/support/wait.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+class MeterCheckOverRealLinks : public WindowTest
+{
+protected:
+    QProcess kxSim, meterSim;
+
+    void TearDown() override
+    {
+        for (QProcess *p : {&kxSim, &meterSim}) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+        WindowTest::TearDown();
+    }
+    static QString firstLine(QProcess &p, const QString &program, const QStringList &args)
+    {
+        p.start(program, args);
+        if (!p.waitForStarted(5000) || !p.waitForReadyRead(5000))
+            return {};
+        return QString::fromLocal8Bit(p.readLine()).trimmed();
+    }
+    static QString tcpPortOf(const QString &line)
+    {
+        return QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(line).captured(1);
+    }
+    // A meter-sim listening on a loopback port: the address kx-sim's meter port connects to.
+    QString startMeter()
+    {
+        const QString port = tcpPortOf(firstLine(meterSim, QStringLiteral(METER_SIM_PATH),
+                                                 {"--listen", "127.0.0.1:0", "--ident", "LGZ5ZMD4104100.B23",
+                                                  "--address", "12345678"}));
+        return port.isEmpty() ? QString() : QStringLiteral("127.0.0.1:") + port;
+    }
+    // Diagnostics mode, the meter check, its message.
+    void check(TfrmGPRS1 &f)
+    {
+        f.rgMode->setItemIndex(1);
+        QTest::mouseClick(f.btnStart, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, 20000)) << f.Memo1->toPlainText().toStdString();
+        f.edMeterNo->setText(QStringLiteral("12345678"));
+        f.btnCheckMeterClick();
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty() && !f.meters().IsConnecting; }, 30000))
+            << f.Memo1->toPlainText().toStdString();
+        const QString text = dialogs.texts().first();
+        EXPECT_TRUE(text.startsWith(GetText(124))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(GetText(124) + QStringLiteral(" ZMD nr "))) << text.toStdString();
+    }
+};
+
+TEST_F(MeterCheckOverRealLinks, KxSimOverLoopbackTcp)
+{
+    const QString meter = startMeter();
+    ASSERT_FALSE(meter.isEmpty());
+    const QString port = tcpPortOf(firstLine(kxSim, QStringLiteral(KX_SIM_PATH),
+                                             {"--listen", "127.0.0.1:0", "--firmware", "105", "--meter", meter}));
+    ASSERT_FALSE(port.isEmpty());
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(2);
+    f.edIP->setText(QStringLiteral("127.0.0.1"));
+    f.edConfigPort->setText(port);
+    check(f);
+}
+
+TEST_F(MeterCheckOverRealLinks, KxSimBehindAPseudoTerminal)
+{
+    const QString meter = startMeter();
+    ASSERT_FALSE(meter.isEmpty());
+    const QString path = firstLine(kxSim, QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105", "--meter", meter});
+    ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(0);
+    f.cbCOM->setEditText(path);
+    check(f);
+}
+
+} // namespace

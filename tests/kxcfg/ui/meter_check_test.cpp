@@ -1,0 +1,347 @@
+// The meter check through the module's meter channel and the test readout over TCP, driven
+// through the main window: a simulated module with a simulated meter on its meter port, in
+// virtual time; the test readout's component on a fake TCP port with the meter behind it.
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/ui/meter_readouts.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/blocks/text_table.h"
+#include "meter/lzqj.h"
+#include "sim/kx/kx_module_sim.h"
+#include "sim/kx/meter_port_link.h"
+#include "sim/meter/meter_sim.h"
+
+#include "platform/port.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTest>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The choices made from the typed numbers
+
+struct CheckCase
+{
+    const char *typed;
+    bool checked;
+    meter::TLZQJLT family;
+    const char *number;
+};
+
+TEST(MeterCheckTarget, FamilyAndNumberFromTheTypedNumber)
+{
+    const CheckCase cases[] = {
+        {"123.456", true, meter::mtMRV, "123.456"},
+        {"123 4567", true, meter::mtMRVOBIS, "123 4567"},
+        {"1234567", true, meter::mtEMH, "01234567"},
+        {"12345678", true, meter::mtLGZ, "12345678"},
+        {"01234567", true, meter::mtEMH, "01234567"},
+        {"12345", true, meter::mtEMH, "00012345"},
+        {"1234", false, meter::mtMRV, ""},
+        {"", false, meter::mtMRV, ""},
+    };
+    for (const CheckCase &c : cases) {
+        const auto t = meterCheckTarget(QString::fromLatin1(c.typed));
+        ASSERT_EQ(t.has_value(), c.checked) << c.typed;
+        if (!t)
+            continue;
+        EXPECT_EQ(t->family, c.family) << c.typed;
+        EXPECT_EQ(t->number, QString::fromLatin1(c.number)) << c.typed;
+    }
+}
+
+TEST(MeterCheckTarget, TestReadoutFamilyByProducer)
+{
+    struct Row
+    {
+        int producer;
+        const char *number;
+        std::optional<meter::TLZQJLT> type;
+    };
+    const Row rows[] = {
+        {0, "123 4567890", meter::mtMRVOBIS}, {0, "123.4567890", meter::mtMRV}, {0, "12345678", meter::mtEMH},
+        {1, "12345678", meter::mtLGZ},        {2, "1", meter::mtABB},           {-1, "12345678", std::nullopt},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(remoteMeterType(r.producer, QString::fromLatin1(r.number)), r.type) << r.producer << r.number;
+}
+
+TEST(MeterCheckTarget, ErrorLinesOfTheTestReadout)
+{
+    const std::pair<int, int> rows[] = {{-20, 244}, {-1, 245},   {-3, 246},   {-7, 247},   {-9, 248},  {-10, 249},
+                                        {-11, 250}, {-102, 251}, {-103, 252}, {-104, 253}, {-106, 254}, {-107, 255},
+                                        {-200, 0},  {-44, 0},    {3, 246}};
+    for (const auto &[code, text] : rows)
+        EXPECT_EQ(remoteErrorText(code), text) << code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The meter check through a simulated module
+
+class MeterCheckTest : public ModuleWindowTest
+{
+protected:
+    std::unique_ptr<sim::MeterPortLink> meterLink;
+    std::unique_ptr<sim::MeterSim> meterSim;
+
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        meterLink = std::make_unique<sim::MeterPortLink>(module.get());
+        meterSim = std::make_unique<sim::MeterSim>(meterLink.get());
+    }
+    void TearDown() override
+    {
+        f.reset();
+        meterSim.reset();
+        meterLink.reset();
+        ModuleWindowTest::TearDown();
+    }
+
+    // A diagnostics session over the optical head, idle after block 00.
+    void diagnosticsSession()
+    {
+        startSession(0, 1);
+        ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle(); }, 30000)) << f->Memo1->toPlainText().toStdString();
+        ASSERT_FALSE(f->gbDiagnostic->isHidden());
+    }
+    // The meter check with this number, to its end (the module session over).
+    void checkMeter(const QString &number)
+    {
+        f->edMeterNo->setText(number);
+        click(f->btnCheckMeter);
+        ASSERT_TRUE(vt.runUntil([&] { return !f->meters().IsConnecting && !dialogs.texts().isEmpty(); }, 120000))
+            << f->Memo1->toPlainText().toStdString();
+        vt.advance(500);
+    }
+};
+
+TEST_F(MeterCheckTest, IdentifiesTheMeterBehindTheModule)
+{
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("12345678");
+    meterSim->setRegister("D110", "98765432101");
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+
+    ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('\n').toStdString();
+    const QString text = dialogs.texts().first();
+    EXPECT_TRUE(text.startsWith(GetText(124) + QLatin1Char(' '))) << text.toStdString();
+    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101 v. /LGZ5ZMD4104100.B23"));
+    EXPECT_EQ(f->meters().MeterTester->MeterType(), meter::mtLGZ);
+    // The channel was asked for once; the meter signed on through it.
+    EXPECT_EQ(requests().filter(QStringLiteral("03 0C")).size(), 1);
+    EXPECT_GE(meterSim->signOns(), 1);
+    // The check is over: its button is back, the module session ended, and the port stays the
+    // configurator's.
+    EXPECT_TRUE(f->btnCheckMeter->isEnabled());
+    EXPECT_FALSE(f->btnStart->isHidden());
+    EXPECT_FALSE(f->meters().IsConnecting);
+}
+
+TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
+{
+    meterSim->faults.silent = true;
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.texts().first(), GetText(126));
+    EXPECT_TRUE(f->btnCheckMeter->isEnabled());
+    EXPECT_FALSE(f->btnStart->isHidden());
+    // A failed sign-on leaves the configurator's port open: it is not the component's to close.
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_NE(f->meters().MeterTester->FComPort(), port);
+}
+
+TEST_F(MeterCheckTest, AnotherMetersNumberFindsNoMeter)
+{
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("87654321");
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.texts().first(), GetText(126));
+}
+
+TEST_F(MeterCheckTest, TheCheckKeepsTheChannelFromFallingIdle)
+{
+    // A slow meter: the check outlasts the channel's 12 s idle limit without being cut.
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("12345678");
+    meterSim->faults.delayReply = 1;
+    meterSim->faults.delayMs = 1500;
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().first().startsWith(GetText(124))) << dialogs.texts().first().toStdString();
+}
+
+TEST_F(MeterCheckTest, AShortNumberAsksNothing)
+{
+    diagnosticsSession();
+    const int before = int(module->requests().size());
+    f->edMeterNo->setText(QStringLiteral("1234"));
+    click(f->btnCheckMeter);
+    vt.advance(3000);
+    EXPECT_FALSE(requests(before).contains(QStringLiteral("03 0C")));
+    EXPECT_FALSE(f->meters().IsConnecting);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST_F(MeterCheckTest, TheComponentLetsGoOfThePortWhenTheCheckIsOver)
+{
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("12345678");
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    EXPECT_NE(f->meters().MeterTester->FComPort(), port);
+    // The port is still the configurator's: the component did not close it.
+    EXPECT_TRUE(port->isOpen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The test readout over a TCP link to the module's transparent port
+
+class TestReadoutTest : public WindowTest
+{
+protected:
+    platform::VirtualTime vt{QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5))};
+    std::unique_ptr<TfrmGPRS1> f;
+    platform::FakePort *tcp = nullptr;
+    std::unique_ptr<sim::FakePortLink> link;
+    std::unique_ptr<sim::MeterSim> meterSim;
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        f = std::make_unique<TfrmGPRS1>();
+        f->show();
+        tcp = new platform::FakePort(f.get(), platform::Port::Kind::Tcp);
+        f->meters().GPRSRead->setSocketPort(tcp);
+        link = std::make_unique<sim::FakePortLink>(tcp);
+        meterSim = std::make_unique<sim::MeterSim>(link.get());
+        meterSim->setIdentification("MRV5KMO-12345678-VP01.62");
+        f->rgInterface->setItemIndex(2);
+        f->rgMode->setItemIndex(4);
+        f->edIPRemote->setText(QStringLiteral("127.0.0.1"));
+        f->edPortRemote->setText(QStringLiteral("2223"));
+        f->edRemoteMeterNumber->setText(QStringLiteral("123 4567890"));
+        f->cbRemoteProducer->setCurrentIndex(0);
+    }
+    void TearDown() override
+    {
+        f.reset();
+        meterSim.reset();
+        link.reset();
+        WindowTest::TearDown();
+    }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    QStringList memoStat() const { return f->MemoStat->toPlainText().split(QLatin1Char('\n')); }
+    bool over(qint64 ms) { return vt.runUntil([&] { return !f->btnReadRemote->isHidden(); }, ms); }
+};
+
+TEST_F(TestReadoutTest, ReadsTheMeterIntoMemoStat)
+{
+    meterSim->setReadout("0.0.0(123 4567890)\r\n1.8.0(000123.456*kWh)\r\n1.8.1(000100.000*kWh)\r\n");
+    click(f->btnReadRemote);
+    EXPECT_TRUE(f->btnReadRemote->isHidden());
+    EXPECT_FALSE(f->btnBreak->isHidden());
+    ASSERT_TRUE(over(120000)) << f->MemoStat->toPlainText().toStdString();
+
+    const QStringList lines = memoStat();
+    const QString stars(38, QLatin1Char('*'));
+    EXPECT_EQ(lines.value(0), GetText(242));
+    EXPECT_TRUE(lines.contains(GetText(259)));
+    EXPECT_TRUE(lines.contains(GetText(260)));
+    EXPECT_TRUE(lines.contains(GetText(256)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("1.8.0(000123.456*kWh)"))) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(lines.count(stars), 2);
+    EXPECT_TRUE(lines.contains(GetText(257))) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_FALSE(lines.contains(GetText(258)));
+    EXPECT_EQ(lines.last(), QStringLiteral("Status: Rozłączono z modułem"));
+    EXPECT_TRUE(f->btnReadRemote->isEnabled());
+    EXPECT_TRUE(f->btnBreak->isHidden());
+    EXPECT_EQ(f->meters().GPRSRead->MeterType(), meter::mtMRVOBIS);
+}
+
+TEST_F(TestReadoutTest, ADamagedReadoutIsNotShownAsGood)
+{
+    meterSim->setReadout("1.8.0(000123.456*kWh)\r\n");
+    // Every readout block leaves with a wrong block check.
+    meterSim->faults.badBccReply = 2;
+    click(f->btnReadRemote);
+    ASSERT_TRUE(over(120000)) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_FALSE(memoStat().contains(GetText(257))) << f->MemoStat->toPlainText().toStdString();
+}
+
+TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
+{
+    tcp->neverConnect = true;
+    click(f->btnReadRemote);
+    ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(memoStat(), (QStringList{GetText(242), GetText(247), QStringLiteral("Status: Rozłączono z modułem")}));
+}
+
+TEST_F(TestReadoutTest, AConnectionClosedAtOnceAddsAnEmptyLine)
+{
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    ASSERT_TRUE(vt.runUntil([&] { return tcp->isOpen(); }, 10000));
+    vt.advance(1000);
+    link->drop(); // the module closes the connection within 5 s of opening
+    ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
+    const QStringList lines = memoStat();
+    EXPECT_TRUE(lines.contains(QString())) << f->MemoStat->toPlainText().toStdString();
+    for (int n = 244; n <= 255; ++n)
+        EXPECT_FALSE(lines.contains(GetText(n))) << n;
+}
+
+TEST_F(TestReadoutTest, BreakEndsTheReadout)
+{
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    vt.advance(3000);
+    ASSERT_FALSE(f->btnBreak->isHidden());
+    click(f->btnBreak);
+    ASSERT_TRUE(over(30000)) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
+    EXPECT_TRUE(f->btnBreak->isHidden());
+}
+
+TEST_F(TestReadoutTest, PortAndTimeoutThatAreNoNumbersTakeTheirDefaults)
+{
+    f->edPortRemote->setText(QStringLiteral("x"));
+    f->edReadTimeout->setText(QString());
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    EXPECT_EQ(f->meters().GPRSRead->EthPort(), 2223);
+    EXPECT_EQ(f->meters().GPRSRead->EthTimeout(), 5000);
+    click(f->btnBreak);
+    over(30000);
+}
+
+TEST_F(TestReadoutTest, ElsterShowsThePasswordAndItIsStillPassedAfterwards)
+{
+    f->cbRemoteProducer->setCurrentIndex(2);
+    EXPECT_FALSE(f->edPassRemote->isHidden());
+    f->edPassRemote->setText(QStringLiteral("ABCDEFGH"));
+    f->cbRemoteProducer->setCurrentIndex(1);
+    EXPECT_TRUE(f->edPassRemote->isHidden());
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    EXPECT_EQ(f->meters().GPRSRead->Password().trimmed(), QByteArray("ABCDEFGH"));
+    EXPECT_EQ(f->meters().GPRSRead->MeterType(), meter::mtLGZ);
+    click(f->btnBreak);
+    over(30000);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The main window over real links with real timers: "Rozpocznij" against kx-sim on a loopback
+// TCP port and behind a pseudo-terminal, to the device information of block 00.
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "tests/support/wait.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+class WindowOverRealLinks : public WindowTest
+{
+protected:
+    QProcess sim;
+
+    void TearDown() override
+    {
+        sim.kill();
+        sim.waitForFinished(3000);
+        WindowTest::TearDown();
+    }
+    // Starts kx-sim and returns the first line it prints.
+    QString startSim(const QStringList &args)
+    {
+        sim.start(QStringLiteral(KX_SIM_PATH), args);
+        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000))
+            return {};
+        return QString::fromLocal8Bit(sim.readLine()).trimmed();
+    }
+    // "Rozpocznij", the read to its end, the device information, then "Zakończ".
+    void readAndEnd(TfrmGPRS1 &f, const QString &firstLine)
+    {
+        QTest::mouseClick(f.btnStart, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, 20000))
+            << f.Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(f.btnStart->isHidden());
+        EXPECT_FALSE(f.gbDeviceInfo->isHidden());
+        const QString info = f.memDevInfo->toPlainText();
+        EXPECT_TRUE(info.startsWith(firstLine)) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("IP: 010.000.000.001"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Czas odczytany: "))) << info.toStdString();
+        QTest::mouseClick(f.btnEnd, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !f.session().isRunning(); }, 5000));
+        EXPECT_FALSE(f.btnStart->isHidden());
+        EXPECT_TRUE(f.rgInterface->isEnabled());
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+TEST_F(WindowOverRealLinks, KxSimOverLoopbackTcp)
+{
+    const QString line = startSim({"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
+    const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(2);
+    f.edIP->setText(QStringLiteral("127.0.0.1"));
+    f.edConfigPort->setText(m.captured(1));
+    f.edConfigPassword->setText(QStringLiteral("zaq12"));
+    readAndEnd(f, QStringLiteral("Wersja firmware: 21.00\nUrządzenie: KXqm\n"));
+    EXPECT_TRUE(f.Memo1->toPlainText().contains(QStringLiteral("Przyszło zapytanie o hasło")));
+    EXPECT_EQ(f.edAPN->text(), QStringLiteral("m2m.plus"));
+}
+
+TEST_F(WindowOverRealLinks, KxSimBehindAPseudoTerminal)
+{
+    const QString path = startSim({"--pty", "--firmware", "105", "--serial", "100000"});
+    ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
+
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(0);
+    f.cbCOM->setEditText(path);
+    readAndEnd(f, QStringLiteral("Wersja firmware: 01.05\nUrządzenie: ROr-u\n"));
+    EXPECT_EQ(f.edTCPPortNr2->text(), QStringLiteral("2223"));
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The main window with its module session against the simulated module, in virtual time: the
+// technician presses "Rozpocznij", changes fields on each page, presses "Programuj".
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/widgets/check_list_box.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/widgets/radio_group.h"
+#include "kxcfg/blocks/text_table.h"
+
+#include "platform/port.h"
+#include "platform/time_source.h"
+#include "sim/kx/kx_module_sim.h"
+#include "sim/kx/kx_sample_blocks.h"
+
+#include "platform/base_folder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kxcfg;
+using namespace kxtest;
+using sim::sampleBlock;
+
+namespace {
+
+class WindowSession : public ModuleWindowTest
+{
+protected:
+    // What the progress bar showed when the module got these requests.
+    struct Progress
+    {
+        int value = -1;
+        int maximum = -1;
+    };
+    Progress atKeepAlive, atSave;
+
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived, [this](quint8 type, const QByteArray &data) {
+            const Progress now{f->Progr->value(), f->Progr->maximum()};
+            if (type == 0xFF && atKeepAlive.value < 0)
+                atKeepAlive = now;
+            if (type == 0x03 && data.startsWith('\x0F'))
+                atSave = now;
+        });
+    }
+
+    void retype(QLineEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        typeText(e, text);
+    }
+    QWidget *onPage(QWidget *page)
+    {
+        f->PCTRL->setCurrentWidget(page);
+        return page;
+    }
+
+    // "Rozpocznij" and the whole read, to the keep-alive.
+    bool read(int firmware, quint32 serial = 100000)
+    {
+        module->setFirmware(firmware, serial);
+        atKeepAlive = atSave = {};
+        click(f->btnStart);
+        return vt.runUntil([&] { return atKeepAlive.value >= 0 && !f->gbCfg->isHidden(); }, 120000);
+    }
+};
+
+QByteArray patched(QByteArray b, int offset, const QByteArray &bytes) { return b.replace(offset, bytes.size(), bytes); }
+
+TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
+{
+    ASSERT_TRUE(read(105));
+    EXPECT_TRUE(f->memDevInfo->toPlainText().startsWith(QStringLiteral("Wersja firmware: 01.05")));
+    EXPECT_EQ(atKeepAlive.value, 14);
+    EXPECT_EQ(atKeepAlive.maximum, 14);
+    // The read is complete: the configuration is shown, the progress bar is not.
+    EXPECT_FALSE(f->gbCfg->isHidden());
+    EXPECT_TRUE(f->Progr->isHidden());
+    EXPECT_EQ(f->edAPN->text(), QStringLiteral("internet.test"));
+
+    onPage(f->pgPPP);
+    retype(f->edAPN, QStringLiteral("nowy.apn"));
+    onPage(f->pgTIME);
+    retype(f->edPulseLength, QStringLiteral("120"));
+    onPage(f->pgRPORT);
+    click(f->cbRS485CSDActive);
+    onPage(f->pgUser);
+    retype(f->edRestartMinute, QStringLiteral("20"));
+    onPage(f->pgScheduler);
+    click(f->clbSchedulerWeekDays->box(5));
+
+    const int from = int(module->requests().size());
+    click(f->btnProg);
+    EXPECT_FALSE(f->btnProg->isEnabled());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
+    EXPECT_EQ(requests(from), (QStringList{"02 01", "02 02", "02 03", "02 04", "02 05", "02 06", "02 07", "02 08",
+                                           "02 09", "02 0A", "02 0B", "02 0C", "03 0B", "03 0F"}));
+    // Thirteen steps before the save and restart: nine blocks of a ROr-u 1.05, three more, the clock.
+    EXPECT_EQ(atSave.value, 13);
+    EXPECT_EQ(atSave.maximum, 13);
+
+    EXPECT_EQ(module->block(1), patched(sampleBlock(105, 1), 9, QByteArray("nowy.apn\0\0\0\0\0", 13)));
+    EXPECT_EQ(module->block(2), patched(patched(sampleBlock(105, 2), 7, QByteArray("\x00\x78", 2)), 20, "\x14"));
+    EXPECT_EQ(module->block(3), patched(sampleBlock(105, 3), 7, "\x23"));
+    EXPECT_EQ(module->block(4), patched(sampleBlock(105, 4), 4, "\x3F"));
+    for (int b = 5; b <= 12; ++b)
+        EXPECT_EQ(module->block(b), sampleBlock(105, b));
+    EXPECT_EQ(module->clock().date(), QDate(2030, 1, 2));
+    EXPECT_EQ(f->Params()[318], QStringLiteral("100000"));
+    EXPECT_EQ(f->Params()[306], QStringLiteral("nowy.apn"));
+    // The session has ended: the start button is back.
+    EXPECT_FALSE(f->btnStart->isHidden());
+}
+
+TEST_F(WindowSession, AVa1Zo3IsReadChangedAndWrittenWithoutItsClock)
+{
+    ASSERT_TRUE(read(1101));
+    EXPECT_EQ(atKeepAlive.value, 5);
+    EXPECT_EQ(atKeepAlive.maximum, 5);
+    EXPECT_FALSE(f->cbSetDT->isChecked());
+
+    onPage(f->pgPPP);
+    retype(f->edPINGTrials, QStringLiteral("5"));
+    onPage(f->pgTIME);
+    click(f->rgTimeGet->button(2));
+    onPage(f->pgRPORT);
+    f->cbSpeedNr2->setCurrentIndex(f->cbSpeedNr2->findText(QStringLiteral("19200")));
+    onPage(f->pgUser);
+    click(f->cbRemoteConfig);
+
+    const int from = int(module->requests().size());
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests(from), (QStringList{"02 01", "02 02", "02 03", "03 0F"}));
+    EXPECT_EQ(atSave.value, 3);
+    EXPECT_EQ(atSave.maximum, 3);
+    EXPECT_EQ(module->block(1), patched(patched(sampleBlock(1101, 1), 89, "\x05"), 92, QByteArray(1, '\0')));
+    EXPECT_EQ(module->block(2), patched(patched(sampleBlock(1101, 2), 7, "\x01"), 21, QByteArray(1, '\0')));
+    EXPECT_EQ(module->block(3), patched(sampleBlock(1101, 3), 7, "\x33"));
+    EXPECT_EQ(f->Params()[319], QStringLiteral("licznik"));
+}
+
+TEST_F(WindowSession, ARefusedWriteIsSentAgainAtOnce)
+{
+    ASSERT_TRUE(read(2100));
+    module->faults.refuseCount = 1;
+    module->faults.refuseCode = 2;
+    const int from = int(module->requests().size());
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests(from), (QStringList{"02 01", "02 02", "02 02", "02 03", "03 0F"}));
+    const auto &r = module->requests();
+    // The same block again, straight after the refusal.
+    EXPECT_EQ(r[from + 2].data, r[from + 1].data);
+    EXPECT_LT(r[from + 2].tick - r[from + 1].tick, 1000);
+    EXPECT_EQ(module->block(2), sampleBlock(2100, 2));
+    EXPECT_EQ(atSave.value, 3);
+}
+
+// A repeated request to set the clock carries the time of its own send.
+TEST_F(WindowSession, TheClockIsSetToTheTimeOfEachSend)
+{
+    // A ROr-u 1.03 writes no block numbered 0B: the refusal is the clock's.
+    ASSERT_TRUE(read(103));
+    module->faults.refuseCount = 1;
+    module->faults.refuseCode = 0x0B;
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    QList<QDateTime> sent;
+    for (const auto &r : module->requests()) {
+        if (r.type == 0x03 && r.data.size() == 7 && r.data[0] == 0x0B) {
+            const auto b = [&r](int i) { return int(quint8(r.data[i])); };
+            sent << QDateTime(QDate(2000 + b(3), b(2), b(1)), QTime(b(4), b(5), b(6)));
+        }
+    }
+    ASSERT_EQ(sent.size(), 2) << requests().join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(sent[0].secsTo(sent[1]), 10);
+    EXPECT_LE(qAbs(module->clock().secsTo(sent[1])), 1);
+    EXPECT_EQ(f->Params()[323], sent[1].toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+}
+
+// Nothing of a module reaches the next one: a ROr-u 1.03 after a ROr-u 1.05 gets the window's
+// first values where it does not read its block.
+TEST_F(WindowSession, TheNextModuleStartsFromAClearWindow)
+{
+    ASSERT_TRUE(read(105));
+    ASSERT_EQ(f->edRestartPhone1->text(), QStringLiteral("+48601234567"));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    ASSERT_TRUE(read(103));
+    EXPECT_TRUE(f->edRestartPhone1->text().isEmpty());
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(module->block(2), sampleBlock(103, 2));
+    EXPECT_EQ(f->Params()[441], QStringLiteral("nieaktywne"));
+}
+
+// What the first block of a module says holds for that module only.
+TEST_F(WindowSession, EachModuleDecidesItsWorkModesAndInterfaceLabel)
+{
+    ASSERT_TRUE(read(2100));
+    EXPECT_EQ(GetText(180), QStringLiteral("Interfejs do YUT:"));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    ASSERT_TRUE(read(305, 100000));
+    EXPECT_EQ(GetText(180), QStringLiteral("Interfejs:"));
+    EXPECT_FALSE(f->rgTryb->isItemEnabled(1));
+    EXPECT_FALSE(f->rgTryb->isItemEnabled(3));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    ASSERT_TRUE(read(105));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(f->rgTryb->isItemEnabled(i)) << i;
+}
+
+TEST_F(WindowSession, ProgramujWritesOnlyAConfigurationReadInThisSession)
+{
+    // Shown by a double click, without a module.
+    f->FormDblClick();
+    click(f->btnProg);
+    EXPECT_EQ(dialogs.entries().size(), 1);
+    EXPECT_TRUE(module->requests().isEmpty());
+    EXPECT_TRUE(f->btnProg->isEnabled());
+
+    // A value that cannot be written: named, and nothing goes to the module.
+    dialogs.clear();
+    ASSERT_TRUE(read(1101));
+    const int from = int(module->requests().size());
+    f->edGetTimePort13->setText(QStringLiteral("70000"));
+    click(f->btnProg);
+    vt.advance(30000);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                   "Niepoprawna wartość w polu \"Port TCP serwera\" (\"70000\"). Konfiguracja nie "
+                                   "została zapisana.")});
+    EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
+    EXPECT_TRUE(f->btnProg->isEnabled());
+    EXPECT_TRUE(f->session().isIdle());
+}
+
+// The report of a write, named after the moment it is made and the module's serial number.
+TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
+{
+    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
+    QDir(folder).removeRecursively();
+    f->cbMakeRaport->setChecked(true);
+    ASSERT_TRUE(read(104, 1234));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2030010203\\d{4}_001234\\.pdf$")).match(files[0]).hasMatch())
+        << files[0].toStdString();
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
+{
+    // A file where the folder of the reports should be.
+    const QString folder = platform::besideProgram(QStringLiteral("KX1KX3"));
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f->cbMakeRaport->setChecked(true);
+    ASSERT_TRUE(read(1101));
+    dialogs.inputAnswers.push_back(QStringLiteral("77"));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Programowanie zakończono poprawnie."));
+    EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Nie można zapisać raportu z programowania.")));
+    EXPECT_TRUE(dialogs.texts()[1].contains(QStringLiteral("_77.pdf")));
+    QFile::remove(folder);
+}
+
+} // namespace
