@@ -110,7 +110,7 @@ QByteArray FormBlockCodecs::encodeSchedule(int n, ReportValues &params, QList<Fi
 {
     const ScheduleEntryControls &e = entry(n);
     const int base = reportBase(n);
-    BlockWriter w(problems);
+    FormBlockWriter w(problems);
     bool complete = true;
     const auto textField = [&w](const QLineEdit *edit, int width) {
         w.text(edit->text(), width - 1);
