@@ -186,6 +186,32 @@ TEST_F(BlockCodecsTest, ASpeedCodeTheWindowCannotShowIsWrittenBackAsRead)
     EXPECT_EQ(quint8(g.codecs().encodeBlock(3).at(4)), 0x2D);
 }
 
+// A block read sets its controls without running their rules one by one; the rules run once
+// when the block is shown.
+TEST_F(BlockCodecsTest, ABlockReadRunsItsRulesOnceItIsShown)
+{
+    auto f = windowWithModule(105, 100000);
+    readModule(*f, 105);
+    ASSERT_TRUE(f->cbPing->isChecked());
+    ASSERT_FALSE(f->edPINGIP->isHidden());
+    int toggles = 0;
+    int modeChanges = 0;
+    QObject::connect(f->cbPing, &QCheckBox::toggled, f.get(), [&toggles] { ++toggles; });
+    QObject::connect(f->rgTryb, &RadioGroup::itemIndexChanged, f.get(), [&modeChanges] { ++modeChanges; });
+    QByteArray b = sampleBlock(105, 1);
+    b[0] = 0;                                         // GPRS without the CSD window
+    b.replace(79, 8, hex("00 00 00 00 00 00 00 00")); // no network control
+    f->codecs().decodeBlock(1, reply(1, b));
+    EXPECT_EQ(toggles, 0);
+    EXPECT_EQ(modeChanges, 0);
+    EXPECT_FALSE(f->cbPing->isChecked());
+    EXPECT_EQ(f->rgTryb->itemIndex(), 0);
+    // The rules have run: the network control's fields and the CSD window are hidden.
+    EXPECT_TRUE(f->edPINGIP->isHidden());
+    EXPECT_TRUE(f->cbPing_rez->isHidden());
+    EXPECT_TRUE(f->gbCSDWindow->isHidden());
+}
+
 TEST_F(BlockCodecsTest, AWorkModeOutOfRangeLeavesTheSelectionAsItWas)
 {
     auto f = windowWithModule(105, 100000);
