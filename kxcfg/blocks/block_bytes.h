@@ -39,7 +39,11 @@ public:
     // True when the block holds at least `size` bytes after its start.
     bool holds(int size) const { return m_data.size() >= m_start + size; }
 
-    int byte() { return m_pos < m_data.size() ? static_cast<quint8>(m_data.at(m_pos++)) : (++m_pos, 0); }
+    int byte()
+    {
+        const qsizetype at = m_pos++;
+        return at < m_data.size() ? static_cast<quint8>(m_data.at(at)) : 0;
+    }
     int word()
     {
         const int high = byte();

@@ -244,7 +244,6 @@ QList<MappedField> BlockFormMapping::fields(int block, ConfigBlocks &values) con
     case 1:
         return fields01(values.b01);
     case 2:
-        // Below firmware 1.04 the restart numbers are not read; the window writes what it shows.
         return roru ? fields02(values.b02Roru, true) : fields02(values.b02Compact);
     case 3:
         return fields03(values.b03);
@@ -255,10 +254,12 @@ QList<MappedField> BlockFormMapping::fields(int block, ConfigBlocks &values) con
 
 void BlockFormMapping::show(int block, ConfigBlocks &values)
 {
-    QList<MappedField> list = fields(block, values);
-    if (block == 2 && blockLayoutOf(m_device) == BlockLayout::Roru && !values.b02Roru.olderFirmwareTail.isEmpty())
-        list = fields02(values.b02Roru, false);
-    beforeShowing(block, values);
+    // Below firmware 1.04 the restart numbers are not read: their controls keep what they show,
+    // and a write sends that.
+    const bool olderRoru = block == 2 && blockLayoutOf(m_device) == BlockLayout::Roru &&
+                           !values.b02Roru.olderFirmwareTail.isEmpty();
+    const QList<MappedField> list = olderRoru ? fields02(values.b02Roru, false) : fields(block, values);
+    beforeShowing(block);
     {
         // No rule runs while the controls are set one by one.
         std::vector<std::unique_ptr<QSignalBlocker>> quiet;
@@ -292,7 +293,7 @@ QWidget *BlockFormMapping::controlOf(int block, ConfigBlocks &values, const void
     return nullptr;
 }
 
-void BlockFormMapping::beforeShowing(int block, const ConfigBlocks &)
+void BlockFormMapping::beforeShowing(int block)
 {
     TfrmGPRS1 &f = m_form;
     if (block != 3)

@@ -61,7 +61,7 @@ private:
     QList<MappedField> fields04(Block04 &v) const;
     QList<MappedField> windowFields(CsdWindowAndRestart &c) const;
     QList<MappedField> portFields(PortSetting &p, int port) const;
-    void beforeShowing(int block, const ConfigBlocks &values);
+    void beforeShowing(int block);
     void runRules(int block, const ConfigBlocks &values);
 
     TfrmGPRS1 &m_form;
