@@ -10,17 +10,21 @@
 #include <QTime>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace gsm;
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+// A property that must hold: says which one failed before the fuzzer stops.
+#define check(ok)                                                                                       \
+    do {                                                                                                \
+        if (!(ok)) {                                                                                    \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
+            std::abort();                                                                               \
+        }                                                                                               \
+    } while (false)
 
 void checkRow(const TGSMLogEntry &e, const EventLogRow &row)
 {

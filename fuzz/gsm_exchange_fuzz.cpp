@@ -14,11 +14,21 @@
 #include "platform/time_source.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace gsm;
 
 namespace {
+
+// A property that must hold: says which one failed before the fuzzer stops.
+#define check(ok)                                                                                       \
+    do {                                                                                                \
+        if (!(ok)) {                                                                                    \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
+            std::abort();                                                                               \
+        }                                                                                               \
+    } while (false)
 
 struct Input
 {
@@ -36,12 +46,6 @@ struct Input
         return out;
     }
 };
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // The matcher takes exactly the bytes behind the first code (and the block right after it).
 void checkMatcher(const QByteArray &payload, quint8 code, quint8 block, int size)

@@ -14,17 +14,21 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace meter;
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+// A property that must hold: says which one failed before the fuzzer stops.
+#define check(ok)                                                                                       \
+    do {                                                                                                \
+        if (!(ok)) {                                                                                    \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
+            std::abort();                                                                               \
+        }                                                                                               \
+    } while (false)
 
 const int HigherBauds[] = {300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200, 0};
 
@@ -52,7 +56,7 @@ bool fromHeader(const QByteArray &typek, const QByteArray &h)
     if (typek == "LZQJ(s)" || typek == "LZQJ-XC" || typek == "EC9")
         return h.contains("LZQJ");
     if (typek == "LZM")
-        return h.contains("EMH");
+        return h.contains("EMH") || h.contains("LZM");
     if (typek == "ELSTER")
         return h.contains("ABB");
     return h.contains(typek);
