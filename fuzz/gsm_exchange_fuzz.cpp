@@ -197,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             if (cmd == cmdRead) {
                 check(x.records().blockImage(block, build, fwAtRequest) == record);
+                if (block == blkVersion)
+                    check(x.fwVersion() == quint8(record[16]) * 100 + quint8(record[17]));
             } else if (logRequest) {
                 TGSMLogEntries entries;
                 check(decodeRecord(entries, record, build));

@@ -4,11 +4,13 @@
 // mode digit Y; Z is the character after the maker's mark (or the higher speed's character);
 // the agreed speed is Z's rate, the higher rate or 4800; the model code is one the session
 // knows and comes from the text; the firmware numbers are in range; the number and the firmware
-// text are taken from the message.
+// text are taken from the message; the receive parser's copy of the message leads to the same
+// kind of acknowledgement; the groups of codes and modes nest.
 #include "meter/lzqj_fields.h"
 #include "meter/lzqj_types.h"
 #include "meter/meter_identity.h"
 #include "meter/meter_kinds.h"
+#include "meter/receive_parser.h"
 #include "meter/work_mode.h"
 
 #include <QDateTime>
@@ -74,6 +76,21 @@ char speedCharAfterMark(const QByteArray &h)
     return z;
 }
 
+struct Hooks : ReceiveParser::Hooks
+{
+    void debugLine(const QString &) override {}
+    void rawReceived(const QByteArray &) override {}
+    bool mbusTelegram(const QByteArray &, int) override { return true; }
+};
+
+// The acknowledgement is ACK "0" Z Y CR LF with a mode digit.
+void checkAcknowledgement(const LzqjFields &f)
+{
+    const QByteArray &ack = f.LastCommand;
+    check(ack == f.CLOCommand && ack.size() == 6 && ack[0] == ACK && ack[1] == '0' && ack.endsWith("\r\n"));
+    check(ack[3] >= '0' && ack[3] <= '9');
+}
+
 LzqjFields fieldsFor(const uint8_t *data, const QByteArray &header)
 {
     LzqjFields f;
@@ -110,10 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     acceptWorkMode(f, QDateTime(QDate(2021, 3, 10), QTime(12, 0)), [&](const QString &l) { debug.append(l); });
 
     // The acknowledgement.
-    const QByteArray &ack = f.LastCommand;
-    check(ack == f.CLOCommand && ack.size() == 6 && ack[0] == ACK && ack[1] == '0' && ack.endsWith("\r\n"));
-    check(ack[3] >= '0' && ack[3] <= '9');
-    const char z = ack[2];
+    checkAcknowledgement(f);
+    const char z = f.LastCommand[2];
     check(!f.NonStandardID.isEmpty());
     if (!isOwnSpeedCode(f.typek) && f.FOPTOHigher && !f.FWithIrda) {
         const char higher = speedCharOfBaud(f.HigherBaud);
@@ -175,6 +190,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AdjustMeterType485(b);
     check(b.FMeterType == before || ((before == mtMRV || before == mtMRVOBIS) &&
                                      (b.FMeterType == mtMRV || b.FMeterType == mtMRVOBIS)));
+
+    // The message as the receive parser takes it from the line while it waits for it.
+    LzqjFields r = fieldsFor(data, QByteArray());
+    Hooks hooks;
+    ReceiveParser parser(r, hooks);
+    r.MachineState = ms_WaitForConnectPalkaZapalka;
+    r.FNo485 = "12345678";
+    parser.feed(h);
+    if (r.GotHeader) {
+        const QByteArray &header = r.Header;
+        check(header.size() > 4 && header.contains("\r\n"));
+        check(header.startsWith("/EMH") || header.startsWith("/MRV") || header.startsWith("/LGZ") ||
+              header.startsWith("/ABB"));
+        // The rest of the received text from the mark on (an echo of the request already taken out).
+        if (!header.startsWith("/LGZ"))
+            check(r.SBuffer.text().endsWith(header) && header.size() <= h.size());
+        acceptWorkMode(r, QDateTime(QDate(2021, 3, 10), QTime(12, 0)), nullptr);
+        checkAcknowledgement(r);
+        check(r.typek.isEmpty() || (known(r.typek) && fromHeader(r.typek, header)));
+    }
+
+    // The groups of model codes and of modes nest as the session rules expect.
+    for (const QByteArray &t : {f.typek, a.typek, h.left(data[3] % 8)}) {
+        check(!isNoBccCode(t) || isMakersCode(t));
+        check(!isOwnSpeedCode(t) || isMakersCode(t));
+        check(!(isZmdFamilyCode(t) && isMakersCode(t)));
+        check(containsAny(h, {t.constData()}) == h.contains(t) && startsWithAny(h, {t.constData()}) == h.startsWith(t));
+    }
+    for (const TLZQJMode m : {TLZQJMode(data[0] % LZQJModeCount), f.FLZQJMode}) {
+        check(!isInteractiveMode(m) || (isRegisterMode(m) && isProgrammingMode(m)));
+        check(!isObisTableMode(m) || (isProgrammingMode(m) && isPartialBufferMode(m)));
+        check(!isPlainTableMode(m) || isReadoutMode(m));
+        check(!isReadoutMode(m) || isTableMode(m));
+        check(!(isReadoutMode(m) && isProgrammingMode(m)));
+    }
 
     for (int c = 0; c < 256; ++c) {
         const int baud = baudOfSpeedChar(char(c));
