@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (!entry)
         return 0;
+    // Bytes after the block are not part of it.
+    if (kxcfg::decodeScheduleEntry(bytes.left(kxcfg::ScheduleEntry::BlockSize)) != entry)
+        std::abort();
 
     kxcfg::BlockProblems problems;
     const QByteArray written = kxcfg::encodeScheduleEntry(*entry, &problems);
