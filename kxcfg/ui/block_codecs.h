@@ -18,6 +18,7 @@ struct DeviceInfo;
 class FormRules;
 class ReportValues;
 class TfrmGPRS1;
+struct ScheduleEntry;
 struct ScheduleEntryControls;
 
 // The codecs of the configuration blocks 01..04 and of the module's clock for the main window. A
@@ -95,7 +96,8 @@ private:
     void decodeConfig(int block, const QByteArray &data);
     QByteArray encodeConfig(int block, ReportValues *params, QList<FieldProblem> *problems);
     QByteArray encodeSchedule(int n, ReportValues &params, QList<FieldProblem> *problems);
-    CompiledScript compileEntry(int n) const;
+    // The entry's chosen template compiled for the entry's value (meter number, port).
+    CompiledScript compileEntry(int n, const ScheduleEntry &value) const;
     const ScheduleEntryControls &entry(int n) const;
     TKXMSScript &script(int n);
     QString text(int number) const;

@@ -367,20 +367,4 @@ void BlockFormMapping::runRules(int block, const ConfigBlocks &values)
     }
 }
 
-void FormBlockWriter::number(QLineEdit *edit, int size)
-{
-    m_writer.number(decimalValue(edit->text()).value_or(-1), size, FieldRef{edit, edit->objectName()});
-    if (!m_found.isEmpty()) {
-        for (const BlockProblem &p : m_found)
-            problem(edit, p.reason);
-        m_found.clear();
-    }
-}
-
-void FormBlockWriter::problem(QWidget *control, const QString &reason)
-{
-    if (m_problems)
-        m_problems->append(FieldProblem{control, reason});
-}
-
 } // namespace kxcfg

@@ -1,7 +1,6 @@
 #pragma once
 
 // Between the values of the configuration blocks and the controls of the main window.
-#include "kxcfg/blocks/block_bytes.h"
 #include "kxcfg/blocks/config_blocks.h"
 
 #include <QList>
@@ -9,7 +8,6 @@
 
 #include <functional>
 
-class QLineEdit;
 class QWidget;
 
 namespace kxcfg {
@@ -67,33 +65,6 @@ private:
     TfrmGPRS1 &m_form;
     FormRules &m_rules;
     const DeviceInfo &m_device;
-};
-
-// Builds a block from controls for the codecs that still read the window directly: a value that
-// does not fit names its control.
-class FormBlockWriter
-{
-public:
-    explicit FormBlockWriter(QList<FieldProblem> *problems = nullptr)
-        : m_problems(problems)
-        , m_writer(&m_found)
-    {
-    }
-
-    void byte(quint32 v) { m_writer.byte(v); }
-    void word(quint32 v) { m_writer.word(v); }
-    void zeros(int n) { m_writer.zeros(n); }
-    void raw(const QByteArray &bytes) { m_writer.raw(bytes); }
-    QString text(const QString &text, int width) { return m_writer.text(text, width); }
-    // The number an edit holds, in `size` bytes.
-    void number(QLineEdit *edit, int size);
-    void problem(QWidget *control, const QString &reason = {});
-    const QByteArray &bytes() const { return m_writer.bytes(); }
-
-private:
-    QList<FieldProblem> *m_problems;
-    BlockProblems m_found;
-    BlockWriter m_writer;
 };
 
 } // namespace kxcfg
