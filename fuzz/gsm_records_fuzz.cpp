@@ -12,18 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// After every other header: the macro is named check.
+#include "fuzz/fuzz_check.h"
+
 using namespace gsm;
 
 namespace {
-
-// A property that must hold: says which one failed before the fuzzer stops.
-#define check(ok)                                                                                       \
-    do {                                                                                                \
-        if (!(ok)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
-            std::abort();                                                                               \
-        }                                                                                               \
-    } while (false)
 
 // The values of a record, each field tagged, and where its secret bytes lie.
 struct Collector

@@ -19,18 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// After every other header: the macro is named check.
+#include "fuzz/fuzz_check.h"
+
 using namespace meter;
 
 namespace {
-
-// A property that must hold: says which one failed before the fuzzer stops.
-#define check(ok)                                                                                       \
-    do {                                                                                                \
-        if (!(ok)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
-            std::abort();                                                                               \
-        }                                                                                               \
-    } while (false)
 
 const int HigherBauds[] = {300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200, 0};
 

@@ -22,18 +22,12 @@
 #include <memory>
 #include <string>
 
+// After every other header: the macro is named check.
+#include "fuzz/fuzz_check.h"
+
 using namespace meter::online;
 
 namespace {
-
-// A property that must hold: says which one failed before the fuzzer stops.
-#define check(ok)                                                                                       \
-    do {                                                                                                \
-        if (!(ok)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
-            std::abort();                                                                               \
-        }                                                                                               \
-    } while (false)
 
 bool inside(std::string_view part, std::string_view whole)
 {

@@ -70,7 +70,7 @@ QString BlockWriter::text(const QString &text, int width, FieldRef field)
     QByteArray bytes = platform::toWin1250(text);
     if (bytes.size() > width) {
         if (field.field)
-            problem(field, QStringLiteral("tekst dłuższy niż %1 znaków").arg(width));
+            problem(field, QStringLiteral("tekst ma %1 znaków, a mieści się %2").arg(bytes.size()).arg(width));
         bytes.truncate(width);
     }
     const QString written = platform::fromWin1250(bytes);

@@ -1,8 +1,9 @@
 #include "schedule_entry.h"
 
+#include "block_bytes.h"
 #include "reading_script.h"
 
-#include "platform/win1250.h"
+#include <utility>
 
 namespace kxcfg {
 
@@ -30,84 +31,15 @@ constexpr quint8 ActiveByte = 0;
 constexpr quint8 InactiveByte = 1;
 constexpr quint8 CurrentLoopByte = 1;
 constexpr quint8 Rs485Byte = 0;
-constexpr qint64 MaxFtpPort = 0xFFFF;
 
-// Takes the fields of a block from its front; the caller has made sure the block is long enough.
-class FieldReader
+// A text field: the text and at least one zero byte after it.
+QString readText(BlockReader &r, int width) { return r.text(width, true).left(width - 1); }
+
+void writeText(BlockWriter &w, const QString &text, int width, FieldRef field)
 {
-public:
-    explicit FieldReader(const QByteArray &block)
-        : m_block(block)
-    {
-    }
-
-    quint8 byte() { return static_cast<quint8>(m_block.at(m_pos++)); }
-    int word()
-    {
-        const int high = byte();
-        return high * 256 + byte();
-    }
-    QByteArray bytes(int width)
-    {
-        const QByteArray out = m_block.mid(m_pos, width);
-        m_pos += width;
-        return out;
-    }
-    // Zero and FF bytes are left out wherever they stand; the rest is cut to the field's limit.
-    QString text(int width)
-    {
-        QByteArray kept;
-        for (const char c : bytes(width)) {
-            if (c != '\0' && c != '\xFF')
-                kept.append(c);
-        }
-        return platform::fromWin1250(kept.left(width - 1));
-    }
-
-private:
-    const QByteArray &m_block;
-    qsizetype m_pos = 0;
-};
-
-class FieldWriter
-{
-public:
-    explicit FieldWriter(BlockProblems *problems)
-        : m_problems(problems)
-    {
-    }
-
-    void byte(quint8 v) { m_bytes.append(static_cast<char>(v)); }
-    void word(quint16 v)
-    {
-        byte(static_cast<quint8>(v >> 8));
-        byte(static_cast<quint8>(v & 0xFF));
-    }
-    void zeros(int n) { m_bytes.append(n, '\0'); }
-    // The text and at least one zero byte after it.
-    void text(const QString &value, int width, const void *field, const char *name)
-    {
-        QByteArray bytes = platform::toWin1250(value);
-        if (bytes.size() > width - 1) {
-            problem(field, name, QStringLiteral("tekst ma %1 znaków, a mieści się %2").arg(bytes.size()).arg(width - 1));
-            bytes.truncate(width - 1);
-        }
-        m_bytes.append(bytes);
-        zeros(width - static_cast<int>(bytes.size()));
-    }
-    void raw(const QByteArray &bytes) { m_bytes.append(bytes); }
-    void problem(const void *field, const char *name, const QString &reason = {})
-    {
-        if (m_problems)
-            m_problems->append(BlockProblem{field, QLatin1String(name), reason});
-    }
-
-    const QByteArray &bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-    BlockProblems *m_problems;
-};
+    w.text(text, width - 1, std::move(field));
+    w.zeros(1);
+}
 
 } // namespace
 
@@ -115,55 +47,49 @@ std::optional<ScheduleEntry> decodeScheduleEntry(const QByteArray &block)
 {
     if (block.size() < ScheduleEntry::BlockSize)
         return std::nullopt;
-    FieldReader r(block);
+    BlockReader r(block, 0);
     ScheduleEntry e;
     e.active = r.byte() == ActiveByte;
-    e.ftpAddress = r.text(FtpAddressWidth);
+    e.ftpAddress = readText(r, FtpAddressWidth);
     const int port = r.word();
     e.ftpPort = port == ScheduleEntry::ErasedFtpPort ? ScheduleEntry::DefaultFtpPort : port;
-    e.ftpDir = r.text(FtpDirWidth);
-    e.ftpUser = r.text(FtpUserWidth);
-    e.ftpPass = r.text(FtpPassWidth);
-    e.fileName = r.text(FileNameWidth);
+    e.ftpDir = readText(r, FtpDirWidth);
+    e.ftpUser = readText(r, FtpUserWidth);
+    e.ftpPass = readText(r, FtpPassWidth);
+    e.fileName = readText(r, FileNameWidth);
     e.addDateTime = r.byte() != 0;
     e.compress = r.byte() != 0;
     e.script = r.bytes(ScriptFieldSize);
     e.port = r.byte() == CurrentLoopByte ? ScheduleEntry::Port::CurrentLoop : ScheduleEntry::Port::Rs485;
-    e.meterNumber = r.text(MeterNumberWidth);
+    e.meterNumber = readText(r, MeterNumberWidth);
     // The two reserved bytes are not read.
     return e;
 }
 
 QByteArray encodeScheduleEntry(const ScheduleEntry &e, BlockProblems *problems)
 {
-    FieldWriter w(problems);
+    BlockWriter w(problems);
     w.byte(e.active ? ActiveByte : InactiveByte);
-    w.text(e.ftpAddress, FtpAddressWidth, &e.ftpAddress, "ftpAddress");
+    writeText(w, e.ftpAddress, FtpAddressWidth, KX_FIELD(e.ftpAddress));
 
-    qint64 port = e.ftpPort.value_or(0);
-    if (!e.ftpPort || port < 0 || port > MaxFtpPort) {
-        w.problem(&e.ftpPort, "ftpPort");
-        port = qBound<qint64>(0, port, MaxFtpPort);
-    }
-    w.word(static_cast<quint16>(port));
+    w.number(e.ftpPort.value_or(-1), FtpPortWidth, KX_FIELD(e.ftpPort)); // no number: 0, named
 
-    w.text(e.ftpDir, FtpDirWidth, &e.ftpDir, "ftpDir");
-    w.text(e.ftpUser, FtpUserWidth, &e.ftpUser, "ftpUser");
-    w.text(e.ftpPass, FtpPassWidth, &e.ftpPass, "ftpPass");
-    w.text(e.fileName, FileNameWidth, &e.fileName, "fileName");
+    writeText(w, e.ftpDir, FtpDirWidth, KX_FIELD(e.ftpDir));
+    writeText(w, e.ftpUser, FtpUserWidth, KX_FIELD(e.ftpUser));
+    writeText(w, e.ftpPass, FtpPassWidth, KX_FIELD(e.ftpPass));
+    writeText(w, e.fileName, FileNameWidth, KX_FIELD(e.fileName));
     w.byte(e.addDateTime ? 1 : 0);
     w.byte(e.compress ? 1 : 0);
 
     if (e.script.isEmpty()) {
-        w.problem(&e.script, "script", QStringLiteral("skrypt odczytu nie został odczytany z modułu ani wybrany"));
+        w.problem(KX_FIELD(e.script), QStringLiteral("skrypt odczytu nie został odczytany z modułu ani wybrany"));
     } else if (e.script.size() > ScriptFieldSize) {
-        w.problem(&e.script, "script",
-                  QStringLiteral("skrypt ma %1 bajtów, a mieści się %2").arg(e.script.size()).arg(ScriptFieldSize));
+        w.problem(KX_FIELD(e.script), QStringLiteral("skrypt ma %1 bajtów, a mieści się %2").arg(e.script.size()).arg(ScriptFieldSize));
     }
     w.raw(e.script.left(ScriptFieldSize).leftJustified(ScriptFieldSize, '\0'));
 
     w.byte(e.port == ScheduleEntry::Port::CurrentLoop ? CurrentLoopByte : Rs485Byte);
-    w.text(e.meterNumber, MeterNumberWidth, &e.meterNumber, "meterNumber");
+    writeText(w, e.meterNumber, MeterNumberWidth, KX_FIELD(e.meterNumber));
     w.zeros(ReservedWidth);
     return w.bytes();
 }
