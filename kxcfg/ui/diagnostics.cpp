@@ -54,7 +54,7 @@ void Diagnostics::btnGetSignalClick()
     if (!sessionReady())
         return;
     m_session.setChunkedSend(false);
-    if (m_session.interfaceIndex() == 2) {
+    if (m_session.linkInterface() == LinkInterface::Gprs) {
         m_form.PB1->show();
         m_form.PB1->setRange(0, PingMaximum);
         enable({m_form.btnGetSignal, m_form.btnCells}, false);

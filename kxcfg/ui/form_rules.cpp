@@ -100,30 +100,32 @@ void FormRules::rgInterfaceClick()
     const Widgets password = {f.lblConfigPassword, f.edConfigPassword};
     const Widgets modem = {f.lblInitString, f.edInitString, f.lblPhoneNumber, f.edPhoneNumber, f.rgWybieranie};
     const Widgets tcp = {f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout};
-    switch (f.rgInterface->itemIndex()) {
-    case 0:
+    const int restart = itemIndexOf(WorkMode::Restart);
+    const int testReadout = itemIndexOf(WorkMode::TestReadout);
+    switch (fromItemIndex<LinkInterface>(f.rgInterface->itemIndex())) {
+    case LinkInterface::OptoUsb:
         f.gbCOM->setVisible(true);
         show(password, false);
         show(modem, false);
         show(tcp, false);
-        f.rgMode->setItemEnabled(2, false);
-        f.rgMode->setItemEnabled(4, false);
+        f.rgMode->setItemEnabled(restart, false);
+        f.rgMode->setItemEnabled(testReadout, false);
         break;
-    case 1:
+    case LinkInterface::Modem:
         f.gbCOM->setVisible(true);
         show(password, true);
         show(modem, true);
         show(tcp, false);
-        f.rgMode->setItemEnabled(2, true);
-        f.rgMode->setItemEnabled(4, false);
+        f.rgMode->setItemEnabled(restart, true);
+        f.rgMode->setItemEnabled(testReadout, false);
         break;
-    case 2:
+    case LinkInterface::Gprs:
         show(tcp, true);
         show(password, true);
         show(modem, false);
         f.gbCOM->setVisible(false);
-        f.rgMode->setItemEnabled(2, true);
-        f.rgMode->setItemEnabled(4, true);
+        f.rgMode->setItemEnabled(restart, true);
+        f.rgMode->setItemEnabled(testReadout, true);
         break;
     default:
         break;
@@ -134,8 +136,8 @@ void FormRules::rgInterfaceClick()
 void FormRules::rgModeClick()
 {
     TfrmGPRS1 &f = m_form;
-    const int iface = f.rgInterface->itemIndex();
-    if (f.rgMode->itemIndex() == 4) {
+    const auto iface = fromItemIndex<LinkInterface>(f.rgInterface->itemIndex());
+    if (fromItemIndex<WorkMode>(f.rgMode->itemIndex()) == WorkMode::TestReadout) {
         f.btnStart->setEnabled(false);
         f.btnEnd->setEnabled(false);
         show({f.lblIP, f.edIP, f.lblTimeout, f.edTimeout, f.lblConfigPort, f.edConfigPort,
@@ -143,16 +145,16 @@ void FormRules::rgModeClick()
              false);
         f.gbGPRSTestReadout->setVisible(true);
         cbRemoteProducerChange();
-        if (iface == 0 || iface == 1)
-            f.rgMode->setItemIndex(0); // runs this rule again
+        if (iface == LinkInterface::OptoUsb || iface == LinkInterface::Modem)
+            f.rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration)); // runs this rule again
         return;
     }
     f.gbGPRSTestReadout->setVisible(false);
     f.btnStart->setEnabled(true);
     f.btnEnd->setEnabled(true);
-    if (iface == 2)
+    if (iface == LinkInterface::Gprs)
         show({f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout}, true);
-    if (iface == 1 || iface == 2)
+    if (iface == LinkInterface::Modem || iface == LinkInterface::Gprs)
         show({f.lblConfigPassword, f.edConfigPassword}, true);
 }
 

@@ -172,8 +172,8 @@ void TfrmGPRS1::FormShow()
 {
     rgInterfaceClick();
     if (rgInterface->itemIndex() < 0) {
-        rgInterface->setItemIndex(0);
-        rgMode->setItemIndex(0);
+        rgInterface->setItemIndex(itemIndexOf(LinkInterface::OptoUsb));
+        rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration));
         rgWybieranie->setItemIndex(0);
     }
 }

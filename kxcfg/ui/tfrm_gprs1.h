@@ -390,7 +390,7 @@ public:
     void clearMemo() override;
     void showProgress(int position, int maximum, bool visible) override;
     void setClockCaption(const QString &caption) override;
-    void sessionStarting(int interfaceIndex) override;
+    void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;
     void sessionEnded() override;
     void stopRequested() override;

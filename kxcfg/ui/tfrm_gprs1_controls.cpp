@@ -83,7 +83,7 @@ void TfrmGPRS1::buildSessionStrip()
 
     QVBoxLayout *c1 = column(row);
     MAKE(rgInterface, radioGroup, p, GetText(1), texts({2, 3, 4}));
-    rgInterface->setItemIndex(0);
+    rgInterface->setItemIndex(itemIndexOf(LinkInterface::OptoUsb));
     MAKE(rgWybieranie, radioGroup, p, GetText(11), texts({12, 13}));
     rgWybieranie->setItemIndex(0);
     c1->addWidget(rgInterface);
@@ -92,7 +92,7 @@ void TfrmGPRS1::buildSessionStrip()
 
     QVBoxLayout *c2 = column(row);
     MAKE(rgMode, radioGroup, p, GetText(5), texts({6, 7, 8, 197, 262}));
-    rgMode->setItemIndex(0);
+    rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration));
     c2->addWidget(rgMode);
     c2->addStretch(1);
 

@@ -10,11 +10,11 @@
 #include "kxcfg/widgets/gradient_bar.h"
 #include "kxcfg/link/kx_log.h"
 #include "kxcfg/widgets/radio_group.h"
-#include "kxcfg/link/serial_port_list.h"
 #include "kxcfg/blocks/text_table.h"
 #include "write_start.h"
 
 #include "platform/dialogs.h"
+#include "platform/port.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +39,7 @@ void TfrmGPRS1::btnProgClick()
 {
     // Only a configuration read from the module in this session is written, once its reading
     // is complete.
-    if (!m_session->isRunning() || m_session->modeIndex() != 0 || !m_session->isIdle()) {
+    if (!m_session->isRunning() || m_session->workMode() != WorkMode::Configuration || !m_session->isIdle()) {
         platform::dialogs().message(QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
                                     platform::MsgKind::Warning);
         return;
@@ -67,7 +67,8 @@ quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->Deco
 void TfrmGPRS1::DetectComPorts()
 {
     cbCOM->clear();
-    cbCOM->addItems(GetComPorts());
+    for (const platform::SerialPortItem &port : platform::listSerialPorts())
+        cbCOM->addItem(platform::serialPortItemText(port));
     cbCOM->setCurrentIndex(-1);
 }
 
@@ -113,7 +114,7 @@ void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
 
 void TfrmGPRS1::setClockCaption(const QString &caption) { cbSetDT->setText(caption); }
 
-void TfrmGPRS1::sessionStarting(int interfaceIndex)
+void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
 {
     // Nothing of the previous module is known any more.
     m_device = DeviceInfo();
@@ -129,8 +130,8 @@ void TfrmGPRS1::sessionStarting(int interfaceIndex)
         e.edTemplate->clear();
     edNumber->clear();
     pnlDiag->hide();
-    const bool optical = interfaceIndex == 0;
-    memStat->setVisible(interfaceIndex == 2);
+    const bool optical = linkInterface == LinkInterface::OptoUsb;
+    memStat->setVisible(linkInterface == LinkInterface::Gprs);
     for (QWidget *w : {static_cast<QWidget *>(btnCheckMeter), static_cast<QWidget *>(lblNumerlicznika),
                        static_cast<QWidget *>(edMeterNo)})
         w->setVisible(optical);
