@@ -3,6 +3,7 @@
 #include "edits.h"
 #include "parameter_pages.h"
 #include "spin_edit.h"
+#include "platform/widgets/radio_group.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -68,7 +69,7 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
     const auto spin = [&](const QString &label, int value, const TSpinEdit *edit) {
         range(label, value, edit->minimum(), edit->maximum());
     };
-    const auto items = [&](const QString &label, int value, const RadioGroup *group) {
+    const auto items = [&](const QString &label, int value, const platform::RadioGroup *group) {
         range(label, value, 0, group->count() - 1);
     };
     const auto flag = [&](const QString &label, int value) { range(label, value, 0, 1); };

@@ -101,13 +101,10 @@ void TfrmGPRS1::buildSessionStrip()
     auto *com = new QVBoxLayout(gbCOM);
     com->setContentsMargins(6, 2, 6, 6);
     com->setSpacing(4);
-    MAKE(cbCOM, dropDown, gbCOM);
     // A device that is not listed can be typed as its path.
-    cbCOM->setEditable(true);
-    cbCOM->setInsertPolicy(QComboBox::NoInsert);
-    cbCOM->setCurrentIndex(-1);
+    cbCOM = new platform::SerialPortPicker(gbCOM);
+    cbCOM->setObjectName(QStringLiteral("cbCOM"));
     cbCOM->setFixedWidth(180);
-    cbCOM->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MAKE(btnOdswiez, button, gbCOM, GetText(10));
     com->addWidget(cbCOM);
     com->addWidget(btnOdswiez, 0, Qt::AlignRight);

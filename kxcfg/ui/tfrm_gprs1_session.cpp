@@ -15,6 +15,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/port.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,10 +67,7 @@ quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->Deco
 
 void TfrmGPRS1::DetectComPorts()
 {
-    cbCOM->clear();
-    for (const platform::SerialPortItem &port : platform::listSerialPorts())
-        cbCOM->addItem(platform::serialPortItemText(port));
-    cbCOM->setCurrentIndex(-1);
+    cbCOM->resetPorts(platform::listSerialPorts());
 }
 
 void TfrmGPRS1::btnOdswiezClick()
@@ -123,30 +121,23 @@ void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
     PB->setValue(0);
     PB1->setValue(0);
     lblCSQ->setText(QStringLiteral("_"));
-    for (QWidget *w : {static_cast<QWidget *>(btnProg), static_cast<QWidget *>(btnLoadCfg),
-                       static_cast<QWidget *>(btnSaveCfg)})
-        w->setEnabled(true);
+    platform::setEnabled({btnProg, btnLoadCfg, btnSaveCfg}, true);
     for (const ScheduleEntryControls &e : ScheduleEntries)
         e.edTemplate->clear();
     edNumber->clear();
     pnlDiag->hide();
     const bool optical = linkInterface == LinkInterface::OptoUsb;
     memStat->setVisible(linkInterface == LinkInterface::Gprs);
-    for (QWidget *w : {static_cast<QWidget *>(btnCheckMeter), static_cast<QWidget *>(lblNumerlicznika),
-                       static_cast<QWidget *>(edMeterNo)})
-        w->setVisible(optical);
+    platform::setShown({btnCheckMeter, lblNumerlicznika, edMeterNo}, optical);
     enableDiagnosticButtons();
     m_meters->moduleSessionStarting();
 }
 
 void TfrmGPRS1::setSessionControlsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(gbCOM), static_cast<QWidget *>(rgMode),
-                       static_cast<QWidget *>(rgInterface), static_cast<QWidget *>(rgWybieranie),
-                       static_cast<QWidget *>(edIP), static_cast<QWidget *>(edInitString),
-                       static_cast<QWidget *>(edPhoneNumber), static_cast<QWidget *>(edConfigPort),
-                       static_cast<QWidget *>(edConfigPassword)})
-        w->setEnabled(enabled);
+    platform::setEnabled({gbCOM, rgMode, rgInterface, rgWybieranie, edIP, edInitString, edPhoneNumber,
+                          edConfigPort, edConfigPassword},
+                         enabled);
 }
 
 void TfrmGPRS1::sessionRunning()
@@ -159,10 +150,7 @@ void TfrmGPRS1::sessionRunning()
 
 void TfrmGPRS1::sessionEnded()
 {
-    for (QWidget *w : {static_cast<QWidget *>(lblStatus), static_cast<QWidget *>(btnEnd),
-                       static_cast<QWidget *>(gbCfg), static_cast<QWidget *>(gbDiagnostic),
-                       static_cast<QWidget *>(cbNumber), static_cast<QWidget *>(edNumber)})
-        w->hide();
+    platform::setShown({lblStatus, btnEnd, gbCfg, gbDiagnostic, cbNumber, edNumber}, false);
     m_meters->moduleSessionEnded();
     btnStart->show();
     setSessionControlsEnabled(true);
