@@ -108,7 +108,7 @@ QWidget *GsmParameterPages::buildGsmPage()
     rgWorkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy:"),
                                       {QStringLiteral("GPRS + SMS"), QStringLiteral("GPRS"), QStringLiteral("SMS")}, page),
                        QStringLiteral("rgWorkMode"));
-    rgWorkMode->setItemIndex(m_build == Build::XJ ? 0 : 1);
+    rgWorkMode->setItemIndex(m_build == Build::XJ ? GsmWorkMode::GprsSms : GsmWorkMode::Gprs);
     rgNetworkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy sieci:"),
                                          {QStringLiteral("Auto (2G/3G)"), QStringLiteral("2G"), QStringLiteral("3G")}, page),
                           QStringLiteral("rgNetworkMode"));

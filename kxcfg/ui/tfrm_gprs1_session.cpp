@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace kxcfg {
 
@@ -168,7 +169,38 @@ void TfrmGPRS1::stopRequested()
 void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
 {
     m_device = info;
-    kxcfg::applyDeviceInfo(this, info);
+    DeviceInfoControls c;
+    c.memDevInfo = memDevInfo;
+    c.gbDeviceInfo = gbDeviceInfo;
+    c.cbSpeedNr1 = cbSpeedNr1;
+    c.cbSpeedNr2 = cbSpeedNr2;
+    c.mxFlatLabel5 = mxFlatLabel5;
+    c.cbNumber = cbNumber;
+    c.edNumber = edNumber;
+    c.pnlPORT1 = pnlPORT1;
+    c.pnlPORT2 = pnlPORT2;
+    c.pnlHTTP = pnlHTTP;
+    c.pnlPacket = pnlPacket;
+    c.edPacketSizeNr1 = edPacketSizeNr1;
+    c.edPacketTimeoutNr1 = edPacketTimeoutNr1;
+    c.cbSetDT = cbSetDT;
+    c.cbCLOActive = cbCLOActive;
+    c.cbCLOCSDActive = cbCLOCSDActive;
+    c.gbGetTime = gbGetTime;
+    c.gbPulses = gbPulses;
+    c.btnCheckMeter = btnCheckMeter;
+    c.lblNumerlicznika = lblNumerlicznika;
+    c.edMeterNo = edMeterNo;
+    c.lblGetTimeInterval13 = lblGetTimeInterval13;
+    c.edGetTimeInterval13 = edGetTimeInterval13;
+    c.gbPulses13 = gbPulses13;
+    c.gbTimeGet = gbTimeGet;
+    c.rgTimeGet = rgTimeGet;
+    c.gbCLIPRestart = gbCLIPRestart;
+    c.rgTryb = rgTryb;
+    for (size_t i = 0; i < c.rbCLO.size(); ++i)
+        c.rbCLO[i] = ScheduleEntries[i].rbCLO;
+    kxcfg::applyDeviceInfo(c, info);
     // The label the report prints for the module's meter interface, for this module.
     if (info.interfaceLabel.isEmpty())
         restoreText(180);
