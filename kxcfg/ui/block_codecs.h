@@ -17,6 +17,7 @@ struct DeviceInfo;
 class FormRules;
 class ReportValues;
 class TfrmGPRS1;
+struct ScheduleEntry;
 struct ScheduleEntryControls;
 
 // The codecs of the configuration blocks 01..04 and of the module's clock, working on the
@@ -98,7 +99,8 @@ private:
     void decode03Roru(const QByteArray &data);
     void decode03Compact(const QByteArray &data);
     QByteArray encodeSchedule(int n, ReportValues &params, QList<FieldProblem> *problems);
-    CompiledScript compileEntry(int n) const;
+    // The entry's chosen template compiled for the entry's value (meter number, port).
+    CompiledScript compileEntry(int n, const ScheduleEntry &value) const;
     const ScheduleEntryControls &entry(int n) const;
     TKXMSScript &script(int n);
     QString portSummary(int port) const;
