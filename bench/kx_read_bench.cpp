@@ -56,7 +56,7 @@ public:
     void clearMemo() override {}
     void showProgress(int, int, bool) override {}
     void setClockCaption(const QString &) override {}
-    void sessionStarting(int) override {}
+    void sessionStarting(kxcfg::LinkInterface) override {}
     void sessionRunning() override {}
     void sessionEnded() override {}
     void stopRequested() override {}

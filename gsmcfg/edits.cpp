@@ -78,39 +78,3 @@ DigitsEdit::DigitsEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
     setValidator(new QRegularExpressionValidator(digits, this));
 }
 
-RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
-    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
-{
-    auto *v = new QVBoxLayout(this);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], this);
-        b->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
-        m_group->addButton(b, i);
-        v->addWidget(b);
-    }
-    v->addStretch();
-    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on)
-            emit itemIndexChanged(id);
-    });
-}
-
-int RadioGroup::itemIndex() const { return m_group->checkedId(); }
-
-int RadioGroup::count() const { return static_cast<int>(m_group->buttons().size()); }
-
-QRadioButton *RadioGroup::button(int index) const { return qobject_cast<QRadioButton *>(m_group->button(index)); }
-
-void RadioGroup::setItemIndex(int index)
-{
-    if (count() == 0)
-        return;
-    if (index < 0) {
-        m_group->setExclusive(false);
-        if (QAbstractButton *b = m_group->checkedButton())
-            b->setChecked(false);
-        m_group->setExclusive(true);
-        return;
-    }
-    m_group->button(std::min(index, count() - 1))->setChecked(true);
-}

@@ -45,24 +45,3 @@ public:
     DigitsEdit(int maxLength, QWidget *parent = nullptr);
 };
 
-class QButtonGroup;
-class QRadioButton;
-
-// A group box of radio buttons chosen by index, in the manner of a radio group: an index beyond
-// the last item chooses the last item, a negative one none.
-class RadioGroup : public QGroupBox
-{
-    Q_OBJECT
-public:
-    RadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr);
-    int itemIndex() const;
-    void setItemIndex(int index);
-    QRadioButton *button(int index) const;
-    int count() const;
-
-signals:
-    void itemIndexChanged(int index);
-
-private:
-    QButtonGroup *m_group;
-};

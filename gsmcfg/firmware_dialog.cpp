@@ -1,6 +1,7 @@
 #include "firmware_dialog.h"
 
 #include "edits.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -22,7 +23,7 @@ TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *paren
     setWindowTitle(QStringLiteral("Wybierz wersję modułu"));
     setModal(true);
     const bool xj = build == gsm::Build::XJ;
-    rgFW = new RadioGroup(QStringLiteral("Moduł z oprogramowaniem:"),
+    rgFW = new platform::RadioGroup(QStringLiteral("Moduł z oprogramowaniem:"),
                           xj ? QStringList{QStringLiteral("01.02"), QStringLiteral("01.03")} : QStringList{QStringLiteral("12.00")},
                           this);
     rgFW->setObjectName(QStringLiteral("rgFW"));

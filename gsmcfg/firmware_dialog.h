@@ -8,7 +8,9 @@
 #include <functional>
 
 class QPushButton;
+namespace platform {
 class RadioGroup;
+}
 
 // "Wybierz wersję modułu": asked before every save of a configuration file in XJGSMCfg, so that
 // the file gets the record layout of the module's firmware (01.02 or 01.03). KX1KX3Cfg has one
@@ -20,7 +22,7 @@ public:
     // chosen receives the firmware number of the choice (102 or 103) when "Dalej" is pressed.
     TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *parent = nullptr);
 
-    RadioGroup *rgFW;
+    platform::RadioGroup *rgFW;
     QPushButton *btnNext;
 
     void btnNextClick();

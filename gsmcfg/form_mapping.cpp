@@ -3,6 +3,7 @@
 #include "edits.h"
 #include "parameter_pages.h"
 #include "spin_edit.h"
+#include "platform/widgets/radio_group.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -41,7 +42,7 @@ QStringList GsmFormMapping::unshowableFields(const GsmRecords &r) const
 {
     QStringList out;
     const TGSMHarm &h = r.FGSMHarm;
-    if ((h.Mode == 1 || h.Mode == 2) && !isTime(h.Hour, h.Minute))
+    if ((h.Mode == SmsSchedule::Monthly || h.Mode == SmsSchedule::Daily) && !isTime(h.Hour, h.Minute))
         out << QStringLiteral("Harmonogram wysyłania SMS, o godz. (%1)").arg(timeText(h.Hour, h.Minute));
     if (!isTime(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute))
         out << QStringLiteral("Godz. synchronizacji (%1)").arg(timeText(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute));
@@ -68,7 +69,7 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
     const auto spin = [&](const QString &label, int value, const TSpinEdit *edit) {
         range(label, value, edit->minimum(), edit->maximum());
     };
-    const auto items = [&](const QString &label, int value, const RadioGroup *group) {
+    const auto items = [&](const QString &label, int value, const platform::RadioGroup *group) {
         range(label, value, 0, group->count() - 1);
     };
     const auto flag = [&](const QString &label, int value) { range(label, value, 0, 1); };
@@ -103,8 +104,8 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
     spin(QStringLiteral("Przedawnienie [ms]"), r.FGSMTCPPort.PacketTimeout, p.sePacketTimeout);
 
     // SMS schedule
-    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, 0, 2);
-    if (r.FGSMHarm.Mode == 1)
+    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, SmsSchedule::Off, SmsSchedule::Daily);
+    if (r.FGSMHarm.Mode == SmsSchedule::Monthly)
         spin(QStringLiteral("Harmonogram wysyłania SMS, dnia"), r.FGSMHarm.Day, p.seSchedulerDay);
 
     // network control
@@ -174,12 +175,13 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
 
     // 3. the SMS schedule
     const TGSMHarm &h = r.FGSMHarm;
-    if (h.Mode == 0) {
+    if (h.Mode == SmsSchedule::Off) {
         p.cbSMSSchedulerActive->setChecked(false);
-    } else if (h.Mode == 1 || h.Mode == 2) {
+    } else if (h.Mode == SmsSchedule::Monthly || h.Mode == SmsSchedule::Daily) {
+        const bool monthly = h.Mode == SmsSchedule::Monthly;
         p.cbSMSSchedulerActive->setChecked(true);
-        (h.Mode == 1 ? p.rbSMSSchedulerMonthly : p.rbSMSSchedulerDaily)->setChecked(true);
-        p.seSchedulerDay->setValue(h.Mode == 1 ? h.Day : 1);
+        (monthly ? p.rbSMSSchedulerMonthly : p.rbSMSSchedulerDaily)->setChecked(true);
+        p.seSchedulerDay->setValue(monthly ? h.Day : 1);
         showTime(p.dtpSchedulerTime, h.Hour, h.Minute, GsmParameterPages::schedulerTimePreset());
     }
     p.rbSMSSchedulerMonthlyClick();
@@ -324,12 +326,12 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
     states.append(msWriteHarm);
     const QTime at = p.dtpSchedulerTime->time();
     if (!p.cbSMSSchedulerActive->isChecked())
-        r.FGSMHarm = {0, 1, 1, 0};
+        r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
     else if (p.rbSMSSchedulerMonthly->isChecked())
-        r.FGSMHarm = {1, static_cast<quint8>(p.seSchedulerDay->value()), static_cast<quint8>(at.hour()),
+        r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()), static_cast<quint8>(at.hour()),
                       static_cast<quint8>(at.minute())};
     else
-        r.FGSMHarm = {2, 1, static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
+        r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
 
     // 6. network control
     states.append(msWritePING);

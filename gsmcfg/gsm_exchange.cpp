@@ -14,19 +14,20 @@ GsmExchange::GsmExchange(Build build, QObject *parent)
     connect(&OnDisconnectModule, &platform::Timer::timeout, this, &GsmExchange::OnDisconnectModuleTimer);
     connect(&OnGPRSConnecting, &platform::Timer::timeout, this, &GsmExchange::OnGPRSConnectingTimer);
     m_factory = [this](const GsmConnection &c) -> platform::Port * {
-        if (c.gprs) {
-            if (!m_tcp)
-                m_tcp = new platform::TcpClientPort(this);
-            m_tcp->setHost(c.host);
-            m_tcp->setPort(c.tcpPort);
-            return m_tcp;
-        }
-        if (!m_serial)
-            m_serial = new platform::SerialLinePort(this);
-        m_serial->setDevice(c.device);
-        m_serial->setBaudRate(serialBaud);
-        return m_serial;
+        platform::Port *&own = c.gprs ? m_tcp : m_serial;
+        if (!own)
+            own = platform::createPort(c.link().medium, this);
+        return own;
     };
+}
+
+platform::LinkSettings GsmConnection::link() const
+{
+    if (gprs)
+        return platform::LinkSettings::tcp(host, tcpPort);
+    platform::Port::LineSettings line;
+    line.baud = GsmExchange::serialBaud;
+    return platform::LinkSettings::serial(device, line);
 }
 
 GsmExchange::~GsmExchange() { detachPort(); }
@@ -147,7 +148,7 @@ void GsmExchange::OpenConnection(const GsmConnection &c)
     connect(port, &platform::Port::connected, this, &GsmExchange::WsPortWsConnect);
     connect(port, &platform::Port::disconnected, this, &GsmExchange::onPortDropped);
     connect(port, &platform::Port::errorOccurred, this, &GsmExchange::onPortError);
-    if (!port->open()) {
+    if (!platform::openPort(*port, c.link())) {
         const QString why = port->errorString();
         detachPort();
         OnGPRSConnecting.stop();

@@ -4,6 +4,7 @@
 #include "gsm_records.h"
 #include "gsm_trace.h"
 #include "platform/dialogs.h"
+#include "platform/open_port.h"
 #include "platform/port.h"
 #include "platform/time_source.h"
 
@@ -23,6 +24,9 @@ struct GsmConnection
     QString host;            // module address (GPRS)
     quint16 tcpPort = 10080; // module TCP port (GPRS)
     QString loginPassword;   // remote configuration password (GPRS)
+
+    // The link: the serial line at 115200 baud, 8N1, or the module's TCP address.
+    platform::LinkSettings link() const;
 };
 
 // One request exchange at a time with a GSM module: read the configuration, write it, restore
@@ -34,7 +38,8 @@ class GsmExchange : public QObject
 {
     Q_OBJECT
 public:
-    // Returns the port to use for a connection, configured for it; the factory keeps it alive.
+    // Returns the port to use for a connection (the exchange sets it up and opens it); the
+    // factory keeps it alive.
     using PortFactory = std::function<platform::Port *(const GsmConnection &)>;
 
     static constexpr int watchdogTickMs = 150;
@@ -147,8 +152,8 @@ private:
     FrameReceiver m_receiver;
 
     // the default ports
-    platform::SerialLinePort *m_serial = nullptr;
-    platform::TcpClientPort *m_tcp = nullptr;
+    platform::Port *m_serial = nullptr;
+    platform::Port *m_tcp = nullptr;
     QPointer<platform::Port> m_port; // the port of the running exchange
     GsmConnection m_connection;
 

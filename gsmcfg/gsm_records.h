@@ -135,6 +135,16 @@ struct TGSMPhone
     QByteArray Number = zeros(11);
 };
 
+// The work mode of block 0x03 (`WorkMode`): the items of `rgWorkMode`, in order.
+namespace GsmWorkMode {
+enum : quint8 { GprsSms = 0, Gprs = 1, Sms = 2 };
+} // namespace GsmWorkMode
+
+// The SMS schedule's mode (`TGSMHarm.Mode`).
+namespace SmsSchedule {
+enum : quint8 { Off = 0, Monthly = 1, Daily = 2 };
+} // namespace SmsSchedule
+
 // Block 0x03 of modules with firmware 01.02 and older (XJGSMCfg only).
 struct TGSMConfig
 {

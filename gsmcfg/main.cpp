@@ -3,7 +3,8 @@
 #include "splash_form.h"
 
 #include "platform/dialogs.h"
-#include "platform/qt_translations.h"
+#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/qt_translations.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
+    platform::QtDialogs::installAsDefault();
     GSMCFG_FORM form;
     platform::setProgramTitle(form.windowTitle());
     TfrmSplash splash(kBuild);

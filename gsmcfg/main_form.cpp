@@ -6,6 +6,8 @@
 #include "log_viewer.h"
 #include "parameter_pages.h"
 #include "port_list.h"
+#include "platform/widgets/serial_port_picker.h"
+#include "platform/widgets/widget_lists.h"
 #include "spin_edit.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
@@ -121,7 +123,7 @@ QWidget *GsmMainForm::buildConnectionGroup()
     auto *g = new QGridLayout(box);
     rbUSB = named(new QRadioButton(QStringLiteral("USB"), box), "rbUSB");
     rbUSB->setChecked(true);
-    cbCOMPort = named(new PortComboBox(box), "cbCOMPort");
+    cbCOMPort = named(new platform::SerialPortPicker(box, platform::SerialPortPicker::Descriptions::BesideInList), "cbCOMPort");
     chbDetectCOMs = named(new QCheckBox(QStringLiteral("Wykrywanie portów"), box), "chbDetectCOMs");
     chbDetectCOMs->setChecked(true);
     rbGPRS = named(new QRadioButton(QStringLiteral("GPRS"), box), "rbGPRS");
@@ -145,7 +147,7 @@ QWidget *GsmMainForm::buildConnectionGroup()
     connect(rbUSB, &QRadioButton::toggled, this, [this]() { rbUSBClick(); });
     connect(cbCOMPort, &QComboBox::currentIndexChanged, this, [this]() { cbCOMPortChange(); });
     connect(cbCOMPort, &QComboBox::editTextChanged, this, [this]() { enableCommandButtons(); });
-    connect(cbCOMPort, &PortComboBox::popupAboutToShow, this, [this]() { cbCOMPortDropDown(); });
+    connect(cbCOMPort, &platform::SerialPortPicker::popupAboutToShow, this, [this]() { cbCOMPortDropDown(); });
     connect(chbDetectCOMs, &QCheckBox::clicked, this, [this]() { chbDetectCOMsClick(); });
     return box;
 }
@@ -170,8 +172,7 @@ QWidget *GsmMainForm::buildCommandButtons()
     button(btnLogViewer, "btnLogViewer", QStringLiteral("Przegląd loga zdarzeń"), QStringLiteral("Przegląd loga zdarzeń"));
     button(btnLoadFile, "btnLoadFile", QStringLiteral("Odczyt konf. z pliku"), QStringLiteral("Odczyt konfiguracji z pliku"));
     button(btnSaveFile, "btnSaveFile", QStringLiteral("Zapis konf. do pliku"), QStringLiteral("Zapis konfiguracji do pliku"));
-    for (QPushButton *b : {btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog})
-        b->setEnabled(false);
+    platform::setEnabled({btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog}, false);
     connect(btnReadDevice, &QPushButton::clicked, this, [this]() { btnReadDeviceClick(); });
     connect(btnWriteDevice, &QPushButton::clicked, this, [this]() { btnWriteDeviceClick(); });
     connect(btnFactorySettings, &QPushButton::clicked, this, [this]() { btnFactorySettingsClick(); });
@@ -225,7 +226,7 @@ void GsmMainForm::writeSettings()
 void GsmMainForm::DetectCOMPorts()
 {
     const bool detect = chbDetectCOMs->isChecked();
-    if (cbCOMPort->setItems(portItems(detect)) && detect)
+    if (cbCOMPort->setPorts(portItems(detect)) && detect)
         enableCommandButtons();
 }
 
@@ -234,8 +235,7 @@ QString GsmMainForm::GetSelectedCOM() const { return cbCOMPort->selectedDevice()
 void GsmMainForm::enableCommandButtons()
 {
     const bool on = !GetSelectedCOM().isEmpty() || rbGPRS->isChecked();
-    for (QPushButton *b : {btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog})
-        b->setEnabled(on);
+    platform::setEnabled({btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog}, on);
 }
 
 void GsmMainForm::cbCOMPortChange()
@@ -251,12 +251,8 @@ void GsmMainForm::chbDetectCOMsClick() { DetectCOMPorts(); }
 void GsmMainForm::rbUSBClick()
 {
     const bool usb = rbUSB->isChecked();
-    cbCOMPort->setEnabled(usb);
-    chbDetectCOMs->setEnabled(usb);
-    const bool gprs = rbGPRS->isChecked();
-    edModuleIP->setEnabled(gprs);
-    seModuleTCPPort->setEnabled(gprs);
-    edLoginPassword->setEnabled(gprs);
+    platform::setEnabled({cbCOMPort, chbDetectCOMs}, usb);
+    platform::setEnabled({edModuleIP, seModuleTCPPort, edLoginPassword}, rbGPRS->isChecked());
     enableCommandButtons();
 }
 

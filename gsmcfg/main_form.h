@@ -22,11 +22,13 @@ class IpAddressEdit;
 class TSpinEdit;
 class TfrmFW;
 class TfrmLogViewer;
+namespace platform {
+class SerialPortPicker;
+}
 
 namespace gsm {
 
 class GsmParameterPages;
-class PortComboBox;
 
 // The main window of the GSM configurators: the connection group, the command buttons, the
 // info memo, the progress bar and the status bar around the module's parameter pages. It owns
@@ -80,7 +82,7 @@ protected:
     // The controls the exchange uses.
     QRadioButton *rbUSB = nullptr;
     QRadioButton *rbGPRS = nullptr;
-    PortComboBox *cbCOMPort = nullptr;
+    platform::SerialPortPicker *cbCOMPort = nullptr;
     QCheckBox *chbDetectCOMs = nullptr;
     IpAddressEdit *edModuleIP = nullptr;
     TSpinEdit *seModuleTCPPort = nullptr;

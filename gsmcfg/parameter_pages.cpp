@@ -2,6 +2,8 @@
 
 #include "edits.h"
 #include "spin_edit.h"
+#include "platform/widgets/radio_group.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,11 +105,11 @@ QWidget *GsmParameterPages::buildGsmPage()
     auto *page = named(new QWidget, QStringLiteral("tsGSM"));
     auto *grid = new QGridLayout(page);
 
-    rgWorkMode = named(new RadioGroup(QStringLiteral("Tryb pracy:"),
+    rgWorkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy:"),
                                       {QStringLiteral("GPRS + SMS"), QStringLiteral("GPRS"), QStringLiteral("SMS")}, page),
                        QStringLiteral("rgWorkMode"));
-    rgWorkMode->setItemIndex(m_build == Build::XJ ? 0 : 1);
-    rgNetworkMode = named(new RadioGroup(QStringLiteral("Tryb pracy sieci:"),
+    rgWorkMode->setItemIndex(m_build == Build::XJ ? GsmWorkMode::GprsSms : GsmWorkMode::Gprs);
+    rgNetworkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy sieci:"),
                                          {QStringLiteral("Auto (2G/3G)"), QStringLiteral("2G"), QStringLiteral("3G")}, page),
                           QStringLiteral("rgNetworkMode"));
     rgNetworkMode->setToolTip(QStringLiteral("Parametr uwzględniany od wersji 01.03 modułu"));
@@ -448,9 +450,7 @@ void GsmParameterPages::connectRules()
 void GsmParameterPages::cbActiveNetworkControl1Click()
 {
     const bool on = cbActiveNetworkControl1->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{edIPNetworkControl1, cbActiveNetworkControl2,
-                                                       seNetworkControlInterval, seNetworkControlTries})
-        w->setEnabled(on);
+    platform::setEnabled({edIPNetworkControl1, cbActiveNetworkControl2, seNetworkControlInterval, seNetworkControlTries}, on);
     if (!on)
         edIPNetworkControl2->setText(QStringLiteral("0.0.0.0"));
     edIPNetworkControl2->setEnabled(on && cbActiveNetworkControl2->isChecked());
@@ -472,16 +472,13 @@ void GsmParameterPages::rbSMSSchedulerMonthlyClick()
 {
     const bool on = cbSMSSchedulerActive->isChecked();
     seSchedulerDay->setEnabled(on && rbSMSSchedulerMonthly->isChecked());
-    dtpSchedulerTime->setEnabled(on);
-    rbSMSSchedulerMonthly->setEnabled(on);
-    rbSMSSchedulerDaily->setEnabled(on);
+    platform::setEnabled({dtpSchedulerTime, rbSMSSchedulerMonthly, rbSMSSchedulerDaily}, on);
 }
 
 void GsmParameterPages::cbSMSCenterNumberActiveClick()
 {
     const bool on = cbSMSCenterNumberActive->isChecked();
-    edSMSCenterPrefix->setEnabled(on);
-    edSMSCenterNumber->setEnabled(on);
+    platform::setEnabled({edSMSCenterPrefix, edSMSCenterNumber}, on);
     if (on) {
         if (edSMSCenterPrefix->text().trimmed().isEmpty())
             edSMSCenterPrefix->setText(QStringLiteral("48"));
@@ -496,8 +493,7 @@ void GsmParameterPages::cbPhoneActive1Click(int row)
 {
     const int i = row - 1;
     const bool on = cbPhoneActive[i]->isChecked();
-    edPhonePrefix[i]->setEnabled(on);
-    edPhoneNumber[i]->setEnabled(on);
+    platform::setEnabled({edPhonePrefix[i], edPhoneNumber[i]}, on);
     if (on) {
         if (edPhonePrefix[i]->text().trimmed().isEmpty())
             edPhonePrefix[i]->setText(QStringLiteral("48"));
@@ -528,9 +524,7 @@ void GsmParameterPages::cbIPActive1Click(int row)
 {
     const int i = row - 1;
     const bool on = cbIPActive[i]->isChecked();
-    edActiveIP[i]->setEnabled(on);
-    cbActiveIPRead[i]->setEnabled(on);
-    cbActiveIPConfig[i]->setEnabled(on);
+    platform::setEnabled({edActiveIP[i], cbActiveIPRead[i], cbActiveIPConfig[i]}, on);
     if (!on) {
         edActiveIP[i]->clear();
         cbActiveIPRead[i]->setChecked(false);

@@ -19,8 +19,10 @@ class QTimeEdit;
 class DigitsEdit;
 class IpAddressEdit;
 class PasswordEdit;
-class RadioGroup;
 class TSpinEdit;
+namespace platform {
+class RadioGroup;
+}
 
 namespace gsm {
 
@@ -67,8 +69,8 @@ public:
     QLineEdit *edObjectName;
 
     // GSM/GPRS
-    RadioGroup *rgWorkMode;
-    RadioGroup *rgNetworkMode;
+    platform::RadioGroup *rgWorkMode;
+    platform::RadioGroup *rgNetworkMode;
     QCheckBox *cbAllowDataSMSToAnyNumber;
     DigitsEdit *edPIN;
     QLineEdit *edAPN;

@@ -1,6 +1,7 @@
 #include "kxcfg/ui/tfrm_gprs1.h"
 
-#include "platform/qt_translations.h"
+#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/qt_translations.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
+    platform::QtDialogs::installAsDefault();
     // Numbers and dates shown to the user follow the user's own locale.
     QLocale::setDefault(QLocale::system());
     // One style everywhere, so that the fixed-size window looks the same on every desktop.

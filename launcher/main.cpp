@@ -1,6 +1,7 @@
 #include "launcher/toolbox_form.h"
 
-#include "platform/qt_translations.h"
+#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/qt_translations.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
+    platform::QtDialogs::installAsDefault();
     TfrmToolbox form;
     form.showMaximized();
     return app.exec();

@@ -71,24 +71,13 @@ public:
                                  bool confirmOverwrite = true) = 0;
 };
 
+// The service installed, else the default one (the programs' Qt dialogs, see
+// platform/widgets/qt_dialogs.h), else one that logs every message and answers it as cancelled.
 Dialogs &dialogs();
-// Installs a service (nullptr: the Qt dialogs again). The caller keeps ownership.
+// Installs a service (nullptr: the default again). The caller keeps ownership.
 void setDialogs(Dialogs *service);
-
-// Qt's dialogs, parented to the active window.
-class QtDialogs : public Dialogs
-{
-public:
-    int message(const QString &text, MsgKind kind, MsgButtons buttons,
-                const QString &caption) override;
-    void notify(const QString &text, MsgKind kind, const QString &caption) override;
-    bool input(const QString &caption, const QString &prompt, QString &value,
-               bool password) override;
-    QString openFileName(const QString &caption, const QString &folder,
-                         const QString &filter) override;
-    QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                         const QString &defaultSuffix, bool confirmOverwrite) override;
-};
+// The service used when none is installed. The caller keeps ownership.
+void setDefaultDialogs(Dialogs *service);
 
 // Records every dialog and answers from queues (or with defaults: the first of OK, Yes, Retry
 // for messages; cancelled for input and file dialogs). Installs itself while it lives.

@@ -525,6 +525,22 @@ QString socketError(int error, const QString &systemText)
     return systemText;
 }
 
+namespace {
+const QString ItemSeparator = QStringLiteral(" - ");
+} // namespace
+
+QString serialPortItemText(const SerialPortItem &item)
+{
+    const QString description = item.description.trimmed();
+    return description.isEmpty() ? item.device : item.device + ItemSeparator + description;
+}
+
+QString serialPortItemDevice(const QString &text)
+{
+    const qsizetype cut = text.indexOf(ItemSeparator);
+    return normalizeSerialDevice(cut >= 0 ? text.left(cut) : text);
+}
+
 QString normalizeSerialDevice(const QString &typed)
 {
     const QString t = typed.trimmed();

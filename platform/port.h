@@ -256,6 +256,12 @@ QString normalizeSerialDevice(const QString &typed);
 QString serialOpenError(const QString &device, int error, const QString &systemText);
 // A TCP connection's error (QAbstractSocket's code) in Polish; the system's words for the rest.
 QString socketError(int error, const QString &systemText);
+// A device as an item of a port list: its path, followed by " - " and its description when it
+// has one.
+QString serialPortItemText(const SerialPortItem &item);
+// The device a port-list item or a typed text names: the text before the first " - ", with
+// "/dev/" put in front of a bare name ("ttyUSB0"). Empty when no port is chosen.
+QString serialPortItemDevice(const QString &text);
 // Orders device names by kind and then by number (ttyS2 before ttyS10).
 bool serialDeviceLess(const QString &a, const QString &b);
 

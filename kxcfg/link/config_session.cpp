@@ -4,7 +4,6 @@
 #include "flag_scope.h"
 #include "modem_dialer.h"
 #include "module_frame.h"
-#include "serial_port_list.h"
 #include "session_host.h"
 
 #include "platform/base_folder.h"
@@ -160,23 +159,24 @@ bool ConfigSession::loadFirmwareImage()
 void ConfigSession::btnStartClick()
 {
     const int mode = m_host.modeIndex();
-    if (mode < 0 || mode > 3)
+    if (mode < itemIndexOf(WorkMode::Configuration) || mode > itemIndexOf(WorkMode::FirmwareUpdate))
         return; // the test readout has its own start button
 
-    m_host.sessionStarting(m_host.interfaceIndex());
+    const auto linkInterface = fromItemIndex<LinkInterface>(m_host.interfaceIndex());
+    m_host.sessionStarting(linkInterface);
     resetSessionState();
-    m_interface = m_host.interfaceIndex();
-    m_mode = mode;
+    m_interface = linkInterface;
+    m_mode = fromItemIndex<WorkMode>(mode);
 
     bool ok = false;
     const int timeout = m_host.connectTimeout().trimmed().toInt(&ok);
     TCPTimeout->setInterval(ok && timeout > 0 ? timeout : 7000);
     m_host.writeLog(QStringLiteral("SetTimeout"), QString::number(TCPTimeout->interval()));
-    m_host.writeLog(QStringLiteral("Mode"), QString::number(m_mode));
+    m_host.writeLog(QStringLiteral("Mode"), QString::number(itemIndexOf(m_mode)));
 
-    if (m_mode == 3 && !loadFirmwareImage())
+    if (m_mode == WorkMode::FirmwareUpdate && !loadFirmwareImage())
         return;
-    PacketLength = m_interface == 0 ? 1019 : 507;
+    PacketLength = m_interface == LinkInterface::OptoUsb ? 1019 : 507;
     WriteOrders = static_cast<int>(m_firmwareLeft.size() / PacketLength) + 1;
 
     m_params.set(323, m_host.text(232));
@@ -189,7 +189,7 @@ void ConfigSession::btnStartClick()
     TCPConnected = false;
     InTransparency = false;
     m_link.setInterface(m_interface);
-    m_link.setFirmwareMode(m_mode == 3);
+    m_link.setFirmwareMode(m_mode == WorkMode::FirmwareUpdate);
     setProgress(0, 5, true);
     m_host.clearMemo();
 
@@ -201,9 +201,7 @@ void ConfigSession::btnStartClick()
 bool ConfigSession::openLink()
 {
     ModuleLink::Settings settings;
-    if (m_interface == 2) {
-        settings.medium = ModuleLink::Medium::Tcp;
-        settings.host = m_host.moduleAddress().trimmed();
+    if (m_interface == LinkInterface::Gprs) {
         bool ok = false;
         const uint port = m_host.configPort().trimmed().toUInt(&ok);
         if (!ok || port == 0 || port > 65535) {
@@ -211,12 +209,11 @@ bool ConfigSession::openLink()
             SetEnd();
             return false;
         }
-        settings.tcpPort = static_cast<quint16>(port);
+        settings = ModuleLink::Settings::tcp(m_host.moduleAddress().trimmed(), static_cast<quint16>(port));
         TCPTimeout->start();
     } else {
-        settings.medium = ModuleLink::Medium::Serial;
-        settings.device = comPortDevice(m_host.serialDevice());
-        settings.baud = m_interface == 0 ? 4800 : 9600;
+        settings = ModuleLink::serialSettings(platform::serialPortItemDevice(m_host.serialDevice()),
+                                              m_interface == LinkInterface::OptoUsb ? 4800 : 9600);
         if (settings.device.isEmpty()) {
             notify(m_host.text(100), platform::MsgKind::Warning);
             return false;
@@ -236,12 +233,12 @@ bool ConfigSession::openLink()
         return false;
     m_link.setDtr(true);
     FullyConnected = false;
-    m_link.setDialing(m_interface == 1);
+    m_link.setDialing(m_interface == LinkInterface::Modem);
     m_link.clearReceiveBuffer();
 
-    if (m_interface == 1) {
+    if (m_interface == LinkInterface::Modem) {
         m_dialer->start({m_host.initString(), m_host.phoneNumber(), m_host.dialingIndex() == 1});
-    } else if (m_interface == 0) {
+    } else if (m_interface == LinkInterface::OptoUsb) {
         CFGTimer->start(300);
         StartEnterConfig = platform::tickCount();
     }
@@ -253,7 +250,7 @@ bool ConfigSession::openLink()
 
 void ConfigSession::CPortWsConnect()
 {
-    if (m_interface != 2 || !m_running)
+    if (m_interface != LinkInterface::Gprs || !m_running)
         return;
     m_host.writeLog(QStringLiteral("Connected"), QStringLiteral("TCP"));
     CFGTimer->setInterval(300);
@@ -327,7 +324,7 @@ void ConfigSession::TCPTimer()
         notify(m_host.text(264), platform::MsgKind::Error);
         return;
     }
-    CFGTimer->setInterval(m_interface == 2 ? 8000 : 3000);
+    CFGTimer->setInterval(m_interface == LinkInterface::Gprs ? 8000 : 3000);
     m_lastState = WakeUpWord;
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
@@ -357,7 +354,7 @@ void ConfigSession::btnEndClick()
     StopRequested = true;
     if (!FullyConnected) {
         MachineTimer->stop();
-        if (m_interface == 1 && m_link.isOpen()) {
+        if (m_interface == LinkInterface::Modem && m_link.isOpen()) {
             m_link.MyPutString(QByteArrayLiteral("+++\r"));
             const quint64 session = m_sessionSerial;
             platform::Delay(200);
@@ -802,15 +799,15 @@ void ConfigSession::afterBlock00(const QByteArray &data)
     m_device = DecodeBlock00(data, [this](int n) { return m_host.text(n); });
     for (auto it = m_device.params.cbegin(); it != m_device.params.cend(); ++it)
         m_params.set(it.key(), it.value());
-    setProgress(m_progress, m_mode == 3 ? WriteOrders + 3 : m_device.progressMax, m_progressVisible);
+    setProgress(m_progress, m_mode == WorkMode::FirmwareUpdate ? WriteOrders + 3 : m_device.progressMax, m_progressVisible);
     m_host.applyDeviceInfo(m_device);
 
     const int f = m_device.Firmware;
     switch (m_mode) {
-    case 2:
+    case WorkMode::Restart:
         setMachineState(isNewRoru() ? state::Restart : state::SaveAndRestart);
         break;
-    case 1:
+    case WorkMode::Diagnostics:
         setMachineState(state::KeepAlive);
         FullyConnected = true;
         m_host.showDiagnostics(isNewRoru());
@@ -819,9 +816,9 @@ void ConfigSession::afterBlock00(const QByteArray &data)
         if (f >= 3000) {
             btnEndClick();
             notify(m_host.text(105), platform::MsgKind::Error);
-        } else if (m_mode == 3 && isNewRoru()) {
+        } else if (m_mode == WorkMode::FirmwareUpdate && isNewRoru()) {
             nextState(state::EraseFirmware);
-        } else if (m_mode == 0) {
+        } else if (m_mode == WorkMode::Configuration) {
             nextState(state::ReadBlock01);
         } else {
             notify(QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."),
@@ -838,7 +835,7 @@ void ConfigSession::completeOperation()
     FullyConnected = false;
     m_lastState = NoRequest;
     m_host.hideConfiguration(true);
-    if (m_mode == 0) {
+    if (m_mode == WorkMode::Configuration) {
         notify(m_host.text(106), platform::MsgKind::Information);
         m_host.programmingCompleted();
     } else {

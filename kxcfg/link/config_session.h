@@ -3,6 +3,7 @@
 #include "kxcfg/blocks/device_info.h"
 #include "module_link.h"
 #include "kxcfg/report/report_values.h"
+#include "session_modes.h"
 #include "session_requests.h"
 
 #include "platform/time_source.h"
@@ -75,8 +76,8 @@ public:
     ReportValues &Params() { return m_params; }
     int progressPosition() const { return m_progress; }
     int progressMaximum() const { return m_progressMax; }
-    int interfaceIndex() const { return m_interface; }
-    int modeIndex() const { return m_mode; }
+    LinkInterface linkInterface() const { return m_interface; }
+    WorkMode workMode() const { return m_mode; }
 
     // The timers of a session (all stopped when none runs).
     platform::Timer *CFGTimer;
@@ -132,7 +133,7 @@ private:
     bool replyFits(quint8 type, const QByteArray &data);
     // The bare acknowledgement of a keep-alive that was left unanswered for another request.
     bool isLateKeepAliveAck(quint8 type, const QByteArray &data);
-    int replyWaitMs() const { return m_interface == 2 ? ReplyWaitTcpMs : ReplyWaitMs; }
+    int replyWaitMs() const { return m_interface == LinkInterface::Gprs ? ReplyWaitTcpMs : ReplyWaitMs; }
     void dispatch(quint8 type, const QByteArray &data);
     void afterBlock00(const QByteArray &data);
     void writeRefused(int s);
@@ -167,8 +168,8 @@ private:
     qint64 Timer2 = 0;
 
     bool m_running = false;
-    int m_interface = 0;
-    int m_mode = 0;
+    LinkInterface m_interface = LinkInterface::OptoUsb;
+    WorkMode m_mode = WorkMode::Configuration;
     int m_lastState = NoRequest; // the state whose request is in flight
     bool m_replied = false;      // the request in flight has had its reply
     int m_writeRefusals = 0;     // refusals of the write in flight

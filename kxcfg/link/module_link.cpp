@@ -55,18 +55,22 @@ platform::Port *ModuleLink::portFor(Medium medium)
             fake->setBehaveAs(medium == Medium::Tcp ? platform::Port::Kind::Tcp : platform::Port::Kind::Serial);
         return m_injected;
     }
-    if (medium == Medium::Tcp) {
-        if (!m_tcp) {
-            m_tcp = new platform::TcpClientPort(this);
-            attach(m_tcp);
-        }
-        return m_tcp;
+    platform::Port *&own = medium == Medium::Tcp ? m_tcp : m_serial;
+    if (!own) {
+        own = platform::createPort(medium, this);
+        attach(own);
     }
-    if (!m_serial) {
-        m_serial = new platform::SerialLinePort(this);
-        attach(m_serial);
-    }
-    return m_serial;
+    return own;
+}
+
+ModuleLink::Settings ModuleLink::serialSettings(const QString &device, int baud)
+{
+    platform::Port::LineSettings line;
+    line.baud = baud;
+    line.dataBits = 8;
+    line.parity = 0;
+    line.stopBits = 1;
+    return Settings::serial(device, line);
 }
 
 bool ModuleLink::open(const Settings &s)
@@ -75,17 +79,7 @@ bool ModuleLink::open(const Settings &s)
     m_active = portFor(s.medium);
     ++m_generation;
     m_error.clear();
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active)) {
-        serial->setDevice(s.device);
-        serial->setBaudRate(s.baud);
-        serial->setDataBits(8);
-        serial->setParity(platform::SerialLinePort::Parity::None);
-        serial->setStopBits(1);
-    } else if (auto *tcp = qobject_cast<platform::TcpClientPort *>(m_active)) {
-        tcp->setHost(s.host);
-        tcp->setPort(s.tcpPort);
-    }
-    if (!m_active->open()) {
+    if (!platform::openPort(*m_active, s)) {
         m_error = m_active->errorString();
         return false;
     }
@@ -120,7 +114,7 @@ void ModuleLink::MyPutString(const QByteArray &bytes)
         return;
     p->discardInput();
     const bool tcp = p->kind() == platform::Port::Kind::Tcp;
-    const bool paced = m_interface != 0 && (ChunkedSend || m_firmwareMode);
+    const bool paced = m_interface != LinkInterface::OptoUsb && (ChunkedSend || m_firmwareMode);
     const quint64 generation = m_generation;
     for (const SendChunk &chunk : sendPlan(bytes, paced, tcp && m_firmwareMode ? 500 : 0)) {
         if (chunk.pauseBeforeMs > 0)

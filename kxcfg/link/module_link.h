@@ -1,7 +1,9 @@
 #pragma once
 
 #include "receive_assembler.h"
+#include "session_modes.h"
 
+#include "platform/open_port.h"
 #include "platform/port.h"
 
 #include <QObject>
@@ -18,15 +20,12 @@ class ModuleLink : public QObject
 {
     Q_OBJECT
 public:
-    enum class Medium { Serial, Tcp };
-    struct Settings
-    {
-        Medium medium = Medium::Serial;
-        QString device; // serial
-        int baud = 4800;
-        QString host; // TCP
-        quint16 tcpPort = 0;
-    };
+    // Where the link goes: the serial device and its line settings (see serialSettings), or
+    // the module's TCP address.
+    using Settings = platform::LinkSettings;
+    using Medium = platform::LinkSettings::Medium;
+    // A serial line to the module at a speed: 8 data bits, no parity, one stop bit.
+    static Settings serialSettings(const QString &device, int baud);
 
     explicit ModuleLink(QObject *parent = nullptr);
 
@@ -44,9 +43,9 @@ public:
     QString errorString() const;
     void setDtr(bool on);
 
-    // How sending is paced: the interface (0 OPTO/USB, 1 modem, 2 GPRS), firmware-update mode,
-    // and `ChunkedSend` (a configuration is being written).
-    void setInterface(int index) { m_interface = index; }
+    // How sending is paced: the interface, firmware-update mode, and `ChunkedSend` (a
+    // configuration is being written).
+    void setInterface(LinkInterface linkInterface) { m_interface = linkInterface; }
     void setFirmwareMode(bool on) { m_firmwareMode = on; }
     bool ChunkedSend = false;
 
@@ -111,12 +110,12 @@ private:
     bool fromActive() const;
 
     QPointer<platform::Port> m_injected;
-    platform::SerialLinePort *m_serial = nullptr;
-    platform::TcpClientPort *m_tcp = nullptr;
+    platform::Port *m_serial = nullptr;
+    platform::Port *m_tcp = nullptr;
     QPointer<platform::Port> m_active;
     QString m_error;
 
-    int m_interface = 0;
+    LinkInterface m_interface = LinkInterface::OptoUsb;
     bool m_firmwareMode = false;
     quint64 m_generation = 0; // bumps on every open and close: a paced send stops when it changes
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "session_modes.h"
+
 namespace kxcfg {
 
 struct DeviceInfo;
@@ -17,8 +19,8 @@ public:
     virtual ~SessionHost() = default;
 
     // ----- read from the controls (at session start unless said otherwise)
-    virtual int interfaceIndex() const = 0;    // `rgInterface`: 0 OPTO/USB, 1 Modem, 2 GPRS
-    virtual int modeIndex() const = 0;         // `rgMode`: 0..4
+    virtual int interfaceIndex() const = 0;    // `rgInterface`'s item index (LinkInterface)
+    virtual int modeIndex() const = 0;         // `rgMode`'s item index (WorkMode)
     virtual QString serialDevice() const = 0;  // `cbCOM`: the item's text or a typed device path
     virtual QString moduleAddress() const = 0; // `edIP`
     virtual QString configPort() const = 0;    // `edConfigPort`
@@ -47,11 +49,11 @@ public:
 
     // A session starts on this interface: hide `lblStatus`; `PB`, `PB1` to 0 and `lblCSQ` "_";
     // enable `btnProg`, `btnLoadCfg`, `btnSaveCfg`; empty `edS1Template`..`edS8Template` and
-    // `edNumber`; hide `pnlDiag`; on interface 0 hide `memStat` and show `btnCheckMeter`,
-    // `lblNumerlicznika`, `edMeterNo`, otherwise show `memStat` only on interface 2 and hide the
+    // `edNumber`; hide `pnlDiag`; on OPTO/USB hide `memStat` and show `btnCheckMeter`,
+    // `lblNumerlicznika`, `edMeterNo`, otherwise show `memStat` only on GPRS and hide the
     // meter-check controls; enable `btnGetSignal`, `btnCells`, `btnCheckMeter`; `IsConnecting`
     // (the meter check's) to false.
-    virtual void sessionStarting(int interfaceIndex) = 0;
+    virtual void sessionStarting(LinkInterface linkInterface) = 0;
     // The link is open: hide `btnStart`, show `btnEnd`; `PB` to 0; disable `gbCOM`, `rgMode`,
     // `rgInterface`, `rgWybieranie`, `edIP`, `edInitString`, `edPhoneNumber`, `edConfigPort`,
     // `edConfigPassword`.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kxcfg/widgets/radio_group.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,7 +17,6 @@ class QWidget;
 
 namespace kxcfg {
 
-class RadioGroup;
 
 // The values of a group of controls at one moment (texts, ticks, selections), to be put back
 // later: the configuration controls start every session as the window first showed them.

@@ -7,6 +7,8 @@
 #include "kxcfg/widgets/tech_horiz_meter.h"
 #include "tfrm_gprs1.h"
 
+#include "platform/widgets/widget_lists.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,12 +21,6 @@ namespace {
 
 constexpr int SignalMaximum = 31;
 constexpr int PingMaximum = 5000;
-
-void enable(std::initializer_list<QWidget *> widgets, bool on)
-{
-    for (QWidget *w : widgets)
-        w->setEnabled(on);
-}
 
 // A new scale, taken in the order the gauge's rules accept (its minimum stays below its maximum).
 void setScale(TTechHorizMeter *gauge, const GaugeScale &scale)
@@ -54,17 +50,17 @@ void Diagnostics::btnGetSignalClick()
     if (!sessionReady())
         return;
     m_session.setChunkedSend(false);
-    if (m_session.interfaceIndex() == 2) {
+    if (m_session.linkInterface() == LinkInterface::Gprs) {
         m_form.PB1->show();
         m_form.PB1->setRange(0, PingMaximum);
-        enable({m_form.btnGetSignal, m_form.btnCells}, false);
+        platform::setEnabled({m_form.btnGetSignal, m_form.btnCells}, false);
         m_ping->start(m_form.edIP->text());
     } else {
         m_form.PB1->hide();
     }
     m_form.PB->setRange(0, SignalMaximum);
     m_session.setMachineState(state::SignalQuality);
-    enable({m_form.btnGetSignal, m_form.btnCells, m_form.btnCheckMeter}, false);
+    platform::setEnabled({m_form.btnGetSignal, m_form.btnCells, m_form.btnCheckMeter}, false);
 }
 
 void Diagnostics::btnCellsClick()
@@ -74,7 +70,7 @@ void Diagnostics::btnCellsClick()
     m_session.setChunkedSend(false);
     m_form.PB1->hide();
     m_form.pnlDiag->show();
-    enable({m_form.btnCheckMeter, m_form.btnGetSignal, m_form.btnCells}, false);
+    platform::setEnabled({m_form.btnCheckMeter, m_form.btnGetSignal, m_form.btnCells}, false);
     // With the meter channel open the module is not listening: nothing is asked.
     if (!m_session.inTransparency())
         m_session.setMachineState(state::BaseStations);

@@ -244,6 +244,8 @@ void FieldRules::install()
         if (auto *e = qobject_cast<QLineEdit *>(m_form.control(name))) {
             m_filters.insert(e, accepts);
             e->setValidator(new KeyFilter(e, judge, std::move(accepts)));
+        } else {
+            m_missing << name;
         }
     };
     // Filters of allowed characters.
@@ -287,8 +289,10 @@ void FieldRules::install()
     QStringList withLeaveRule = numeric + IPEdits + PingIPEdits + perEntry("FTPPort") + RestartPhones;
     withLeaveRule << QStringLiteral("edPrefix");
     for (const QString &n : withLeaveRule) {
-        if (QWidget *w = m_form.control(n))
-            w->installEventFilter(this);
+        if (auto *e = qobject_cast<QLineEdit *>(m_form.control(n)))
+            e->installEventFilter(this);
+        else
+            m_missing << n;
     }
 }
 

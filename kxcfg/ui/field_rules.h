@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -40,6 +41,9 @@ public:
 
     // Puts the key filters and leave rules on the window's edits.
     void install();
+    // The names in the rule lists that name no edit of the window (empty unless a control was
+    // renamed or removed: its rule would be lost without a word).
+    QStringList missingControls() const { return m_missing; }
 
     // The range of a numeric edit, by its name (the packet size and restart hours follow the
     // module's firmware); nothing when the edit is not one of the numeric edits.
@@ -67,6 +71,7 @@ private:
     TfrmGPRS1 &m_form;
     const DeviceInfo &m_device;
     QHash<const QLineEdit *, std::function<bool(const QString &)>> m_filters;
+    QStringList m_missing;
 };
 
 } // namespace kxcfg

@@ -5,6 +5,8 @@
 #include "kxcfg/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 
+#include "platform/widgets/widget_lists.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,21 +21,9 @@ namespace {
 
 const QString ZeroAddress = QStringLiteral("000.000.000.000");
 
-using Widgets = std::initializer_list<QWidget *>;
-
-void show(Widgets widgets, bool visible)
-{
-    for (QWidget *w : widgets)
-        w->setVisible(visible);
-}
-
-void showEnabled(Widgets widgets, bool on)
-{
-    for (QWidget *w : widgets) {
-        w->setVisible(on);
-        w->setEnabled(on);
-    }
-}
+using Widgets = platform::WidgetList;
+using platform::setShown;
+using platform::setShownAndEnabled;
 
 // An item index inside first..last; nothing selected (-1) is outside every range.
 bool within(int index, int first, int last) { return index >= first && index <= last; }
@@ -100,30 +90,32 @@ void FormRules::rgInterfaceClick()
     const Widgets password = {f.lblConfigPassword, f.edConfigPassword};
     const Widgets modem = {f.lblInitString, f.edInitString, f.lblPhoneNumber, f.edPhoneNumber, f.rgWybieranie};
     const Widgets tcp = {f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout};
-    switch (f.rgInterface->itemIndex()) {
-    case 0:
+    const int restart = itemIndexOf(WorkMode::Restart);
+    const int testReadout = itemIndexOf(WorkMode::TestReadout);
+    switch (fromItemIndex<LinkInterface>(f.rgInterface->itemIndex())) {
+    case LinkInterface::OptoUsb:
         f.gbCOM->setVisible(true);
-        show(password, false);
-        show(modem, false);
-        show(tcp, false);
-        f.rgMode->setItemEnabled(2, false);
-        f.rgMode->setItemEnabled(4, false);
+        setShown(password, false);
+        setShown(modem, false);
+        setShown(tcp, false);
+        f.rgMode->setItemEnabled(restart, false);
+        f.rgMode->setItemEnabled(testReadout, false);
         break;
-    case 1:
+    case LinkInterface::Modem:
         f.gbCOM->setVisible(true);
-        show(password, true);
-        show(modem, true);
-        show(tcp, false);
-        f.rgMode->setItemEnabled(2, true);
-        f.rgMode->setItemEnabled(4, false);
+        setShown(password, true);
+        setShown(modem, true);
+        setShown(tcp, false);
+        f.rgMode->setItemEnabled(restart, true);
+        f.rgMode->setItemEnabled(testReadout, false);
         break;
-    case 2:
-        show(tcp, true);
-        show(password, true);
-        show(modem, false);
+    case LinkInterface::Gprs:
+        setShown(tcp, true);
+        setShown(password, true);
+        setShown(modem, false);
         f.gbCOM->setVisible(false);
-        f.rgMode->setItemEnabled(2, true);
-        f.rgMode->setItemEnabled(4, true);
+        f.rgMode->setItemEnabled(restart, true);
+        f.rgMode->setItemEnabled(testReadout, true);
         break;
     default:
         break;
@@ -134,32 +126,32 @@ void FormRules::rgInterfaceClick()
 void FormRules::rgModeClick()
 {
     TfrmGPRS1 &f = m_form;
-    const int iface = f.rgInterface->itemIndex();
-    if (f.rgMode->itemIndex() == 4) {
+    const auto iface = fromItemIndex<LinkInterface>(f.rgInterface->itemIndex());
+    if (fromItemIndex<WorkMode>(f.rgMode->itemIndex()) == WorkMode::TestReadout) {
         f.btnStart->setEnabled(false);
         f.btnEnd->setEnabled(false);
-        show({f.lblIP, f.edIP, f.lblTimeout, f.edTimeout, f.lblConfigPort, f.edConfigPort,
+        setShown({f.lblIP, f.edIP, f.lblTimeout, f.edTimeout, f.lblConfigPort, f.edConfigPort,
               f.lblConfigPassword, f.edConfigPassword},
              false);
         f.gbGPRSTestReadout->setVisible(true);
         cbRemoteProducerChange();
-        if (iface == 0 || iface == 1)
-            f.rgMode->setItemIndex(0); // runs this rule again
+        if (iface == LinkInterface::OptoUsb || iface == LinkInterface::Modem)
+            f.rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration)); // runs this rule again
         return;
     }
     f.gbGPRSTestReadout->setVisible(false);
     f.btnStart->setEnabled(true);
     f.btnEnd->setEnabled(true);
-    if (iface == 2)
-        show({f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout}, true);
-    if (iface == 1 || iface == 2)
-        show({f.lblConfigPassword, f.edConfigPassword}, true);
+    if (iface == LinkInterface::Gprs)
+        setShown({f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout}, true);
+    if (iface == LinkInterface::Modem || iface == LinkInterface::Gprs)
+        setShown({f.lblConfigPassword, f.edConfigPassword}, true);
 }
 
 void FormRules::cbRemoteProducerChange()
 {
     const bool elster = m_form.cbRemoteProducer->currentText() == QLatin1String("ELSTER");
-    show({m_form.lblPassRemote, m_form.edPassRemote}, elster);
+    setShown({m_form.lblPassRemote, m_form.edPassRemote}, elster);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,23 +175,23 @@ void FormRules::rgTrybClick()
     const bool gprs = within(mode, 0, 2);
     const bool n104 = d.IsKXms && d.Firmware >= 104;
 
-    showEnabled({f.gbSIM, f.gbAuthorization, f.gbRestart}, true);
-    showEnabled({f.gbAPN, f.gbWatchdog, f.gbLogowanie}, gprs);
-    showEnabled({f.gbCSDWindow}, mode == 2);
-    showEnabled({f.gbRestart2}, n104);
+    setShownAndEnabled({f.gbSIM, f.gbAuthorization, f.gbRestart}, true);
+    setShownAndEnabled({f.gbAPN, f.gbWatchdog, f.gbLogowanie}, gprs);
+    setShownAndEnabled({f.gbCSDWindow}, mode == 2);
+    setShownAndEnabled({f.gbRestart2}, n104);
     f.gbCLIPRestart->setVisible(n104);
-    showEnabled({f.pnlPacketLBL, f.pnlPacket, f.lblTCPPORT, f.edTCPPortNr2, f.pnlHTTP}, gprs);
+    setShownAndEnabled({f.pnlPacketLBL, f.pnlPacket, f.lblTCPPORT, f.edTCPPortNr2, f.pnlHTTP}, gprs);
 
     if (d.IsKXms) {
-        showEnabled({f.gbGetTime}, gprs);
-        showEnabled({f.gbPulses}, true);
-        showEnabled({f.edTCPPortNr1}, gprs);
+        setShownAndEnabled({f.gbGetTime}, gprs);
+        setShownAndEnabled({f.gbPulses}, true);
+        setShownAndEnabled({f.edTCPPortNr1}, gprs);
         ShowScheduler(gprs && d.Firmware >= 104);
         return;
     }
 
-    showEnabled({f.gbTimeGet}, gprs);
-    showEnabled({f.gbPulses13}, true);
+    setShownAndEnabled({f.gbTimeGet}, gprs);
+    setShownAndEnabled({f.gbPulses13}, true);
     ShowScheduler(false);
     if (mode == 3) {
         f.rgTimeGet->setItemIndex(2);
@@ -221,7 +213,7 @@ void FormRules::rgTimeGetClick()
         f.gbTimeGet->setVisible(true);
         f.gbPulses13->setVisible(within(f.rgTryb->itemIndex(), 0, 2));
     } else if (source == 2) {
-        show({f.gbTimeGet, f.gbPulses13}, false);
+        setShown({f.gbTimeGet, f.gbPulses13}, false);
     }
 }
 
@@ -233,8 +225,8 @@ void FormRules::rgPulseModeClick()
     const int mode = f.rgPulseMode->itemIndex();
     if (mode != 0 && mode != 1)
         return;
-    show({f.lblFirstPulseHour, f.edFirstPulseHour}, mode == 0);
-    show({f.lblPulseRepeatInterval, f.edPulseRepeatInterval}, mode == 1);
+    setShown({f.lblFirstPulseHour, f.edFirstPulseHour}, mode == 0);
+    setShown({f.lblPulseRepeatInterval, f.edPulseRepeatInterval}, mode == 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,9 +236,9 @@ void FormRules::cbPingClick()
 {
     TfrmGPRS1 &f = m_form;
     const bool on = f.cbPing->isChecked();
-    show({f.lblPINGIP, f.edPINGIP, f.cbPing_rez}, on);
+    setShown({f.lblPINGIP, f.edPINGIP, f.cbPing_rez}, on);
     cbPing_rezClick();
-    show({f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay}, on);
+    setShown({f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay}, on);
     if (!on)
         f.edPINGIP->setText(ZeroAddress);
 }
@@ -254,7 +246,7 @@ void FormRules::cbPingClick()
 void FormRules::cbPing_rezClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.lblPINGIP_rez, f.edPINGIP_rez}, f.cbPing_rez->isChecked() && f.cbPing->isChecked());
+    setShown({f.lblPINGIP_rez, f.edPINGIP_rez}, f.cbPing_rez->isChecked() && f.cbPing->isChecked());
     rgTrybClick();
     if (!f.cbPing_rez->isChecked())
         f.edPINGIP_rez->setText(ZeroAddress);
@@ -270,7 +262,7 @@ void FormRules::cbGetTimeClick()
         f.rgTimeServer->setItemEnabled(1, false);
     }
     const bool on = f.cbGetTime->isChecked();
-    show({f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
+    setShown({f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
           f.edGetTimeInterval, f.rgTimeServer},
          on);
     rgTrybClick();
@@ -281,7 +273,7 @@ void FormRules::cbGetTimeClick()
 void FormRules::cbPulseSynchClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
+    setShown({f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
           f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode},
          f.cbPulseSynch->isChecked());
     rgTrybClick();
@@ -291,21 +283,21 @@ void FormRules::cbPulseSynchClick()
 void FormRules::cbPulseSynch13Click()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.lblFirstPulseHour13, f.edFirstPulseHour13}, f.cbPulseSynch13->isChecked());
+    setShown({f.lblFirstPulseHour13, f.edFirstPulseHour13}, f.cbPulseSynch13->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbMakeRestartClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute}, f.cbMakeRestart->isChecked());
+    setShown({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute}, f.cbMakeRestart->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbMakeRestart2Click()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2},
+    setShown({f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2},
          f.cbMakeRestart2->isChecked());
     rgTrybClick();
 }
@@ -313,21 +305,21 @@ void FormRules::cbMakeRestart2Click()
 void FormRules::cbRemoteConfigClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.lblRemotePassword, f.edRemotePassword}, f.cbRemoteConfig->isChecked());
+    setShown({f.lblRemotePassword, f.edRemotePassword}, f.cbRemoteConfig->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbCLOActiveClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.cbSpeedNr1, f.cbDataBitsNr1, f.cbCLOCSDActive, f.edTCPPortNr1}, f.cbCLOActive->isChecked());
+    setShown({f.cbSpeedNr1, f.cbDataBitsNr1, f.cbCLOCSDActive, f.edTCPPortNr1}, f.cbCLOActive->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbRS485ActiveClick()
 {
     TfrmGPRS1 &f = m_form;
-    show({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2}, f.cbRS485Active->isChecked());
+    setShown({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2}, f.cbRS485Active->isChecked());
     rgTrybClick();
 }
 

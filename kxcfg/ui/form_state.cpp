@@ -63,20 +63,37 @@ FormStorage::FormStorage(QWidget *form, const QString &section)
 {
 }
 
-void FormStorage::addProperty(const QString &control, const QString &property)
+void FormStorage::addItem(QWidget *control, Property property, std::function<QString(const QString &)> key)
 {
-    m_items.append({control, property, {}});
+    Q_ASSERT(control && !control->objectName().isEmpty());
+    if (control && !control->objectName().isEmpty())
+        m_items.append({control, property, std::move(key)});
 }
 
-void FormStorage::addChoiceByText(const QString &control,
-                                  std::function<QString(const QString &)> key)
+void FormStorage::add(QLineEdit *edit) { addItem(edit, Property::Text); }
+
+void FormStorage::add(RadioGroup *group) { addItem(group, Property::ItemIndex); }
+
+void FormStorage::add(QCheckBox *box) { addItem(box, Property::Checked); }
+
+void FormStorage::add(QComboBox *box) { addItem(box, Property::ItemIndex); }
+
+void FormStorage::addChoiceByText(QComboBox *box, std::function<QString(const QString &)> key)
 {
-    m_items.append({control, QStringLiteral("ItemIndex"), std::move(key)});
+    addItem(box, Property::ItemIndex, std::move(key));
 }
 
-void FormStorage::addDroppedProperty(const QString &control, const QString &property)
+void FormStorage::addDropped(QLineEdit *edit)
 {
-    m_dropped.append(keyOf(control, property));
+    Q_ASSERT(edit && !edit->objectName().isEmpty());
+    if (edit)
+        m_dropped.append(keyOf(edit->objectName(), QStringLiteral("Text")));
+}
+
+QString FormStorage::keyOf(const Item &item)
+{
+    static const QString names[] = {QStringLiteral("Text"), QStringLiteral("ItemIndex"), QStringLiteral("Checked")};
+    return keyOf(item.control->objectName(), names[static_cast<int>(item.property)]);
 }
 
 bool FormStorage::restore(QString *error)
@@ -94,25 +111,29 @@ bool FormStorage::restore(QString *error)
         m_form->setWindowState(state == wsMinimized ? Qt::WindowMinimized : Qt::WindowNoState);
 
     for (const Item &item : std::as_const(m_items)) {
-        QWidget *w = findControl(m_form, item.control);
-        const QString key = keyOf(item.control, item.property);
+        QWidget *w = item.control;
         if (!w)
             continue;
-        if (item.property == QLatin1String("Text")) {
+        const QString key = keyOf(item);
+        switch (item.property) {
+        case Property::Text:
             if (auto *e = qobject_cast<QLineEdit *>(w); e && ini.valueExists(s, key))
                 e->setText(ini.readString(s, key)); // cut to the edit's length
-        } else if (item.property == QLatin1String("Checked")) {
+            break;
+        case Property::Checked: {
             bool on = false;
             if (auto *c = qobject_cast<QCheckBox *>(w); c && readBoolValue(ini, s, key, &on))
                 c->setChecked(on);
-        } else if (item.property == QLatin1String("ItemIndex")) {
+            break;
+        }
+        case Property::ItemIndex: {
             int index = 0;
             if (auto *rg = qobject_cast<RadioGroup *>(w)) {
                 if (readInt(ini, s, key, &index) && index >= -1 && index < rg->count())
                     rg->setItemIndex(index);
             } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
                 if (item.choiceKey) {
-                    const QString textKey = keyOf(item.control, QStringLiteral("Text"));
+                    const QString textKey = keyOf(w->objectName(), QStringLiteral("Text"));
                     if (!ini.valueExists(s, textKey))
                         continue;
                     const QString text = ini.readString(s, textKey);
@@ -130,6 +151,8 @@ bool FormStorage::restore(QString *error)
                     cb->setCurrentIndex(index);
                 }
             }
+            break;
+        }
         }
     }
     return true;
@@ -142,12 +165,13 @@ bool FormStorage::save(QString *error)
 
     ini.writeInteger(s, kWindowState, m_form->isMinimized() ? wsMinimized : wsNormal);
     for (const Item &item : std::as_const(m_items)) {
-        QWidget *w = findControl(m_form, item.control);
-        const QString key = keyOf(item.control, item.property);
-        if (auto *e = qobject_cast<QLineEdit *>(w); e && item.property == QLatin1String("Text")) {
+        QWidget *w = item.control;
+        if (!w)
+            continue;
+        const QString key = keyOf(item);
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && item.property == Property::Text) {
             ini.writeString(s, key, e->text());
-        } else if (auto *c = qobject_cast<QCheckBox *>(w);
-                   c && item.property == QLatin1String("Checked")) {
+        } else if (auto *c = qobject_cast<QCheckBox *>(w); c && item.property == Property::Checked) {
             ini.writeBool(s, key, c->isChecked());
         } else if (auto *rg = qobject_cast<RadioGroup *>(w)) {
             ini.writeInteger(s, key, rg->itemIndex());
@@ -157,7 +181,7 @@ bool FormStorage::save(QString *error)
             const bool typed = cb->isEditable() && (index < 0 || cb->itemText(index) != cb->currentText());
             ini.writeInteger(s, key, typed ? -1 : index);
             if (item.choiceKey)
-                ini.writeString(s, keyOf(item.control, QStringLiteral("Text")), cb->currentText());
+                ini.writeString(s, keyOf(w->objectName(), QStringLiteral("Text")), cb->currentText());
         }
     }
     for (const QString &key : std::as_const(m_dropped))

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "kxcfg/widgets/radio_group.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace kxcfg {
@@ -13,10 +19,12 @@ namespace kxcfg {
 // there is none.
 QWidget *findControl(const QWidget *root, const QString &name);
 
+
 // Keeps chosen control properties of a window, and whether it is minimised, in one section of an
-// ini file, one key per property named "<control>_<property>". Properties: "Text" of a line edit,
-// "ItemIndex" of a radio group or a combo box, "Checked" of a check box. A missing file, key or
-// control, and a value that does not fit the control, leave the control as it is.
+// ini file, one key per property named "<control>_<property>" after the control's object name:
+// "Text" of a line edit, "ItemIndex" of a radio group or a combo box, "Checked" of a check box.
+// A missing file or key, and a value that does not fit the control, leave the control as it is.
+// The controls are given themselves, so that a control the window no longer has does not build.
 class FormStorage
 {
 public:
@@ -25,14 +33,17 @@ public:
     void setIniFileName(const QString &path) { m_path = path; }
     QString iniFileName() const { return m_path; }
 
-    void addProperty(const QString &control, const QString &property);
+    void add(QLineEdit *edit);       // "<name>_Text"
+    void add(RadioGroup *group);     // "<name>_ItemIndex"
+    void add(QCheckBox *box);        // "<name>_Checked"
+    void add(QComboBox *box);        // "<name>_ItemIndex"
     // A combo box whose choice is kept by its item's text beside its index: on restore the item
     // whose key(text) matches is selected, or none, so that a changed list never selects another
     // entry. A typed text that was no item comes back as typed when the box is editable.
-    void addChoiceByText(const QString &control, std::function<QString(const QString &)> key);
-    // A key that earlier versions wrote and that must not stay in the file: it is neither read
-    // nor written, and it is removed on the next save.
-    void addDroppedProperty(const QString &control, const QString &property);
+    void addChoiceByText(QComboBox *box, std::function<QString(const QString &)> key);
+    // A line edit whose text earlier versions kept and that must not stay in the file: its key
+    // is neither read nor written, and it is removed on the next save.
+    void addDropped(QLineEdit *edit);
 
     // False, with a message naming the file, when the file exists and cannot be read.
     bool restore(QString *error = nullptr);
@@ -47,12 +58,15 @@ public:
     }
 
 private:
+    enum class Property { Text, ItemIndex, Checked };
     struct Item
     {
-        QString control;
-        QString property;
+        QPointer<QWidget> control;
+        Property property;
         std::function<QString(const QString &)> choiceKey; // set for a choice kept by text
     };
+    void addItem(QWidget *control, Property property, std::function<QString(const QString &)> key = {});
+    static QString keyOf(const Item &item);
 
     QWidget *m_form;
     QString m_section;

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
 #include "platform/win1250.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -255,9 +256,7 @@ void MeterReadouts::CheckMeter()
     const std::optional<MeterCheckTarget> target = meterCheckTarget(m_form.edMeterNo->text());
     if (!target)
         return;
-    for (QWidget *w : {static_cast<QWidget *>(m_form.btnGetSignal), static_cast<QWidget *>(m_form.btnCheckMeter),
-                       static_cast<QWidget *>(m_form.btnCells), static_cast<QWidget *>(m_form.btnSendAT)})
-        w->setEnabled(false);
+    platform::setEnabled({m_form.btnGetSignal, m_form.btnCheckMeter, m_form.btnCells, m_form.btnSendAT}, false);
     m_session.touchMeterChannel();
     platform::Port *port = m_session.link().port();
     if (!port)

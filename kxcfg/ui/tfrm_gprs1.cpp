@@ -35,13 +35,6 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint
     | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
     | Qt::WindowCloseButtonHint;
 
-// The part of a port list item that names the port: the text before the first " - ".
-QString portOfItem(const QString &item)
-{
-    const int sep = int(item.indexOf(QStringLiteral(" - ")));
-    return (sep < 0 ? item : item.left(sep)).trimmed();
-}
-
 } // namespace
 
 TfrmGPRS1::TfrmGPRS1(QWidget *parent)
@@ -128,22 +121,22 @@ void TfrmGPRS1::FormCreate()
     // The form state: the window state and these properties (not the two passwords; a port is
     // found again by its name, not by its place in the list).
     FS.setIniFileName(platform::besideProgram(QStringLiteral("kxcfg.ini")));
-    FS.addProperty(QStringLiteral("rgInterface"), QStringLiteral("ItemIndex"));
-    FS.addProperty(QStringLiteral("edInitString"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("edPhoneNumber"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("rgWybieranie"), QStringLiteral("ItemIndex"));
-    FS.addChoiceByText(QStringLiteral("cbCOM"), portOfItem);
-    FS.addProperty(QStringLiteral("rgMode"), QStringLiteral("ItemIndex"));
-    FS.addProperty(QStringLiteral("edIP"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("edConfigPort"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("cbMakeRaport"), QStringLiteral("Checked"));
-    FS.addProperty(QStringLiteral("edIPRemote"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("edPortRemote"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("edRemoteMeterNumber"), QStringLiteral("Text"));
-    FS.addProperty(QStringLiteral("cbRemoteProducer"), QStringLiteral("ItemIndex"));
-    FS.addProperty(QStringLiteral("edReadTimeout"), QStringLiteral("Text"));
-    FS.addDroppedProperty(QStringLiteral("edConfigPassword"), QStringLiteral("Text"));
-    FS.addDroppedProperty(QStringLiteral("edRemotePassword"), QStringLiteral("Text"));
+    FS.add(rgInterface);
+    FS.add(edInitString);
+    FS.add(edPhoneNumber);
+    FS.add(rgWybieranie);
+    FS.addChoiceByText(cbCOM, platform::serialPortItemDevice);
+    FS.add(rgMode);
+    FS.add(edIP);
+    FS.add(edConfigPort);
+    FS.add(cbMakeRaport);
+    FS.add(edIPRemote);
+    FS.add(edPortRemote);
+    FS.add(edRemoteMeterNumber);
+    FS.add(cbRemoteProducer);
+    FS.add(edReadTimeout);
+    FS.addDropped(edConfigPassword);
+    FS.addDropped(edRemotePassword);
 
     rgModeClick();
 
@@ -172,8 +165,8 @@ void TfrmGPRS1::FormShow()
 {
     rgInterfaceClick();
     if (rgInterface->itemIndex() < 0) {
-        rgInterface->setItemIndex(0);
-        rgMode->setItemIndex(0);
+        rgInterface->setItemIndex(itemIndexOf(LinkInterface::OptoUsb));
+        rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration));
         rgWybieranie->setItemIndex(0);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kxcfg/widgets/radio_group.h"
+
 #include "kxcfg/blocks/device_info.h"
 #include "form_state.h"
 #include "kxcfg/blocks/reading_script.h"
 #include "schedule_entry_tab.h"
 #include "kxcfg/link/session_host.h"
+#include "platform/widgets/serial_port_picker.h"
 
 #include <QWidget>
 
@@ -38,7 +41,6 @@ class FormBlockCodecs;
 class FormConfigFile;
 class FormRules;
 class MeterReadouts;
-class RadioGroup;
 class ReportValues;
 class TTechHorizMeter;
 class TfrmTemplates;
@@ -129,7 +131,7 @@ public:
     RadioGroup *rgInterface = nullptr;
     RadioGroup *rgMode = nullptr;
     QGroupBox *gbCOM = nullptr;
-    QComboBox *cbCOM = nullptr;
+    platform::SerialPortPicker *cbCOM = nullptr;
     QPushButton *btnOdswiez = nullptr;
     RadioGroup *rgWybieranie = nullptr;
     QLabel *lblIP = nullptr;
@@ -390,7 +392,7 @@ public:
     void clearMemo() override;
     void showProgress(int position, int maximum, bool visible) override;
     void setClockCaption(const QString &caption) override;
-    void sessionStarting(int interfaceIndex) override;
+    void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;
     void sessionEnded() override;
     void stopRequested() override;

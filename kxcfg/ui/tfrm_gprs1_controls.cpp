@@ -83,7 +83,7 @@ void TfrmGPRS1::buildSessionStrip()
 
     QVBoxLayout *c1 = column(row);
     MAKE(rgInterface, radioGroup, p, GetText(1), texts({2, 3, 4}));
-    rgInterface->setItemIndex(0);
+    rgInterface->setItemIndex(itemIndexOf(LinkInterface::OptoUsb));
     MAKE(rgWybieranie, radioGroup, p, GetText(11), texts({12, 13}));
     rgWybieranie->setItemIndex(0);
     c1->addWidget(rgInterface);
@@ -92,7 +92,7 @@ void TfrmGPRS1::buildSessionStrip()
 
     QVBoxLayout *c2 = column(row);
     MAKE(rgMode, radioGroup, p, GetText(5), texts({6, 7, 8, 197, 262}));
-    rgMode->setItemIndex(0);
+    rgMode->setItemIndex(itemIndexOf(WorkMode::Configuration));
     c2->addWidget(rgMode);
     c2->addStretch(1);
 
@@ -101,13 +101,10 @@ void TfrmGPRS1::buildSessionStrip()
     auto *com = new QVBoxLayout(gbCOM);
     com->setContentsMargins(6, 2, 6, 6);
     com->setSpacing(4);
-    MAKE(cbCOM, dropDown, gbCOM);
     // A device that is not listed can be typed as its path.
-    cbCOM->setEditable(true);
-    cbCOM->setInsertPolicy(QComboBox::NoInsert);
-    cbCOM->setCurrentIndex(-1);
+    cbCOM = new platform::SerialPortPicker(gbCOM);
+    cbCOM->setObjectName(QStringLiteral("cbCOM"));
     cbCOM->setFixedWidth(180);
-    cbCOM->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     MAKE(btnOdswiez, button, gbCOM, GetText(10));
     com->addWidget(cbCOM);
     com->addWidget(btnOdswiez, 0, Qt::AlignRight);

@@ -10,11 +10,12 @@
 #include "kxcfg/widgets/gradient_bar.h"
 #include "kxcfg/link/kx_log.h"
 #include "kxcfg/widgets/radio_group.h"
-#include "kxcfg/link/serial_port_list.h"
 #include "kxcfg/blocks/text_table.h"
 #include "write_start.h"
 
 #include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace kxcfg {
 
@@ -39,7 +41,7 @@ void TfrmGPRS1::btnProgClick()
 {
     // Only a configuration read from the module in this session is written, once its reading
     // is complete.
-    if (!m_session->isRunning() || m_session->modeIndex() != 0 || !m_session->isIdle()) {
+    if (!m_session->isRunning() || m_session->workMode() != WorkMode::Configuration || !m_session->isIdle()) {
         platform::dialogs().message(QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
                                     platform::MsgKind::Warning);
         return;
@@ -66,9 +68,7 @@ quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->Deco
 
 void TfrmGPRS1::DetectComPorts()
 {
-    cbCOM->clear();
-    cbCOM->addItems(GetComPorts());
-    cbCOM->setCurrentIndex(-1);
+    cbCOM->resetPorts(platform::listSerialPorts());
 }
 
 void TfrmGPRS1::btnOdswiezClick()
@@ -113,7 +113,7 @@ void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
 
 void TfrmGPRS1::setClockCaption(const QString &caption) { cbSetDT->setText(caption); }
 
-void TfrmGPRS1::sessionStarting(int interfaceIndex)
+void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
 {
     // Nothing of the previous module is known any more.
     m_device = DeviceInfo();
@@ -122,30 +122,23 @@ void TfrmGPRS1::sessionStarting(int interfaceIndex)
     PB->setValue(0);
     PB1->setValue(0);
     lblCSQ->setText(QStringLiteral("_"));
-    for (QWidget *w : {static_cast<QWidget *>(btnProg), static_cast<QWidget *>(btnLoadCfg),
-                       static_cast<QWidget *>(btnSaveCfg)})
-        w->setEnabled(true);
+    platform::setEnabled({btnProg, btnLoadCfg, btnSaveCfg}, true);
     for (const ScheduleEntryControls &e : ScheduleEntries)
         e.edTemplate->clear();
     edNumber->clear();
     pnlDiag->hide();
-    const bool optical = interfaceIndex == 0;
-    memStat->setVisible(interfaceIndex == 2);
-    for (QWidget *w : {static_cast<QWidget *>(btnCheckMeter), static_cast<QWidget *>(lblNumerlicznika),
-                       static_cast<QWidget *>(edMeterNo)})
-        w->setVisible(optical);
+    const bool optical = linkInterface == LinkInterface::OptoUsb;
+    memStat->setVisible(linkInterface == LinkInterface::Gprs);
+    platform::setShown({btnCheckMeter, lblNumerlicznika, edMeterNo}, optical);
     enableDiagnosticButtons();
     m_meters->moduleSessionStarting();
 }
 
 void TfrmGPRS1::setSessionControlsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(gbCOM), static_cast<QWidget *>(rgMode),
-                       static_cast<QWidget *>(rgInterface), static_cast<QWidget *>(rgWybieranie),
-                       static_cast<QWidget *>(edIP), static_cast<QWidget *>(edInitString),
-                       static_cast<QWidget *>(edPhoneNumber), static_cast<QWidget *>(edConfigPort),
-                       static_cast<QWidget *>(edConfigPassword)})
-        w->setEnabled(enabled);
+    platform::setEnabled({gbCOM, rgMode, rgInterface, rgWybieranie, edIP, edInitString, edPhoneNumber,
+                          edConfigPort, edConfigPassword},
+                         enabled);
 }
 
 void TfrmGPRS1::sessionRunning()
@@ -158,10 +151,7 @@ void TfrmGPRS1::sessionRunning()
 
 void TfrmGPRS1::sessionEnded()
 {
-    for (QWidget *w : {static_cast<QWidget *>(lblStatus), static_cast<QWidget *>(btnEnd),
-                       static_cast<QWidget *>(gbCfg), static_cast<QWidget *>(gbDiagnostic),
-                       static_cast<QWidget *>(cbNumber), static_cast<QWidget *>(edNumber)})
-        w->hide();
+    platform::setShown({lblStatus, btnEnd, gbCfg, gbDiagnostic, cbNumber, edNumber}, false);
     m_meters->moduleSessionEnded();
     btnStart->show();
     setSessionControlsEnabled(true);
@@ -179,7 +169,38 @@ void TfrmGPRS1::stopRequested()
 void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
 {
     m_device = info;
-    kxcfg::applyDeviceInfo(this, info);
+    DeviceInfoControls c;
+    c.memDevInfo = memDevInfo;
+    c.gbDeviceInfo = gbDeviceInfo;
+    c.cbSpeedNr1 = cbSpeedNr1;
+    c.cbSpeedNr2 = cbSpeedNr2;
+    c.mxFlatLabel5 = mxFlatLabel5;
+    c.cbNumber = cbNumber;
+    c.edNumber = edNumber;
+    c.pnlPORT1 = pnlPORT1;
+    c.pnlPORT2 = pnlPORT2;
+    c.pnlHTTP = pnlHTTP;
+    c.pnlPacket = pnlPacket;
+    c.edPacketSizeNr1 = edPacketSizeNr1;
+    c.edPacketTimeoutNr1 = edPacketTimeoutNr1;
+    c.cbSetDT = cbSetDT;
+    c.cbCLOActive = cbCLOActive;
+    c.cbCLOCSDActive = cbCLOCSDActive;
+    c.gbGetTime = gbGetTime;
+    c.gbPulses = gbPulses;
+    c.btnCheckMeter = btnCheckMeter;
+    c.lblNumerlicznika = lblNumerlicznika;
+    c.edMeterNo = edMeterNo;
+    c.lblGetTimeInterval13 = lblGetTimeInterval13;
+    c.edGetTimeInterval13 = edGetTimeInterval13;
+    c.gbPulses13 = gbPulses13;
+    c.gbTimeGet = gbTimeGet;
+    c.rgTimeGet = rgTimeGet;
+    c.gbCLIPRestart = gbCLIPRestart;
+    c.rgTryb = rgTryb;
+    for (size_t i = 0; i < c.rbCLO.size(); ++i)
+        c.rbCLO[i] = ScheduleEntries[i].rbCLO;
+    kxcfg::applyDeviceInfo(c, info);
     // The label the report prints for the module's meter interface, for this module.
     if (info.interfaceLabel.isEmpty())
         restoreText(180);

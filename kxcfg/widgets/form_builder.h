@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kxcfg/widgets/radio_group.h"
+
+#include "platform/widgets/widget_lists.h"
 #include <QString>
 #include <QGridLayout>
 #include <QList>
@@ -21,7 +24,6 @@ class QWidget;
 // name, which the form state, the configuration files and the tests find it by.
 namespace kxcfg {
 class GradientBar;
-class RadioGroup;
 }
 
 namespace kxcfg::build {
@@ -58,17 +60,7 @@ void addRow(QGridLayout *g, QLabel *label, QWidget *field);
 // Appends a row with one control across both columns.
 void addWide(QGridLayout *g, QWidget *w);
 
-// Places items in a grid of the given number of columns, filling each column top to bottom.
-template <class W>
-void placeInColumns(QGridLayout *g, const QList<W *> &items, int columns)
-{
-    for (W *w : items)
-        g->removeWidget(w);
-    const int n = int(items.size());
-    const int rows = n > 0 ? (n + columns - 1) / columns : 1;
-    for (int i = 0; i < n; ++i)
-        g->addWidget(items[i], i % rows, i / rows);
-}
+using platform::placeInColumns;
 
 } // namespace kxcfg::build
 

@@ -1,58 +1,8 @@
 #pragma once
 
-#include <QGroupBox>
-#include <QList>
-#include <QStringList>
-
-class QButtonGroup;
-class QGridLayout;
-class QRadioButton;
+// The radio group the configurators share.
+#include "platform/widgets/radio_group.h"
 
 namespace kxcfg {
-
-// A titled group of radio buttons with one selected item (or none, index -1), laid out in
-// columns that fill top to bottom. itemIndexChanged() is the group's click: it fires whenever the
-// selection changes, by a click or from code, and never when the selection stays as it was.
-class RadioGroup : public QGroupBox
-{
-    Q_OBJECT
-    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged)
-public:
-    explicit RadioGroup(QWidget *parent = nullptr);
-    RadioGroup(const QString &title, const QStringList &items, int columns = 1,
-               QWidget *parent = nullptr);
-
-    // Replaces the items; the selection becomes none (without a signal).
-    void setItems(const QStringList &items);
-    QStringList items() const;
-    int count() const { return int(m_buttons.size()); }
-    void setItemText(int index, const QString &text);
-
-    int columns() const { return m_columns; }
-    void setColumns(int columns);
-
-    int itemIndex() const { return m_index; }
-    // Values below -1 select none, values past the last item select the last one.
-    void setItemIndex(int index);
-
-    bool isItemEnabled(int index) const;
-    // A disabled item keeps its selection.
-    void setItemEnabled(int index, bool enabled);
-
-    QRadioButton *button(int index) const;
-
-signals:
-    void itemIndexChanged(int index);
-
-private:
-    void arrange();
-    void onToggled(int id, bool checked);
-
-    QGridLayout *m_grid;
-    QButtonGroup *m_group;
-    QList<QRadioButton *> m_buttons;
-    int m_columns = 1;
-    int m_index = -1;
-};
-
+using platform::RadioGroup;
 } // namespace kxcfg

@@ -6,6 +6,7 @@
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
 #include "meter/service_conf.h"
+#include "platform/open_port.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -432,15 +433,12 @@ void TCustomLZQJ::stInit()
         setPortBaud(FComSpeed);
         FWithIrda = FCheck2x = false;
     }
-    if (tcp) {
+    // The speed and frame are the protocol's (set above and as it goes on): only the device or
+    // the address is set here.
+    if (tcp)
         TooManyUsers = GotEND = false;
-        if (auto *socket = qobject_cast<platform::TcpClientPort *>(port)) {
-            socket->setHost(FEthIP);
-            socket->setPort(quint16(FEthPort));
-        }
-    } else if (auto *serial = qobject_cast<platform::SerialLinePort *>(port)) {
-        serial->setDevice(ComDevice());
-    }
+    platform::configurePort(*port, tcp ? platform::LinkSettings::tcp(FEthIP, quint16(FEthPort))
+                                       : platform::LinkSettings::serial(ComDevice()));
 
     // Open.
     statusLine(QStringLiteral("Otwieranie portu"), tag);

@@ -5,6 +5,7 @@
 
 #include "gsmcfg/config_file.h"
 #include "gsmcfg/edits.h"
+#include "platform/widgets/radio_group.h"
 #include "gsmcfg/firmware_dialog.h"
 #include "gsmcfg/form_mapping.h"
 #include "gsmcfg/parameter_pages.h"

@@ -1,6 +1,7 @@
 #include "form_rig.h"
 
 #include "gsmcfg/edits.h"
+#include "platform/widgets/radio_group.h"
 #include "gsmcfg/parameter_pages.h"
 #include "gsmcfg/port_list.h"
 #include "gsmcfg/shell_settings.h"

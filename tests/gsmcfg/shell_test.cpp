@@ -119,23 +119,6 @@ TEST(GsmPortList, DetectedOrUsualDevices)
     setSerialPortDetector(nullptr);
 }
 
-TEST(GsmPortList, KeepsTheChoiceAcrossARebuildAndTakesATypedPath)
-{
-    PortComboBox box;
-    box.setItems({{QStringLiteral("/dev/ttyS0"), {}}, {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FTDI")}});
-    EXPECT_EQ(box.selectedDevice(), QStringLiteral("/dev/ttyS0"));
-    box.choose(QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_FALSE(box.setItems(box.items()));
-    EXPECT_TRUE(box.setItems({{QStringLiteral("/dev/ttyUSB0"), {}}, {QStringLiteral("/dev/ttyUSB1"), {}}}));
-    EXPECT_EQ(box.selectedDevice(), QStringLiteral("/dev/ttyUSB0"));
-    box.setEditText(QStringLiteral("pts/7"));
-    EXPECT_EQ(box.selectedDevice(), QStringLiteral("/dev/pts/7"));
-    box.setItems({{QStringLiteral("/dev/ttyACM0"), {}}});
-    EXPECT_EQ(box.selectedDevice(), QStringLiteral("/dev/pts/7"));
-    box.setEditText(QString());
-    EXPECT_EQ(box.selectedDevice(), QString());
-}
-
 TEST_F(ShellFixture, CaptionsClassesAndStartState)
 {
     for (const Build b : {Build::XJ, Build::KX}) {

@@ -1,5 +1,5 @@
 #include "platform/dialogs.h"
-#include "platform/qt_translations.h"
+#include "platform/widgets/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,5 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform (unless one is set),
 // a pinned locale and a private base folder, so that tests run the same anywhere.
+#include "platform/widgets/qt_dialogs.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,5 +22,6 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    platform::QtDialogs::installAsDefault();
     return RUN_ALL_TESTS();
 }

@@ -196,7 +196,7 @@ TEST(ModuleLink, PacedSendingOverModemAndTcp)
         s.medium = c.interface == 2 ? ModuleLink::Medium::Tcp : ModuleLink::Medium::Serial;
         link.open(s);
         vt.runPending();
-        link.setInterface(c.interface);
+        link.setInterface(static_cast<LinkInterface>(c.interface));
         link.ChunkedSend = c.chunked;
         link.setFirmwareMode(c.firmware);
         const qint64 t0 = platform::tickCount();

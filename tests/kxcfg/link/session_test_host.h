@@ -78,7 +78,7 @@ public:
         progressVisible = visible;
     }
     void setClockCaption(const QString &caption) override { clockCaption = caption; }
-    void sessionStarting(int) override { ++starts; }
+    void sessionStarting(kxcfg::LinkInterface) override { ++starts; }
     void sessionRunning() override { running = true; }
     void sessionEnded() override
     {

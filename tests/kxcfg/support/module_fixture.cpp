@@ -34,7 +34,7 @@ kxcfg::TfrmGPRS1 &WindowTest::moduleWindow(int firmware, quint32 serial)
         m_window = windowWithModule(firmware, serial);
         return *m_window;
     }
-    m_window->sessionStarting(0);
+    m_window->sessionStarting(kxcfg::LinkInterface::OptoUsb);
     m_window->codecs().resetForSession();
     useModule(*m_window, firmware, serial);
     return *m_window;
@@ -128,7 +128,7 @@ std::unique_ptr<kxcfg::TfrmGPRS1> windowWithModule(int firmware, quint32 serial)
 {
     auto f = std::make_unique<kxcfg::TfrmGPRS1>();
     f->show();
-    f->sessionStarting(0);
+    f->sessionStarting(kxcfg::LinkInterface::OptoUsb);
     f->codecs().resetForSession();
     useModule(*f, firmware, serial);
     return f;

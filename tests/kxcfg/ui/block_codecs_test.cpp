@@ -570,7 +570,7 @@ TEST_F(BlockCodecsTest, ASessionStartsFromTheFirstStateOfTheControls)
     ASSERT_TRUE(f->cbMakeRestart2->isChecked());
 
     // The next module is a ROr-u 1.03, which does not carry these fields.
-    f->sessionStarting(0);
+    f->sessionStarting(kxcfg::LinkInterface::OptoUsb);
     f->codecs().resetForSession();
     useModule(*f, 103);
     readModule(*f, 103);

@@ -60,6 +60,48 @@ struct Form
             new QRadioButton(modes);
     }
     QWidget *w(const char *name) const { return form->findChild<QWidget *>(QLatin1String(name)); }
+    template <class W>
+    W *as(const char *name) const
+    {
+        W *out = qobject_cast<W *>(w(name));
+        EXPECT_NE(out, nullptr) << name;
+        return out;
+    }
+    DeviceInfoControls controls() const
+    {
+        DeviceInfoControls c;
+        c.memDevInfo = as<QPlainTextEdit>("memDevInfo");
+        c.gbDeviceInfo = w("gbDeviceInfo");
+        c.cbSpeedNr1 = as<QComboBox>("cbSpeedNr1");
+        c.cbSpeedNr2 = as<QComboBox>("cbSpeedNr2");
+        c.mxFlatLabel5 = as<QLabel>("mxFlatLabel5");
+        c.cbNumber = w("cbNumber");
+        c.edNumber = as<QLineEdit>("edNumber");
+        c.pnlPORT1 = w("pnlPORT1");
+        c.pnlPORT2 = w("pnlPORT2");
+        c.pnlHTTP = w("pnlHTTP");
+        c.pnlPacket = w("pnlPacket");
+        c.edPacketSizeNr1 = as<QLineEdit>("edPacketSizeNr1");
+        c.edPacketTimeoutNr1 = as<QLineEdit>("edPacketTimeoutNr1");
+        c.cbSetDT = as<QCheckBox>("cbSetDT");
+        c.cbCLOActive = as<QCheckBox>("cbCLOActive");
+        c.cbCLOCSDActive = as<QCheckBox>("cbCLOCSDActive");
+        c.gbGetTime = w("gbGetTime");
+        c.gbPulses = w("gbPulses");
+        c.btnCheckMeter = w("btnCheckMeter");
+        c.lblNumerlicznika = w("lblNumerlicznika");
+        c.edMeterNo = w("edMeterNo");
+        c.lblGetTimeInterval13 = w("lblGetTimeInterval13");
+        c.edGetTimeInterval13 = w("edGetTimeInterval13");
+        c.gbPulses13 = w("gbPulses13");
+        c.gbTimeGet = w("gbTimeGet");
+        c.rgTimeGet = w("rgTimeGet");
+        c.gbCLIPRestart = w("gbCLIPRestart");
+        c.rgTryb = w("rgTryb");
+        for (int i = 0; i < 8; ++i)
+            c.rbCLO[size_t(i)] = w(qPrintable(QStringLiteral("rbS%1CLO").arg(i + 1)));
+        return c;
+    }
     bool shown(const char *name) const { return !w(name)->isHidden(); }
     bool checked(const char *name) const { return qobject_cast<QCheckBox *>(w(name))->isChecked(); }
     QStringList items(const char *name) const
@@ -108,7 +150,7 @@ TEST(DeviceInfoView, LayoutByKind)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.firmware);
         Form f;
-        applyDeviceInfo(f.form.get(), decoded(r.firmware, r.serial));
+        applyDeviceInfo(f.controls(), decoded(r.firmware, r.serial));
         EXPECT_TRUE(f.shown("gbDeviceInfo"));
         EXPECT_TRUE(qobject_cast<QPlainTextEdit *>(f.w("memDevInfo"))->toPlainText().startsWith("Wersja firmware: "));
         EXPECT_FALSE(qobject_cast<QPlainTextEdit *>(f.w("memDevInfo"))->toPlainText().contains('\r'));
@@ -134,10 +176,10 @@ TEST(DeviceInfoView, LayoutByKind)
 TEST(DeviceInfoView, WorkModesFollowEachModule)
 {
     Form f;
-    applyDeviceInfo(f.form.get(), decoded(305, 1));
+    applyDeviceInfo(f.controls(), decoded(305, 1));
     EXPECT_EQ(f.modesEnabled(), QList<bool>({true, false, false, false}));
     EXPECT_FALSE(f.shown("gbCLIPRestart"));
-    applyDeviceInfo(f.form.get(), decoded(105, 1));
+    applyDeviceInfo(f.controls(), decoded(105, 1));
     EXPECT_EQ(f.modesEnabled(), QList<bool>({true, true, true, true}));
     EXPECT_EQ(qobject_cast<QLineEdit *>(f.w("edNumber"))->text(), "000001");
 }

@@ -93,6 +93,12 @@ TEST_F(FieldRulesTest, LeavingAnEditPutsAUsableValueBack)
     }
 }
 
+TEST_F(FieldRulesTest, EveryEditTheRulesNameIsOnTheWindow)
+{
+    auto f = windowWithModule(105, 100000);
+    EXPECT_EQ(f->fieldRules().missingControls(), QStringList());
+}
+
 TEST_F(FieldRulesTest, RestartNumbersGetTheCountryPrefixOnlyWhenAllowed)
 {
     auto f = windowWithModule(105, 100000);

@@ -36,13 +36,12 @@ struct Form
     }
     void keep(FormStorage &fs)
     {
-        fs.addProperty(QStringLiteral("edName"), QStringLiteral("Text"));
-        fs.addProperty(QStringLiteral("rgChoice"), QStringLiteral("ItemIndex"));
-        fs.addProperty(QStringLiteral("cbFlag"), QStringLiteral("Checked"));
-        fs.addProperty(QStringLiteral("cbList"), QStringLiteral("ItemIndex"));
-        fs.addChoiceByText(QStringLiteral("cbPort"),
-                           [](const QString &t) { return t.section(QStringLiteral(" - "), 0, 0); });
-        fs.addDroppedProperty(QStringLiteral("edSecret"), QStringLiteral("Text"));
+        fs.add(edName);
+        fs.add(rgChoice);
+        fs.add(cbFlag);
+        fs.add(cbList);
+        fs.addChoiceByText(cbPort, [](const QString &t) { return t.section(QStringLiteral(" - "), 0, 0); });
+        fs.addDropped(edSecret);
     }
     void setPorts(const QStringList &ports)
     {
@@ -249,6 +248,19 @@ TEST_F(FormStorageTest, FailuresAreReportedWithTheFileName)
     EXPECT_FALSE(fs.save(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("state.ini")));
     EXPECT_FALSE(fs.hasSaved());
+}
+
+TEST_F(FormStorageTest, AControlGoneBeforeSavingIsLeftOut)
+{
+    Form f;
+    FormStorage fs = storeFor(f);
+    f.edName->setText(QStringLiteral("x"));
+    delete f.cbList;
+    f.cbList = nullptr;
+    ASSERT_TRUE(fs.save());
+    EXPECT_FALSE(ini().valueExists(QStringLiteral("TForm"), QStringLiteral("cbList_ItemIndex")));
+    EXPECT_EQ(ini().readString(QStringLiteral("TForm"), QStringLiteral("edName_Text")), QStringLiteral("x"));
+    EXPECT_TRUE(fs.restore());
 }
 
 TEST(FindControl, NamesAreComparedWithoutCase)

@@ -191,7 +191,7 @@ TEST_F(ScheduleEntriesTest, AnEntryWithNeitherAReadNorAChosenScriptIsNotWritten)
     TfrmGPRS1 &f = moduleWindow(105, 100000);
     readSampleModule(f, 105);
     // A new session: nothing of the previous read is written.
-    f.sessionStarting(0);
+    f.sessionStarting(kxcfg::LinkInterface::OptoUsb);
     f.codecs().resetForSession();
     useModule(f, 105, 100000);
     for (int block = 1; block <= 4; ++block)

@@ -83,7 +83,7 @@ QByteArray withNumber(int block, const QByteArray &contents) { return QByteArray
 // its kind, and the module's clock.
 void readModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
 {
-    f.sessionStarting(0);
+    f.sessionStarting(kxcfg::LinkInterface::OptoUsb);
     f.codecs().resetForSession();
     f.applyDeviceInfo(kxcfg::DecodeBlock00(withNumber(0, sim::KxModuleSim::defaultBlock00(firmware, serial)),
                                            [](int n) { return kxcfg::GetText(n); }));

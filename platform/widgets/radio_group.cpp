@@ -1,12 +1,12 @@
 #include "radio_group.h"
 
-#include "form_builder.h"
+#include "widget_lists.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QRadioButton>
 
-namespace kxcfg {
+namespace platform {
 
 RadioGroup::RadioGroup(QWidget *parent)
     : QGroupBox(parent)
@@ -66,7 +66,7 @@ void RadioGroup::setColumns(int columns)
 
 void RadioGroup::arrange()
 {
-    build::placeInColumns(m_grid, m_buttons, m_columns);
+    placeInColumns(m_grid, m_buttons, m_columns);
 }
 
 void RadioGroup::setItemIndex(int index)
@@ -114,4 +114,4 @@ QRadioButton *RadioGroup::button(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
 }
 
-} // namespace kxcfg
+} // namespace platform

@@ -1,0 +1,124 @@
+#include "qt_dialogs.h"
+
+#include "platform/time_source.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace platform {
+
+namespace {
+
+QWidget *parentWindow()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::activeWindow()
+                                                                     : nullptr;
+}
+
+QMessageBox::Icon iconOf(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Custom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap
+{
+    MsgButton ours;
+    QMessageBox::StandardButton qt;
+    ModalResult result;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+};
+
+QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+{
+    auto *box = new QMessageBox(parentWindow());
+    box->setIcon(iconOf(kind));
+    box->setWindowTitle(caption.isEmpty() ? captionOf(kind) : caption);
+    box->setText(text);
+    QMessageBox::StandardButtons qtButtons;
+    for (const ButtonMap &b : kButtons) {
+        if (buttons & b.ours)
+            qtButtons |= b.qt;
+    }
+    box->setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
+    return box;
+}
+
+} // namespace
+
+void QtDialogs::installAsDefault()
+{
+    static QtDialogs qt;
+    setDefaultDialogs(&qt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// QtDialogs
+
+int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+{
+    QMessageBox *box = makeBox(text, kind, buttons, caption);
+    const int answer = box->exec();
+    delete box;
+    for (const ButtonMap &b : kButtons) {
+        if (answer == b.qt)
+            return b.result;
+    }
+    return mrCancel;
+}
+
+void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption)
+{
+    post([text, kind, caption]() {
+        QMessageBox *box = makeBox(text, kind, mbOK, caption);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->open();
+    });
+}
+
+bool QtDialogs::input(const QString &caption, const QString &prompt, QString &value, bool password)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parentWindow(), caption, prompt,
+                                                 password ? QLineEdit::Password : QLineEdit::Normal,
+                                                 value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
+}
+
+QString QtDialogs::openFileName(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
+}
+
+QString QtDialogs::saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                                const QString &defaultSuffix, bool confirmOverwrite)
+{
+    QFileDialog dlg(parentWindow(), caption, folder, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (!defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+} // namespace platform
