@@ -6,7 +6,7 @@
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/report/block_report.h"
 #include "kxcfg/widgets/check_list_box.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +41,7 @@ MappedField flag(bool &m, QCheckBox *b)
 }
 
 // An item of a radio group; a value that names no item leaves the selection as it is.
-MappedField item(int &m, RadioGroup *g)
+MappedField item(int &m, platform::RadioGroup *g)
 {
     return {&m, {g},
             [&m, g] {
@@ -52,7 +52,7 @@ MappedField item(int &m, RadioGroup *g)
 }
 
 // The second item of a radio group of two.
-MappedField secondItem(bool &m, RadioGroup *g)
+MappedField secondItem(bool &m, platform::RadioGroup *g)
 {
     return {&m, {g}, [&m, g] { g->setItemIndex(m ? 1 : 0); }, [&m, g] { m = g->itemIndex() == 1; }};
 }
@@ -265,7 +265,7 @@ void BlockFormMapping::show(int block, ConfigBlocks &values)
         std::vector<std::unique_ptr<QSignalBlocker>> quiet;
         for (const MappedField &m : list) {
             for (QWidget *c : m.controls) {
-                if (qobject_cast<QCheckBox *>(c) || qobject_cast<RadioGroup *>(c))
+                if (qobject_cast<QCheckBox *>(c) || qobject_cast<platform::RadioGroup *>(c))
                     quiet.push_back(std::make_unique<QSignalBlocker>(c));
             }
         }

@@ -1,6 +1,6 @@
 #include "control_defaults.h"
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,9 +38,9 @@ void ControlDefaults::remember(QWidget *root, const QList<QWidget *> &keep)
             m_boxes.append({b, b->isChecked()});
         } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
             // The buttons of a radio group go with the group's selection.
-            if (!qobject_cast<RadioGroup *>(r->parentWidget()))
+            if (!qobject_cast<platform::RadioGroup *>(r->parentWidget()))
                 m_radios.append({r, r->isChecked()});
-        } else if (auto *g = qobject_cast<RadioGroup *>(w)) {
+        } else if (auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             m_groups.append({g, g->itemIndex()});
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
             m_lists.append({c, c->currentIndex()});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,7 +39,7 @@ private:
     QList<Saved<QPlainTextEdit, QString>> m_memos;
     QList<Saved<QCheckBox, bool>> m_boxes;
     QList<Saved<QRadioButton, bool>> m_radios;
-    QList<Saved<RadioGroup, int>> m_groups;
+    QList<Saved<platform::RadioGroup, int>> m_groups;
     QList<Saved<QComboBox, int>> m_lists;
 };
 

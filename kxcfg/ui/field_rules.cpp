@@ -1,7 +1,7 @@
 #include "field_rules.h"
 
 #include "kxcfg/blocks/device_info.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 
 #include <QCheckBox>

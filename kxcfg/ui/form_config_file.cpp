@@ -4,7 +4,7 @@
 #include "control_defaults.h"
 #include "field_rules.h"
 #include "form_rules.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 #include "write_start.h"
 
@@ -48,7 +48,7 @@ ConfigValues FormConfigFile::values() const
         int number = 0;
         if (const auto *e = qobject_cast<QLineEdit *>(w))
             text = e->text();
-        else if (const auto *g = qobject_cast<RadioGroup *>(w))
+        else if (const auto *g = qobject_cast<platform::RadioGroup *>(w))
             number = g->itemIndex();
         else if (const auto *c = qobject_cast<QComboBox *>(w))
             number = c->currentIndex();
@@ -111,7 +111,7 @@ QString FormConfigFile::check(const ConfigValues &values) const
         bool fits = true;
         if (const auto *e = qobject_cast<QLineEdit *>(w)) {
             fits = text.size() <= e->maxLength() && m_fields.accepts(e, text);
-        } else if (const auto *g = qobject_cast<RadioGroup *>(w)) {
+        } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
             // The work modes a module does not offer cannot be chosen.
             if (fits && number >= 0 && g == m_form.rgTryb)
@@ -131,7 +131,7 @@ QString FormConfigFile::check(const ConfigValues &values) const
 QString FormConfigFile::checkSelections() const
 {
     for (const ConfigKey &k : configFileKeys()) {
-        const auto *g = qobject_cast<RadioGroup *>(m_form.control(k.control));
+        const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
         if (g && g->itemIndex() >= 0 && !g->isItemEnabled(g->itemIndex()))
             return QStringLiteral("wartość \"%1\" klucza %2 nie jest dostępna dla tego urządzenia w polu \"%3\"")
                 .arg(g->itemIndex())
@@ -145,7 +145,7 @@ void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
     QWidget *w = m_form.control(k.control);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
-    } else if (auto *g = qobject_cast<RadioGroup *>(w)) {
+    } else if (auto *g = qobject_cast<platform::RadioGroup *>(w)) {
         g->setItemIndex(number);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         if (c->count() > 0)

@@ -2,7 +2,7 @@
 
 #include "kxcfg/blocks/device_info.h"
 #include "field_rules.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/widgets/widget_lists.h"
@@ -40,9 +40,9 @@ FormRules::FormRules(TfrmGPRS1 &form, const DeviceInfo &device, FieldRules &fiel
 void FormRules::install()
 {
     TfrmGPRS1 &f = m_form;
-    connect(f.rgTryb, &RadioGroup::itemIndexChanged, this, [this] { rgTrybClick(); });
-    connect(f.rgTimeGet, &RadioGroup::itemIndexChanged, this, [this] { rgTimeGetClick(); });
-    connect(f.rgPulseMode, &RadioGroup::itemIndexChanged, this, [this] { rgPulseModeClick(); });
+    connect(f.rgTryb, &platform::RadioGroup::itemIndexChanged, this, [this] { rgTrybClick(); });
+    connect(f.rgTimeGet, &platform::RadioGroup::itemIndexChanged, this, [this] { rgTimeGetClick(); });
+    connect(f.rgPulseMode, &platform::RadioGroup::itemIndexChanged, this, [this] { rgPulseModeClick(); });
     connect(f.cbRemoteProducer, &QComboBox::currentIndexChanged, this, [this] { cbRemoteProducerChange(); });
 
     m_boxRules = {

@@ -1,6 +1,6 @@
 #include "form_state.h"
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/ini_file.h"
 
@@ -72,7 +72,7 @@ void FormStorage::addItem(QWidget *control, Property property, std::function<QSt
 
 void FormStorage::add(QLineEdit *edit) { addItem(edit, Property::Text); }
 
-void FormStorage::add(RadioGroup *group) { addItem(group, Property::ItemIndex); }
+void FormStorage::add(platform::RadioGroup *group) { addItem(group, Property::ItemIndex); }
 
 void FormStorage::add(QCheckBox *box) { addItem(box, Property::Checked); }
 
@@ -128,7 +128,7 @@ bool FormStorage::restore(QString *error)
         }
         case Property::ItemIndex: {
             int index = 0;
-            if (auto *rg = qobject_cast<RadioGroup *>(w)) {
+            if (auto *rg = qobject_cast<platform::RadioGroup *>(w)) {
                 if (readInt(ini, s, key, &index) && index >= -1 && index < rg->count())
                     rg->setItemIndex(index);
             } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
@@ -173,7 +173,7 @@ bool FormStorage::save(QString *error)
             ini.writeString(s, key, e->text());
         } else if (auto *c = qobject_cast<QCheckBox *>(w); c && item.property == Property::Checked) {
             ini.writeBool(s, key, c->isChecked());
-        } else if (auto *rg = qobject_cast<RadioGroup *>(w)) {
+        } else if (auto *rg = qobject_cast<platform::RadioGroup *>(w)) {
             ini.writeInteger(s, key, rg->itemIndex());
         } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
             // An editable list whose text is not its current item's holds a typed choice.

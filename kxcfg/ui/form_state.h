@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QList>
 #include <QPointer>
@@ -34,7 +34,7 @@ public:
     QString iniFileName() const { return m_path; }
 
     void add(QLineEdit *edit);       // "<name>_Text"
-    void add(RadioGroup *group);     // "<name>_ItemIndex"
+    void add(platform::RadioGroup *group);     // "<name>_ItemIndex"
     void add(QCheckBox *box);        // "<name>_Checked"
     void add(QComboBox *box);        // "<name>_ItemIndex"
     // A combo box whose choice is kept by its item's text beside its index: on restore the item

@@ -8,7 +8,7 @@
 #include "form_rules.h"
 #include "meter_readouts.h"
 #include "kxcfg/link/modem_dialer.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 #include "tfrm_templates.h"
 #include "write_start.h"

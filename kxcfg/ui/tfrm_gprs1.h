@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "kxcfg/blocks/device_info.h"
 #include "form_state.h"
@@ -128,12 +128,12 @@ public:
     TfrmTemplates *frmTemplates = nullptr;
 
     // --- session strip
-    RadioGroup *rgInterface = nullptr;
-    RadioGroup *rgMode = nullptr;
+    platform::RadioGroup *rgInterface = nullptr;
+    platform::RadioGroup *rgMode = nullptr;
     QGroupBox *gbCOM = nullptr;
     platform::SerialPortPicker *cbCOM = nullptr;
     QPushButton *btnOdswiez = nullptr;
-    RadioGroup *rgWybieranie = nullptr;
+    platform::RadioGroup *rgWybieranie = nullptr;
     QLabel *lblIP = nullptr;
     QLineEdit *edIP = nullptr;
     QLabel *lblConfigPort = nullptr;
@@ -156,7 +156,7 @@ public:
 
     // --- configuration view
     QGroupBox *gbCfg = nullptr;
-    RadioGroup *rgTryb = nullptr;
+    platform::RadioGroup *rgTryb = nullptr;
     QTabWidget *PCTRL = nullptr;
     QPushButton *btnProg = nullptr;
     QCheckBox *cbMakeRaport = nullptr;
@@ -207,7 +207,7 @@ public:
     QWidget *pgTIME = nullptr;
     QGroupBox *gbGetTime = nullptr;
     QCheckBox *cbGetTime = nullptr;
-    RadioGroup *rgTimeServer = nullptr;
+    platform::RadioGroup *rgTimeServer = nullptr;
     QLabel *lblGetTimeIP = nullptr;
     QLineEdit *edGetTimeIP = nullptr;
     QLabel *lblGetTimePort = nullptr;
@@ -219,13 +219,13 @@ public:
     QCheckBox *cbPulseSynch = nullptr;
     QLabel *lblPulseLength = nullptr;
     QLineEdit *edPulseLength = nullptr;
-    RadioGroup *rgPulseType = nullptr;
-    RadioGroup *rgPulseMode = nullptr;
+    platform::RadioGroup *rgPulseType = nullptr;
+    platform::RadioGroup *rgPulseMode = nullptr;
     QLabel *lblFirstPulseHour = nullptr;
     QLineEdit *edFirstPulseHour = nullptr;
     QLabel *lblPulseRepeatInterval = nullptr;
     QComboBox *edPulseRepeatInterval = nullptr;
-    RadioGroup *rgTimeGet = nullptr;
+    platform::RadioGroup *rgTimeGet = nullptr;
     QGroupBox *gbTimeGet = nullptr;
     QLabel *lblGetTimeIP13 = nullptr;
     QLineEdit *edGetTimeIP13 = nullptr;

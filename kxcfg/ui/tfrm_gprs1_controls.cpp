@@ -5,7 +5,7 @@
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/widgets/form_builder.h"
 #include "kxcfg/widgets/gradient_bar.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
 #include "kxcfg/blocks/text_table.h"
 
@@ -164,9 +164,9 @@ void TfrmGPRS1::buildSessionStrip()
     c5->addWidget(Memo1);
     c5->addStretch(1);
 
-    connect(rgInterface, &RadioGroup::itemIndexChanged, this, [this] { rgInterfaceClick(); });
-    connect(rgWybieranie, &RadioGroup::itemIndexChanged, this, [this] { rgInterfaceClick(); });
-    connect(rgMode, &RadioGroup::itemIndexChanged, this, [this] { rgModeClick(); });
+    connect(rgInterface, &platform::RadioGroup::itemIndexChanged, this, [this] { rgInterfaceClick(); });
+    connect(rgWybieranie, &platform::RadioGroup::itemIndexChanged, this, [this] { rgInterfaceClick(); });
+    connect(rgMode, &platform::RadioGroup::itemIndexChanged, this, [this] { rgModeClick(); });
 }
 
 // ---------------------------------------------------------------------------------------------

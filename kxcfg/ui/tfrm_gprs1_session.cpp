@@ -9,7 +9,7 @@
 #include "diagnostics.h"
 #include "kxcfg/widgets/gradient_bar.h"
 #include "kxcfg/link/kx_log.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 #include "write_start.h"
 

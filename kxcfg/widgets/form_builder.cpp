@@ -1,7 +1,7 @@
 #include "form_builder.h"
 
 #include "gradient_bar.h"
-#include "radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,10 +123,10 @@ QWidget *page(const QString &name, QTabWidget *tabs, const QString &title)
     return p;
 }
 
-RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
+platform::RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
                        const QStringList &items, int columns)
 {
-    return named(name, new RadioGroup(title, items, columns, parent));
+    return named(name, new platform::RadioGroup(title, items, columns, parent));
 }
 
 QGridLayout *grid(QWidget *w)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/widgets/widget_lists.h"
 #include <QString>
@@ -49,7 +49,7 @@ QFrame *panel(const QString &name, QWidget *parent);
 QTabWidget *tabWidget(const QString &name, QWidget *parent);
 // A new page at the end of tabs.
 QWidget *page(const QString &name, QTabWidget *tabs, const QString &title);
-RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
+platform::RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
                        const QStringList &items, int columns = 1);
 
 // A grid of label and field rows with the forms' compact spacing, set on w (or nested in

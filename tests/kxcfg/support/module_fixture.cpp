@@ -3,7 +3,7 @@
 #include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/blocks/device_info.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 #include "sim/kx/kx_module_sim.h"
 

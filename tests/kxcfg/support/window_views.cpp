@@ -1,6 +1,6 @@
 #include "window_views.h"
 
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/tfrm_gprs1.h"
 
 #include <QAbstractButton>

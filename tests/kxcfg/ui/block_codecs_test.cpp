@@ -6,7 +6,7 @@
 #include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/ui/form_rules.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/ui/write_start.h"
 
@@ -197,7 +197,7 @@ TEST_F(BlockCodecsTest, ABlockReadRunsItsRulesOnceItIsShown)
     int toggles = 0;
     int modeChanges = 0;
     QObject::connect(f->cbPing, &QCheckBox::toggled, f.get(), [&toggles] { ++toggles; });
-    QObject::connect(f->rgTryb, &RadioGroup::itemIndexChanged, f.get(), [&modeChanges] { ++modeChanges; });
+    QObject::connect(f->rgTryb, &platform::RadioGroup::itemIndexChanged, f.get(), [&modeChanges] { ++modeChanges; });
     QByteArray b = sampleBlock(105, 1);
     b[0] = 0;                                         // GPRS without the CSD window
     b.replace(79, 8, hex("00 00 00 00 00 00 00 00")); // no network control

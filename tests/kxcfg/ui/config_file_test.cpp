@@ -6,7 +6,7 @@
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/ui/form_config_file.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/tfrm_templates.h"
 
 #include "platform/win1250.h"

@@ -2,7 +2,7 @@
 #include "tests/kxcfg/support/module_fixture.h"
 
 #include "kxcfg/ui/field_rules.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/dialogs.h"
 

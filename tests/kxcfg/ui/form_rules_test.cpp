@@ -4,7 +4,7 @@
 
 #include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/ui/form_rules.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/dialogs.h"
 

@@ -1,5 +1,5 @@
 #include "kxcfg/ui/form_state.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/ini_file.h"
 
@@ -53,7 +53,7 @@ struct Form
     QWidget w;
     QLineEdit *edName = new QLineEdit(&w);
     QLineEdit *edSecret = new QLineEdit(&w);
-    RadioGroup *rgChoice = new RadioGroup(&w);
+    platform::RadioGroup *rgChoice = new platform::RadioGroup(&w);
     QCheckBox *cbFlag = new QCheckBox(&w);
     QComboBox *cbList = new QComboBox(&w);
     QComboBox *cbPort = new QComboBox(&w);

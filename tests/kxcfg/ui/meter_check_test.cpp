@@ -5,7 +5,7 @@
 
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/meter_readouts.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 #include "meter/lzqj.h"
 #include "sim/kx/kx_module_sim.h"

@@ -18,7 +18,7 @@
 #include "platform/dialogs.h"
 #include "sim/kx/meter_port_link.h"
 #include "sim/meter/meter_sim.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/ui/tfrm_gprs1.h"

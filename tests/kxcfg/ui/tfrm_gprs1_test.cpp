@@ -2,7 +2,7 @@
 
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/widgets/gradient_bar.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/ui/tfrm_gprs1.h"

@@ -3,7 +3,7 @@
 #include "tests/kxcfg/support/module_fixture.h"
 
 #include "kxcfg/link/config_session.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "tests/support/wait.h"
 
 #include <QComboBox>

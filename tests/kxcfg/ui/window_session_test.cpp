@@ -5,7 +5,7 @@
 #include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/link/config_session.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
 
 #include "platform/port.h"

@@ -4,7 +4,7 @@
 #include "sim/kx/kx_sample_blocks.h"
 
 #include "kxcfg/ui/block_codecs.h"
-#include "kxcfg/widgets/radio_group.h"
+#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/write_start.h"
 
 #include <QCheckBox>
