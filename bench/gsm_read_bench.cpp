@@ -109,7 +109,7 @@ int main(int argc, char **argv)
         Baud = std::max(300, atoi(argv[3]));
 
     platform::DialogRecorder quiet; // no message boxes in a benchmark
-    sim::GsmModuleSim module(gsm::Build::XJ, 103);
+    sim::GsmModuleSim module(sim::GsmModuleSim::Family::XJ, 103);
     module.setRequireLogin(true);
     module.setLogEntries(events);
     CountingLink link;

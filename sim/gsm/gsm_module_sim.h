@@ -1,12 +1,14 @@
 #pragma once
 
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsm_sim_frame.h"
+#include "gsm_sim_records.h"
+
 #include "sim/common/sim_link.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <optional>
 
 namespace sim {
@@ -35,11 +37,12 @@ class GsmModuleSim : public QObject
 {
     Q_OBJECT
 public:
-    // firmware: 102 or 103 for the XJ build, 1200 for the KX build.
-    GsmModuleSim(gsm::Build build, int firmware, QObject *parent = nullptr);
+    using Family = gsmrec::Family;
+    // firmware: 102 or 103 for the XJ family, 1200 for the KX family.
+    GsmModuleSim(Family family, int firmware, QObject *parent = nullptr);
 
     void attach(SimLink *link);
-    gsm::Build build() const { return m_build; }
+    Family family() const { return m_family; }
     int firmware() const { return m_firmware; }
 
     // Log-in needed before reads and writes (a TCP link).
@@ -58,11 +61,12 @@ public:
     QString stateText() const;
     bool setStateText(const QByteArray &text, QString *error = nullptr);
 
-    // The module's record of a block, as it would answer a read.
-    QByteArray blockImage(quint8 block) const { return m_records.blockImage(block, m_build, m_firmware); }
-    gsm::GsmRecords &records() { return m_records; }
-    // The factory records of a module of this build and firmware.
-    static gsm::GsmRecords factoryRecords(gsm::Build build, int firmware);
+    // The module's record of a block, as it would answer a read (empty for no such block).
+    QByteArray blockImage(quint8 block) const;
+    // Replaces a block's record; false (nothing changed) unless it has the block's size.
+    bool setBlockImage(quint8 block, const QByteArray &image);
+    // The records of a module of this family and firmware as it leaves the factory.
+    void factoryReset();
 
     GsmSimFaults faults;
 
@@ -82,11 +86,13 @@ private:
     QByteArray logPage(int page) const;
     void storeState();
 
-    gsm::Build m_build;
+    static constexpr int BlockCount = 16; // 0x00..0x0F
+
+    Family m_family;
     int m_firmware;
-    gsm::GsmRecords m_records;
+    std::array<QByteArray, BlockCount> m_blocks;
     QPointer<SimLink> m_link;
-    gsm::FrameReceiver m_receiver;
+    gsmlink::RequestReader m_receiver;
     bool m_requireLogin = false;
     bool m_loggedIn = false;
     int m_logEntries = 0;
@@ -94,7 +100,7 @@ private:
     int m_requestsAnswered = 0;
     QByteArray m_previousAnswer;
     QString m_stateFile;
-    std::optional<QString> m_password; // the password given, kept over loaded records
+    std::optional<QByteArray> m_password; // the password given, kept over loaded records
 };
 
 } // namespace sim

@@ -65,15 +65,15 @@ int main(int argc, char **argv)
     const QString b = p.value(build).toLower();
     if (b != QLatin1String("xj") && b != QLatin1String("kx"))
         return fail(QStringLiteral("--build must be xj or kx"));
-    const gsm::Build gsmBuild = b == QLatin1String("xj") ? gsm::Build::XJ : gsm::Build::KX;
+    const sim::GsmModuleSim::Family family = b == QLatin1String("xj") ? sim::GsmModuleSim::Family::XJ : sim::GsmModuleSim::Family::KX;
     int fw = 1200;
-    if (gsmBuild == gsm::Build::XJ) {
+    if (family == sim::GsmModuleSim::Family::XJ) {
         const QString f = p.value(firmware);
         if (f != QLatin1String("0102") && f != QLatin1String("0103"))
             return fail(QStringLiteral("--firmware must be 0102 or 0103"));
         fw = f == QLatin1String("0102") ? 102 : 103;
     }
-    sim::GsmModuleSim module(gsmBuild, fw);
+    sim::GsmModuleSim module(family, fw);
     int n = 0;
     if (!number(logEntries, 10, &n))
         return fail(QStringLiteral("--log-entries needs a number"));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "kxcfg/link/receive_assembler.h"
+#include "kx_sim_frame.h"
+
 #include "sim/common/sim_link.h"
 
 #include <QByteArray>
@@ -105,7 +106,7 @@ private:
     void reset();
 
     SimLink *m_link;
-    kxcfg::ReceiveAssembler m_assembler;
+    kx::RequestReader m_assembler;
     QByteArray m_wordTail; // the last bytes received, where the wake-up word is looked for
     std::array<QByteArray, BlockCount> m_blocks;
     QByteArray m_password;
