@@ -97,9 +97,13 @@ class TcpServerLink : public SimLink
     Q_OBJECT
 public:
     explicit TcpServerLink(QObject *parent = nullptr);
-    // "127.0.0.1:PORT" or "PORT"; port 0 picks a free one. False with a message on failure.
+    // "HOST:PORT" or "PORT" (host 127.0.0.1); port 0 picks a free one. A host name binds the
+    // address it resolves to (an IPv4 one when it has one); an IPv6 address goes in brackets.
+    // False with a message on failure.
     bool listen(const QString &address, QString *error = nullptr);
     quint16 serverPort() const;
+    // The address really bound, as "ADDRESS:PORT" ("[ADDRESS]:PORT" for IPv6).
+    QString boundAddress() const;
     bool isAttached() const override;
 
 protected:
