@@ -65,6 +65,46 @@ void SimLink::send(const QByteArray &bytes)
     }
 }
 
+int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int leadMs, std::function<bool()> leaving)
+{
+    const int n = ++m_replies;
+    if (f.silent || (f.silentAfter > 0 && n > f.silentAfter) || TransportFaults::hits(f.dropReply, n))
+        return n;
+    QByteArray bytes = reply;
+    if (TransportFaults::hits(f.noiseReply, n))
+        bytes.prepend(f.noiseBytes.isEmpty() ? QByteArray::fromHex("1327ff00") : f.noiseBytes);
+    if (TransportFaults::hits(f.duplicateReply, n))
+        bytes += bytes;
+    const bool split = TransportFaults::hits(f.splitReply, n);
+    const bool close = f.closeAfter > 0 && n >= f.closeAfter;
+    QPointer<SimLink> self(this);
+    auto transmit = [self, bytes, split, close, leaving]() {
+        if (!self || (leaving && !leaving()))
+            return;
+        if (split) {
+            for (char c : bytes)
+                self->send(QByteArray(1, c));
+        } else {
+            self->send(bytes);
+        }
+        if (!close)
+            return;
+        // Let the reply leave first: at a paced speed that takes its time on the line;
+        // otherwise what was written leaves before the link goes, and it goes now, before
+        // another request can be answered.
+        if (self->baud() > 0)
+            platform::post(self, [self]() { if (self) self->drop(); }, int(bytes.size() * 10000LL / self->baud()) + 20);
+        else
+            self->drop();
+    };
+    const int wait = leadMs + (TransportFaults::hits(f.delayReply, n) ? f.delayMs : 0);
+    if (wait > 0)
+        platform::post(this, transmit, wait);
+    else
+        transmit();
+    return n;
+}
+
 void SimLink::pump()
 {
     if (m_pacer)

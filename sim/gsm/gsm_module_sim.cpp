@@ -159,53 +159,22 @@ QByteArray GsmModuleSim::logPage(int page) const
 
 void GsmModuleSim::answer(quint8 channel, const QByteArray &payload)
 {
-    if (faults.silent || (faults.silentAfter >= 0 && m_requestsAnswered >= faults.silentAfter))
+    if (!m_link)
         return;
-    ++m_requestsAnswered;
-    if (faults.dropAfter >= 0 && answersSent >= faults.dropAfter) {
-        if (m_link)
-            m_link->drop();
-        return;
-    }
-    const int number = ++answersSent;
+    const int number = m_link->repliesMade() + 1;
     const QByteArray sent = number == faults.shortAnswer ? payload.left(payload.size() - 1) : payload;
     const QByteArray frame = answerFrame(channel, sent, number == faults.badFcsAnswer);
     QByteArray chunk;
-    if (faults.garbage)
-        chunk += QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(Flag) + char(Flag);
     if (faults.join && !m_previousAnswer.isEmpty())
         chunk += m_previousAnswer;
     if (number == faults.damagedCopyBefore)
         chunk += answerFrame(channel, sent, true);
     chunk += frame;
     m_previousAnswer = frame;
-    if (faults.answerDelayMs > 0) {
-        QPointer<GsmModuleSim> self(this);
-        platform::post(this, [self, chunk]() {
-            if (self)
-                self->transmit(chunk);
-        }, faults.answerDelayMs);
-    } else {
-        transmit(chunk);
-    }
-}
-
-void GsmModuleSim::transmit(const QByteArray &bytes)
-{
-    if (!m_link)
-        return;
-    if (!faults.split || bytes.size() < 2) {
-        m_link->send(bytes);
-        return;
-    }
-    const qsizetype half = bytes.size() / 2;
-    m_link->send(bytes.left(half));
-    const QByteArray rest = bytes.mid(half);
-    QPointer<SimLink> link = m_link;
-    platform::post(this, [link, rest]() {
-        if (link)
-            link->send(rest);
-    }, 5);
+    TransportFaults line = faults;
+    if (line.noiseBytes.isEmpty())
+        line.noiseBytes = QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(Flag) + char(Flag); // and an empty frame
+    m_link->sendReply(chunk, line);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,20 +13,14 @@
 
 namespace sim {
 
-// Fault switches of the simulated GSM module.
-struct GsmSimFaults
+// The line's faults (see TransportFaults) and the module's own; answers are numbered from 1.
+struct GsmSimFaults : TransportFaults
 {
-    bool silent = false;        // takes the link but never answers
-    int silentAfter = -1;       // answers this many requests, then falls silent
-    int badFcsAnswer = 0;       // answer number N (from 1) goes out with a damaged checksum
+    int badFcsAnswer = 0;       // answer number N goes out with a damaged checksum
     int damagedCopyBefore = 0;  // answer number N follows a copy of itself with a damaged checksum
     int shortAnswer = 0;        // answer number N lacks its last byte (its checksum is right)
-    bool split = false;         // every answer in two chunks, 5 ms apart
     bool join = false;          // every answer in one chunk behind a repeat of the previous answer
-    bool garbage = false;       // noise and an empty frame before every answer
     int refuseWriteBlock = -1;  // writes of this block are answered "refused"
-    int dropAfter = -1;         // after this many answers the link is dropped instead of answering
-    int answerDelayMs = 0;      // pause before each answer
 };
 
 // A GSM module as the configurators see it: it answers read, write, save, factory-settings,
@@ -72,7 +66,7 @@ public:
 
     // What happened, for tests.
     QList<QByteArray> requests; // payloads of the requests received, in order
-    int answersSent = 0;
+    int repliesSent() const { return m_link ? m_link->repliesMade() : 0; }
     int savesDone = 0;
     int factoryResets = 0;
     int logClears = 0;
@@ -82,7 +76,6 @@ private:
     void onReceived(const QByteArray &bytes);
     void onRequest(quint8 channel, const QByteArray &payload);
     void answer(quint8 channel, const QByteArray &payload);
-    void transmit(const QByteArray &bytes);
     QByteArray logPage(int page) const;
     void storeState();
 
@@ -97,7 +90,6 @@ private:
     bool m_loggedIn = false;
     int m_logEntries = 0;
     int m_logPage = 0;
-    int m_requestsAnswered = 0;
     QByteArray m_previousAnswer;
     QString m_stateFile;
     std::optional<QByteArray> m_password; // the password given, kept over loaded records

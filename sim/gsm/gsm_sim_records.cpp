@@ -66,7 +66,7 @@ QByteArray factoryImage(quint8 block, Family family, int firmware)
     case Token: putText(b, 0, 13, "1234567890123"); break;
     case Config:
         if (kx) {
-            b[0] = 1; // work mode "GPRS"
+            b[0] = 1;           // work mode "GPRS"
             putU16(b, 3, 4800); // meter speed
         }
         break;

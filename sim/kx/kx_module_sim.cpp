@@ -354,45 +354,18 @@ void KxModuleSim::command(const QByteArray &data)
 
 void KxModuleSim::reply(quint8 type, const QByteArray &data)
 {
-    const int n = ++m_replyCount;
-    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter))
-        return;
-    if (faults.dropReply == n)
-        return;
+    const int n = m_link->repliesMade() + 1;
     QByteArray bytes = kx::answerFrame(type, data);
     if (faults.badCrcReply == n)
         bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x5A);
     if (faults.badEndReply == n)
         bytes[bytes.size() - 1] = char(0x55);
-    if (faults.noiseReply == n) {
-        // With a start byte: 0xAA, a valid reply type and a length that runs into the real frame.
-        bytes.prepend(faults.noiseWithStart ? QByteArray::fromHex("13aa040003") : QByteArray::fromHex("1327ff00"));
+    TransportFaults line = faults;
+    if (faults.noiseWithStart && line.noiseBytes.isEmpty()) {
+        // A start byte 0xAA, a valid reply type and a length that runs into the real frame.
+        line.noiseBytes = QByteArray::fromHex("13aa040003");
     }
-    if (faults.duplicateReply == n)
-        bytes += bytes;
-
-    auto transmit = [this, bytes, n]() {
-        if (faults.split) {
-            for (char c : bytes)
-                m_link->send(QByteArray(1, c));
-        } else {
-            m_link->send(bytes);
-        }
-        if (faults.closeAfter > 0 && n >= faults.closeAfter) {
-            // Let the reply leave first: at a paced speed that takes its time on the line;
-            // otherwise the link lets what was written leave before it goes, and it goes now,
-            // before another request can be answered.
-            if (m_link->baud() > 0)
-                platform::post(this, [this]() { m_link->drop(); },
-                               int(bytes.size() * 10000LL / m_link->baud()) + 20);
-            else
-                m_link->drop();
-        }
-    };
-    if (faults.delayReply == n && faults.delayMs > 0)
-        platform::post(this, transmit, faults.delayMs);
-    else
-        transmit();
+    m_link->sendReply(bytes, line);
 }
 
 } // namespace sim

@@ -6,7 +6,8 @@ namespace {
 
 bool isRequestType(quint8 type)
 {
-    return type == ReadBlock || type == WriteBlock || type == Command || type == Password || type == KeepAlive;
+    return type == ReadBlock || type == WriteBlock || type == Command || type == Password ||
+           type == KeepAlive;
 }
 
 quint16 be16(const QByteArray &b, qsizetype at)
@@ -63,7 +64,8 @@ QList<RequestReader::Request> RequestReader::feed(const QByteArray &bytes)
         if (m_buf.size() - start < total)
             break;
         const QByteArray body = m_buf.mid(start + 1, 3 + n);
-        const bool good = quint8(m_buf[start + total - 1]) == Delimiter && be16(m_buf, start + 4 + n) == crc16(body);
+        const bool good =
+            quint8(m_buf[start + total - 1]) == Delimiter && be16(m_buf, start + 4 + n) == crc16(body);
         if (!good) {
             pos = start + 1;
             continue;

@@ -362,12 +362,17 @@ TEST(GsmExchange, NoisyLinesStillCompleteTheRead)
     };
     const QString checksum = QStringLiteral("Nieprawidłowa suma kontrolna ramki!");
     const Case cases[] = {
-        {"split", [](sim::GsmSimFaults &f) { f.split = true; }, 0, {kReadOk}},
-        {"garbage", [](sim::GsmSimFaults &f) { f.garbage = true; }, 0, {kReadOk}},
+        {"split", [](sim::GsmSimFaults &f) { f.splitReply = sim::TransportFaults::Every; }, 0, {kReadOk}},
+        {"garbage", [](sim::GsmSimFaults &f) { f.noiseReply = sim::TransportFaults::Every; }, 0, {kReadOk}},
         {"joined", [](sim::GsmSimFaults &f) { f.join = true; }, 15, {kReadOk}},
         {"damaged copy first", [](sim::GsmSimFaults &f) { f.damagedCopyBefore = 4; }, 0, {checksum, kReadOk}},
-        {"all of them", [](sim::GsmSimFaults &f) { f.split = f.garbage = f.join = true; f.damagedCopyBefore = 7; }, 15,
-         {checksum, kReadOk}},
+        {"all of them",
+         [](sim::GsmSimFaults &f) {
+             f.splitReply = f.noiseReply = sim::TransportFaults::Every;
+             f.join = true;
+             f.damagedCopyBefore = 7;
+         },
+         15, {checksum, kReadOk}},
     };
     for (const Case &c : cases) {
         GsmRig rig(Build::KX, 1200);
@@ -455,7 +460,7 @@ TEST(GsmExchange, ADropInTheMiddleIsReported)
     for (const Case &c : cases) {
         GsmRig rig(Build::XJ, 103);
         rig.port.setBehaveAs(platform::Port::Kind::Tcp);
-        rig.module.faults.dropAfter = 2;
+        rig.module.faults.closeAfter = 2;
         rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
         c.start(rig);
         ASSERT_TRUE(rig.finish()) << c.name;

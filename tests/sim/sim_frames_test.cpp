@@ -7,7 +7,10 @@
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 } // namespace
 
@@ -100,9 +103,10 @@ TEST(GsmSimRecords, SizesOfTheLayouts)
 {
     using sim::gsmrec::Family;
     // block: XJ firmware 102, XJ 103, KX
-    const int sizes[16][3] = {{39, 39, 39}, {86, 86, 86},   {13, 13, 13},   {58, 59, 61}, {73, 73, 73}, {8, 8, 8},
-                              {37, 37, 37}, {4, 4, 4},      {135, 135, 135}, {136, 136, 136}, {21, 21, 21},
-                              {4, 4, 4},    {69, 69, 72},   {240, 240, 240}, {3, 3, 3},   {9, 9, 9}};
+    const int sizes[16][3] = {{39, 39, 39},    {86, 86, 86},    {13, 13, 13}, {58, 59, 61},
+                              {73, 73, 73},    {8, 8, 8},       {37, 37, 37}, {4, 4, 4},
+                              {135, 135, 135}, {136, 136, 136}, {21, 21, 21}, {4, 4, 4},
+                              {69, 69, 72},    {240, 240, 240}, {3, 3, 3},    {9, 9, 9}};
     for (quint8 b = 0; b < 16; ++b) {
         EXPECT_EQ(sim::gsmrec::blockSize(b, Family::XJ, 102), sizes[b][0]) << int(b);
         EXPECT_EQ(sim::gsmrec::blockSize(b, Family::XJ, 103), sizes[b][1]) << int(b);
@@ -122,7 +126,8 @@ TEST(GsmSimRecords, FactoryFieldsWhereTheLayoutsPutThem)
     // time server: the address at 0 (XJ) or 1 (KX), the port 123 after its 65 bytes
     EXPECT_EQ(sim::gsmrec::factoryImage(0x0C, Family::XJ, 103).mid(65, 2), hex("7B 00"));
     EXPECT_EQ(sim::gsmrec::factoryImage(0x0C, Family::KX, 1200).mid(66, 2), hex("7B 00"));
-    EXPECT_EQ(sim::gsmrec::textOf(sim::gsmrec::factoryImage(0x0C, Family::KX, 1200).mid(1, 65)), QByteArray("pool.ntp.org"));
+    EXPECT_EQ(sim::gsmrec::textOf(sim::gsmrec::factoryImage(0x0C, Family::KX, 1200).mid(1, 65)),
+              QByteArray("pool.ntp.org"));
     // the KX configuration: meter speed 4800 at offset 3
     EXPECT_EQ(sim::gsmrec::factoryImage(0x03, Family::KX, 1200).mid(3, 2), hex("C0 12"));
 }

@@ -38,7 +38,7 @@ TEST(TcpServerLink, AddressForms)
         const char *boundPrefix;
     };
     const Case cases[] = {
-        {"0", true, "127.0.0.1:"},          // a port alone: the loopback
+        {"0", true, "127.0.0.1:"}, // a port alone: the loopback
         {"127.0.0.1:0", true, "127.0.0.1:"},
         {"[::1]:0", true, "[::1]:"},
         {"127.0.0.1:", false, ""},
@@ -55,7 +55,8 @@ TEST(TcpServerLink, AddressForms)
             continue; // a host without IPv6
         EXPECT_EQ(ok, c.ok) << c.address << " " << error.toStdString();
         if (ok)
-            EXPECT_TRUE(link.boundAddress().startsWith(QLatin1String(c.boundPrefix))) << link.boundAddress().toStdString();
+            EXPECT_TRUE(link.boundAddress().startsWith(QLatin1String(c.boundPrefix)))
+                << link.boundAddress().toStdString();
         else
             EXPECT_FALSE(error.isEmpty()) << c.address;
     }
