@@ -10,7 +10,9 @@
 //    the module sends (its answer frames, flags and escapes included), counted as it sends them.
 // The module takes the requests unpaced, so their wire time is in neither the time measured
 // nor the floor (which makes the ratio slightly worse than on a line); the TCP connection is
-// made on the loopback interface and counts nowhere. A read is timed from its command to the
+// made on the loopback interface and counts nowhere. The simulated module runs on a thread of its
+// own, as a module is a device of its own: what the window does between answers does not hold
+// up the module's line. A read is timed from its command to the
 // outcome being told. Arguments: runs (3), event-log entries (3000), line speed (115200); with
 // GSM_BENCH_GAPS set it also prints the mean time from an answer's last byte to the next request.
 #include "gsmcfg/gsm_exchange.h"
@@ -28,10 +30,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -43,15 +48,19 @@ class CountingLink : public sim::TcpServerLink
 {
 public:
     using sim::TcpServerLink::TcpServerLink;
-    qint64 bytesSent = 0;
-    double lastWrite = 0, gapSum = 0;
+    std::atomic<qint64> bytesSent = 0;
+    double lastWrite = 0, gapSum = 0; // on the module's thread
     int gaps = 0;
+    // From a request's arrival to the answer's last byte, beyond the answer's wire time.
+    double requestAt = 0, lateSum = 0;
+    qint64 answerBytes = 0;
 
 protected:
     void writeNow(const QByteArray &bytes) override
     {
         lastWrite = sim::lineClockMs();
         bytesSent += bytes.size();
+        answerBytes += bytes.size();
         sim::TcpServerLink::writeNow(bytes);
     }
 };
@@ -72,13 +81,16 @@ bool timeRead(CountingLink &link, const std::function<void()> &start, QObject *s
     QObject::connect(&guard, &QTimer::timeout, &loop, [&loop]() { loop.exit(1); });
     guard.start(120000);
     link.bytesSent = 0;
+    link.gapSum = link.lateSum = 0; // the module's thread is idle between reads
+    link.gaps = 0;
+    link.lastWrite = 0;
     QElapsedTimer t;
     t.start();
     start();
     if (loop.exec() != 0)
         return false;
     run->ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    run->floorMs = WaitsMs + static_cast<double>(link.bytesSent) * 10.0 * 1000.0 / Baud;
+    run->floorMs = WaitsMs + static_cast<double>(link.bytesSent.load()) * 10.0 * 1000.0 / Baud;
     return true;
 }
 
@@ -109,23 +121,49 @@ int main(int argc, char **argv)
         Baud = std::max(300, atoi(argv[3]));
 
     platform::DialogRecorder quiet; // no message boxes in a benchmark
-    sim::GsmModuleSim module(sim::GsmModuleSim::Family::XJ, 103);
-    module.setRequireLogin(true);
-    module.setLogEntries(events);
-    CountingLink link;
+    // The module and its end of the link live on the module's thread.
+    QThread moduleThread;
+    moduleThread.start();
+    QObject moduleSide;
+    moduleSide.moveToThread(&moduleThread);
+    std::unique_ptr<sim::GsmModuleSim> module;
+    std::unique_ptr<CountingLink> links;
     QString error;
-    if (!link.listen(QStringLiteral("127.0.0.1:0"), &error)) {
+    QMetaObject::invokeMethod(&moduleSide, [&]() {
+        module = std::make_unique<sim::GsmModuleSim>(sim::GsmModuleSim::Family::XJ, 103);
+        module->setRequireLogin(true);
+        module->setLogEntries(events);
+        links = std::make_unique<CountingLink>();
+        CountingLink &link = *links;
+        if (!link.listen(QStringLiteral("127.0.0.1:0"), &error))
+            return;
+        link.setBaud(Baud);
+        module->attach(&link);
+        QObject::connect(&link, &sim::SimLink::received, [&link]() {
+            const double now = sim::lineClockMs();
+            if (link.lastWrite > 0 && now - link.lastWrite < 50) {
+                link.gapSum += now - link.lastWrite;
+                link.lateSum += link.lastWrite - link.requestAt - static_cast<double>(link.answerBytes) * 10000.0 / Baud;
+                ++link.gaps;
+            }
+            link.requestAt = now;
+            link.answerBytes = 0;
+        });
+    }, Qt::BlockingQueuedConnection);
+    const auto stopModule = [&]() {
+        QMetaObject::invokeMethod(&moduleSide, [&]() {
+            module.reset();
+            links.reset();
+        }, Qt::BlockingQueuedConnection);
+        moduleThread.quit();
+        moduleThread.wait();
+    };
+    if (!error.isEmpty()) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error));
+        stopModule();
         return 1;
     }
-    link.setBaud(Baud);
-    module.attach(&link);
-    QObject::connect(&link, &sim::SimLink::received, [&link]() {
-        if (link.lastWrite > 0 && sim::lineClockMs() - link.lastWrite < 50) {
-            link.gapSum += sim::lineClockMs() - link.lastWrite;
-            ++link.gaps;
-        }
-    });
+    CountingLink &link = *links;
 
     gsm::GsmConnection gprs{true, {}, QStringLiteral("127.0.0.1"), link.serverPort(), {}};
     gsm::GsmExchange exchange(gsm::Build::XJ);
@@ -159,12 +197,17 @@ int main(int argc, char **argv)
                     [&]() { form.btnReadDeviceClick(); });
     const QString logTitle = QStringLiteral("GSM event-log read (%1 entries)").arg(events);
     ok = ok && bench(qPrintable(logTitle), [&]() { exchange.readLog(gprs, events); }, [&]() { form.btnReadLogClick(); });
+    const double meanGap = link.gapSum / std::max(1, link.gaps); // the module's thread is idle now
+    const double meanLate = link.lateSum / std::max(1, link.gaps);
+    stopModule();
     if (!ok) {
         std::fprintf(stderr, "a read did not complete\n");
         return 1;
     }
     if (qEnvironmentVariableIsSet("GSM_BENCH_GAPS"))
-        std::printf("mean gap from an answer's last byte to the next request: %.3f ms\n", link.gapSum / std::max(1, link.gaps));
+        std::printf("mean gap from an answer's last byte to the next request: %.3f ms\n", meanGap);
+    if (qEnvironmentVariableIsSet("GSM_BENCH_GAPS"))
+        std::printf("mean time from a request to its answer's last byte beyond the answer's wire time: %.3f ms\n", meanLate);
     const QStringList said = quiet.texts();
     const qsizetype failed = std::count_if(said.begin(), said.end(), [](const QString &t) { return !t.contains(QStringLiteral("powodzeniem")); });
     if (failed > 0) {

@@ -197,9 +197,12 @@ void ReceiveParser::identification()
         const qsizetype at = f.SBuffer.indexOf(marker);
         if (at < 0)
             continue;
-        f.Header = f.SBuffer.text().mid(at);
-        if (f.Header.size() <= 4 || !f.Header.contains(CrLf))
+        // A later marker without a whole message after it (noise behind the message) leaves
+        // the message an earlier marker gave alone.
+        const QByteArray header = f.SBuffer.text().mid(at);
+        if (header.size() <= 4 || !header.contains(CrLf))
             continue;
+        f.Header = header;
         const QByteArray m(marker);
         if (m == "/EMH") {
             f.ZMD = f.ABB = false;
@@ -353,11 +356,15 @@ void ReceiveParser::meterNumber()
 void ReceiveParser::signOnAnswers()
 {
     const bool crlf = f.SBuffer.contains(CrLf);
+    // The message from the marker on; a marker without a whole message after it changes nothing.
     auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
-        f.Header = f.SBuffer.text().mid(f.SBuffer.indexOf(marker));
+        QByteArray header = f.SBuffer.text().mid(f.SBuffer.indexOf(marker));
         if (zmrAsZmg)
-            f.Header.replace("ZMR", "ZMG");
-        return f.Header.size() > 4 && f.Header.contains(CrLf);
+            header.replace("ZMR", "ZMG");
+        if (header.size() <= 4 || !header.contains(CrLf))
+            return false;
+        f.Header = header;
+        return true;
     };
     switch (f.FMeterType) {
     case mtLGZ:

@@ -250,7 +250,11 @@ qint64 TcpClientPort::write(const QByteArray &bytes)
 {
     if (!isOpen())
         return -1;
-    return m_socket->write(bytes);
+    // A request goes on the wire now, not at the event loop's next turn: the module's answer
+    // cannot start before it arrives.
+    const qint64 n = m_socket->write(bytes);
+    m_socket->flush();
+    return n;
 }
 
 qint64 TcpClientPort::bytesAvailable() const { return m_socket->bytesAvailable(); }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMutex>
 #include <QTimer>
 
 #include <unordered_map>
@@ -11,6 +12,8 @@ namespace platform {
 
 namespace {
 
+// Calls run on the thread that scheduled them (each call's timer lives there); the table of
+// pending calls is shared, so a simulated device may run its own event loop beside the program's.
 class RealTimeSource : public TimeSource
 {
 public:
@@ -39,16 +42,20 @@ public:
 
     CallId schedule(qint64 ms, std::function<void()> fn) override
     {
-        const CallId id = m_nextId++;
         auto *t = new QTimer;
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
+        QMutexLocker lock(&m_mutex);
+        const CallId id = m_nextId++;
         QObject::connect(t, &QTimer::timeout, t, [this, id, fn = std::move(fn)]() {
-            auto it = m_timers.find(id);
-            if (it == m_timers.end())
-                return;
-            it->second->deleteLater();
-            m_timers.erase(it);
+            {
+                QMutexLocker lock(&m_mutex);
+                auto it = m_timers.find(id);
+                if (it == m_timers.end())
+                    return;
+                it->second->deleteLater();
+                m_timers.erase(it);
+            }
             fn();
         });
         m_timers.emplace(id, t);
@@ -58,6 +65,7 @@ public:
 
     void cancel(CallId id) override
     {
+        QMutexLocker lock(&m_mutex);
         auto it = m_timers.find(id);
         if (it == m_timers.end())
             return;
@@ -68,6 +76,7 @@ public:
 
 private:
     QElapsedTimer m_clock;
+    QMutex m_mutex;
     CallId m_nextId = 1;
     std::unordered_map<CallId, QTimer *> m_timers;
 };

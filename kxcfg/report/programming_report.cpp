@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/device_info.h"
 #include "report_values.h"
+#include "schedule_report.h"
 #include "kxcfg/blocks/text_table.h"
 
 #include "platform/base_folder.h"
@@ -142,18 +143,18 @@ void buildLayout(LayoutBuilder &b, Template t)
     b.row(188, {341});
     b.row(35, {342});
     b.row(196, {343});
-    for (int n = 1; n <= 8; ++n) {
-        const int base = 344 + 11 * (n - 1);
+    for (int n = 1; n <= schedule_report::EntryCount; ++n) {
+        using namespace schedule_report;
         b.heading(GetText(226) + QLatin1Char(' ') + QString::number(n));
-        b.row(198, {base});
-        b.row(199, {base + 1});
-        b.row(200, {base + 2});
-        b.row(201, {431 + n});
-        b.row(202, {base + 3});
-        b.row(203, {base + 4});
-        b.row(204, {base + 5});
+        b.row(198, {index(n, Active)});
+        b.row(199, {index(n, MeterNumber)});
+        b.row(200, {index(n, Port)});
+        b.row(201, {templateIndex(n)});
+        b.row(202, {index(n, FileName)});
+        b.row(203, {index(n, AddDateTime)});
+        b.row(204, {index(n, Compress)});
         for (int i = 0; i < 5; ++i)
-            b.row(221 + i, {base + 6 + i});
+            b.row(221 + i, {index(n, static_cast<Value>(FtpAddress + i))});
     }
 }
 
@@ -334,7 +335,9 @@ bool isSecretReportValue(int index)
     if (index == 305 || index == 308 || index == 333)
         return true;
     // The FTP password of each schedule entry.
-    return index >= 354 && index <= 431 && (index - 354) % 11 == 0;
+    using namespace schedule_report;
+    return index >= schedule_report::index(1, FtpPass) && index <= schedule_report::index(EntryCount, FtpPass)
+           && (index - schedule_report::index(1, FtpPass)) % ValuesPerEntry == 0;
 }
 
 QString maskedSecret(const QString &value)

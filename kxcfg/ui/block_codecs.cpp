@@ -1,21 +1,36 @@
 #include "block_codecs.h"
 
-#include "kxcfg/blocks/device_info.h"
-#include "kxcfg/report/report_values.h"
 #include "form_rules.h"
-#include "kxcfg/blocks/text_table.h"
 #include "tfrm_gprs1.h"
+
+#include "kxcfg/blocks/device_info.h"
+#include "kxcfg/blocks/text_table.h"
+#include "kxcfg/report/block_report.h"
+#include "kxcfg/report/report_values.h"
+
+#include "platform/time_source.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace kxcfg {
+
+namespace {
+
+constexpr int TextClockRead = 118;
+
+} // namespace
 
 FormBlockCodecs::FormBlockCodecs(TfrmGPRS1 &form, FormRules &rules, const DeviceInfo &device, ReportValues &params)
     : m_form(form)
     , m_rules(rules)
     , m_device(device)
     , m_params(params)
+    , m_mapping(form, rules, device)
 {
 }
 
@@ -28,51 +43,57 @@ void FormBlockCodecs::rememberDefaults(const QList<QWidget *> &keep) { m_default
 void FormBlockCodecs::resetForSession()
 {
     m_defaults.restore([this](QCheckBox *box, bool on) { m_rules.setChecked(box, on); });
-    // Nothing chosen and nothing read: a script of the previous module is never written to the
-    // next one.
+    // Nothing of the previous module: neither a value kept as read nor a script is written to
+    // the next one.
+    m_values = ConfigBlocks{};
     for (TKXMSScript &s : m_form.Scripts)
         s.clear();
 }
 
 void FormBlockCodecs::decodeBlock(int block, const QByteArray &data)
 {
-    switch (block) {
-    case 1:
-        DecodeBlock01(data);
-        break;
-    case 2:
-        DecodeBlock02(data);
-        break;
-    case 3:
-        DecodeBlock03(data);
-        break;
-    case 4:
-        DecodeBlock04(data);
-        break;
-    default:
+    if (block >= 1 && block <= 4)
+        decodeConfig(block, data);
+    else
         DecodeBlockSch(block, data);
-        break;
-    }
+}
+
+void FormBlockCodecs::decodeConfig(int block, const QByteArray &data)
+{
+    if (decodeConfigBlock(block, data.mid(1), m_device, m_values))
+        m_mapping.show(block, m_values);
+}
+
+void FormBlockCodecs::DecodeBlock01(const QByteArray &data) { decodeConfig(1, data); }
+void FormBlockCodecs::DecodeBlock02(const QByteArray &data) { decodeConfig(2, data); }
+void FormBlockCodecs::DecodeBlock03(const QByteArray &data) { decodeConfig(3, data); }
+void FormBlockCodecs::DecodeBlock04(const QByteArray &data) { decodeConfig(4, data); }
+
+QByteArray FormBlockCodecs::encodeConfig(int block, ReportValues *params, QList<FieldProblem> *problems)
+{
+    if (!hasConfigBlock(block, m_device))
+        return {};
+    // Every block of the kind: the report of one block reads another's value (the work mode).
+    for (int b = 1; b <= 4; ++b)
+        m_mapping.take(b, m_values);
+    BlockProblems found;
+    const QByteArray bytes = encodeConfigBlock(block, m_values, m_device, problems ? &found : nullptr);
+    for (const BlockProblem &p : found)
+        problems->append(FieldProblem{m_mapping.controlOf(block, m_values, p.field), p.reason});
+    if (params)
+        reportConfigBlock(block, m_values, m_device, platform::now(), *params);
+    return bytes;
 }
 
 QByteArray FormBlockCodecs::encode(int block, ReportValues &params, QList<FieldProblem> *problems)
 {
     if (!anyKind())
         return {};
-    switch (block) {
-    case 1:
-        return encode01(params, problems);
-    case 2:
-        return m_device.IsKXms ? encode02Roru(params, problems) : encode02Compact(params, problems);
-    case 3:
-        return encode03(params, problems);
-    case 4:
-        return m_device.IsKXms ? encode04(params, problems) : QByteArray();
-    default:
-        if (block >= 5 && block <= 12 && hasSchedule())
-            return encodeSchedule(block - 4, params, problems);
-        return {};
-    }
+    if (block >= 1 && block <= 4)
+        return encodeConfig(block, &params, problems);
+    if (block >= 5 && block <= 12 && hasSchedule())
+        return encodeSchedule(block - 4, params, problems);
+    return {};
 }
 
 QByteArray FormBlockCodecs::encodeBlock(int block) { return encode(block, m_params, nullptr); }
@@ -85,6 +106,31 @@ QByteArray FormBlockCodecs::EncodeBlock04() { return encode(4, m_params, nullptr
 void FormBlockCodecs::decodeDateTime(const QByteArray &data) { DecodeDateTime0B(data); }
 
 QByteArray FormBlockCodecs::encodeDateTime() { return EncodeDateTime0B(); }
+
+void FormBlockCodecs::DecodeDateTime0B(const QByteArray &data)
+{
+    const std::optional<ModuleClock> clock = decodeModuleClock(data.mid(1));
+    if (!clock)
+        return;
+    TfrmGPRS1 &f = m_form;
+    // A line of its own after the device information, which may or may not end with a line
+    // break: no empty line between them.
+    QTextCursor end(f.memDevInfo->document());
+    end.movePosition(QTextCursor::End);
+    if (!end.block().text().isEmpty())
+        end.insertBlock();
+    end.insertText(text(TextClockRead) + QStringLiteral(": ") + clock->text());
+    // The configuration has been read.
+    f.gbCfg->setVisible(true);
+    f.Progr->setVisible(false);
+}
+
+QByteArray FormBlockCodecs::EncodeDateTime0B()
+{
+    const ModuleClock clock = moduleClockAt(platform::now());
+    reportModuleClock(clock, m_params);
+    return encodeModuleClock(clock);
+}
 
 void FormBlockCodecs::decodeSignalQuality(const QByteArray &data) { m_form.DecodeCSQ(data); }
 
@@ -105,9 +151,11 @@ QList<FieldProblem> FormBlockCodecs::checkForWrite()
     QList<FieldProblem> problems;
     ReportValues scratch;
     for (const int block : blocksToWrite()) {
-        const QByteArray bytes = encode(block, scratch, &problems);
-        const int size = block <= 4 ? BlockSize : ScheduleBlockSize;
-        if (bytes.size() != size && block > 4)
+        if (block <= 4) {
+            encodeConfig(block, nullptr, &problems);
+            continue;
+        }
+        if (encode(block, scratch, &problems).size() != ScheduleBlockSize)
             problems.append(FieldProblem{entry(block - 4).tsS, {}});
     }
     return problems;

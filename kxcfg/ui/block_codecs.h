@@ -1,7 +1,8 @@
 #pragma once
 
-#include "block_bytes.h"
+#include "block_mapping.h"
 #include "control_defaults.h"
+#include "kxcfg/blocks/config_blocks.h"
 #include "kxcfg/blocks/reading_script.h"
 #include "kxcfg/link/session_host.h"
 
@@ -17,13 +18,14 @@ struct DeviceInfo;
 class FormRules;
 class ReportValues;
 class TfrmGPRS1;
+struct ScheduleEntry;
 struct ScheduleEntryControls;
 
-// The codecs of the configuration blocks 01..04 and of the module's clock, working on the
-// controls of the main window. A decoder takes the data of the module's accepting reply (block
-// number or command code first) and puts it into the controls; an encoder builds the block's
-// contents (without its number) from the controls and fills the report values. The device kind
-// of the module read chooses the layouts; with no kind known nothing is decoded or encoded.
+// The codecs of the configuration blocks 01..04 and of the module's clock for the main window. A
+// decoder takes the data of the module's accepting reply (block number or command code first),
+// decodes it into the block's value and shows that in the controls; an encoder takes the value
+// from the controls, encodes it and fills the report values from it. The device kind of the
+// module read chooses the layouts; with no kind known nothing is decoded or encoded.
 //
 // Encoders always give a block of its full length: a value that is not a number or does not
 // fit its field is written as the nearest value that fits. checkForWrite() finds such values
@@ -63,6 +65,8 @@ public:
     QList<FieldProblem> checkForWrite();
     // The blocks a write sends, in order.
     QList<int> blocksToWrite() const;
+    // The values of blocks 01..04 as last read or taken from the controls.
+    const ConfigBlocks &values() const { return m_values; }
 
     // ----- the codecs one by one
     void DecodeBlock01(const QByteArray &data);
@@ -88,20 +92,14 @@ private:
     // A ROr-u from firmware 1.04 on: the modules with the scheduler and its eight entries.
     bool hasSchedule() const;
     QByteArray encode(int block, ReportValues &params, QList<FieldProblem> *problems);
-    QByteArray encode01(ReportValues &params, QList<FieldProblem> *problems);
-    QByteArray encode02Roru(ReportValues &params, QList<FieldProblem> *problems);
-    QByteArray encode02Compact(ReportValues &params, QList<FieldProblem> *problems);
-    QByteArray encode03(ReportValues &params, QList<FieldProblem> *problems);
-    QByteArray encode04(ReportValues &params, QList<FieldProblem> *problems);
-    void decode02Roru(const QByteArray &data);
-    void decode02Compact(const QByteArray &data);
-    void decode03Roru(const QByteArray &data);
-    void decode03Compact(const QByteArray &data);
+    // Block 01..04: bytes -> value -> controls, and controls -> value -> bytes.
+    void decodeConfig(int block, const QByteArray &data);
+    QByteArray encodeConfig(int block, ReportValues *params, QList<FieldProblem> *problems);
     QByteArray encodeSchedule(int n, ReportValues &params, QList<FieldProblem> *problems);
-    CompiledScript compileEntry(int n) const;
+    // The entry's chosen template compiled for the entry's value (meter number, port).
+    CompiledScript compileEntry(int n, const ScheduleEntry &value) const;
     const ScheduleEntryControls &entry(int n) const;
     TKXMSScript &script(int n);
-    QString portSummary(int port) const;
     QString text(int number) const;
 
     TfrmGPRS1 &m_form;
@@ -109,6 +107,8 @@ private:
     const DeviceInfo &m_device;
     ReportValues &m_params;
     ControlDefaults m_defaults;
+    ConfigBlocks m_values;
+    BlockFormMapping m_mapping;
 };
 
 } // namespace kxcfg

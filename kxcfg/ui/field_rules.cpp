@@ -186,19 +186,6 @@ const QStringList RestartPhones = {QStringLiteral("edRestartPhone1"), QStringLit
 
 } // namespace
 
-std::optional<qint64> decimalValue(const QString &text)
-{
-    if (text.isEmpty() || !isDigits(text))
-        return std::nullopt;
-    qint64 v = 0;
-    for (const QChar c : text) {
-        v = v * 10 + (c.unicode() - '0');
-        if (v > std::numeric_limits<qint32>::max())
-            return std::nullopt;
-    }
-    return v;
-}
-
 QString addressRule(const QString &text, bool threeDigits)
 {
     QStringList parts;
@@ -224,21 +211,6 @@ QString addressRule(const QString &text, bool threeDigits)
     for (const qint64 n : v)
         out << (threeDigits ? QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) : QString::number(n));
     return out.join(QLatin1Char('.'));
-}
-
-std::optional<std::array<quint8, 4>> addressOctets(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return std::nullopt;
-    std::array<quint8, 4> out{};
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<qint64> n = decimalValue(parts[i]);
-        if (!n || *n > 255)
-            return std::nullopt;
-        out[static_cast<std::size_t>(i)] = static_cast<quint8>(*n);
-    }
-    return out;
 }
 
 FieldRules::FieldRules(TfrmGPRS1 &form, const DeviceInfo &device)

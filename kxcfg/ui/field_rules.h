@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kxcfg/blocks/block_bytes.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -23,16 +25,10 @@ struct NumericRange
     int onError = 0;
 };
 
-// A text of decimal digits only (at least one) as a number; nothing for anything else, or for a
-// number past 2147483647.
-std::optional<qint64> decimalValue(const QString &text);
-
 // The address rule of the address edits: four numbers joined by "." (each above 255 becomes 0),
 // written plainly (10.1.2.3) or with three digits each (010.001.002.003). Anything that is not
 // four numbers, and 255.255.255.255, becomes 000.000.000.000.
 QString addressRule(const QString &text, bool threeDigits);
-// The four octets of an address text, when it is four numbers 0..255 joined by ".".
-std::optional<std::array<quint8, 4>> addressOctets(const QString &text);
 
 // The entry rules of the configuration fields: which keys each edit accepts (a validator that
 // sees the text the edit would hold) and the rule that puts a usable value back when the edit

@@ -27,6 +27,9 @@ SimLink::~SimLink() = default;
 
 namespace {
 
+// How far ahead of a burst's end the pacer wakes in real time to wait out the rest exactly.
+constexpr double FinalWaitMs = 2.0;
+
 bool virtualClock() { return dynamic_cast<platform::VirtualTime *>(&platform::timeSource()) != nullptr; }
 
 } // namespace
@@ -124,10 +127,10 @@ void SimLink::pump()
         return static_cast<qsizetype>(std::clamp<qint64>(left - m_burstSent, 0, m_queue.size()));
     };
     const double restLeaves = m_burstStart + static_cast<double>(m_burstSent + m_queue.size()) * byteMs();
-    // Timers wake to the millisecond: in real time the last part of a burst is waited for to
-    // the microsecond, so that the end of an answer is neither early nor up to a millisecond
-    // late.
-    if (!virtualClock() && restLeaves - now > 0 && restLeaves - now < 1.0) {
+    // Timers wake to the millisecond, and late on a busy machine: in real time the last part of
+    // a burst is waited for to the microsecond from a wake-up planned a little ahead of it, so
+    // that the end of an answer is neither early nor late.
+    if (!virtualClock() && restLeaves - now > 0 && restLeaves - now < FinalWaitMs) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<qint64>((restLeaves - now) * 1e6)));
         now = lineClockMs();
     }
@@ -146,7 +149,8 @@ void SimLink::pump()
     // a line; never before the next byte has left in virtual time, never after the rest has
     // left in real time.
     const double nextLeaves = m_burstStart + static_cast<double>(m_burstSent + 1) * byteMs();
-    const double wake = std::min(restLeaves, std::max(nextLeaves, now + 2.0)) - now;
+    const double finalWake = virtualClock() ? restLeaves : restLeaves - (FinalWaitMs - 0.5);
+    const double wake = std::min(finalWake, std::max(nextLeaves, now + 2.0)) - now;
     const double ms = virtualClock() ? std::ceil(wake) : std::floor(wake);
     m_pacer->start(std::max(1, static_cast<int>(ms)));
 }

@@ -104,6 +104,34 @@ TEST_F(Parser, NoiseBeforeTheIdentificationIsLeftOutOfTheHeader)
     EXPECT_EQ(f.Header, "/LGZ5ZMD4104100.B23\r\n");
 }
 
+TEST_F(Parser, AMarkerWithoutAWholeMessageBehindItKeepsTheMessageFound)
+{
+    in(ms_WaitForConnectPalkaZapalka);
+    // The second marker stands in noise after the message, with no CR LF after it.
+    struct Case
+    {
+        TLZQJLT type;
+        const char *answer;
+        const char *header;
+    };
+    const Case cases[] = {
+        {mtEMH, "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15", "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15"},
+        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/LGZ", "/MRV5KMO-1-VP01.62\r\n/LGZ"},
+        {mtLGZ, "/EMH5LZQJ-1\r\n/ABB5", "/EMH5LZQJ-1\r\n/ABB5"},
+        {mtLGZ, "/ABB5A1700\r\n/EMH5", "/ABB5A1700\r\n/EMH5"},
+        // Both whole: the later marker in the order of the rules wins.
+        {mtMRV, "/EMH5LZQJ-1\r\n/MRV5KMO\r\n", "/MRV5KMO\r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.answer);
+        reset();
+        f.FMeterType = k.type;
+        feed(k.answer);
+        EXPECT_TRUE(f.GotHeader);
+        EXPECT_EQ(f.Header, QByteArray(k.header));
+    }
+}
+
 TEST_F(Parser, IdentificationMarkersSetTheForeignFamilies)
 {
     struct Case

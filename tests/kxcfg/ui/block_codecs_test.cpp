@@ -115,15 +115,10 @@ TEST_F(BlockCodecsTest, LossyFieldsAreWrittenBackAsTheWindowShowsThem)
         {"ROr-u 1.05, port 1: speed code 0 is 9600", 105, 3, 4, "05", "2D"},
         {"ROr-u 1.05, port 1: speed code 1 is 9600", 105, 3, 4, "0D", "2D"},
         {"ROr-u, port 1: speed code 6 is 9600", 105, 3, 4, "35", "2D"},
-        {"ROr-u, port 1: speed code 7 selects nothing", 105, 3, 4, "3D", "05"},
-        {"ROr-u 2.00, port 2: 38400 is not offered", 200, 3, 7, "3B", "03"},
         {"the top bit of a port byte", 105, 3, 7, "E3", "63"},
         {"VA-1/ZO-3: the frame is always 7E1", 1101, 3, 7, "29", "2B"},
         {"VA-1/ZO-3: speed code 0 is 4800", 1101, 3, 7, "03", "23"},
-        {"VA-1/ZO-3: 600 is not offered", 1101, 3, 7, "0B", "03"},
-        {"VA-1/ZO-3: 38400 is not offered", 1101, 3, 7, "3B", "03"},
         {"VA-1/ZO-3: offsets 2 to 4 are not read", 1101, 3, 2, "12 34 56", "00 00 00"},
-        {"KXqm: 600 is not offered", 2100, 3, 7, "0F", "07"},
         {"scheduler: day 32 has no item", 105, 4, 0, "80 00 40 01", "00 00 40 01"},
         {"scheduler: the eighth week bit", 105, 4, 4, "9F", "1F"},
         {"scheduler: start seconds are dropped", 105, 4, 5, "00 00 0E 4D", "00 00 0E 4C"},
@@ -138,6 +133,83 @@ TEST_F(BlockCodecsTest, LossyFieldsAreWrittenBackAsTheWindowShowsThem)
         expected.replace(row.offset, hex(row.written).size(), hex(row.written));
         EXPECT_EQ(f->codecs().encodeBlock(row.block), expected);
     }
+}
+
+// A speed code whose rate the speed list does not show selects nothing, and a write sends the
+// code as it was read (it used to send code 0, so that a read after the write found another
+// speed: 0x7B was written as 0x43, read as 9600 and written next as 0x6B). A rate chosen is
+// written as chosen.
+TEST_F(BlockCodecsTest, ASpeedCodeTheWindowCannotShowIsWrittenBackAsRead)
+{
+    const struct
+    {
+        const char *what;
+        int firmware;
+        int offset;
+        int byte;
+    } rows[] = {
+        {"ROr-u, port 1: speed code 7", 105, 4, 0x7B},   {"ROr-u 2.00, port 2: 38400", 200, 7, 0x3B},
+        {"VA-1/ZO-3: 600", 1101, 7, 0x0B},               {"VA-1/ZO-3: 38400", 1101, 7, 0x3B},
+        {"KXqm: 600", 2100, 7, 0x0F},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        TfrmGPRS1 *f = &moduleWindow(row.firmware, 100000);
+        const Patch patch{3, row.offset, QByteArray(1, char(row.byte))};
+        readModule(*f, row.firmware, patch);
+        QComboBox *speed = row.offset == 4 ? f->cbSpeedNr1 : f->cbSpeedNr2;
+        EXPECT_EQ(speed->currentIndex(), -1);
+        ASSERT_TRUE(f->writeStart().prepare()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+        QByteArray expected = sampleBlock(row.firmware, 3);
+        expected[row.offset] = char(row.byte);
+        const QByteArray written = f->codecs().encodeBlock(3);
+        EXPECT_EQ(written, expected);
+        // Read again, written again: the same bytes.
+        f->codecs().decodeBlock(3, reply(3, written));
+        EXPECT_EQ(f->codecs().encodeBlock(3), expected);
+
+        // The technician chooses a rate: that one is written.
+        speed->setCurrentIndex(speed->findText(QStringLiteral("4800")));
+        EXPECT_EQ((quint8(f->codecs().encodeBlock(3).at(row.offset)) >> 3) & 7, 4);
+    }
+
+    // A code shown before the unshowable one leaves no selection behind.
+    TfrmGPRS1 &g = moduleWindow(105, 100000);
+    readModule(g, 105);
+    ASSERT_EQ(g.cbSpeedNr1->currentText(), QStringLiteral("9600"));
+    readModule(g, 105, {3, 4, hex("3D")});
+    EXPECT_EQ(g.cbSpeedNr1->currentIndex(), -1);
+    EXPECT_EQ(quint8(g.codecs().encodeBlock(3).at(4)), 0x3D);
+    // A new session forgets the code of the previous module.
+    g.codecs().resetForSession();
+    readModule(g, 105);
+    EXPECT_EQ(quint8(g.codecs().encodeBlock(3).at(4)), 0x2D);
+}
+
+// A block read sets its controls without running their rules one by one; the rules run once
+// when the block is shown.
+TEST_F(BlockCodecsTest, ABlockReadRunsItsRulesOnceItIsShown)
+{
+    auto f = windowWithModule(105, 100000);
+    readModule(*f, 105);
+    ASSERT_TRUE(f->cbPing->isChecked());
+    ASSERT_FALSE(f->edPINGIP->isHidden());
+    int toggles = 0;
+    int modeChanges = 0;
+    QObject::connect(f->cbPing, &QCheckBox::toggled, f.get(), [&toggles] { ++toggles; });
+    QObject::connect(f->rgTryb, &RadioGroup::itemIndexChanged, f.get(), [&modeChanges] { ++modeChanges; });
+    QByteArray b = sampleBlock(105, 1);
+    b[0] = 0;                                         // GPRS without the CSD window
+    b.replace(79, 8, hex("00 00 00 00 00 00 00 00")); // no network control
+    f->codecs().decodeBlock(1, reply(1, b));
+    EXPECT_EQ(toggles, 0);
+    EXPECT_EQ(modeChanges, 0);
+    EXPECT_FALSE(f->cbPing->isChecked());
+    EXPECT_EQ(f->rgTryb->itemIndex(), 0);
+    // The rules have run: the network control's fields and the CSD window are hidden.
+    EXPECT_TRUE(f->edPINGIP->isHidden());
+    EXPECT_TRUE(f->cbPing_rez->isHidden());
+    EXPECT_TRUE(f->gbCSDWindow->isHidden());
 }
 
 TEST_F(BlockCodecsTest, AWorkModeOutOfRangeLeavesTheSelectionAsItWas)
