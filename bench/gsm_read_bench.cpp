@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     std::unique_ptr<CountingLink> links;
     QString error;
     QMetaObject::invokeMethod(&moduleSide, [&]() {
-        module = std::make_unique<sim::GsmModuleSim>(gsm::Build::XJ, 103);
+        module = std::make_unique<sim::GsmModuleSim>(sim::GsmModuleSim::Family::XJ, 103);
         module->setRequireLogin(true);
         module->setLogEntries(events);
         links = std::make_unique<CountingLink>();

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -65,6 +66,46 @@ void SimLink::send(const QByteArray &bytes)
         m_burstSent = 0;
         pump();
     }
+}
+
+int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int leadMs, std::function<bool()> leaving)
+{
+    const int n = ++m_replies;
+    if (f.silent || (f.silentAfter > 0 && n > f.silentAfter) || TransportFaults::hits(f.dropReply, n))
+        return n;
+    QByteArray bytes = reply;
+    if (TransportFaults::hits(f.noiseReply, n))
+        bytes.prepend(f.noiseBytes.isEmpty() ? QByteArray::fromHex("1327ff00") : f.noiseBytes);
+    if (TransportFaults::hits(f.duplicateReply, n))
+        bytes += bytes;
+    const bool split = TransportFaults::hits(f.splitReply, n);
+    const bool close = f.closeAfter > 0 && n >= f.closeAfter;
+    QPointer<SimLink> self(this);
+    auto transmit = [self, bytes, split, close, leaving]() {
+        if (!self || (leaving && !leaving()))
+            return;
+        if (split) {
+            for (char c : bytes)
+                self->send(QByteArray(1, c));
+        } else {
+            self->send(bytes);
+        }
+        if (!close)
+            return;
+        // Let the reply leave first: at a paced speed that takes its time on the line;
+        // otherwise what was written leaves before the link goes, and it goes now, before
+        // another request can be answered.
+        if (self->baud() > 0)
+            platform::post(self, [self]() { if (self) self->drop(); }, int(bytes.size() * 10000LL / self->baud()) + 20);
+        else
+            self->drop();
+    };
+    const int wait = leadMs + (TransportFaults::hits(f.delayReply, n) ? f.delayMs : 0);
+    if (wait > 0)
+        platform::post(this, transmit, wait);
+    else
+        transmit();
+    return n;
 }
 
 void SimLink::pump()
@@ -196,6 +237,11 @@ TcpServerLink::TcpServerLink(QObject *parent) : SimLink(parent), m_server(new QT
 
 bool TcpServerLink::listen(const QString &address, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     QString host = QStringLiteral("127.0.0.1");
     QString portText = address;
     const qsizetype colon = address.lastIndexOf(u':');
@@ -203,19 +249,33 @@ bool TcpServerLink::listen(const QString &address, QString *error)
         host = address.left(colon);
         portText = address.mid(colon + 1);
     }
-    bool ok = false;
-    const uint port = portText.toUInt(&ok);
-    if (!ok || port > 65535) {
-        if (error)
-            *error = QStringLiteral("bad address: %1").arg(address);
-        return false;
+    if (host.startsWith(u'[') && host.endsWith(u']')) // [::1]:PORT
+        host = host.mid(1, host.size() - 2);
+    bool ok = !portText.isEmpty() && std::all_of(portText.begin(), portText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const uint port = ok ? portText.toUInt(&ok, 10) : 0;
+    if (!ok || port > 65535 || host.isEmpty())
+        return fail(QStringLiteral("bad address: %1 (HOST:PORT or PORT)").arg(address));
+    // A name binds what it resolves to, IPv4 first; never every interface unasked.
+    QHostAddress bindTo(host);
+    if (bindTo.isNull()) {
+        const QHostInfo info = QHostInfo::fromName(host);
+        QList<QHostAddress> found = info.addresses();
+        std::stable_partition(found.begin(), found.end(),
+                              [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+        if (info.error() != QHostInfo::NoError || found.isEmpty())
+            return fail(QStringLiteral("cannot resolve %1: %2").arg(host, info.errorString()));
+        bindTo = found.first();
     }
-    if (!m_server->listen(QHostAddress(host), static_cast<quint16>(port))) {
-        if (error)
-            *error = m_server->errorString();
-        return false;
-    }
+    if (!m_server->listen(bindTo, static_cast<quint16>(port)))
+        return fail(m_server->errorString());
     return true;
+}
+
+QString TcpServerLink::boundAddress() const
+{
+    const QHostAddress a = m_server->serverAddress();
+    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(m_server->serverPort());
 }
 
 quint16 TcpServerLink::serverPort() const { return m_server->serverPort(); }
@@ -349,7 +409,7 @@ SimLink *createCommandLineLink(const LinkOptions &options, QObject *parent)
             delete tcp;
             return nullptr;
         }
-        std::printf("listening on 127.0.0.1:%u\n", tcp->serverPort());
+        std::printf("listening on %s\n", qPrintable(tcp->boundAddress()));
         std::fflush(stdout);
         link = tcp;
     }

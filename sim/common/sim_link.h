@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transport_faults.h"
+
 #include "platform/port.h"
 #include "platform/time_source.h"
 
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -33,6 +36,14 @@ public:
 
     // Queues bytes for the configurator (after what is already queued).
     void send(const QByteArray &bytes);
+    // Sends one of the device's replies as the faults say (see TransportFaults), after leadMs
+    // (the device's own reaction time) and any delay. When the reply leaves, `leaving` runs
+    // first; it may set the line speed, or return false to withhold the reply after all.
+    // Returns the reply's number.
+    int sendReply(const QByteArray &reply, const TransportFaults &faults, int leadMs = 0,
+                  std::function<bool()> leaving = {});
+    // The replies made so far (sent or not).
+    int repliesMade() const { return m_replies; }
     // Drops queued bytes and the connection (the configurator sees the peer go away; a
     // pseudo-terminal cannot go away, so it falls silent instead).
     void drop();
@@ -59,6 +70,7 @@ private:
     double byteMs() const { return 10000.0 / m_baud; }
 
     int m_baud = 0;
+    int m_replies = 0;
     QByteArray m_queue;
     platform::Timer *m_pacer = nullptr;
     // The line sends one byte after another: a burst starts when the line is free, and the
@@ -97,9 +109,13 @@ class TcpServerLink : public SimLink
     Q_OBJECT
 public:
     explicit TcpServerLink(QObject *parent = nullptr);
-    // "127.0.0.1:PORT" or "PORT"; port 0 picks a free one. False with a message on failure.
+    // "HOST:PORT" or "PORT" (host 127.0.0.1); port 0 picks a free one. A host name binds the
+    // address it resolves to (an IPv4 one when it has one); an IPv6 address goes in brackets.
+    // False with a message on failure.
     bool listen(const QString &address, QString *error = nullptr);
     quint16 serverPort() const;
+    // The address really bound, as "ADDRESS:PORT" ("[ADDRESS]:PORT" for IPv6).
+    QString boundAddress() const;
     bool isAttached() const override;
 
 protected:

@@ -5,67 +5,39 @@
 
 #include <QFile>
 
-using namespace gsm;
+#include "platform/win1250.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace sim {
 
-namespace {
+using namespace gsmlink;
+using namespace gsmrec;
 
-QByteArray frameWithDamagedFcs(const QByteArray &payload, quint8 channel)
+GsmModuleSim::GsmModuleSim(Family family, int firmware, QObject *parent)
+    : QObject(parent), m_family(family), m_firmware(firmware)
 {
-    QByteArray body;
-    body += char(frAddress);
-    body += char(frControl);
-    body += char(channel);
-    body += payload;
-    const quint16 f = CalcFCS(fcsInit, body) ^ 0xFFFF ^ 0x0101;
-    body += char(f & 0xFF);
-    body += char(f >> 8);
-    return char(frFlag) + StuffFrame(body) + char(frFlag);
+    factoryReset();
 }
 
-} // namespace
-
-GsmRecords GsmModuleSim::factoryRecords(Build build, int firmware)
+void GsmModuleSim::factoryReset()
 {
-    GsmRecords r;
-    setFieldText(r.FGSMVersion.ModuleName, build == Build::XJ ? QStringLiteral("JQ-3/GSM") : QStringLiteral("ZO-3/GSM"));
-    r.FGSMVersion.Major = static_cast<quint8>(firmware / 100);
-    r.FGSMVersion.Minor = static_cast<quint8>(firmware % 100);
-    setFieldText(r.FGSMVersion.CompilationDate, QStringLiteral("Mar 16 2026"));
-    setFieldText(r.FGSMVersion.CompilationTime, QStringLiteral("10:00:00"));
-    r.FGSMStatus.Status = 3;
-    setFieldText(r.FGSMStatus.StatusTxt, QStringLiteral("Zalogowany do GPRS"));
-    setFieldText(r.FGSMStatus.Signal, QStringLiteral("-71 dBm"));
-    r.FGSMStatus.AssignedIP = {10, 20, 30, 40};
-    setFieldText(r.FGSMToken.Token, QStringLiteral("1234567890123"));
-    for (auto *cfg : {&r.FGSMConfig103}) {
-        cfg->WorkMode = build == Build::XJ ? 0 : 1;
-        cfg->MeterBaudSpeed = 4800;
-    }
-    r.FGSMConfig.WorkMode = 0;
-    setFieldText(r.FGSMAPN.APNName, QStringLiteral("internet"));
-    r.FGSMTCPPort = {2222, 10080, 512, 100};
-    setFieldText(r.FGSMSecurity.MeterPassword, QStringLiteral("          "));
-    setFieldText(r.FGSMSecurity.AuthorizationPIN, QStringLiteral("0000"));
-    r.FGSMHarm = {0, 1, 1, 0};
-    r.FGSMPING.Interval = 600;
-    r.FGSMPING.Tries = 3;
-    r.FGSMPeriod = {static_cast<quint16>(build == Build::XJ ? 10 : 30), 0};
-    setFieldText(r.FGSMNTP.Address, QStringLiteral("pool.ntp.org"));
-    r.FGSMNTP.Port = 123;
-    r.FGSMNTP.SyncHour = 3;
-    r.FGSMNTP.GMTHours = 1;
-    r.FGSMREST.Port1 = 5056;
-    r.FGSMREST.Port2 = 5056;
-    r.FGSMRestart = {1, 0, 0};
-    setFieldText(r.FGSMSerial.SerialNo, QStringLiteral("26031601"));
-    return r;
+    for (int b = 0; b < BlockCount; ++b)
+        m_blocks[static_cast<std::size_t>(b)] = factoryImage(static_cast<quint8>(b), m_family, m_firmware);
 }
 
-GsmModuleSim::GsmModuleSim(Build build, int firmware, QObject *parent)
-    : QObject(parent), m_build(build), m_firmware(firmware), m_records(factoryRecords(build, firmware))
+QByteArray GsmModuleSim::blockImage(quint8 block) const
 {
+    return block < BlockCount ? m_blocks[block] : QByteArray();
+}
+
+bool GsmModuleSim::setBlockImage(quint8 block, const QByteArray &image)
+{
+    if (block >= BlockCount || image.size() != blockSize(block, m_family, m_firmware))
+        return false;
+    m_blocks[block] = image;
+    return true;
 }
 
 void GsmModuleSim::attach(SimLink *link)
@@ -85,17 +57,15 @@ void GsmModuleSim::attach(SimLink *link)
 
 void GsmModuleSim::setPassword(const QString &password)
 {
-    m_password = password;
-    setFieldText(m_records.FGSMSecurity.RemoteConfigPassword, password);
+    m_password = platform::toWin1250(password);
+    putText(m_blocks[Security], RemotePasswordOffset, RemotePasswordWidth, *m_password);
 }
 
 void GsmModuleSim::onReceived(const QByteArray &bytes)
 {
-    for (const FrameReceiver::Item &item : m_receiver.feed(bytes)) {
-        // A module stays silent on anything it cannot read.
-        if (item.kind == FrameReceiver::Item::Kind::Frame && item.check.error == FrameError::None)
-            onRequest(item.check.channel, item.check.payload);
-    }
+    // A module stays silent on anything it cannot read.
+    for (const RequestReader::Request &r : m_receiver.feed(bytes))
+        onRequest(r.channel, r.payload);
 }
 
 void GsmModuleSim::onRequest(quint8 channel, const QByteArray &payload)
@@ -104,138 +74,107 @@ void GsmModuleSim::onRequest(quint8 channel, const QByteArray &payload)
     if (payload.isEmpty())
         return;
     const auto code = static_cast<quint8>(payload[0]);
-    const quint8 block = payload.size() > 1 ? static_cast<quint8>(payload[1]) : blkNone;
+    const quint8 block = payload.size() > 1 ? static_cast<quint8>(payload[1]) : 0xFF;
 
-    if (channel == chLog) {
-        if (code != cmdLogRequest || (block != lbFirst && block != lbNext))
+    if (channel == LogChannel) {
+        if (code != LogRequest || (block != LogFirst && block != LogNext))
             return;
-        m_logPage = block == lbFirst ? 0 : m_logPage + 1;
-        answer(chLog, QByteArray(1, char(cmdLogResponse)) + char(block) + logPage(m_logPage));
+        m_logPage = block == LogFirst ? 0 : m_logPage + 1;
+        answer(LogChannel, QByteArray(1, char(LogAnswer)) + char(block) + logPage(m_logPage));
         return;
     }
-    if (channel != chConfig)
+    if (channel != ConfigChannel)
         return;
 
-    if (code == cmdLogin) {
-        const QByteArray typed = fieldBytes(payload.mid(1, 21));
-        m_loggedIn = typed == fieldBytes(m_records.FGSMSecurity.RemoteConfigPassword);
-        answer(chConfig, QByteArray(1, char(cmdResponse)) + char(m_loggedIn ? 1 : 0));
+    if (code == LoginRequest) {
+        const QByteArray typed = textOf(payload.mid(1, RemotePasswordWidth));
+        m_loggedIn = typed == textOf(m_blocks[Security].mid(RemotePasswordOffset, RemotePasswordWidth));
+        answer(ConfigChannel, QByteArray(1, char(Answer)) + char(m_loggedIn ? 1 : 0));
         return;
     }
-    const QByteArray head = QByteArray(1, char(cmdResponse)) + char(block);
-    if (code == cmdRead) {
+    const QByteArray head = QByteArray(1, char(Answer)) + char(block);
+    if (code == ReadRequest) {
         if (m_requireLogin && !m_loggedIn)
             return;
         const QByteArray image = blockImage(block);
         if (!image.isEmpty())
-            answer(chConfig, head + image);
+            answer(ConfigChannel, head + image);
         return;
     }
-    if (code != cmdWrite)
+    if (code != WriteRequest)
         return;
     switch (block) {
-    case blkFactorySettings:
-        m_records = factoryRecords(m_build, m_firmware);
+    case FactorySettings:
+        factoryReset();
         ++factoryResets;
-        answer(chConfig, head + char(1));
+        answer(ConfigChannel, head + char(1));
         storeState();
         return;
-    case blkSaveConfig:
-    case blkClearLog:
+    case SaveConfig:
+    case ClearLog:
         if (m_requireLogin && !m_loggedIn)
             return;
-        if (block == blkSaveConfig)
+        if (block == SaveConfig)
             ++savesDone;
         else {
             ++logClears;
             m_logEntries = 0;
         }
-        answer(chConfig, head + char(block == int(faults.refuseWriteBlock) ? 0 : 1));
+        answer(ConfigChannel, head + char(block == int(faults.refuseWriteBlock) ? 0 : 1));
         return;
     default: break;
     }
     if (m_requireLogin && !m_loggedIn)
         return;
     const QByteArray data = payload.mid(2);
-    const bool writable = block >= blkConfig && block <= blkSerial;
-    const bool accepted = writable && block != faults.refuseWriteBlock &&
-                          data.size() == blockSize(block, m_build, m_firmware) &&
-                          m_records.setBlockImage(block, data, m_build, m_firmware);
-    answer(chConfig, head + char(accepted ? 1 : 0));
+    const bool writable = block >= Config && block <= Serial;
+    const bool accepted = writable && block != faults.refuseWriteBlock && setBlockImage(block, data);
+    answer(ConfigChannel, head + char(accepted ? 1 : 0));
     if (accepted)
         storeState();
 }
 
 QByteArray GsmModuleSim::logPage(int page) const
 {
-    TGSMLogEntries entries;
     static const quint8 ids[] = {1, 2, 9, 20, 40, 101, 200, 30};
-    for (int i = 0; i < 5; ++i) {
-        const int n = page * 5 + i;
-        TGSMLogEntry &e = entries.Entries[static_cast<size_t>(i)];
+    QByteArray out;
+    for (int i = 0; i < LogEntriesPerAnswer; ++i) {
+        const int n = page * LogEntriesPerAnswer + i;
+        QByteArray e(LogEntrySize, '\0');
         if (n >= m_logEntries) {
-            e.Stat = 0xFF;
-            continue;
+            e[0] = char(0xFF); // the end of the log
+        } else {
+            e[0] = 1;
+            e.replace(1, 6, QByteArray::fromHex("00070e050315"));
+            e[1] = char(n % 60);
+            e[7] = char(ids[n % 8]);
+            e[8] = 2;
+            putU16(e, 9, static_cast<quint16>(n % 12));
+            putText(e, 11, 31, QByteArray("wpis ") + QByteArray::number(n + 1));
         }
-        e.Stat = 1;
-        e.Time = {static_cast<quint8>(n % 60), 7, 14, 5, 3, 21};
-        e.EventId = ids[n % 8];
-        e.EventType = 2;
-        e.EventCode = static_cast<quint16>(n % 12);
-        setFieldText(e.EventTxt, QStringLiteral("wpis %1").arg(n + 1));
+        out += e;
     }
-    return encodeRecord(entries, m_build);
+    return out;
 }
 
 void GsmModuleSim::answer(quint8 channel, const QByteArray &payload)
 {
-    if (faults.silent || (faults.silentAfter >= 0 && m_requestsAnswered >= faults.silentAfter))
+    if (!m_link)
         return;
-    ++m_requestsAnswered;
-    if (faults.dropAfter >= 0 && answersSent >= faults.dropAfter) {
-        if (m_link)
-            m_link->drop();
-        return;
-    }
-    const int number = ++answersSent;
+    const int number = m_link->repliesMade() + 1;
     const QByteArray sent = number == faults.shortAnswer ? payload.left(payload.size() - 1) : payload;
-    const QByteArray frame = number == faults.badFcsAnswer ? frameWithDamagedFcs(sent, channel) : EncodeFrame(sent, channel);
+    const QByteArray frame = answerFrame(channel, sent, number == faults.badFcsAnswer);
     QByteArray chunk;
-    if (faults.garbage)
-        chunk += QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(frFlag) + char(frFlag);
     if (faults.join && !m_previousAnswer.isEmpty())
         chunk += m_previousAnswer;
     if (number == faults.damagedCopyBefore)
-        chunk += frameWithDamagedFcs(sent, channel);
+        chunk += answerFrame(channel, sent, true);
     chunk += frame;
     m_previousAnswer = frame;
-    if (faults.answerDelayMs > 0) {
-        QPointer<GsmModuleSim> self(this);
-        platform::post(this, [self, chunk]() {
-            if (self)
-                self->transmit(chunk);
-        }, faults.answerDelayMs);
-    } else {
-        transmit(chunk);
-    }
-}
-
-void GsmModuleSim::transmit(const QByteArray &bytes)
-{
-    if (!m_link)
-        return;
-    if (!faults.split || bytes.size() < 2) {
-        m_link->send(bytes);
-        return;
-    }
-    const qsizetype half = bytes.size() / 2;
-    m_link->send(bytes.left(half));
-    const QByteArray rest = bytes.mid(half);
-    QPointer<SimLink> link = m_link;
-    platform::post(this, [link, rest]() {
-        if (link)
-            link->send(rest);
-    }, 5);
+    TransportFaults line = faults;
+    if (line.noiseBytes.isEmpty())
+        line.noiseBytes = QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(Flag) + char(Flag); // and an empty frame
+    m_link->sendReply(chunk, line);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +183,7 @@ void GsmModuleSim::transmit(const QByteArray &bytes)
 QString GsmModuleSim::stateText() const
 {
     QString out;
-    for (int block = blkVersion; block <= blkSerial; ++block) {
+    for (int block = 0; block < BlockCount; ++block) {
         out += QStringLiteral("%1: %2\n")
                    .arg(block, 2, 16, QLatin1Char('0'))
                    .toUpper()
@@ -255,7 +194,7 @@ QString GsmModuleSim::stateText() const
 
 bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
 {
-    GsmRecords loaded = m_records;
+    std::array<QByteArray, BlockCount> loaded = m_blocks;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
@@ -271,20 +210,20 @@ bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
             return fail(QStringLiteral("expected \"ID: HEX\""));
         bool ok = false;
         const uint block = line.left(colon).trimmed().toUInt(&ok, 16);
-        if (!ok || block > blkSerial)
+        if (!ok || block >= BlockCount)
             return fail(QStringLiteral("unknown block %1").arg(QString::fromLatin1(line.left(colon))));
         const QByteArray hex = line.mid(colon + 1).trimmed();
         const bool hexOk = hex.size() % 2 == 0 &&
                            std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
         const QByteArray image = QByteArray::fromHex(hex);
-        const int size = blockSize(static_cast<quint8>(block), m_build, m_firmware);
+        const int size = blockSize(static_cast<quint8>(block), m_family, m_firmware);
         if (!hexOk || image.size() != size)
             return fail(QStringLiteral("block %1 needs %2 bytes in hexadecimal").arg(block, 2, 16, QLatin1Char('0')).arg(size));
-        loaded.setBlockImage(static_cast<quint8>(block), image, m_build, m_firmware);
+        loaded[block] = image;
     }
-    m_records = loaded;
+    m_blocks = loaded;
     if (m_password)
-        setFieldText(m_records.FGSMSecurity.RemoteConfigPassword, *m_password);
+        putText(m_blocks[Security], RemotePasswordOffset, RemotePasswordWidth, *m_password);
     return true;
 }
 

@@ -1,30 +1,26 @@
 #pragma once
 
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsm_sim_frame.h"
+#include "gsm_sim_records.h"
+
 #include "sim/common/sim_link.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <optional>
 
 namespace sim {
 
-// Fault switches of the simulated GSM module.
-struct GsmSimFaults
+// The line's faults (see TransportFaults) and the module's own; answers are numbered from 1.
+struct GsmSimFaults : TransportFaults
 {
-    bool silent = false;        // takes the link but never answers
-    int silentAfter = -1;       // answers this many requests, then falls silent
-    int badFcsAnswer = 0;       // answer number N (from 1) goes out with a damaged checksum
+    int badFcsAnswer = 0;       // answer number N goes out with a damaged checksum
     int damagedCopyBefore = 0;  // answer number N follows a copy of itself with a damaged checksum
     int shortAnswer = 0;        // answer number N lacks its last byte (its checksum is right)
-    bool split = false;         // every answer in two chunks, 5 ms apart
     bool join = false;          // every answer in one chunk behind a repeat of the previous answer
-    bool garbage = false;       // noise and an empty frame before every answer
     int refuseWriteBlock = -1;  // writes of this block are answered "refused"
-    int dropAfter = -1;         // after this many answers the link is dropped instead of answering
-    int answerDelayMs = 0;      // pause before each answer
 };
 
 // A GSM module as the configurators see it: it answers read, write, save, factory-settings,
@@ -35,11 +31,12 @@ class GsmModuleSim : public QObject
 {
     Q_OBJECT
 public:
-    // firmware: 102 or 103 for the XJ build, 1200 for the KX build.
-    GsmModuleSim(gsm::Build build, int firmware, QObject *parent = nullptr);
+    using Family = gsmrec::Family;
+    // firmware: 102 or 103 for the XJ family, 1200 for the KX family.
+    GsmModuleSim(Family family, int firmware, QObject *parent = nullptr);
 
     void attach(SimLink *link);
-    gsm::Build build() const { return m_build; }
+    Family family() const { return m_family; }
     int firmware() const { return m_firmware; }
 
     // Log-in needed before reads and writes (a TCP link).
@@ -58,17 +55,18 @@ public:
     QString stateText() const;
     bool setStateText(const QByteArray &text, QString *error = nullptr);
 
-    // The module's record of a block, as it would answer a read.
-    QByteArray blockImage(quint8 block) const { return m_records.blockImage(block, m_build, m_firmware); }
-    gsm::GsmRecords &records() { return m_records; }
-    // The factory records of a module of this build and firmware.
-    static gsm::GsmRecords factoryRecords(gsm::Build build, int firmware);
+    // The module's record of a block, as it would answer a read (empty for no such block).
+    QByteArray blockImage(quint8 block) const;
+    // Replaces a block's record; false (nothing changed) unless it has the block's size.
+    bool setBlockImage(quint8 block, const QByteArray &image);
+    // The records of a module of this family and firmware as it leaves the factory.
+    void factoryReset();
 
     GsmSimFaults faults;
 
     // What happened, for tests.
     QList<QByteArray> requests; // payloads of the requests received, in order
-    int answersSent = 0;
+    int repliesSent() const { return m_link ? m_link->repliesMade() : 0; }
     int savesDone = 0;
     int factoryResets = 0;
     int logClears = 0;
@@ -78,23 +76,23 @@ private:
     void onReceived(const QByteArray &bytes);
     void onRequest(quint8 channel, const QByteArray &payload);
     void answer(quint8 channel, const QByteArray &payload);
-    void transmit(const QByteArray &bytes);
     QByteArray logPage(int page) const;
     void storeState();
 
-    gsm::Build m_build;
+    static constexpr int BlockCount = 16; // 0x00..0x0F
+
+    Family m_family;
     int m_firmware;
-    gsm::GsmRecords m_records;
+    std::array<QByteArray, BlockCount> m_blocks;
     QPointer<SimLink> m_link;
-    gsm::FrameReceiver m_receiver;
+    gsmlink::RequestReader m_receiver;
     bool m_requireLogin = false;
     bool m_loggedIn = false;
     int m_logEntries = 0;
     int m_logPage = 0;
-    int m_requestsAnswered = 0;
     QByteArray m_previousAnswer;
     QString m_stateFile;
-    std::optional<QString> m_password; // the password given, kept over loaded records
+    std::optional<QByteArray> m_password; // the password given, kept over loaded records
 };
 
 } // namespace sim

@@ -2,23 +2,20 @@
 // loopback TCP port (choose "GPRS") or a pseudo-terminal (type its path as the serial port).
 #include "gsm_module_sim.h"
 
+#include "sim/common/sim_options.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gsm-sim"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Simulated GSM module (7E frames, channel 0x12 and 0x13)."));
+    p.setApplicationDescription(QStringLiteral("Simulated GSM module (7E frames, channel 0x12 and 0x13).\n"
+                                               "Answers are numbered from 1 in the order they are sent."));
     p.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Serve a TCP address (127.0.0.1:PORT)."),
-                                    QStringLiteral("address"));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Serve a pseudo-terminal; its path is printed first."));
-    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Pace the answers at this line speed (0: no pacing)."),
-                                  QStringLiteral("n"), QStringLiteral("0"));
+    sim::CommonOptions common(p);
     const QCommandLineOption build(QStringLiteral("build"), QStringLiteral("Module family: xj (QV-1/JQ-3) or kx (VA-1/ZO-3)."),
                                    QStringLiteral("xj|kx"), QStringLiteral("xj"));
     const QCommandLineOption firmware(QStringLiteral("firmware"),
@@ -28,11 +25,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("Remote configuration password (log-in over TCP)."), QStringLiteral("text"));
     const QCommandLineOption state(QStringLiteral("state"),
                                    QStringLiteral("Keep the records in this file (\"ID: HEX\" lines)."), QStringLiteral("file"));
-    const QCommandLineOption logEntries(QStringLiteral("log-entries"), QStringLiteral("Event-log entries held."),
-                                        QStringLiteral("n"), QStringLiteral("12"));
-    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Take the link but never answer."));
-    const QCommandLineOption silentAfter(QStringLiteral("silent-after"), QStringLiteral("Answer n requests, then fall silent."),
-                                         QStringLiteral("n"));
+    const QCommandLineOption logEntries(QStringLiteral("log-entries"), QStringLiteral("Event-log entries held (default 12)."),
+                                        QStringLiteral("n"));
     const QCommandLineOption badFcs(QStringLiteral("bad-fcs"), QStringLiteral("Damage the checksum of answer n (from 1)."),
                                     QStringLiteral("n"));
     const QCommandLineOption badCopy(QStringLiteral("bad-copy"),
@@ -40,81 +34,48 @@ int main(int argc, char **argv)
                                      QStringLiteral("n"));
     const QCommandLineOption shortAnswer(QStringLiteral("short-answer"), QStringLiteral("Cut the last byte of answer n."),
                                          QStringLiteral("n"));
-    const QCommandLineOption split(QStringLiteral("split"), QStringLiteral("Send every answer in two chunks."));
     const QCommandLineOption join(QStringLiteral("join"), QStringLiteral("Send every answer behind a repeat of the previous one."));
-    const QCommandLineOption garbage(QStringLiteral("garbage"), QStringLiteral("Send noise before every answer."));
     const QCommandLineOption refuse(QStringLiteral("refuse-write"), QStringLiteral("Refuse writes of this block (hex)."),
                                     QStringLiteral("block"));
-    const QCommandLineOption drop(QStringLiteral("drop-after"), QStringLiteral("Drop the connection after n answers."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Pause before each answer (ms)."),
-                                   QStringLiteral("ms"), QStringLiteral("0"));
-    p.addOptions({listen, pty, baud, build, firmware, password, state, logEntries, silent, silentAfter, badFcs, badCopy, shortAnswer, split,
-                  join, garbage, refuse, drop, delay});
+    p.addOptions({build, firmware, password, state, logEntries, badFcs, badCopy, shortAnswer, join, refuse});
     p.process(app);
 
-    const auto fail = [](const QString &text) {
-        std::fprintf(stderr, "gsm-sim: %s\n", qPrintable(text));
-        return 2;
-    };
-    const auto number = [&](const QCommandLineOption &o, int base, int *out) {
-        bool ok = false;
-        *out = p.value(o).toInt(&ok, base);
-        return ok && *out >= 0;
-    };
+    const auto fail = [](const QString &text) { return sim::optionError("gsm-sim", text); };
+    QString error;
     const QString b = p.value(build).toLower();
     if (b != QLatin1String("xj") && b != QLatin1String("kx"))
         return fail(QStringLiteral("--build must be xj or kx"));
-    const gsm::Build gsmBuild = b == QLatin1String("xj") ? gsm::Build::XJ : gsm::Build::KX;
+    const auto family = b == QLatin1String("xj") ? sim::GsmModuleSim::Family::XJ : sim::GsmModuleSim::Family::KX;
     int fw = 1200;
-    if (gsmBuild == gsm::Build::XJ) {
+    if (family == sim::GsmModuleSim::Family::XJ) {
         const QString f = p.value(firmware);
         if (f != QLatin1String("0102") && f != QLatin1String("0103"))
             return fail(QStringLiteral("--firmware must be 0102 or 0103"));
         fw = f == QLatin1String("0102") ? 102 : 103;
     }
-    sim::GsmModuleSim module(gsmBuild, fw);
-    int n = 0;
-    if (!number(logEntries, 10, &n))
-        return fail(QStringLiteral("--log-entries needs a number"));
-    module.setLogEntries(n);
+    sim::GsmSimFaults f;
+    int entries = 12;
+    if (!common.read(&error) || !common.count(logEntries, 12, &entries, &error) ||
+        !common.count(badFcs, 0, &f.badFcsAnswer, &error) || !common.count(badCopy, 0, &f.damagedCopyBefore, &error) ||
+        !common.count(shortAnswer, 0, &f.shortAnswer, &error) || !common.count(refuse, -1, &f.refuseWriteBlock, &error, 16))
+        return fail(error);
+    static_cast<sim::TransportFaults &>(f) = common.faults;
+    f.join = p.isSet(join);
+
+    sim::GsmModuleSim module(family, fw);
+    module.faults = f;
+    module.setLogEntries(entries);
     if (p.isSet(password))
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
-        QString error;
         if (!module.loadState(p.value(state), &error))
             return fail(QStringLiteral("%1: %2").arg(p.value(state), error));
         module.setStateFile(p.value(state));
     }
-    sim::GsmSimFaults &f = module.faults;
-    f.silent = p.isSet(silent);
-    f.split = p.isSet(split);
-    f.join = p.isSet(join);
-    f.garbage = p.isSet(garbage);
-    if (p.isSet(silentAfter) && !number(silentAfter, 10, &f.silentAfter))
-        return fail(QStringLiteral("--silent-after needs a number"));
-    if (p.isSet(badFcs) && !number(badFcs, 10, &f.badFcsAnswer))
-        return fail(QStringLiteral("--bad-fcs needs a number"));
-    if (p.isSet(badCopy) && !number(badCopy, 10, &f.damagedCopyBefore))
-        return fail(QStringLiteral("--bad-copy needs a number"));
-    if (p.isSet(shortAnswer) && !number(shortAnswer, 10, &f.shortAnswer))
-        return fail(QStringLiteral("--short-answer needs a number"));
-    if (p.isSet(refuse) && !number(refuse, 16, &f.refuseWriteBlock))
-        return fail(QStringLiteral("--refuse-write needs a block number in hex"));
-    if (p.isSet(drop) && !number(drop, 10, &f.dropAfter))
-        return fail(QStringLiteral("--drop-after needs a number"));
-    if (!number(delay, 10, &f.answerDelayMs))
-        return fail(QStringLiteral("--delay needs a number"));
-
-    sim::LinkOptions lo;
-    lo.listen = p.value(listen);
-    lo.pty = p.isSet(pty);
-    if (!number(baud, 10, &lo.baud))
-        return fail(QStringLiteral("--baud needs a number"));
-    sim::SimLink *link = sim::createCommandLineLink(lo, &app);
+    sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;
-    module.setRequireLogin(!lo.pty);
+    module.setRequireLogin(!common.link.pty);
     module.attach(link);
     return app.exec();
 }

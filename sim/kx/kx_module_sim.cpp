@@ -2,22 +2,29 @@
 
 #include "kx_sample_blocks.h"
 
-#include "kxcfg/link/module_frame.h"
-
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-namespace sim {
+#include <algorithm>
+#include <cctype>
 
-using namespace kxcfg;
+namespace sim {
 
 namespace {
 
 const QByteArray WakeUpWord = QByteArrayLiteral("ENTERCONFIG");
 constexpr int Block00Size = 80;
+
+// A text field of fixed width: the text cut to it, then zero bytes.
+QByteArray fitText(const QByteArray &text, int width)
+{
+    QByteArray t = text.left(width);
+    t.append(width - t.size(), '\0');
+    return t;
+}
 
 void putText(QByteArray &block, int offset, int width, const QByteArray &text)
 {
@@ -49,7 +56,6 @@ QByteArray defaultBaseStations(int quality)
 
 KxModuleSim::KxModuleSim(SimLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
-    m_assembler.setAcceptedTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
     setFirmware(2100, 123456);
     connect(link, &SimLink::received, this, &KxModuleSim::onReceived);
     connect(link, &SimLink::detached, this, &KxModuleSim::reset);
@@ -135,7 +141,8 @@ bool KxModuleSim::loadState(const QString &path, QString *error)
         const int block = m.hasMatch() ? m.captured(1).toInt(nullptr, 16) : -1;
         QByteArray hex = m.captured(2).toLatin1();
         hex.replace(' ', "").replace('\t', "");
-        const QByteArray contents = GetStringAsBytes(hex, &ok);
+        ok = std::all_of(hex.begin(), hex.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+        const QByteArray contents = QByteArray::fromHex(hex);
         const bool sizeOk = block == 0 ? contents.size() >= 2 : contents.size() == blockSize(block);
         if (!m.hasMatch() || block >= BlockCount || !ok || hex.size() % 2 != 0 || !sizeOk) {
             if (error)
@@ -153,7 +160,7 @@ bool KxModuleSim::saveState(const QString &path, QString *error) const
     QByteArray out;
     for (int b = 0; b < BlockCount; ++b)
         out += QByteArray::number(b, 16).rightJustified(2, '0').toUpper() + ": " +
-               GetAsString(m_blocks[static_cast<std::size_t>(b)]) + '\n';
+               m_blocks[static_cast<std::size_t>(b)].toHex().toUpper() + '\n';
     return platform::writeFileAtomically(path, out, error);
 }
 
@@ -196,15 +203,15 @@ void KxModuleSim::onReceived(const QByteArray &bytes)
         ++m_wakeUps;
         m_configMode = true;
         m_assembler.clear();
-        reply(!m_password.isEmpty() && !m_unlocked ? frame::PasswordRequired : frame::Accepted, {});
+        reply(!m_password.isEmpty() && !m_unlocked ? kx::PasswordRequired : kx::Accepted, {});
     }
     if (m_wordTail.size() > WakeUpWord.size())
         m_wordTail.remove(0, m_wordTail.size() - WakeUpWord.size());
     if (!m_configMode)
         return;
-    for (const ReceiveAssembler::Event &e : m_assembler.feed(bytes)) {
-        if (e.kind == ReceiveAssembler::Event::Kind::Frame && m_configMode)
-            onRequest(e.type, e.data);
+    for (const kx::RequestReader::Request &r : m_assembler.feed(bytes)) {
+        if (m_configMode)
+            onRequest(r.type, r.data);
     }
 }
 
@@ -212,15 +219,15 @@ void KxModuleSim::onRequest(quint8 type, const QByteArray &data)
 {
     m_requests.append({type, data, platform::tickCount()});
     emit requestReceived(type, data);
-    if (!m_password.isEmpty() && !m_unlocked && type != frame::Password) {
-        reply(frame::PasswordRequired, {});
+    if (!m_password.isEmpty() && !m_unlocked && type != kx::Password) {
+        reply(kx::PasswordRequired, {});
         return;
     }
-    const bool coded = type == frame::Read || type == frame::Write || type == frame::Command;
+    const bool coded = type == kx::ReadBlock || type == kx::WriteBlock || type == kx::Command;
     if (coded && !data.isEmpty() && faults.refuseCount > 0 &&
         (faults.refuseCode < 0 || static_cast<quint8>(data[0]) == faults.refuseCode)) {
         --faults.refuseCount;
-        reply(frame::Refused, data.left(1));
+        reply(kx::Refused, data.left(1));
         return;
     }
     answer(type, data);
@@ -230,38 +237,38 @@ void KxModuleSim::answer(quint8 type, const QByteArray &data)
 {
     const int code = data.isEmpty() ? -1 : static_cast<quint8>(data[0]);
     switch (type) {
-    case frame::Read:
+    case kx::ReadBlock:
         if (data.size() == 1 && code < BlockCount)
-            reply(frame::Accepted, data.left(1) + m_blocks[static_cast<std::size_t>(code)]);
+            reply(kx::Accepted, data.left(1) + m_blocks[static_cast<std::size_t>(code)]);
         else
-            reply(frame::Refused, data.left(1));
+            reply(kx::Refused, data.left(1));
         break;
-    case frame::Write:
+    case kx::WriteBlock:
         if (code >= 1 && code < BlockCount && data.size() == 1 + blockSize(code)) {
             m_blocks[static_cast<std::size_t>(code)] = data.mid(1);
             if (!m_stateFile.isEmpty() && saveState(m_stateFile))
                 emit stateSaved();
-            reply(frame::Accepted, data.left(1));
+            reply(kx::Accepted, data.left(1));
         } else {
-            reply(frame::Refused, data.left(1));
+            reply(kx::Refused, data.left(1));
         }
         break;
-    case frame::Command:
+    case kx::Command:
         command(data);
         break;
-    case frame::Password:
-        if (data == fitText(m_password, 10)) {
+    case kx::Password:
+        if (data == fitText(m_password, kx::PasswordSize)) {
             m_unlocked = true;
-            reply(frame::Accepted, {});
+            reply(kx::Accepted, {});
         } else {
-            reply(frame::Refused, {});
+            reply(kx::Refused, {});
         }
         break;
-    case frame::KeepAlive:
-        reply(frame::Accepted, {});
+    case kx::KeepAlive:
+        reply(kx::Accepted, {});
         break;
     default:
-        reply(frame::Refused, {});
+        reply(kx::Refused, {});
         break;
     }
 }
@@ -271,73 +278,73 @@ void KxModuleSim::command(const QByteArray &data)
     const quint8 code = static_cast<quint8>(data[0]);
     const QByteArray echo = data.left(1);
     switch (code) {
-    case command::SignalQuality:
-        reply(frame::Accepted, echo + char(signalQuality));
+    case kx::CmdSignalQuality:
+        reply(kx::Accepted, echo + char(signalQuality));
         break;
-    case command::DateTime:
+    case kx::CmdDateTime:
         if (data.size() == 1) {
             const QDateTime t = clock();
             QByteArray d = echo;
             for (int v : {t.date().day(), t.date().month(), t.date().year() - 2000, t.time().hour(),
                           t.time().minute(), t.time().second()})
                 d.append(char(v));
-            reply(frame::Accepted, d);
+            reply(kx::Accepted, d);
         } else if (data.size() == 7) {
             auto at = [&](int i) { return static_cast<quint8>(data[i]); };
             const QDateTime set(QDate(2000 + at(3), at(2), at(1)), QTime(at(4), at(5), at(6)));
             if (!set.isValid()) {
-                reply(frame::Refused, echo);
+                reply(kx::Refused, echo);
                 break;
             }
             m_clockOffsetMs = platform::now().msecsTo(set);
-            reply(frame::Accepted, echo);
+            reply(kx::Accepted, echo);
         } else {
-            reply(frame::Refused, echo);
+            reply(kx::Refused, echo);
         }
         break;
-    case command::MeterChannel:
-        reply(frame::Accepted, echo);
+    case kx::CmdMeterChannel:
+        reply(kx::Accepted, echo);
         m_transparent = true;
         emit meterChannelOpened();
         break;
-    case command::EndConfig:
-    case command::Restart:
-        reply(frame::Accepted, echo);
+    case kx::CmdEndConfig:
+    case kx::CmdRestart:
+        reply(kx::Accepted, echo);
         leaveConfigMode();
         break;
-    case command::SaveAndRestart:
-        reply(frame::Accepted, echo);
+    case kx::CmdSaveAndRestart:
+        reply(kx::Accepted, echo);
         if (!m_stateFile.isEmpty() && saveState(m_stateFile))
             emit stateSaved();
         leaveConfigMode();
         break;
-    case command::BaseStations:
-        reply(frame::Accepted, echo + (baseStations.isEmpty() ? defaultBaseStations(signalQuality) : baseStations));
+    case kx::CmdBaseStations:
+        reply(kx::Accepted, echo + (baseStations.isEmpty() ? defaultBaseStations(signalQuality) : baseStations));
         break;
-    case command::EraseFirmware:
+    case kx::CmdEraseFirmware:
         m_firmwareImage.clear();
         m_erased = true;
-        reply(frame::Accepted, echo);
+        reply(kx::Accepted, echo);
         break;
-    case command::WriteFirmware:
+    case kx::CmdWriteFirmware:
         if (data.size() < 5) {
-            reply(frame::Refused, echo);
+            reply(kx::Refused, echo);
         } else {
             const quint32 address = (quint32(quint8(data[1])) << 24) | (quint32(quint8(data[2])) << 16) |
                                     (quint32(quint8(data[3])) << 8) | quint32(quint8(data[4]));
             const QByteArray piece = data.mid(5);
             if (address > 16u * 1024 * 1024) {
-                reply(frame::Refused, echo);
+                reply(kx::Refused, echo);
                 break;
             }
             if (m_firmwareImage.size() < qsizetype(address) + piece.size())
                 m_firmwareImage.resize(qsizetype(address) + piece.size(), '\xFF');
             m_firmwareImage.replace(qsizetype(address), piece.size(), piece);
-            reply(frame::Accepted, echo);
+            reply(kx::Accepted, echo);
         }
         break;
     default:
-        reply(frame::Refused, echo);
+        reply(kx::Refused, echo);
         break;
     }
 }
@@ -347,45 +354,18 @@ void KxModuleSim::command(const QByteArray &data)
 
 void KxModuleSim::reply(quint8 type, const QByteArray &data)
 {
-    const int n = ++m_replyCount;
-    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter))
-        return;
-    if (faults.dropReply == n)
-        return;
-    QByteArray bytes = encodeFrame(type, data);
+    const int n = m_link->repliesMade() + 1;
+    QByteArray bytes = kx::answerFrame(type, data);
     if (faults.badCrcReply == n)
         bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x5A);
     if (faults.badEndReply == n)
         bytes[bytes.size() - 1] = char(0x55);
-    if (faults.noiseReply == n) {
-        // With a start byte: 0xAA, a valid reply type and a length that runs into the real frame.
-        bytes.prepend(faults.noiseWithStart ? QByteArray::fromHex("13aa040003") : QByteArray::fromHex("1327ff00"));
+    TransportFaults line = faults;
+    if (faults.noiseWithStart && line.noiseBytes.isEmpty()) {
+        // A start byte 0xAA, a valid reply type and a length that runs into the real frame.
+        line.noiseBytes = QByteArray::fromHex("13aa040003");
     }
-    if (faults.duplicateReply == n)
-        bytes += bytes;
-
-    auto transmit = [this, bytes, n]() {
-        if (faults.split) {
-            for (char c : bytes)
-                m_link->send(QByteArray(1, c));
-        } else {
-            m_link->send(bytes);
-        }
-        if (faults.closeAfter > 0 && n >= faults.closeAfter) {
-            // Let the reply leave first: at a paced speed that takes its time on the line;
-            // otherwise the link lets what was written leave before it goes, and it goes now,
-            // before another request can be answered.
-            if (m_link->baud() > 0)
-                platform::post(this, [this]() { m_link->drop(); },
-                               int(bytes.size() * 10000LL / m_link->baud()) + 20);
-            else
-                m_link->drop();
-        }
-    };
-    if (faults.delayReply == n && faults.delayMs > 0)
-        platform::post(this, transmit, faults.delayMs);
-    else
-        transmit();
+    m_link->sendReply(bytes, line);
 }
 
 } // namespace sim

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "kxcfg/link/receive_assembler.h"
+#include "kx_sim_frame.h"
+
 #include "sim/common/sim_link.h"
 
 #include <QByteArray>
@@ -22,24 +23,15 @@ class KxModuleSim : public QObject
 {
     Q_OBJECT
 public:
-    // Replies are numbered from 1 in the order the module sends them (the answer to the wake-up
-    // word included); a number of 0 switches a fault off.
-    struct Faults
+    // The line's faults (see TransportFaults; the answer to the wake-up word is reply 1) and
+    // the module's own.
+    struct Faults : TransportFaults
     {
-        int dropReply = 0;      // this reply is never sent
-        int delayReply = 0;     // this reply leaves delayMs late
-        int delayMs = 0;
-        int duplicateReply = 0; // this reply is sent twice
         int badCrcReply = 0;    // this reply carries a wrong CRC
         int badEndReply = 0;    // this reply ends with a wrong byte
-        bool split = false;     // every reply leaves one byte at a time
-        int noiseReply = 0;     // stray bytes go before this reply
-        bool noiseWithStart = false; // ... including a 0xAA that starts no frame
+        bool noiseWithStart = false; // the noise holds a 0xAA that starts no frame
         int refuseCount = 0;    // this many requests are refused (0x05) ...
         int refuseCode = -1;    // ... those whose block or command code is this (any when -1)
-        bool silent = false;    // the module answers nothing at all
-        int silentAfter = 0;    // after this many replies the module answers nothing
-        int closeAfter = 0;     // after this many replies the module drops the link
     };
 
     static constexpr int BlockCount = 13; // 00..0C
@@ -76,7 +68,7 @@ public:
 
     // What happened, for tests.
     bool inConfigMode() const { return m_configMode; }
-    int repliesSent() const { return m_replyCount; }
+    int repliesSent() const { return m_link->repliesMade(); }
     // Every request frame received (the wake-up words not included), type and data.
     struct Request
     {
@@ -105,7 +97,7 @@ private:
     void reset();
 
     SimLink *m_link;
-    kxcfg::ReceiveAssembler m_assembler;
+    kx::RequestReader m_assembler;
     QByteArray m_wordTail; // the last bytes received, where the wake-up word is looked for
     std::array<QByteArray, BlockCount> m_blocks;
     QByteArray m_password;
@@ -114,7 +106,6 @@ private:
     bool m_configMode = false;
     bool m_unlocked = false;
     bool m_transparent = false;
-    int m_replyCount = 0;
     int m_wakeUps = 0;
     QList<Request> m_requests;
     qint64 m_clockOffsetMs = 0;

@@ -279,11 +279,7 @@ void MBusSim::handleLong(const QByteArray &user)
 
 void MBusSim::reply(QByteArray bytes)
 {
-    if (faults.silent)
-        return;
-    const int n = ++m_replyCount;
-    if (faults.dropReply == n)
-        return;
+    const int n = m_link->repliesMade() + 1;
     if (faults.badChecksumReply == n) {
         if (bytes.size() > 6)
             bytes[bytes.size() - 2] = char(quint8(bytes.at(bytes.size() - 2)) ^ 0x5A);
@@ -292,7 +288,7 @@ void MBusSim::reply(QByteArray bytes)
     }
     if (faults.garbageReply == n)
         bytes = h("FF 00 68 33 10 55 0F"); // two answers on the bus at once
-    m_link->send(bytes);
+    m_link->sendReply(bytes, faults);
 }
 
 void MBusSim::note(const QByteArray &text)

@@ -34,10 +34,9 @@ public:
 
     // Replies (E5 and RSP_UD alike) are numbered from 1 in the order the meter sends them;
     // telegrams are numbered from 1 in the readout's order. 0 switches a fault off.
-    struct Faults
+    // The line's faults (see TransportFaults) and the meter's own.
+    struct Faults : TransportFaults
     {
-        bool silent = false;        // answers nothing at all
-        int dropReply = 0;          // this reply is never sent
         int badChecksumReply = 0;   // this reply carries a wrong checksum
         int garbageReply = 0;       // this reply is garbled on the bus (a collision)
         int unknownRecordTelegram = 0; // this telegram carries a record the maker does not send
@@ -71,7 +70,7 @@ public:
     // What happened, for tests.
     QList<QByteArray> framesReceived() const { return m_frames; } // each frame as received
     QList<QByteArray> events() const { return m_events; }         // "SND_NKE", "REQ_UD2 7B", ...
-    int repliesSent() const { return m_replyCount; }
+    int repliesSent() const { return m_link->repliesMade(); }
     int speed() const { return m_speed; }
     std::optional<QDateTime> clock() const { return m_clock; }
     int tableNo() const { return m_table; }
@@ -105,7 +104,6 @@ private:
     std::optional<QDateTime> m_clock;
     int m_table = 0;
 
-    int m_replyCount = 0;
     QList<QByteArray> m_frames;
     QList<QByteArray> m_events;
 };

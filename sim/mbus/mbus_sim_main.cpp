@@ -2,6 +2,8 @@
 // for trying the meter component's M-Bus session without hardware.
 #include "mbus_sim.h"
 
+#include "sim/common/sim_options.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -13,11 +15,7 @@
 
 namespace {
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "mbus-sim: %s\n", qPrintable(message));
-    return 2;
-}
+int fail(const QString &message) { return sim::optionError("mbus-sim", message); }
 
 // The M-Bus line is 2400 baud 8E1; a pseudo-terminal that will not take the parity is run 8N1.
 void setLine(const QString &slavePath)
@@ -57,42 +55,28 @@ int main(int argc, char **argv)
         "Replies (E5 and telegrams) are numbered from 1 in the order they are sent; telegrams from 1 "
         "in readout order."));
     p.addHelpOption();
-    const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
-    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
-    const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed (10 bits a byte).", "n");
+    sim::CommonOptions common(p);
     const QCommandLineOption primary("primary", "Primary address (default 1).", "n");
     const QCommandLineOption secondary("secondary", "Secondary address, eight digits (default 12345678).", "digits");
     const QCommandLineOption version("version", "Version byte in hex; bits 7-6: 0 xRU, 1 xGUN (default 04).", "hex");
     const QCommandLineOption number("number", "Meter number (default 12345678).", "text");
-    const QCommandLineOption silent("silent", "Answer nothing at all.");
-    const QCommandLineOption drop("drop", "Never send reply N.", "n");
     const QCommandLineOption badSum("bad-checksum", "Spoil the checksum of reply N.", "n");
     const QCommandLineOption garbage("garbage", "Garble reply N as a collision on the bus would.", "n");
     const QCommandLineOption unknown("unknown-record", "Put a record of no meaning into telegram N.", "n");
     const QCommandLineOption overrun("overrun", "Let a text record of telegram N run past the telegram's end.", "n");
     const QCommandLineOption persistent("persistent", "The telegram faults every time, not only the first time.");
     const QCommandLineOption verbose("verbose", "Print every frame received.");
-    p.addOptions({listen, pty, baud, primary, secondary, version, number, silent, drop, badSum, garbage, unknown,
-                  overrun, persistent, verbose});
+    p.addOptions({primary, secondary, version, number, badSum, garbage, unknown, overrun, persistent, verbose});
     p.process(app);
 
-    auto count = [&](const QCommandLineOption &o, int *out) {
-        if (!p.isSet(o))
-            return true;
-        bool ok = false;
-        *out = p.value(o).toInt(&ok);
-        return ok && *out >= 0;
-    };
-
-    sim::LinkOptions linkOptions;
-    linkOptions.listen = p.value(listen);
-    linkOptions.pty = p.isSet(pty);
-    if (!count(baud, &linkOptions.baud))
-        return fail(QStringLiteral("--baud needs a number"));
-    if (linkOptions.pty == p.isSet(listen))
+    QString error;
+    auto count = [&](const QCommandLineOption &o, int *out) { return common.count(o, *out, out, &error); };
+    if (!common.read(&error))
+        return fail(error);
+    if (common.link.pty == !common.link.listen.isEmpty())
         return fail(QStringLiteral("choose one of --listen or --pty"));
 
-    sim::SimLink *link = sim::createCommandLineLink(linkOptions, &app);
+    sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;
     if (auto *ptyLink = dynamic_cast<sim::PtyLink *>(link))
@@ -112,9 +96,8 @@ int main(int argc, char **argv)
         meter.setSecondaryAddress(s);
     }
     if (p.isSet(version)) {
-        bool ok = false;
-        const uint v = p.value(version).toUInt(&ok, 16);
-        if (!ok || v > 0xFF)
+        int v = 0;
+        if (!sim::parseCount(p.value(version), &v, 16) || v > 0xFF)
             return fail(QStringLiteral("--version needs a hexadecimal byte"));
         meter.setVersion(quint8(v));
     }
@@ -122,10 +105,10 @@ int main(int argc, char **argv)
         meter.setMeterNumber(p.value(number).toLatin1());
 
     sim::MBusSim::Faults &f = meter.faults;
-    if (!count(drop, &f.dropReply) || !count(badSum, &f.badChecksumReply) || !count(garbage, &f.garbageReply) ||
+    static_cast<sim::TransportFaults &>(f) = common.faults;
+    if (!count(badSum, &f.badChecksumReply) || !count(garbage, &f.garbageReply) ||
         !count(unknown, &f.unknownRecordTelegram) || !count(overrun, &f.overrunTelegram))
-        return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
-    f.silent = p.isSet(silent);
+        return fail(error);
     f.persistent = p.isSet(persistent);
 
     if (p.isSet(verbose)) {

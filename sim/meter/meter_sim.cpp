@@ -77,8 +77,8 @@ MeterSim::MeterSim(SimLink *link, QObject *parent) : QObject(parent), m_link(lin
     });
     m_noise = new platform::Timer(this, 200);
     connect(m_noise, &platform::Timer::timeout, this, [this] {
-        if (m_link->isAttached() && !faults.noise.isEmpty())
-            m_link->send(faults.noise);
+        if (m_link->isAttached() && !faults.debris.isEmpty())
+            m_link->send(faults.debris);
         else
             m_noise->stop();
     });
@@ -212,8 +212,8 @@ void MeterSim::onAttached()
 {
     m_in.clear();
     toIdle();
-    if (!faults.noise.isEmpty()) {
-        m_link->send(faults.noise);
+    if (!faults.debris.isEmpty()) {
+        m_link->send(faults.debris);
         m_noise->start();
     }
 }
@@ -541,7 +541,7 @@ void MeterSim::replyText(const QByteArray &answer)
 
 void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
 {
-    const int n = ++m_replyCount;
+    const int n = m_link->repliesMade() + 1;
     QByteArray out = bytes;
     if (withBcc)
         out.append(char(bcc(out.mid(1))));
@@ -557,31 +557,34 @@ void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
         if (close > 0)
             out[close - 1] = char(out.at(close - 1) ^ 0x01);
     }
-    if (faults.silent || (faults.silentAfter > 0 && n > faults.silentAfter) || faults.dropReply == n)
-        return;
-    const int delay = m_reactionMs + faults.slowMs + (faults.delayReply == n ? faults.delayMs : 0);
-    sendLater(out, m_speed, delay);
-    if (faults.closeAfter == n) {
-        // The link goes once the reply has left (at the line speed when one is set).
-        const int baud = m_speed > 0 ? m_speed : m_link->baud();
-        const qint64 wire = baud > 0 ? qint64(out.size()) * 10 * 1000 / baud : 0;
-        platform::post(this, [this] { m_link->drop(); }, delay + wire + 20);
-    }
+    m_link->sendReply(out, faults, m_reactionMs + faults.slowMs, leaving(m_speed));
+}
+
+std::function<bool()> MeterSim::leaving(int baud)
+{
+    // A meter that started over (a break, a new sign-on) sends nothing it owed before, except
+    // the identification that the new sign-on itself asked for.
+    QPointer<MeterSim> self(this);
+    const quint64 epoch = m_epoch;
+    return [self, baud, epoch] {
+        if (!self || epoch != self->m_epoch)
+            return false;
+        if (baud > 0) {
+            self->m_link->setBaud(baud);
+            self->m_speedsUsed.append(baud);
+        }
+        return true;
+    };
 }
 
 void MeterSim::sendLater(const QByteArray &bytes, int baud, int delayMs)
 {
-    const quint64 epoch = m_epoch;
-    auto send = [this, bytes, baud, epoch] {
-        // A meter that started over (a break, a new sign-on) sends nothing it owed before,
-        // except the identification that the new sign-on itself asked for.
-        if (epoch != m_epoch)
+    // A repeat asked for by a NAK: not a reply of its own, so no fault but the splitting of
+    // every reply touches it.
+    auto send = [this, bytes, go = leaving(baud)] {
+        if (!go())
             return;
-        if (baud > 0) {
-            m_link->setBaud(baud);
-            m_speedsUsed.append(baud);
-        }
-        if (faults.split) {
+        if (faults.splitReply == TransportFaults::Every) {
             for (char c : bytes)
                 m_link->send(QByteArray(1, c));
         } else {

@@ -33,27 +33,21 @@ class MeterSim : public QObject
 {
     Q_OBJECT
 public:
-    // Replies are numbered from 1 in the order the meter sends them; 0 switches a fault off.
-    struct Faults
+    // The line's faults (see TransportFaults) and the meter's own; a reply number of 0
+    // switches a fault off.
+    struct Faults : TransportFaults
     {
-        int dropReply = 0;       // this reply is never sent
-        int delayReply = 0;      // this reply leaves delayMs late
-        int delayMs = 0;
         int badBccReply = 0;     // this reply carries a wrong block check
         bool badBccAll = false;  // every reply carries a wrong block check
         int damageReply = 0;     // a bit of this reply is flipped on the line (the last value
                                  // character before ")"), after its block check was made
         bool damageAll = false;  // every reply is damaged so
-        bool split = false;      // every reply leaves one byte at a time
         bool refusePassword = false; // every password is refused (NAK): a wrong password
         bool noPasswordRequest = false; // programming mode is asked for and no "P0" comes
-        bool silent = false;     // the meter answers nothing at all
-        int silentAfter = 0;     // after this many replies the meter answers nothing
-        int closeAfter = 0;      // after this many replies the meter drops the link
         bool echo = false;       // an optical head that echoes every byte it receives
         int slowMs = 0;          // a slow meter: every reply this much later than the reaction time
         bool endlessReadout = false; // a readout starts (STX and lines) and never ends
-        QByteArray noise;        // sent when the link opens and every 200 ms after (debris on the line)
+        QByteArray debris;       // sent when the link opens and every 200 ms after (debris on the line)
     };
 
     // The maker's password handshake, as the meter holds it: the answer to a seed s is
@@ -148,7 +142,7 @@ public:
     Faults faults;
 
     // What happened, for tests.
-    int repliesSent() const { return m_replyCount; }
+    int repliesSent() const { return m_link->repliesMade(); }
     bool programmingMode() const { return m_programming; }
     QByteArray lastOption() const { return m_lastOption; }
     const QList<QByteArray> &commands() const { return m_commands; } // command texts (framing removed)
@@ -182,6 +176,7 @@ private:
     // block check over everything after the first byte.
     void reply(const QByteArray &bytes, bool withBcc = false, bool remember = true);
     void sendLater(const QByteArray &bytes, int baud, int delayMs);
+    std::function<bool()> leaving(int baud);
     void toIdle();
     void armTimeout(int ms);
     QByteArray tableFor(char mode) const;
@@ -214,7 +209,6 @@ private:
     int m_lastSentBaud = 0;
     quint64 m_epoch = 0;   // bumps when the meter starts over: answers still waiting are dropped
 
-    int m_replyCount = 0;
     bool m_programming = false;
     bool m_writeAccess = false;
     bool m_passwordAccepted = false;

@@ -2,6 +2,7 @@
 // meter component (and the KX configurator's meter check and test readout) without hardware.
 #include "meter_sim.h"
 
+#include "sim/common/sim_options.h"
 #include "sim/meterprofile/meter_profile_memory.h"
 
 #include <QCommandLineParser>
@@ -12,11 +13,7 @@
 
 namespace {
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "meter-sim: %s\n", qPrintable(message));
-    return 2;
-}
+int fail(const QString &message) { return sim::optionError("meter-sim", message); }
 
 } // namespace
 
@@ -35,9 +32,7 @@ int main(int argc, char **argv)
         "the bytes).\n"
         "Replies are numbered from 1 in the order they are sent (the identification is the first)."));
     p.addHelpOption();
-    const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
-    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
-    const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed (10 bits a byte).", "n");
+    sim::CommonOptions common(p);
     const QCommandLineOption ident("ident",
                                    "Identification message without \"/\" and CR LF (default "
                                    "MRV5KMO-12345678-VP01.62; e.g. EMH5LZQJ-12345678-V3.10, LGZ5ZMD4104100.B23).",
@@ -54,6 +49,8 @@ int main(int argc, char **argv)
                                                      "(ERROR), (ER01)).", "text");
     const QCommandLineOption slow("slow", "A slow meter: every answer MS later than the reaction time.", "ms");
     const QCommandLineOption badBccAll("bad-bcc-all", "Spoil the block check of every reply.");
+    const QCommandLineOption debris("debris", "Send this text as soon as the link opens and every 200 ms after "
+                                              "(debris on the line).", "text");
     const QCommandLineOption endless("endless-readout", "Start the readout and never end it.");
     const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).", "text");
     const QCommandLineOption password("password", "Static password (P1) (default 1234567890).", "text");
@@ -65,16 +62,9 @@ int main(int argc, char **argv)
     const QCommandLineOption data("data", "Readout data lines \"code(value)\" from FILE; register reads answer "
                                           "from them too.", "file");
     const QCommandLineOption anyRegister("any-register", "Answer unknown registers with 0 instead of an error.");
-    const QCommandLineOption drop("drop", "Never send reply N.", "n");
-    const QCommandLineOption delay("delay", "Send reply N late by MS milliseconds.", "n:ms");
     const QCommandLineOption badBcc("bad-bcc", "Spoil the block check of reply N.", "n");
-    const QCommandLineOption split("split", "Send every reply one byte at a time.");
     const QCommandLineOption refuse("refuse-password", "Refuse every password (a wrong password).");
-    const QCommandLineOption silent("silent", "Answer nothing at all.");
-    const QCommandLineOption silentAfter("silent-after", "Answer nothing after N replies.", "n");
-    const QCommandLineOption close("close-after", "Drop the connection after reply N.", "n");
     const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
-    const QCommandLineOption noise("noise", "Send this text as soon as the link opens (debris on the line).", "text");
     const QCommandLineOption profile("profile",
                                      "Carry a load-profile memory of this family and answer its profile requests: "
                                      "older (the maker's older numbering), obis (the maker's OBIS meter), emh-lzqj, "
@@ -86,27 +76,18 @@ int main(int argc, char **argv)
     const QCommandLineOption period("period", "Recording period of the profile in minutes, a divisor of 60 "
                                               "(default 15).", "min");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({profile, profileDays, period, listen, pty, baud, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll, endless, address, password, seed, data, anyRegister, drop, delay, badBcc, split,
-                  refuse, silent, silentAfter, close, echo, noise, verbose});
+    p.addOptions({profile, profileDays, period, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll,
+                  endless, address, password, seed, data, anyRegister, badBcc, refuse, echo, debris, verbose});
     p.process(app);
 
-    auto number = [&](const QCommandLineOption &o, int *out) {
-        if (!p.isSet(o))
-            return true;
-        bool ok = false;
-        *out = p.value(o).toInt(&ok);
-        return ok && *out >= 0;
-    };
-
-    sim::LinkOptions linkOptions;
-    linkOptions.listen = p.value(listen);
-    linkOptions.pty = p.isSet(pty);
-    if (!number(baud, &linkOptions.baud))
-        return fail(QStringLiteral("--baud needs a number"));
-    if (linkOptions.pty == p.isSet(listen))
+    QString error;
+    auto number = [&](const QCommandLineOption &o, int *out) { return common.count(o, *out, out, &error); };
+    if (!common.read(&error))
+        return fail(error);
+    if (common.link.pty == !common.link.listen.isEmpty())
         return fail(QStringLiteral("choose one of --listen or --pty"));
 
-    sim::SimLink *link = sim::createCommandLineLink(linkOptions, &app);
+    sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;
     sim::MeterSim meter(link);
@@ -146,7 +127,6 @@ int main(int argc, char **argv)
     if (p.isSet(seed))
         meter.setSeed(p.value(seed).toLatin1());
     if (p.isSet(data)) {
-        QString error;
         if (!meter.loadReadout(p.value(data), &error))
             return fail(error);
     }
@@ -156,30 +136,20 @@ int main(int argc, char **argv)
     int reactionMs = meter.reactionMs();
     int size = 0;
     if (!number(reaction, &reactionMs) || !number(readoutSize, &size))
-        return fail(QStringLiteral("--reaction and --readout-size need a number"));
+        return fail(error);
     meter.setReactionMs(reactionMs);
     if (size > 0)
         meter.setReadoutSize(size);
 
     sim::MeterSim::Faults &f = meter.faults;
-    bool ok = number(slow, &f.slowMs) && number(drop, &f.dropReply) && number(badBcc, &f.badBccReply) && number(silentAfter, &f.silentAfter) &&
-              number(close, &f.closeAfter);
-    if (p.isSet(delay)) {
-        const QStringList parts = p.value(delay).split(u':');
-        bool a = false, b = false;
-        f.delayReply = parts.value(0).toInt(&a);
-        f.delayMs = parts.value(1).toInt(&b);
-        ok = ok && parts.size() == 2 && a && b && f.delayReply >= 0 && f.delayMs >= 0;
-    }
-    if (!ok)
-        return fail(QStringLiteral("a fault switch has a bad value (see --help)"));
-    f.split = p.isSet(split);
+    static_cast<sim::TransportFaults &>(f) = common.faults;
+    if (!number(slow, &f.slowMs) || !number(badBcc, &f.badBccReply))
+        return fail(error);
     f.badBccAll = p.isSet(badBccAll);
     f.endlessReadout = p.isSet(endless);
     f.refusePassword = p.isSet(refuse);
-    f.silent = p.isSet(silent);
     f.echo = p.isSet(echo);
-    f.noise = p.value(noise).toLatin1();
+    f.debris = p.value(debris).toLatin1();
 
     std::unique_ptr<sim::MeterProfileMemory> memory;
     if (p.isSet(profile)) {

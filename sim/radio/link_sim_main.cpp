@@ -7,6 +7,7 @@
 #include "sim/modem/behind.h"
 #include "sim/modem/hayes_modem_sim.h"
 #include "sim/radio/radio_modem_sim.h"
+#include "sim/common/sim_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,11 +17,7 @@
 
 namespace {
 
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "link-sim: %s\n", qPrintable(message));
-    return 2;
-}
+int fail(const QString &message) { return sim::optionError("link-sim", message); }
 
 } // namespace
 
@@ -35,9 +32,8 @@ int main(int argc, char **argv)
         "with a meter, a unit WQT or an adapter NDa behind it (--behind), an adapter NDa on its own "
         "(--device nda, over TCP), or the Elester radio modem (--device radio)."));
     p.addHelpOption();
-    const QCommandLineOption listen("listen", "Listen on ADDRESS (127.0.0.1:PORT; port 0 picks one).", "address");
-    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its path is the first line printed.");
-    const QCommandLineOption baud("baud", "Pace the bytes sent at this line speed.", "n");
+    // The devices here answer in their own ways; the line faults are not offered.
+    sim::CommonOptions common(p, sim::CommonOptions::Faults::None);
     const QCommandLineOption device("device", "modem (default), nda or radio.", "kind", QStringLiteral("modem"));
     const QCommandLineOption behind("behind", "Behind the modem: meter (default), wqt or nda.", "kind",
                                     QStringLiteral("meter"));
@@ -47,16 +43,15 @@ int main(int argc, char **argv)
     const QCommandLineOption dial("dial", "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
                                   "answer", QStringLiteral("connect"));
     const QCommandLineOption silent("silent", "The modem answers nothing.");
-    p.addOptions({listen, pty, baud, device, behind, password, meters, dial, silent});
+    p.addOptions({device, behind, password, meters, dial, silent});
     p.process(app);
 
-    sim::LinkOptions linkOptions;
-    linkOptions.listen = p.value(listen);
-    linkOptions.pty = p.isSet(pty);
-    linkOptions.baud = p.value(baud).toInt();
-    if (linkOptions.pty == p.isSet(listen))
+    QString error;
+    if (!common.read(&error))
+        return fail(error);
+    if (common.link.pty == !common.link.listen.isEmpty())
         return fail(QStringLiteral("choose one of --listen or --pty"));
-    sim::SimLink *link = sim::createCommandLineLink(linkOptions, &app);
+    sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;
 

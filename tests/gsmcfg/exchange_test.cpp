@@ -59,8 +59,8 @@ TEST_P(GsmFlows, ReadSixteenBlocksThenShowThem)
 {
     const Variant v = GetParam();
     GsmRig rig(v.build, v.firmware);
-    setFieldText(rig.module.records().FGSMStatus.ErrorTxt, QStringLiteral("Brak sieci"));
-    rig.module.records().FGSMStatus.Error = 1;
+    patchBlock(rig.module, blkStatus, 34, textField("Brak sieci", 32)); // the error text
+    patchBlock(rig.module, blkStatus, 1, QByteArray(1, 1));             // an error reported
     int shown = 0;
     rig.x.configToForm = [&](QString *) {
         ++shown;
@@ -133,7 +133,7 @@ TEST_P(GsmFlows, FactorySettings)
 {
     const Variant v = GetParam();
     GsmRig rig(v.build, v.firmware);
-    setFieldText(rig.module.records().FGSMAPN.APNName, QStringLiteral("changed"));
+    patchBlock(rig.module, blkAPN, 0, textField("changed", 31));
     rig.x.factorySettings(rig.usb);
     ASSERT_TRUE(rig.finish());
     EXPECT_EQ(rig.module.requests, QList<QByteArray>{QByteArray::fromHex("0311")});
@@ -221,7 +221,7 @@ TEST(GsmExchange, BytesReceivedBeforeARequestAnswerNothing)
 {
     const QByteArray refusal = EncodeFrame(QByteArray::fromHex("0400"), chConfig);
     const QByteArray versionAnswer =
-        EncodeFrame(QByteArray::fromHex("0400") + sim::GsmModuleSim(Build::XJ, 103).blockImage(blkVersion), chConfig);
+        EncodeFrame(QByteArray::fromHex("0400") + sim::GsmModuleSim(simFamily(Build::XJ), 103).blockImage(blkVersion), chConfig);
     struct Case
     {
         const char *what;
@@ -258,7 +258,7 @@ TEST(GsmExchange, AnswersLeftInAChunkAfterTheMatchedOneAnswerNothing)
     rig.x.readDevice(rig.usb);
     rig.vt.advance(1000);
     ASSERT_EQ(rig.module.requests.size(), 1);
-    QByteArray status = sim::GsmModuleSim(Build::XJ, 103).blockImage(blkStatus);
+    QByteArray status = sim::GsmModuleSim(simFamily(Build::XJ), 103).blockImage(blkStatus);
     rig.port.peerSend(EncodeFrame(QByteArray::fromHex("0400") + rig.module.blockImage(blkVersion), chConfig) +
                       EncodeFrame(QByteArray::fromHex("0401") + status, chConfig));
     ASSERT_TRUE(rig.finish());
@@ -303,7 +303,7 @@ TEST(GsmExchange, AModuleOfTheOtherFamilyIsNotReadNorWritten)
             ASSERT_EQ(rig.messages().size(), 1) << what;
             const QString said = rig.messages().first();
             EXPECT_TRUE(said.contains(c.needs)) << said.toStdString();
-            EXPECT_TRUE(said.contains(fieldText(rig.module.records().FGSMVersion.ModuleName))) << said.toStdString();
+            EXPECT_TRUE(said.contains(fieldText(rig.module.blockImage(blkVersion).left(16)))) << said.toStdString();
             EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
             EXPECT_EQ(shown, 0) << what;
             EXPECT_EQ(collected, 0) << what;
@@ -362,12 +362,17 @@ TEST(GsmExchange, NoisyLinesStillCompleteTheRead)
     };
     const QString checksum = QStringLiteral("Nieprawidłowa suma kontrolna ramki!");
     const Case cases[] = {
-        {"split", [](sim::GsmSimFaults &f) { f.split = true; }, 0, {kReadOk}},
-        {"garbage", [](sim::GsmSimFaults &f) { f.garbage = true; }, 0, {kReadOk}},
+        {"split", [](sim::GsmSimFaults &f) { f.splitReply = sim::TransportFaults::Every; }, 0, {kReadOk}},
+        {"garbage", [](sim::GsmSimFaults &f) { f.noiseReply = sim::TransportFaults::Every; }, 0, {kReadOk}},
         {"joined", [](sim::GsmSimFaults &f) { f.join = true; }, 15, {kReadOk}},
         {"damaged copy first", [](sim::GsmSimFaults &f) { f.damagedCopyBefore = 4; }, 0, {checksum, kReadOk}},
-        {"all of them", [](sim::GsmSimFaults &f) { f.split = f.garbage = f.join = true; f.damagedCopyBefore = 7; }, 15,
-         {checksum, kReadOk}},
+        {"all of them",
+         [](sim::GsmSimFaults &f) {
+             f.splitReply = f.noiseReply = sim::TransportFaults::Every;
+             f.join = true;
+             f.damagedCopyBefore = 7;
+         },
+         15, {checksum, kReadOk}},
     };
     for (const Case &c : cases) {
         GsmRig rig(Build::KX, 1200);
@@ -410,7 +415,7 @@ TEST(GsmExchange, RefusedWriteLeavesEarlierBlocksWritten)
     rig.x.writeDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
     EXPECT_EQ(rig.messages(), QStringList{kWriteError});
-    EXPECT_EQ(fieldText(rig.module.records().FGSMAPN.APNName), QStringLiteral("nowy"));
+    EXPECT_EQ(fieldText(recordsOf(rig.module, Build::XJ, 103).FGSMAPN.APNName), QStringLiteral("nowy"));
     EXPECT_EQ(rig.module.savesDone, 0);
     EXPECT_TRUE(rig.x.pendingWrites().contains(msWritePING));
     EXPECT_FALSE(rig.port.isOpen());
@@ -455,7 +460,7 @@ TEST(GsmExchange, ADropInTheMiddleIsReported)
     for (const Case &c : cases) {
         GsmRig rig(Build::XJ, 103);
         rig.port.setBehaveAs(platform::Port::Kind::Tcp);
-        rig.module.faults.dropAfter = 2;
+        rig.module.faults.closeAfter = 2;
         rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
         c.start(rig);
         ASSERT_TRUE(rig.finish()) << c.name;
@@ -563,8 +568,8 @@ TEST(GsmExchange, TheTraceIsWrittenOnlyWhenAskedAndKeepsNoSecret)
     rig.x.trace().setPath(path);
     rig.x.trace().setEnabled(true);
     rig.module.setPassword(QStringLiteral("Haslo123"));
-    setFieldText(rig.module.records().FGSMSecurity.MeterPassword, QStringLiteral("Licznik01"));
-    setFieldText(rig.module.records().FGSMConfig103.PIN, QStringLiteral("8642"));
+    patchBlock(rig.module, blkSecurity, 0, textField("Licznik01", 11)); // the meter password
+    patchBlock(rig.module, blkConfig, 34, textField("8642", 9));        // the PIN
     rig.gprs.loginPassword = QStringLiteral("Haslo123");
     rig.x.readDevice(rig.gprs);
     ASSERT_TRUE(rig.finish());
@@ -614,9 +619,9 @@ TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
         ASSERT_TRUE(rig.finish());
         EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     }
-    sim::GsmModuleSim again(Build::KX, 1200);
+    sim::GsmModuleSim again(simFamily(Build::KX), 1200);
     ASSERT_TRUE(again.loadState(path));
-    EXPECT_EQ(fieldText(again.records().FGSMNTP.Address), QStringLiteral("czas.example.org"));
+    EXPECT_EQ(fieldText(again.blockImage(blkNTP).mid(1, 65)), QStringLiteral("czas.example.org"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
@@ -628,14 +633,14 @@ TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
     EXPECT_FALSE(again.setStateText("0C: 0102\n", &error));
     EXPECT_EQ(error, QStringLiteral("line 1: block 0c needs 72 bytes in hexadecimal"));
     EXPECT_FALSE(again.setStateText("zz\n", &error));
-    EXPECT_EQ(fieldText(again.records().FGSMNTP.Address), QStringLiteral("czas.example.org"));
+    EXPECT_EQ(fieldText(again.blockImage(blkNTP).mid(1, 65)), QStringLiteral("czas.example.org"));
 }
 
 TEST(GsmModuleSim, ThePasswordGivenWinsOverTheStateFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("module.txt"));
-    sim::GsmModuleSim stored(Build::XJ, 103);
+    sim::GsmModuleSim stored(simFamily(Build::XJ), 103);
     stored.setPassword(QStringLiteral("zapisane"));
     ASSERT_TRUE(stored.saveState(path));
 
@@ -643,14 +648,14 @@ TEST(GsmModuleSim, ThePasswordGivenWinsOverTheStateFile)
     GsmRig rig(Build::XJ, 103);
     rig.module.setPassword(QStringLiteral("podane"));
     ASSERT_TRUE(rig.module.loadState(path));
-    EXPECT_EQ(fieldText(rig.module.records().FGSMSecurity.RemoteConfigPassword), QStringLiteral("podane"));
+    EXPECT_EQ(fieldText(rig.module.blockImage(blkSecurity).mid(16, 21)), QStringLiteral("podane"));
     rig.gprs.loginPassword = QStringLiteral("podane");
     rig.x.readDevice(rig.gprs);
     ASSERT_TRUE(rig.finish());
     EXPECT_EQ(rig.messages(), QStringList{kReadOk});
 
     // Without a password given, the stored one holds.
-    sim::GsmModuleSim plain(Build::XJ, 103);
+    sim::GsmModuleSim plain(simFamily(Build::XJ), 103);
     ASSERT_TRUE(plain.loadState(path));
-    EXPECT_EQ(fieldText(plain.records().FGSMSecurity.RemoteConfigPassword), QStringLiteral("zapisane"));
+    EXPECT_EQ(fieldText(plain.blockImage(blkSecurity).mid(16, 21)), QStringLiteral("zapisane"));
 }

@@ -50,38 +50,41 @@ void setPhone(TGSMPhone &p, const char *area, const char *number)
     setFieldText(p.Number, QString::fromLatin1(number));
 }
 
-// What a module holds before the technician reads it.
-void fillModule(GsmRecords &r, Build build)
+// What a module holds before the technician reads it, put into its records at the offsets of
+// their layouts.
+void fillModule(sim::GsmModuleSim &m, Build build, int fw)
 {
-    setFieldText(r.FGSMConfig.ObjectName, QStringLiteral("Stara nazwa"));
-    setFieldText(r.FGSMConfig103.ObjectName, QStringLiteral("Stara nazwa"));
-    r.FGSMConfig103.RadioMode = 2;
-    r.FGSMConfig103.WorkMode = 2;
-    r.FGSMConfig.WorkMode = 2;
-    r.FGSMConfig103.MeterBaudSpeed = 2400;
-    setPhone(r.FGSMConfig103.ServiceCenterNumber, "48", "601000000");
-    setPhone(r.FGSMConfig.ServiceCenterNumber, "48", "601000000");
-    setFieldText(r.FGSMAPN.APNName, QStringLiteral("stary.apn"));
-    r.FGSMHarm = {1, 15, 6, 30};
-    setFieldText(r.FGSMPING.PrimaryIP, QStringLiteral("10.1.1.1"));
-    r.FGSMPING.Enabled = 1;
-    r.FGSMPING.Interval = 1200;
-    r.FGSMPhonebook.Entries[0] = {0x09, {}}; // data and restart: shown as restart only
-    setPhone(r.FGSMPhonebook.Entries[0].Phone, "48", "600100200");
-    r.FGSMPhonebook.Entries[3] = {0x06, {}};
-    setPhone(r.FGSMPhonebook.Entries[3].Phone, "49", "1234567");
-    r.FGSMIPBook.Enabled = 1;
-    r.FGSMIPBook.Entries[1] = {0x03, ip(192, 168, 1, 20)};
-    r.FGSMPeriod = {20, 0};
-    setFieldText(r.FGSMNTP.Address, QStringLiteral("czas.gum.gov.pl"));
-    r.FGSMNTP.SyncHour = 3;
-    r.FGSMNTP.SyncMinute = 15;
-    r.FGSMNTP.GMTHours = -12;
-    r.FGSMNTP.GMTMinutes = 20;
-    r.FGSMNTP.SyncAfterSave = 1;
-    setFieldText(r.FGSMREST.Address1, QStringLiteral("dane1.example.net"));
-    r.FGSMRestart = {0, 4, 5};
-    (void)build;
+    const auto u8 = [](int v) { return QByteArray(1, char(v)); };
+    // the configuration: work mode, network mode, (meter speed), object name, SMS centre
+    const bool kx = build == Build::KX;
+    const int name = kx ? 5 : (fw <= 102 ? 2 : 3);
+    const int centre = name + 31 + 9;
+    patchBlock(m, blkConfig, 0, u8(2));
+    if (fw > 102)
+        patchBlock(m, blkConfig, 1, u8(2));
+    if (kx)
+        patchBlock(m, blkConfig, 3, le16(2400));
+    patchBlock(m, blkConfig, name, textField("Stara nazwa", 31));
+    patchBlock(m, blkConfig, centre, textField("48", 5) + textField("601000000", 11));
+    patchBlock(m, blkAPN, 0, textField("stary.apn", 31));
+    patchBlock(m, blkHarm, 0, QByteArray::fromHex("010f061e")); // monthly, the 15th, 06:30
+    patchBlock(m, blkPING, 0, u8(1) + le16(1200));
+    patchBlock(m, blkPING, 5, textField("10.1.1.1", 65));
+    // phone book entries 1 and 4: data and restart (shown as restart only); schedule and latch
+    patchBlock(m, blkPhonebook, 0, u8(0x09) + textField("48", 5) + textField("600100200", 11));
+    patchBlock(m, blkPhonebook, 3 * 17, u8(0x06) + textField("49", 5) + textField("1234567", 11));
+    patchBlock(m, blkIPBook, 0, u8(1));
+    patchBlock(m, blkIPBook, 1 + 5, QByteArray::fromHex("03c0a80114")); // 192.168.1.20, both rights
+    patchBlock(m, blkPeriod, 0, le16(20) + le16(0));
+    const int ntp = kx ? 1 : 0;
+    if (kx) {
+        patchBlock(m, blkNTP, 0, u8(1));                           // synchronise after saving
+        patchBlock(m, blkNTP, 70, QByteArray::fromHex("f414")); // UTC-12, 20 minutes
+    }
+    patchBlock(m, blkNTP, ntp, textField("czas.gum.gov.pl", 65));
+    patchBlock(m, blkNTP, ntp + 67, QByteArray::fromHex("030f")); // 03:15
+    patchBlock(m, blkREST, 0, textField("dane1.example.net", 65));
+    patchBlock(m, blkRestart, 0, QByteArray::fromHex("000405"));
 }
 
 } // namespace
@@ -95,7 +98,7 @@ TEST_P(GsmFormFlow, ReadShowChangeEveryPageWrite)
     const auto [build, fw] = GetParam();
     const bool kx = build == Build::KX;
     FormOnModule t(build, fw);
-    fillModule(t.rig.module.records(), build);
+    fillModule(t.rig.module, build, fw);
     GsmParameterPages &p = t.form.pages();
 
     // read and show
@@ -214,7 +217,7 @@ TEST_P(GsmFormFlow, ReadShowChangeEveryPageWrite)
     EXPECT_EQ(t.rig.module.logClears, 1);
 
     // the records the module now holds, built field by field
-    GsmRecords want = t.rig.module.factoryRecords(build, fw);
+    GsmRecords want = recordsOf(sim::GsmModuleSim(simFamily(build), fw), build, fw);
     const QByteArray name = QByteArray("Stacja 15/4 \x96 \xA3\xF3\x64\x9F");
     const auto fillConfig = [&](auto &c) {
         c.WorkMode = 1;
@@ -527,13 +530,12 @@ TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
 TEST_F(FormFixture, ValuesTheFormCannotShowLeaveNoHalfShownForm)
 {
     FormOnModule t(Build::KX, 1200);
-    GsmRecords &m = t.rig.module.records();
-    m.FGSMHarm = {2, 1, 25, 0};
-    m.FGSMNTP.SyncMinute = 61;
-    m.FGSMNTP.GMTHours = 14;
-    m.FGSMRestart = {1, 24, 0};
-    setFieldText(m.FGSMSerial.SerialNo, QStringLiteral("87654321"));
-    setFieldText(m.FGSMREST.Address1, QStringLiteral("po.bledzie.net"));
+    sim::GsmModuleSim &m = t.rig.module;
+    patchBlock(m, blkHarm, 0, QByteArray::fromHex("02011900")); // daily at 25:00
+    patchBlock(m, blkNTP, 69, QByteArray::fromHex("3d0e"));     // synchronised at minute 61, UTC+14
+    patchBlock(m, blkRestart, 0, QByteArray::fromHex("011800")); // daily at 24:00
+    patchBlock(m, blkSerial, 0, textField("87654321", 9));
+    patchBlock(m, blkREST, 0, textField("po.bledzie.net", 65));
     GsmParameterPages &p = t.form.pages();
     p.dtpSchedulerTime->setTime(QTime(8, 8));
     t.form.btnReadDeviceClick();

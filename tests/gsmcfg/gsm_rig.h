@@ -9,6 +9,35 @@
 
 #include <QStringList>
 
+// The simulated module of a configurator build's family.
+inline sim::GsmModuleSim::Family simFamily(gsm::Build build)
+{
+    return build == gsm::Build::XJ ? sim::GsmModuleSim::Family::XJ : sim::GsmModuleSim::Family::KX;
+}
+
+// The module's records as the configurator reads them.
+inline gsm::GsmRecords recordsOf(const sim::GsmModuleSim &module, gsm::Build build, int firmware)
+{
+    gsm::GsmRecords r;
+    for (quint8 b = gsm::blkVersion; b <= gsm::blkSerial; ++b)
+        r.setBlockImage(b, module.blockImage(b), build, firmware);
+    return r;
+}
+
+// Puts bytes into one of the module's records at an offset of its layout.
+inline void patchBlock(sim::GsmModuleSim &module, quint8 block, int offset, const QByteArray &bytes)
+{
+    QByteArray image = module.blockImage(block);
+    image.replace(offset, bytes.size(), bytes);
+    module.setBlockImage(block, image);
+}
+// A text field's bytes: the text, then zero bytes up to the width.
+inline QByteArray textField(const QByteArray &text, int width)
+{
+    return text.left(width) + QByteArray(width - qMin<int>(width, int(text.size())), '\0');
+}
+inline QByteArray le16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+
 // An exchange wired to the simulated module through an in-memory port, in virtual time.
 struct GsmRig
 {
@@ -24,7 +53,7 @@ struct GsmRig
 
     GsmRig(gsm::Build build, int firmware) : GsmRig(build, build, firmware) {}
     // A configurator of one build before a module of the same or the other family.
-    GsmRig(gsm::Build build, gsm::Build moduleBuild, int firmware) : module(moduleBuild, firmware), x(build)
+    GsmRig(gsm::Build build, gsm::Build moduleBuild, int firmware) : module(simFamily(moduleBuild), firmware), x(build)
     {
         module.attach(&link);
         x.setTitle(QStringLiteral("Konfigurator"));

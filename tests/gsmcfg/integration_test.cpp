@@ -1,5 +1,7 @@
 // One exchange over a real loopback TCP connection (with the log-in) and one over a
 // pseudo-terminal at 115200 baud, in real time.
+#include "gsm_rig.h"
+
 #include "gsmcfg/gsm_exchange.h"
 #include "platform/dialogs.h"
 #include "sim/common/sim_link.h"
@@ -26,10 +28,10 @@ TEST(GsmIntegration, ReadOverLoopbackTcpWithLogIn)
     platform::DialogRecorder dialogs;
     sim::TcpServerLink link;
     ASSERT_TRUE(link.listen(QStringLiteral("127.0.0.1:0")));
-    sim::GsmModuleSim module(Build::XJ, 103);
+    sim::GsmModuleSim module(simFamily(Build::XJ), 103);
     module.setRequireLogin(true);
     module.setPassword(QStringLiteral("zdalne1"));
-    setFieldText(module.records().FGSMREST.Address1, QStringLiteral("dane.example.net"));
+    patchBlock(module, blkREST, 0, textField("dane.example.net", 65)); // the first server's address
     module.attach(&link);
 
     GsmExchange x(Build::XJ);
@@ -51,7 +53,7 @@ TEST(GsmIntegration, WriteOverAPseudoTerminalAt115200)
     sim::PtyLink link;
     ASSERT_TRUE(link.open());
     link.setBaud(115200);
-    sim::GsmModuleSim module(Build::KX, 1200);
+    sim::GsmModuleSim module(simFamily(Build::KX), 1200);
     module.attach(&link);
 
     GsmExchange x(Build::KX);
@@ -68,7 +70,8 @@ TEST(GsmIntegration, WriteOverAPseudoTerminalAt115200)
     x.writeDevice(c);
     ASSERT_TRUE(runUntilIdle(x, 15000));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.")});
-    EXPECT_EQ(fieldText(module.records().FGSMAPN.APNName), QStringLiteral("pty.apn"));
-    EXPECT_EQ(module.records().FGSMConfig103.MeterBaudSpeed, 2400);
+    const GsmRecords held = recordsOf(module, Build::KX, 1200);
+    EXPECT_EQ(fieldText(held.FGSMAPN.APNName), QStringLiteral("pty.apn"));
+    EXPECT_EQ(held.FGSMConfig103.MeterBaudSpeed, 2400);
     EXPECT_EQ(module.savesDone, 1);
 }

@@ -40,7 +40,7 @@ TEST_F(Session, ADamagedReadoutIsDeliveredMarkedAndReported)
 
 TEST_F(Session, AReadoutSplitIntoSingleBytesIsReadWhole)
 {
-    meter.faults.split = true;
+    meter.faults.splitReply = sim::TransportFaults::Every;
     meter.faults.echo = false;
     c.setLZQJMode(lcmFR);
     c.Connect();

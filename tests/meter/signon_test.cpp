@@ -231,7 +231,7 @@ TEST_F(SignOn, AnOpticalHeadThatGetsNoAnswerTriesABreakAt9600AndThen9600)
 
 TEST_F(SignOn, DebrisOnABusLineEndsTheSession)
 {
-    meter.faults.noise = QByteArray(30, 'x');
+    meter.faults.debris = QByteArray(30, 'x');
     configureMeterCheck("123.4567", mtMRV);
     c.Connect();
     ASSERT_TRUE(runToEnd());

@@ -408,7 +408,7 @@ TEST_F(Session, RepliesInSingleBytesAndNoise)
                           Case{"noise before the wake-up answer", false, 1, true}}) {
         SCOPED_TRACE(c.name);
         module.faults = {};
-        module.faults.split = c.split;
+        module.faults.splitReply = c.split ? sim::TransportFaults::Every : 0;
         module.faults.noiseReply = c.noise ? module.repliesSent() + c.noise : 0;
         module.faults.noiseWithStart = c.withStart;
         codecs.decoded.clear();

@@ -267,7 +267,7 @@ TEST_F(Diagnostic, ALostAnswerIsAskedForAgainAndSilenceEndsTheLoop)
 TEST_F(Diagnostic, TheSignalLoopThroughDuplicatesAndSplitAnswers)
 {
     ASSERT_TRUE(openDiagnostics(2100));
-    module->faults.split = true;
+    module->faults.splitReply = sim::TransportFaults::Every;
     module->faults.duplicateReply = module->repliesSent() + 2;
     const int from = int(module->requests().size());
     click(f->btnGetSignal);

@@ -1,0 +1,30 @@
+# Fails when a simulator uses code of the programs it plays against: a source under sim/ that
+# includes kxcfg/, gsmcfg/ or meter/ headers, or a simulator library linked to their libraries.
+# A simulator written from the device's side catches a mistake the configurator makes; one that
+# shares the configurator's frame or record code would make the same mistake and pass.
+#   cmake -DSIM_DIR=<source>/sim -P check_independence.cmake
+if(NOT SIM_DIR)
+  message(FATAL_ERROR "SIM_DIR not given")
+endif()
+set(found "")
+file(GLOB_RECURSE sources "${SIM_DIR}/*.h" "${SIM_DIR}/*.cpp")
+foreach(f IN LISTS sources)
+  file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](kxcfg|gsmcfg|meter)/")
+  foreach(h IN LISTS hits)
+    string(APPEND found "\n  ${f}: ${h}")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE lists "${SIM_DIR}/CMakeLists.txt")
+foreach(f IN LISTS lists)
+  file(READ "${f}" text)
+  string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" links "${text}")
+  foreach(l IN LISTS links)
+    if(l MATCHES "[ \t\n](kxcfg[a-z_]*|gsmcfg[a-z_]*|gsm_protocol|meter|meter_[a-z_]+)[ \t\n)]")
+      string(APPEND found "\n  ${f}: ${l}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "simulators must not use the configurators' or the meter engine's code:${found}")
+endif()
+message(STATUS "sim/: no kxcfg/, gsmcfg/ or meter/ code used")
