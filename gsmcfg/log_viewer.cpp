@@ -175,12 +175,15 @@ void TfrmLogViewer::addEntries(const QList<TGSMLogEntry> &entries)
 {
     for (const TGSMLogEntry &e : entries)
         m_pending.append(eventLogRow(e));
-    // The first answer after a pause is shown at once; the ones that follow it closely wait
-    // for the next refresh.
+    // The first answer after a pause is shown at once; the ones that follow it closely wait,
+    // and are shown with the first answer after the refresh time. An answer arrives just after
+    // the next request has gone out, so the view is laid out and painted while the module sends,
+    // never while the end of its answer waits to be read. The rows of the last answers are shown
+    // once no answer has followed for the refresh time.
     if (!m_shownOnce || platform::tickCount() - m_lastShown >= refreshMs)
         showPendingRows();
-    else if (!m_refresh->isEnabled())
-        m_refresh->start(static_cast<int>(std::max<qint64>(1, m_lastShown + refreshMs - platform::tickCount())));
+    else
+        m_refresh->start(refreshMs);
 }
 
 void TfrmLogViewer::showPendingRows()
