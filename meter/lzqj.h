@@ -238,6 +238,9 @@ private:
     void onPortError(int code, const QString &text);
     void onLineError(int kind);
     void CSDisconnect();
+    // Whether the session is stopped or already on its way to the end (a lost link is then no
+    // news for the owner).
+    bool sessionIsEnding() const;
     void ApdComPortWsDisconnect();
     void CSError(int code);
     void OnWSErrorDelayed();
@@ -276,6 +279,8 @@ private:
     // (the step must then end without touching the state).
     bool waitInStep(int ms);
     void statusLine(const QString &text, const QString &tag);
+    // Received bytes that answer no request: they are left out and only written to the log.
+    void logDroppedBytes(const QByteArray &bytes, const QString &tag);
 
     // ----- the session frame
     void OnMainTimer();

@@ -23,6 +23,14 @@ bool stateIn(int state, std::initializer_list<int> states)
     return false;
 }
 
+// The identification message at a marker: through its CR LF (what follows is no part of it);
+// empty while the CR LF has not come.
+QByteArray messageAt(const QByteArray &text, qsizetype at)
+{
+    const qsizetype end = at < 0 ? -1 : text.indexOf(CrLf, at);
+    return end < 0 ? QByteArray() : text.mid(at, end + CrLf.size() - at);
+}
+
 // States of the sign-on in which identification messages and answers to the call count.
 bool isSignOnState(int s)
 {
@@ -199,7 +207,7 @@ void ReceiveParser::identification()
             continue;
         // A later marker without a whole message after it (noise behind the message) leaves
         // the message an earlier marker gave alone.
-        const QByteArray header = f.SBuffer.text().mid(at);
+        const QByteArray header = messageAt(f.SBuffer.text(), at);
         if (header.size() <= 4 || !header.contains(CrLf))
             continue;
         f.Header = header;
@@ -358,7 +366,7 @@ void ReceiveParser::signOnAnswers()
     const bool crlf = f.SBuffer.contains(CrLf);
     // The message from the marker on; a marker without a whole message after it changes nothing.
     auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
-        QByteArray header = f.SBuffer.text().mid(f.SBuffer.indexOf(marker));
+        QByteArray header = messageAt(f.SBuffer.text(), f.SBuffer.indexOf(marker));
         if (zmrAsZmg)
             header.replace("ZMR", "ZMG");
         if (header.size() <= 4 || !header.contains(CrLf))

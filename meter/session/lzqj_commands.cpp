@@ -292,10 +292,21 @@ void TCustomLZQJ::handleDataAnswer()
     if (!LastCommand.contains("==G")) {
         if (GotSTX) {
             const qsizetype stx = text.indexOf(STX);
+            if (stx > 0 && !FNDasmModemTransmission)
+                logDroppedBytes(text.left(stx), tag);
             if (stx >= 0)
                 text.remove(0, stx + 1);
         }
         text.prepend(STX);
+        if (!FNDasmModemTransmission) {
+            // An answer is one block: what follows its block check (a repeated copy, a stray
+            // answer) answers nothing that was asked.
+            const qsizetype length = firstBlockLength(text);
+            if (length >= 0 && length < text.size()) {
+                logDroppedBytes(text.mid(length), tag);
+                text.truncate(length);
+            }
+        }
     }
     const bool good = LastCommand.contains("==G") ||
                       CheckCRC(text, FNDasmModemTransmission, [this](const QString &l) { AddToDebug(l); });

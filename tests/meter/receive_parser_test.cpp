@@ -107,7 +107,8 @@ TEST_F(Parser, NoiseBeforeTheIdentificationIsLeftOutOfTheHeader)
 TEST_F(Parser, AMarkerWithoutAWholeMessageBehindItKeepsTheMessageFound)
 {
     in(ms_WaitForConnectPalkaZapalka);
-    // The second marker stands in noise after the message, with no CR LF after it.
+    // The second marker stands in noise after the message, with no CR LF after it. The header
+    // is the message alone, through its CR LF.
     struct Case
     {
         TLZQJLT type;
@@ -115,12 +116,16 @@ TEST_F(Parser, AMarkerWithoutAWholeMessageBehindItKeepsTheMessageFound)
         const char *header;
     };
     const Case cases[] = {
-        {mtEMH, "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15", "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15"},
-        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/LGZ", "/MRV5KMO-1-VP01.62\r\n/LGZ"},
-        {mtLGZ, "/EMH5LZQJ-1\r\n/ABB5", "/EMH5LZQJ-1\r\n/ABB5"},
-        {mtLGZ, "/ABB5A1700\r\n/EMH5", "/ABB5A1700\r\n/EMH5"},
+        {mtEMH, "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15", "/EMH5000012345\r\n"},
+        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/LGZ", "/MRV5KMO-1-VP01.62\r\n"},
+        {mtLGZ, "/EMH5LZQJ-1\r\n/ABB5", "/EMH5LZQJ-1\r\n"},
+        {mtLGZ, "/ABB5A1700\r\n/EMH5", "/ABB5A1700\r\n"},
         // Both whole: the later marker in the order of the rules wins.
         {mtMRV, "/EMH5LZQJ-1\r\n/MRV5KMO\r\n", "/MRV5KMO\r\n"},
+        // The message twice (a repeated sign-on answered twice, a line that doubles it): once.
+        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/MRV5KMO-1-VP01.62\r\n", "/MRV5KMO-1-VP01.62\r\n"},
+        {mtLGZ, "/LGZ5ZMR4104100.B23\r\n/LGZ5ZMR4104100.B23\r\n", "/LGZ5ZMG4104100.B23\r\n"},
+        {mtMRVOBIS, "/MRV5OKW-1\r\nzz/MRV5OKW-1\r\n", "/MRV5OKW-1\r\n"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.answer);
