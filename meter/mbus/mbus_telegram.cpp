@@ -4,6 +4,13 @@
 
 namespace meter::mbus {
 
+std::optional<quint8> accessNumber(QByteArrayView telegram)
+{
+    if (telegram.size() < FixedHeaderSize)
+        return std::nullopt;
+    return quint8(telegram[11]);
+}
+
 std::optional<TelegramHeader> readTelegramHeader(QByteArrayView telegram)
 {
     if (telegram.size() < FixedHeaderSize)

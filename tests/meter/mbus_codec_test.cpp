@@ -387,6 +387,8 @@ TEST(MBusFrames, ExactBytes)
         {applicationReset(5, 0x50), "68 04 04 68 53 05 50 50 F8 16"},
         {applicationReset(5, 0x40), "68 04 04 68 53 05 50 40 E8 16"},
         {*selectBySecondaryAddress("00123456"), "68 0B 0B 68 53 FD 52 56 34 12 00 56 36 FF 02 CB 16"},
+        // Wildcard digits F match any digit of the meter's address.
+        {*selectBySecondaryAddress("1234FFFF"), "68 0B 0B 68 53 FD 52 FF FF 34 12 56 36 FF 02 73 16"},
         {setPrimaryAddressFrame(1, 5), "68 06 06 68 53 01 51 01 7A 05 25 16"},
         {*setSecondaryAddressFrame(0xFD, 12345678), "68 09 09 68 53 FD 51 0C 79 78 56 34 12 3A 16"},
         {*setSecondaryAddressFrame(0xFD, 42), "68 09 09 68 53 FD 51 0C 79 42 00 00 00 68 16"},
@@ -408,6 +410,7 @@ TEST(MBusFrames, Refusals)
     EXPECT_TRUE(setSecondaryAddressFrame(0, 99999999));
     EXPECT_FALSE(selectBySecondaryAddress("1234567"));
     EXPECT_FALSE(selectBySecondaryAddress("1234567A"));
+    EXPECT_FALSE(selectBySecondaryAddress("1234567f")); // the text as normalised has upper-case F
     struct Case
     {
         const char *text;
@@ -419,6 +422,11 @@ TEST(MBusFrames, Refusals)
         EXPECT_EQ(a ? int(*a) : -1, c.address) << c.text;
     }
     EXPECT_EQ(*secondaryAddress("123456"), "00123456");
+    EXPECT_EQ(*secondaryAddress("12ffFF"), "0012FFFF");
+    EXPECT_EQ(*secondaryAddress("FFFFFFFF"), "FFFFFFFF");
     EXPECT_FALSE(secondaryAddress("123456789"));
     EXPECT_FALSE(secondaryAddress("12x"));
+    EXPECT_FALSE(secondaryAddress("12A4")); // a hexadecimal digit that is no wildcard
+    EXPECT_FALSE(secondaryAddress("FFFFFFFFF"));
 }
+
