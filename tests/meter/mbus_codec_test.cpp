@@ -3,7 +3,9 @@
 #include "meter/mbus/mbus_records.h"
 #include "meter/mbus/mbus_telegram.h"
 #include "meter/mbus/mbus_values.h"
+#include "tests/support/mbus_corpus.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QSet>
 
@@ -430,3 +432,43 @@ TEST(MBusFrames, Refusals)
     EXPECT_FALSE(secondaryAddress("FFFFFFFFF"));
 }
 
+// The text of the whole corpus (every key of the table five times, with zero, largest, negative
+// and invalid values) for each meter type, pinned byte for byte: what the decoder writes, where
+// it stops, what it carries on and the meter number, as the decoder has always written them.
+TEST(MBusDecoder, TheCorpusTextIsPinned)
+{
+    const mbustest::MBusCorpus corpus = mbustest::makeMBusCorpus();
+    ASSERT_EQ(corpus.records, 5 * recordTable().size());
+    ASSERT_EQ(corpus.telegrams.size(), 205);
+    struct Pin
+    {
+        int meterType;
+        int decoded;
+        qint64 textBytes;
+        const char *sha256;
+    } pins[] = {
+        {0, 205, 155570, "23fd6f8ba3a02d967308a495189ce58e4970c721c5edb326c5310dfa5e234cc7"},
+        {1, 205, 155708, "290c8ca64b057b559ffc55e7039b8faf6c2dbedd692c40936399b7e335c415da"},
+        {2, 188, 148744, "5b18151f9f8aa4e2f342b1af788c0435ad8f04a3c589e71853fed3276692f84c"},
+    };
+    for (const Pin &p : pins) {
+        SCOPED_TRACE(p.meterType);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        DecoderState carried{p.meterType, {}};
+        qint64 textBytes = 0;
+        int decoded = 0;
+        for (const QByteArray &t : corpus.telegrams) {
+            const TelegramResult r = decodeTelegram(t, carried);
+            h.addData(QByteArray::number(r.decoded) + QByteArray::number(r.last) + QByteArray::number(int(r.failure)) +
+                      ":" + QByteArray::number(r.stoppedAt) + ":" + r.failedKey.toHex() + "|" + r.text + "|" +
+                      r.meterNo.value_or("-") + "|" + r.state.temp + "\n");
+            textBytes += r.text.size();
+            decoded += r.decoded;
+            if (r.decoded)
+                carried = r.state;
+        }
+        EXPECT_EQ(decoded, p.decoded);
+        EXPECT_EQ(textBytes, p.textBytes);
+        EXPECT_EQ(h.result().toHex(), QByteArray(p.sha256));
+    }
+}
