@@ -17,12 +17,14 @@ namespace sim {
 // its telegram table on an application reset, and answers REQ_UD2 with RSP_UD long frames of
 // its data records, one telegram after the other while the frame count bit alternates and the
 // same telegram again when it does not; every telegram but the last ends with the DIF 1F ("more
-// records follow"). As EN 13757-2 has it, the frame count bit is followed over every frame with
-// the frame count valid: an application reset (C 53) counts as a frame with the bit clear, so
-// the first request after it must set the bit, and a request with the same bit as the frame
-// before is a repeat, answered with the meter's last reply again. The header's access number
-// counts the telegrams; a repeat carries the number it had. It takes the commands that set its primary and secondary address, its
-// speed and its clock, and the broadcasts (clock, telegram table), which it never answers.
+// records follow"). As EN 13757-2 has it, the frame count bit is followed over the frames with
+// the bit valid: the application reset (C 53) counts as one with the bit clear, so the first
+// request after it must set the bit; a request with the bit of the frame before is a repeat,
+// answered with the meter's last reply again (after the reset its acknowledgement). The link
+// reset and the selection start the count afresh. The header's access number counts the
+// telegrams; a repeat carries the number it had. It takes the commands that set its primary and
+// secondary address, its speed and its clock, and the broadcasts (clock, telegram table), which
+// it never answers.
 // Its replies can be spoiled on purpose (Faults).
 class MBusSim : public QObject
 {

@@ -564,28 +564,36 @@ TEST_F(MBusSession, TheCarriedStampOutlivesTheTelegram)
     EXPECT_EQ(c._mbustemp, "12:30 05-10-12");
 }
 
+namespace {
+
+// The parser's calls out: it counts the telegrams handed over; telegram lastAt is the last one.
+struct ParserHooks : ReceiveParser::Hooks
+{
+    int telegrams = 0;
+    int lastAt = 0;
+    void debugLine(const QString &) override {}
+    void rawReceived(const QByteArray &) override {}
+    bool mbusTelegram(const QByteArray &, int) override { return ++telegrams == lastAt; }
+};
+
+QByteArray longFrame(const QByteArray &user)
+{
+    QByteArray frame = hex("68") + char(user.size()) + char(user.size()) + hex("68") + user;
+    frame += char(SumBytes(user));
+    frame += char(0x16);
+    return frame;
+}
+
+} // namespace
+
 TEST(MBusReceiveParser, AFrameIsHandedOverOnce)
 {
-    struct Hooks : ReceiveParser::Hooks
-    {
-        int telegrams = 0;
-        void debugLine(const QString &) override {}
-        void rawReceived(const QByteArray &) override {}
-        bool mbusTelegram(const QByteArray &, int) override
-        {
-            ++telegrams;
-            return false;
-        }
-    } hooks;
+    ParserHooks hooks;
     LzqjFields f;
     f.FWithMBus = true;
     f.MachineState = ms_WaitForMBusTelegram;
     ReceiveParser parser(f, hooks);
-    const QByteArray user = hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00");
-    QByteArray frame = hex("68 0F 0F 68") + user;
-    frame += char(SumBytes(user));
-    frame += char(0x16);
-    parser.feed(frame);
+    parser.feed(longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00")));
     parser.feed(hex("00"));
     parser.feed(hex("E5"));
     EXPECT_EQ(hooks.telegrams, 1);
@@ -596,17 +604,9 @@ TEST(MBusReceiveParser, AFrameIsHandedOverOnce)
 // whatever pieces the frame arrives.
 TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
 {
-    struct Hooks : ReceiveParser::Hooks
-    {
-        void debugLine(const QString &) override {}
-        void rawReceived(const QByteArray &) override {}
-        bool mbusTelegram(const QByteArray &, int) override { return false; }
-    } hooks;
+    ParserHooks hooks;
     // A telegram whose access number is E5.
-    const QByteArray user = hex("08 01 72 78 56 34 12 56 36 04 02 E5 00 00 00");
-    QByteArray frame = hex("68 0F 0F 68") + user;
-    frame += char(SumBytes(user));
-    frame += char(0x16);
+    const QByteArray frame = longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 E5 00 00 00"));
     struct Case
     {
         const char *name;
@@ -643,23 +643,10 @@ TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
 // flags; the rest of a frame cut off before it does not hide the next frame.
 TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
 {
-    struct Hooks : ReceiveParser::Hooks
-    {
-        int telegrams = 0;
-        void debugLine(const QString &) override {}
-        void rawReceived(const QByteArray &) override {}
-        bool mbusTelegram(const QByteArray &, int) override
-        {
-            ++telegrams;
-            return telegrams == 2;
-        }
-    } hooks;
+    ParserHooks hooks;
+    hooks.lastAt = 2;
     auto frameWith = [](quint8 access) {
-        const QByteArray user = hex("08 01 72 78 56 34 12 56 36 04 02") + char(access) + hex("00 00 00 68 00 04 05");
-        QByteArray frame = hex("68 13 13 68") + user;
-        frame += char(SumBytes(user));
-        frame += char(0x16);
-        return frame;
+        return longFrame(hex("08 01 72 78 56 34 12 56 36 04 02") + char(access) + hex("00 00 00 68 00 04 05"));
     };
     LzqjFields f;
     f.FWithMBus = true;
