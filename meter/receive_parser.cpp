@@ -1,6 +1,7 @@
 #include "meter/receive_parser.h"
 
 #include "meter/iec_frames.h"
+#include "meter/mbus/mbus_telegram.h"
 #include "meter/meter_kinds.h"
 #include "meter/secret_mask.h"
 
@@ -143,17 +144,53 @@ void ReceiveParser::run(const QByteArray &block)
         meterNumber();
 }
 
+namespace {
+
+// Whether the bytes from `from` on hold an M-Bus acknowledgement: the single character E5 on its
+// own, not a byte inside a long frame (which is skipped whole once its header is in).
+bool loneAck(const QByteArray &b, qsizetype from)
+{
+    qsizetype i = 0;
+    while (i < b.size()) {
+        const quint8 c = quint8(b.at(i));
+        if (c == 0xE5 && i >= from)
+            return true;
+        if (c == 0x68 && b.size() - i >= 4 && b.at(i + 1) == b.at(i + 2) && quint8(b.at(i + 3)) == 0x68) {
+            i += quint8(b.at(i + 1)) + 6;
+            continue;
+        }
+        if (c == 0x68 && b.size() - i < 4)
+            return false; // a long frame may be beginning
+        ++i;
+    }
+    return false;
+}
+
+// The start of the first long frame in the bytes: a 68 with another 68 three bytes on, or a 68
+// too near the end to tell yet. Bytes before it (the rest of a frame cut off by a new request,
+// noise) are passed over. -1: none.
+qsizetype longFrameStart(const QByteArray &b)
+{
+    for (qsizetype p = b.indexOf(char(0x68)); p >= 0; p = b.indexOf(char(0x68), p + 1)) {
+        if (b.size() - p < 4 || quint8(b.at(p + 3)) == 0x68)
+            return p;
+    }
+    return -1;
+}
+
+} // namespace
+
 void ReceiveParser::mbus(const QByteArray &block)
 {
-    if (block.contains(char(0xE5)))
+    if (loneAck(f.t_ansiBuf, f.t_ansiBuf.size() - block.size()))
         f.GotACK = true;
     if (f.IsBuffLogging && f.IsDeviceLogging)
         f.BuffLog.append(block);
     if (f.MachineState != ms_WaitForMBusTelegram || f.t_ansiBuf.size() < 3)
         return;
     const QByteArray &b = f.t_ansiBuf;
-    const qsizetype p = b.indexOf(char(0x68));
-    if (p < 0 || b.size() - p < 4 || quint8(b.at(p + 3)) != 0x68)
+    const qsizetype p = longFrameStart(b);
+    if (p < 0 || b.size() - p < 4)
         return;
     const int l1 = quint8(b.at(p + 1));
     const int l2 = quint8(b.at(p + 2));
@@ -169,16 +206,25 @@ void ReceiveParser::mbus(const QByteArray &block)
     const bool sumOk = SumBytes(userData) == quint8(b.at(p + 4 + l1));
     // The frame is looked at once: bytes that come after it must not hand it over again.
     f.t_ansiBuf.remove(0, p + l1 + 6);
-    if (sumOk) {
-        f.GotBadTelegram = false;
-        f.GotGoodTelegram = true;
-        f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
-        log(QStringLiteral("CRC zgodne"));
-    } else {
+    if (!sumOk) {
         log(QStringLiteral("Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"));
         f.GotGoodTelegram = false;
         f.GotBadTelegram = true;
+        return;
     }
+    // A telegram already taken, come again (sent twice, or late after the request was repeated),
+    // answers no request that is still open: it is dropped and the flags stay as they are.
+    const std::optional<quint8> access = mbus::accessNumber(userData);
+    if (access && int(*access) == f.LastMBusAccess) {
+        log(QStringLiteral("MBus: telegram powtórzony (numer dostępu %1) pominięty").arg(*access));
+        return;
+    }
+    f.GotBadTelegram = false;
+    f.GotGoodTelegram = true;
+    f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
+    if (f.GotGoodTelegram && access)
+        f.LastMBusAccess = *access;
+    log(QStringLiteral("CRC zgodne"));
 }
 
 // 9. The echo of the sign-on request on a head that echoes.
