@@ -177,6 +177,73 @@ std::optional<QByteArray> MeterProfileMemory::answer(const QByteArray &command)
     return std::nullopt;
 }
 
+std::optional<MeterProfileMemory::Asked> MeterProfileMemory::kindOf(const QByteArray &cmd) const
+{
+    switch (m_config.family) {
+    case Family::Older:
+        if (cmd == "R1T()")
+            return Asked::Clock;
+        // A block asks more than one record; the search asks one at a time.
+        if (const auto arg = argument(cmd, "R1QI(")) {
+            const QList<QByteArray> parts = arg->split(';');
+            bool ok = false;
+            if (parts.size() >= 2 && parts[1].toInt(&ok, 16) > 1 && ok)
+                return Asked::Block;
+        }
+        return std::nullopt;
+    case Family::Obis:
+        if (cmd == "R1T()")
+            return Asked::Clock;
+        if (cmd == "R1L()")
+            return Asked::MeterNumber;
+        if (cmd.startsWith("R3P.01(") || cmd.startsWith("R3P.02("))
+            return Asked::Block;
+        return std::nullopt;
+    case Family::Lzqj:
+    case Family::Lzqm:
+        if (cmd == "R1_REG02()")
+            return Asked::Clock;
+        if (cmd.startsWith("R29040(") || cmd.startsWith("R1_REG84("))
+            return Asked::Block;
+        return std::nullopt;
+    case Family::Lgz:
+        if (cmd == "R2C001()" || cmd == "R50.9.1()")
+            return Asked::Clock;
+        if (cmd == "R2D110()")
+            return Asked::MeterNumber;
+        if (cmd.startsWith("R5P.01("))
+            return Asked::Block;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<MeterProfileMemory::Reply> MeterProfileMemory::reply(const QByteArray &command)
+{
+    const std::optional<QByteArray> text = answer(command);
+    if (!text)
+        return std::nullopt;
+    Reply r;
+    r.text = *text;
+    const auto kind = kindOf(command);
+    if (!kind)
+        return r;
+    const int n = ++m_asked[int(*kind)];
+    for (const AnswerFault &f : m_faults) {
+        if (f.asked != *kind || f.nth != n)
+            continue;
+        switch (f.fault) {
+        case Fault::Late: r.laterMs += f.ms; break;
+        case Fault::Twice:
+            r.copies = 2;
+            r.copyAfterMs = f.ms;
+            break;
+        case Fault::Lost: r.copies = 0; break;
+        }
+    }
+    return r;
+}
+
 std::optional<QByteArray> MeterProfileMemory::answerOlder(const QByteArray &cmd)
 {
     const QDateTime t = clock();
@@ -373,8 +440,11 @@ std::optional<QByteArray> MeterProfileMemory::answerLgz(const QByteArray &cmd)
         return time;
     if (cmd == "R50.9.2()")
         return date;
+    // The /LGZ family's clock register: yymmddhhmmss in one value.
+    if (cmd == "R2D110()")
+        return "D110(" + m_config.meterNumber.rightJustified(11, '0') + ")";
     if (cmd == "R2C001()")
-        return time + "\r\n" + date;
+        return "C001(" + t.toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + ")";
     const auto range = argument(cmd, "R5P.01(");
     if (!range)
         return std::nullopt;
