@@ -367,9 +367,10 @@ void ReceiveParser::meterNumber()
 }
 
 // 11. The clock of foreign meters, in answer to the time and date questions: "0.9.1(" and
-// "0.9.2(" (six digits, separators added for the /LGZ family), or the register "C001(" of the
-// /LGZ family, twelve digits yymmddhhmmss holding both. A register is taken from a whole block
-// with a right block check, and only with the digits it must hold.
+// "0.9.2(" (six digits, separators added for the /LGZ family; a value written with them already
+// stays), or the register "C001(" of the /LGZ family, twelve digits yymmddhhmmss holding both.
+// A register is taken from a whole block with a right block check, and only with the digits it
+// must hold.
 void ReceiveParser::meterClock()
 {
     const int state = f.MachineState;
@@ -381,6 +382,10 @@ void ReceiveParser::meterClock()
     const bool separators = foreign && !f.ABB && !f.EMHXC;
     auto digits = [](const QByteArray &v, qsizetype n) {
         return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // "hh:mm:ss" / "yy-mm-dd": already written with its separators.
+    auto separated = [&](const QByteArray &v, char sep) {
+        return v.size() == 8 && v.at(2) == sep && v.at(5) == sep && digits(v.left(2) + v.mid(3, 2) + v.mid(6), 6);
     };
     // "code(" + the value with sep before its third and fifth character + ")".
     auto withSeparators = [](const QByteArray &code, const QByteArray &v, char sep) {
@@ -394,30 +399,24 @@ void ReceiveParser::meterClock()
         *value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
         return true;
     };
+    // The register as it is kept: as sent, or for the /LGZ family with its separators.
+    auto keep = [&](const char *code, const QByteArray &v, char sep, QByteArray *out, bool *got) {
+        if (separators && !digits(v, 6) && !separated(v, sep))
+            return;
+        *out = separators && digits(v, 6) ? withSeparators(code, v, sep) : code + v + ")";
+        *got = true;
+    };
     QByteArray v;
     if (state == ms_GetZMDTime && !f.GotZMDTime) {
-        if (take("0.9.1(", &v)) {
-            if (!separators) {
-                f.ZMDTIME = "0.9.1(" + v + ")";
-                f.GotZMDTime = true;
-            } else if (digits(v, 6)) {
-                f.ZMDTIME = withSeparators("0.9.1(", v, ':');
-                f.GotZMDTime = true;
-            }
-        }
+        if (take("0.9.1(", &v))
+            keep("0.9.1(", v, ':', &f.ZMDTIME, &f.GotZMDTime);
         if (foreign && take("C001(", &v) && digits(v, 12)) {
             f.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
             f.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
             f.GotZMDTime = f.GotZMDDate = true;
         }
     } else if (state == ms_GetZMDDate && !f.GotZMDDate && take("0.9.2(", &v)) {
-        if (!separators) {
-            f.ZMDDATE = "0.9.2(" + v + ")";
-            f.GotZMDDate = true;
-        } else if (digits(v, 6)) {
-            f.ZMDDATE = withSeparators("0.9.2(", v, '-');
-            f.GotZMDDate = true;
-        }
+        keep("0.9.2(", v, '-', &f.ZMDDATE, &f.GotZMDDate);
     }
 }
 

@@ -179,41 +179,34 @@ std::optional<QByteArray> MeterProfileMemory::answer(const QByteArray &command)
 
 std::optional<MeterProfileMemory::Asked> MeterProfileMemory::kindOf(const QByteArray &cmd) const
 {
-    switch (m_config.family) {
-    case Family::Older:
-        if (cmd == "R1T()")
-            return Asked::Clock;
-        // A block asks more than one record; the search asks one at a time.
+    struct Question
+    {
+        Family family;
+        const char *text;
+        bool prefix; // the text begins the question
+        Asked asked;
+    };
+    static const Question questions[] = {
+        {Family::Older, "R1T()", false, Asked::Clock},        {Family::Obis, "R1T()", false, Asked::Clock},
+        {Family::Obis, "R1L()", false, Asked::MeterNumber},   {Family::Obis, "R3P.01(", true, Asked::Block},
+        {Family::Obis, "R3P.02(", true, Asked::Block},        {Family::Lzqj, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqj, "R29040(", true, Asked::Block},        {Family::Lzqm, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqm, "R1_REG84(", true, Asked::Block},      {Family::Lgz, "R2C001()", false, Asked::Clock},
+        {Family::Lgz, "R50.9.1()", false, Asked::Clock},      {Family::Lgz, "R2D110()", false, Asked::MeterNumber},
+        {Family::Lgz, "R5P.01(", true, Asked::Block},
+    };
+    for (const Question &q : questions) {
+        if (q.family == m_config.family && (q.prefix ? cmd.startsWith(q.text) : cmd == q.text))
+            return q.asked;
+    }
+    // A block of the older numbering asks more than one record; the search asks one at a time.
+    if (m_config.family == Family::Older) {
         if (const auto arg = argument(cmd, "R1QI(")) {
             const QList<QByteArray> parts = arg->split(';');
             bool ok = false;
             if (parts.size() >= 2 && parts[1].toInt(&ok, 16) > 1 && ok)
                 return Asked::Block;
         }
-        return std::nullopt;
-    case Family::Obis:
-        if (cmd == "R1T()")
-            return Asked::Clock;
-        if (cmd == "R1L()")
-            return Asked::MeterNumber;
-        if (cmd.startsWith("R3P.01(") || cmd.startsWith("R3P.02("))
-            return Asked::Block;
-        return std::nullopt;
-    case Family::Lzqj:
-    case Family::Lzqm:
-        if (cmd == "R1_REG02()")
-            return Asked::Clock;
-        if (cmd.startsWith("R29040(") || cmd.startsWith("R1_REG84("))
-            return Asked::Block;
-        return std::nullopt;
-    case Family::Lgz:
-        if (cmd == "R2C001()" || cmd == "R50.9.1()")
-            return Asked::Clock;
-        if (cmd == "R2D110()")
-            return Asked::MeterNumber;
-        if (cmd.startsWith("R5P.01("))
-            return Asked::Block;
-        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -656,3 +656,30 @@ TEST_P(ProfileAnswerFaults, EndsExactOrWithAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ProfileAnswerFaults, ::testing::ValuesIn(faultCases()), caseName);
+
+TEST_F(ProfileReadout, MeterTooSlowForTheNumbersQuestionFailsSoonWithItsError)
+{
+    // A meter that takes 3 s over every answer from the number's question on (the standard
+    // allows 1.5 s): each answer comes as the question is asked again. The sign-on ends with the
+    // number's error soon, with no number taken from another answer and no readout.
+    attach(memoryOf(Family::Obis, vt.now()));
+    qint64 asked = -1;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, [&](const QByteArray &command) {
+        if (command == "R1L()" && asked < 0) {
+            asked = platform::tickCount();
+            meter.setReactionMs(3000);
+        }
+    });
+    meter.setIdentification("MRV5PELQ-1234567-VP05.10");
+    c.setLZQJMode(lcm24);
+    c.setDateFrom(vt.now().date().addDays(-1));
+    c.setDateTo(vt.now().date().addDays(-1));
+    c.Connect();
+    ASSERT_TRUE(runToEnd(120000));
+    ASSERT_GE(asked, 0);
+    EXPECT_LT(platform::tickCount() - asked, 30000);
+    EXPECT_EQ(events.errors, QList<int>{leNoNumber});
+    EXPECT_NE(TCustomLZQJ::GetMainResultStr(leNoNumber), QStringLiteral("???"));
+    EXPECT_EQ(events.connects, 0);
+    EXPECT_TRUE(events.readouts.isEmpty());
+}
