@@ -813,6 +813,7 @@ void TCustomLZQJ::sendCommandText(const QByteArray &command)
     if (framed.keepAsEcho)
         CLOCommand = framed.frame;
     AddToDebug(QString::fromLatin1(framed.frame));
+    m_pairing.asked(command);
     COMPutString(WrapTransparent(framed.frame));
 }
 

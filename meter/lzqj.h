@@ -5,6 +5,7 @@
 // its commands and table readouts, and reports by events and debug lines. The session is a
 // timer-driven state machine, one step per tick of `MainTimer`.
 
+#include "meter/answer_pairing.h"
 #include "meter/decoder_seams.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
@@ -474,8 +475,14 @@ private:
     bool adapterWaitRules(const QString &tag);
     int m_adapterRestarts = 0;
 
+    // Discards the first whole block of the answer buffer (an answer to a request given up on)
+    // and looks at what followed it as the start of the answer.
+    void discardStaleAnswer(const QString &tag);
+
     // ----- members
     ReceiveParser m_parser{*this, *this};
+    // The request out and what answers it: noted by every send, asked by every state that waits.
+    AnswerPairing m_pairing;
     // Builds the radio frames this component sends.
     TFrameObject_ELESTER FElesterObj;
     platform::Timer *m_mainTimer;

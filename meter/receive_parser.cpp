@@ -7,6 +7,7 @@
 
 #include "platform/time_source.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace meter {
@@ -50,32 +51,51 @@ bool isEchoState(int s)
 void ReceiveParser::feed(const QByteArray &block)
 {
     try {
-        run(block);
+        run(block, false);
     } catch (...) {
         // The parser never fails towards the port event; what it could not look at is lost.
     }
 }
 
-void ReceiveParser::run(const QByteArray &block)
+void ReceiveParser::refeed(const QByteArray &text)
+{
+    if (text.isEmpty() || f.FWithMBus)
+        return;
+    try {
+        run(text, true);
+    } catch (...) {
+    }
+}
+
+void ReceiveParser::run(const QByteArray &block, bool counted)
 {
     m_blockBang = m_blockStx = m_blockEtx = false;
-    const QByteArray masked = m_rxMask.feed(block);
-
-    // 1. Count and copy.
-    f.FRxCounter += block.size();
-    if (f.FWithMBus) {
-        f.t_ansiBuf.append(block);
-        f.Timer = platform::tickCount();
-    }
-    // 2. Raw port log.
-    if (f.PortDebugOn) {
-        try {
-            m_hooks.rawReceived(masked);
-        } catch (...) {
+    QByteArray text = block;
+    if (!counted) {
+        const QByteArray masked = m_rxMask.feed(block);
+        // 1. Count and copy.
+        f.FRxCounter += block.size();
+        if (f.FWithMBus) {
+            f.t_ansiBuf.append(block);
+            f.Timer = platform::tickCount();
         }
+        // 2. Raw port log.
+        if (f.PortDebugOn) {
+            try {
+                m_hooks.rawReceived(masked);
+            } catch (...) {
+            }
+        }
+        // 3. Radio frames: only the data of a whole frame go on.
+        text = f.FWithElester ? radioUnwrap(block) : block;
+        if (!f.FWithMBus && f.IsBuffLogging && f.IsDeviceLogging)
+            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
+        // 5. Counters.
+        if (!text.isEmpty())
+            f.DataArrived = true;
+        f.RecievedCounter += text.size();
+        f.PartialCounter += text.size();
     }
-    // 3. Radio frames: only the data of a whole frame go on.
-    const QByteArray text = f.FWithElester ? radioUnwrap(block) : block;
     m_lastTextSize = text.size();
     // 4. Buffer.
     if (!f.FWithMBus) {
@@ -83,16 +103,9 @@ void ReceiveParser::run(const QByteArray &block)
         m_blockBang = text.contains('!');
         m_blockStx = text.contains(STX);
         m_blockEtx = text.contains(ETX);
-        if (f.IsBuffLogging && f.IsDeviceLogging)
-            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
         if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
             f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
     }
-    // 5. Counters.
-    if (!text.isEmpty())
-        f.DataArrived = true;
-    f.RecievedCounter += text.size();
-    f.PartialCounter += text.size();
     // 6. M-Bus mode ends here.
     if (f.FWithMBus) {
         mbus(block);
@@ -110,6 +123,7 @@ void ReceiveParser::run(const QByteArray &block)
     if (isSignOnState(state))
         identification();
     meterNumber();
+    meterClock();
     if (isSignOnState(state))
         signOnAnswers();
     if (state >= ms_AcceptWorkMode && state <= ms_AcceptWorkMode_Step1)
@@ -403,6 +417,60 @@ void ReceiveParser::meterNumber()
             f.GotVDEWNumber = true;
             log(QStringLiteral("Status: Jest On Connect [ApdComPortTriggerAvail]"));
         }
+    }
+}
+
+// 11. The clock of foreign meters, in answer to the time and date questions: "0.9.1(" and
+// "0.9.2(" (six digits, separators added for the /LGZ family; a value written with them already
+// stays), or the register "C001(" of the /LGZ family, twelve digits yymmddhhmmss holding both.
+// A register is taken from a whole block with a right block check, and only with the digits it
+// must hold.
+void ReceiveParser::meterClock()
+{
+    const int state = f.MachineState;
+    if (state != ms_GetZMDTime && state != ms_GetZMDDate)
+        return;
+    const bool foreign = f.ZMD || f.ABB || f.EMHXC;
+    if (!foreign && !f.APA)
+        return;
+    const bool separators = foreign && !f.ABB && !f.EMHXC;
+    auto digits = [](const QByteArray &v, qsizetype n) {
+        return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // "hh:mm:ss" / "yy-mm-dd": already written with its separators.
+    auto separated = [&](const QByteArray &v, char sep) {
+        return v.size() == 8 && v.at(2) == sep && v.at(5) == sep && digits(v.left(2) + v.mid(3, 2) + v.mid(6), 6);
+    };
+    // "code(" + the value with sep before its third and fifth character + ")".
+    auto withSeparators = [](const QByteArray &code, const QByteArray &v, char sep) {
+        return code + v.left(2) + sep + v.mid(2, 2) + sep + v.mid(4, 2) + ")";
+    };
+    // code(value) taken whole: the register text, or nothing while it is incomplete or damaged.
+    auto take = [&](const char *code, QByteArray *value) {
+        const Register r = registerAt(code, 0);
+        if (!r.found || blockOf(r) != Block::Good)
+            return false;
+        *value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
+        return true;
+    };
+    // The register as it is kept: as sent, or for the /LGZ family with its separators.
+    auto keep = [&](const char *code, const QByteArray &v, char sep, QByteArray *out, bool *got) {
+        if (separators && !digits(v, 6) && !separated(v, sep))
+            return;
+        *out = separators && digits(v, 6) ? withSeparators(code, v, sep) : code + v + ")";
+        *got = true;
+    };
+    QByteArray v;
+    if (state == ms_GetZMDTime && !f.GotZMDTime) {
+        if (take("0.9.1(", &v))
+            keep("0.9.1(", v, ':', &f.ZMDTIME, &f.GotZMDTime);
+        if (foreign && take("C001(", &v) && digits(v, 12)) {
+            f.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
+            f.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
+            f.GotZMDTime = f.GotZMDDate = true;
+        }
+    } else if (state == ms_GetZMDDate && !f.GotZMDDate && take("0.9.2(", &v)) {
+        keep("0.9.2(", v, '-', &f.ZMDDATE, &f.GotZMDDate);
     }
 }
 

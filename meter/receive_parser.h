@@ -45,13 +45,17 @@ public:
     ReceiveParser(LzqjFields &fields, Hooks &hooks) : f(fields), m_hooks(hooks) {}
 
     void feed(const QByteArray &block);
+    // Looks at bytes already received and counted once more, as the answer buffer's new start
+    // (what followed an answer that was discarded).
+    void refeed(const QByteArray &text);
 
 private:
-    void run(const QByteArray &block);
+    void run(const QByteArray &block, bool counted);
     void mbus(const QByteArray &block);
     void signOnEcho();
     void identification();
     void meterNumber();
+    void meterClock();
     void signOnAnswers();
     void passwordSeed();
     void commandEcho();

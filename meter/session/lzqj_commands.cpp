@@ -110,6 +110,7 @@ void TCustomLZQJ::stSendCommand()
         if (framed.keepAsEcho)
             CLOCommand = framed.frame;
         AddToDebug(QString::fromLatin1(framed.frame));
+        m_pairing.asked(Command);
         const std::shared_ptr<bool> alive = m_alive;
         const quint64 changes = m_outsideChanges;
         for (char c : framed.frame) {

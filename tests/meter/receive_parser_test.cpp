@@ -365,6 +365,54 @@ TEST_F(Parser, MeterNumbersOfForeignMeters)
     EXPECT_EQ(f.VDEWNR, "12345678901234");
 }
 
+TEST_F(Parser, ClockRegistersOfForeignMeters)
+{
+    // 24 December 2023, 15:30:00 in the /LGZ family's "C001(" register.
+    const struct Case
+    {
+        const char *name;
+        int state;
+        const char *family; // "ZMD", "ABB", "APA"
+        QByteArray answer;
+        bool time, date;
+        QByteArray zmdTime, zmdDate;
+    } cases[] = {
+        {"C001 gives time and date", ms_GetZMDTime, "ZMD", block("C001(231224153000)"), true, true,
+         "0.9.1(15:30:00)", "0.9.2(23-12-24)"},
+        {"C001 split before its block check", ms_GetZMDTime, "ZMD", QByteArray("\x02" "C001(231224153000)\x03"), false,
+         false, "", ""},
+        {"C001 under a wrong block check", ms_GetZMDTime, "ZMD",
+         QByteArray("\x02" "C001(231224153001)\x03") + char(xorBytes("C001(231224153000)\x03")), false, false, "", ""},
+        {"C001 without twelve digits", ms_GetZMDTime, "ZMD", block("C001(2312241530)"), false, false, "", ""},
+        {"C001 outside the time question", ms_GetZMDDate, "ZMD", block("C001(231224153000)"), false, false, "", ""},
+        {"six-digit time gets its colons", ms_GetZMDTime, "ZMD", block("0.9.1(153000)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an /LGZ time with its colons stays", ms_GetZMDTime, "ZMD", block("0.9.1(15:30:00)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an /LGZ time of five digits is no time", ms_GetZMDTime, "ZMD", block("0.9.1(15300)"), false, false, "", ""},
+        {"six-digit date gets its dashes", ms_GetZMDDate, "ZMD", block("0.9.2(231224)"), false, true, "",
+         "0.9.2(23-12-24)"},
+        {"an /ABB time is taken as it is", ms_GetZMDTime, "ABB", block("0.9.1(15:30:00)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an APA date is taken as it is", ms_GetZMDDate, "APA", block("0.9.2(23-12-24)"), false, true, "",
+         "0.9.2(23-12-24)"},
+        {"a profile block is no clock", ms_GetZMDTime, "ZMD", block("P.01(02312240015)(00)(15)"), false, false, "", ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        in(k.state, lcm24);
+        reset();
+        f.ZMD = QByteArray(k.family) == "ZMD";
+        f.ABB = QByteArray(k.family) == "ABB";
+        f.APA = QByteArray(k.family) == "APA";
+        feed(k.answer);
+        EXPECT_EQ(f.GotZMDTime, k.time);
+        EXPECT_EQ(f.GotZMDDate, k.date);
+        EXPECT_EQ(f.ZMDTIME, k.zmdTime);
+        EXPECT_EQ(f.ZMDDATE, k.zmdDate);
+    }
+}
+
 TEST_F(Parser, ANumberUnderAWrongBlockCheckIsNotTaken)
 {
     // "12345679" under the block check of "12345678": one bit lost on the line.
