@@ -287,7 +287,8 @@ void TOnlineRun::runLoop(std::span<const TOnlineRegisterRec> rows)
 void TOnlineRun::tryRows(std::span<const TOnlineRegisterRec> rows)
 {
     // The date and time rows are tried while the readout's date or time is missing; each is set
-    // once (a date or time line met again, or a time of 00:00:00, adds nothing more).
+    // once (a date or time line met again adds nothing more). A time of exactly 00:00:00 leaves
+    // the time missing, so a later time line still counts.
     const bool dateTimeOpen = !(hasDate && hasTime);
     for (const TOnlineRegisterRec &row : rows) {
         if (line.empty())
@@ -580,7 +581,10 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         if (!ok)
             abandon();
         rec.DT += part;
-        (row.Syntax == TOnlineSyntax::osDate ? hasDate : hasTime) = true;
+        if (row.Syntax == TOnlineSyntax::osDate)
+            hasDate = true;
+        else if (part != 0)
+            hasTime = true;
         line = after;
         return;
     }

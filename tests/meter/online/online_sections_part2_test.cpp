@@ -581,19 +581,20 @@ TEST(OnlineZmd, WorkedExample)
     expectSameRecord(r.record, expected);
 }
 
-// A date or time is taken once: a second date line before any time line, a second time line
-// before any date line, and a time of 00:00:00 add nothing more.
+// A date or time is taken once: a second date line before any time line and a second time line
+// before any date line add nothing more; after a time of exactly 00:00:00 a later time line
+// still gives the time of day.
 TEST(OnlinePartTwoDates, DateAndTimeAreSetOnce)
 {
     runCases({
         {"ZETUG", 300, lines({"29.(24.12.09)", "29.(25.12.09)", "28.(01.00.00)"}), false, {{"DT", dt(2009, 12, 24, 1)}}},
         {"YUT", 100, lines({"29.(24.12.09)", "28.(00.00.00)", "28.(01.00.00)", "29.(25.12.09)"}), false,
-         {{"DT", dt(2009, 12, 24)}}},
+         {{"DT", dt(2009, 12, 24, 1)}}},
         {"EC9", 0, lines({"0.9.1(0010000)", "0.9.1(0020000)"}), false, {{"DT", tod(1, 0, 0)}}},
         {"ELSTER", 0, lines({"0.9.1(01:00:00)", "0.9.1(02:00:00)", "0.9.2(99-12-31)"}), false,
          {{"DT", dt(1999, 12, 31, 1)}}},
         {"ZMD", 0, lines({"0.9.2(24-01-31)", "0.9.2(24-02-01)", "0.9.1(00:00:00)", "0.9.1(12:00:00)"}), false,
-         {{"DT", dt(2024, 1, 31)}}},
+         {{"DT", dt(2024, 1, 31, 12)}}},
         {"LZM", 0, answers({"29.(24.12.99", "29.(25.12.99", "28.(13.45.30"}), false, {{"DT", dt(1999, 12, 24, 13, 45, 30)}}},
     });
 }

@@ -264,14 +264,19 @@ const Golden XFamilyCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(XFamily, Sections, ::testing::ValuesIn(XFamilyCases));
 
-// Date and time: set once each. A readout whose time is 00:00:00 no longer adds every later
-// date line again.
+// Date and time: set once each; a date line met again adds nothing more. A time of exactly
+// 00:00:00 leaves the time missing: a later time line still gives the time of day.
 const Golden DateTimeCases[] = {
     {"TVR", 120, "28.(00:00:00)\n29.(05-11-09)\n29.(05-11-09)\n29.(06-11-09)", {{"DT", dt(2009, 11, 5)}}},
     {"TVR", 120, "29.(01-02-20)\n28.(10:00:00)\n29.(05-05-20)", {{"DT", dt(2020, 2, 1, 10)}}},
     {"TVR", 120, "29.(01-02-20)\n29.(05-05-20)\n28.(10:00:00)", {{"DT", dt(2020, 2, 1, 10)}}},
     {"PELQ", 0, "0.9.1(08:15:00)\n0.9.2(20-02-29)", {{"DT", dt(2020, 2, 29, 8, 15)}}},
-    {"PELQ", 0, "0.9.2(20-02-29)\n0.9.2(21-01-01)\n0.9.1(00:00:00)\n0.9.1(01:00:00)", {{"DT", dt(2020, 2, 29)}}},
+    {"PELQ", 0, "0.9.2(20-02-29)\n0.9.2(21-01-01)\n0.9.1(00:00:00)\n0.9.1(01:00:00)", {{"DT", dt(2020, 2, 29, 1)}}},
+    {"xRU", 107, "28.(00:00:00)\n28.(14:23:34)", {{"DT", tod(14, 23, 34)}}},
+    {"xRU", 107, "28.(00:00:00)\n28.(00:00:00)\n29.(05-11-09)\n28.(08:00:00)", {{"DT", dt(2009, 11, 5, 8)}}},
+    {"xRU", 107, "28.(10:00:00)\n28.(00:00:00)\n28.(11:00:00)", {{"DT", tod(10, 0, 0)}}},
+    {"TVR", 500, "0.9.2(09-11-05)\n0.9.1(00:00:00)\n0.9.2(09-11-05)\n0.9.1(10:11:12)", {{"DT", dt(2009, 11, 5, 10, 11, 12)}}},
+    {"TVR", 500, "0.9.1(00:00:00)\n0.9.2(09-11-05)", {{"DT", dt(2009, 11, 5)}}},
 };
 INSTANTIATE_TEST_SUITE_P(DateTime, Sections, ::testing::ValuesIn(DateTimeCases));
 
