@@ -200,6 +200,9 @@ struct TOnlineLineRule
 
 // The default: lines end at CR LF; without one the line is empty and the rest loses a character.
 extern const TOnlineLineRule OnlineCrLfLines;
+// Its two steps, for rules that cut lines the same way and only prepare them differently.
+bool onlineCrLfHasNext(std::string_view rest);
+void onlineCrLfTake(std::string_view &rest, std::string_view &line);
 
 namespace request {
 class Builder;

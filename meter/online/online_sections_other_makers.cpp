@@ -86,15 +86,7 @@ void appendCrLfToFinalAnswer(TOnlineRun &run)
     if (!OnlineCrLfLines.HasNext(run.rest) && run.rest.find("\x02(") != std::string_view::npos)
         run.appendToRest("\r\n");
 }
-bool crLfHasNext(std::string_view rest)
-{
-    return OnlineCrLfLines.HasNext(rest);
-}
-void crLfTake(std::string_view &rest, std::string_view &line)
-{
-    OnlineCrLfLines.Take(rest, line);
-}
-const TOnlineLineRule LzqjLines{crLfHasNext, crLfTake, nullptr, appendCrLfToFinalAnswer};
+const TOnlineLineRule LzqjLines{onlineCrLfHasNext, onlineCrLfTake, nullptr, appendCrLfToFinalAnswer};
 
 // LZM: every answer ends with ")" ETX; the ")" stays in the line, the character after ETX (the
 // block check) begins the next one.
@@ -123,7 +115,7 @@ void stripObisPrefix(std::string_view &line)
     if (line.size() >= 4 && line[1] == '-' && line[3] == ':')
         line.remove_prefix(4);
 }
-const TOnlineLineRule ZmdLines{crLfHasNext, crLfTake, stripObisPrefix};
+const TOnlineLineRule ZmdLines{onlineCrLfHasNext, onlineCrLfTake, stripObisPrefix};
 
 void zmdSums(TOnlineRun &run)
 {
