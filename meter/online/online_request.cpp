@@ -109,62 +109,33 @@ void listB(Builder &b, const char *cmd)
 void listC(Builder &b, const char *cmd)
 {
     b.registers(cmd,
-                {{"02", On(0)},
-                 {"03", On(1)},
-                 {"74", P},
-                 {"70", D},
-                 {"7E", U},
-                 {"7F", I},
-                 {"E4", Per1},
+                {{"02", On(0)}, {"03", On(1)}, {"74", P}, {"70", D}, {"7E", U}, {"7F", I}, {"E4", Per1},
                  {"E5", Per2}},
                 {{0x60, 0x10, 0}});
 }
 
-void listD(Builder &b, const char *cmd)
+// The maker's list with date, time, P, Q, S, the demands, U, I and the two periods, then the
+// energy register groups `groups`.
+void listWithS(Builder &b, const char *cmd, std::initializer_list<IdGroup> groups)
 {
     b.registers(cmd,
-                {{"02", On(0)},
-                 {"03", On(1)},
-                 {"74", P},
-                 {"75", Q},
-                 {"76", S},
-                 {"70", D},
-                 {"7E", U},
-                 {"7F", I},
-                 {"E4", Per1},
-                 {"E5", Per2}},
-                GroupsA);
+                {{"02", On(0)}, {"03", On(1)}, {"74", P}, {"75", Q}, {"76", S}, {"70", D}, {"7E", U}, {"7F", I},
+                 {"E4", Per1}, {"E5", Per2}},
+                groups);
 }
+
+void listD(Builder &b, const char *cmd) { listWithS(b, cmd, GroupsA); }
 
 void listE(Builder &b, const char *cmd)
 {
-    b.registers(cmd,
-                {{"02", On(0)},
-                 {"03", On(1)},
-                 {"74", P},
-                 {"75", Q},
-                 {"76", S},
-                 {"70", D},
-                 {"7E", U},
-                 {"7F", I},
-                 {"E4", Per1},
-                 {"E5", Per2}},
-                {{0x4A, 0x10, 0}, {0x4B, 0x14, 5}, {0x4C, 0x18, 10}, {0x4D, 0x1C, 15}});
+    listWithS(b, cmd, {{0x4A, 0x10, 0}, {0x4B, 0x14, 5}, {0x4C, 0x18, 10}, {0x4D, 0x1C, 15}});
 }
 
 void listF(Builder &b, const char *cmd)
 {
     b.registers(cmd,
-                {{"02", On(0)},
-                 {"03", On(1)},
-                 {"64", P},
-                 {"65", Q},
-                 {"66", S},
-                 {"60", D},
-                 {"6E", U},
-                 {"6F", I},
-                 {"E4", Per1},
-                 {"E5", Per2}},
+                {{"02", On(0)}, {"03", On(1)}, {"64", P}, {"65", Q}, {"66", S}, {"60", D}, {"6E", U}, {"6F", I},
+                 {"E4", Per1}, {"E5", Per2}},
                 {{0x32, 0x10, 0}, {0x33, 0x14, 5}, {0x34, 0x18, 10}, {0x35, 0x1C, 15}});
 }
 

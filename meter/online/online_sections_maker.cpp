@@ -249,22 +249,20 @@ constexpr TOnlineVariant PelqVariants[] = {{Any, Up, Pelq}};
 constexpr TOnlineRequestVariant PelqRequests[] = {
     {1, 1, mnemonicDemandsTwenty}, {2, 2, r3ListA}, {3, 4, r3ListB}};
 constexpr TOnlineVariant Jq3Variants[] = {{Any, Up, Jq3}};
-void jq3Request(Builder &b)
+// JQ3 and QV1: the multi-value request (U and I one bit lower for JQ3, the extra flags for QV1),
+// the two periods and the energies with the quadrants.
+void multiValueWithQuadrants(Builder &b, bool qv1)
 {
-    b.multiValue(true, false, b.softByte() * 100 >= 300);
+    b.multiValue(!qv1, qv1, b.softByte() * 100 >= 300);
     b.add({{"R1C8E()", Per1}, {"R1C92()", Per2}});
     b.eQuadrants();
 }
+void jq3Request(Builder &b) { multiValueWithQuadrants(b, false); }
 constexpr TOnlineRequestVariant Jq3Requests[] = {{Any, Up, jq3Request}};
 constexpr TOnlineVariant BowhVariants[] = {{Any, Up, Bowh}};
 constexpr TOnlineRequestVariant BowhRequests[] = {{1, 2, r3ListA}, {3, 3, r3ListB}};
 constexpr TOnlineVariant Qv1Variants[] = {{Any, Up, Qv1}};
-void qv1Request(Builder &b)
-{
-    b.multiValue(false, true, b.softByte() * 100 >= 300);
-    b.add({{"R1C8E()", Per1}, {"R1C92()", Per2}});
-    b.eQuadrants();
-}
+void qv1Request(Builder &b) { multiValueWithQuadrants(b, true); }
 constexpr TOnlineRequestVariant Qv1Requests[] = {{Any, Up, qv1Request}};
 
 // Sections 6 and 7: KMO and GWD.
