@@ -6,12 +6,20 @@
 
 #include "meter/online/online_rows.h"
 
+#include <climits>
+
 namespace meter::online::blocks {
 
 template <std::size_t N>
 using Rows = std::array<TOnlineRegisterRec, N>;
 
 using F = TOnlineField;
+using Start = TOnlineStart;
+using Form = TOnlineForm;
+
+// Firmware bounds of a variant that is open below or above.
+constexpr int Any = INT_MIN;
+constexpr int Up = INT_MAX;
 
 // The five registers of one quantity, total and tariffs 1 to 4 ("<q>.8.0(" .. "<q>.8.4("), each
 // value cut at `terminator`.

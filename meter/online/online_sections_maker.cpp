@@ -6,19 +6,13 @@
 #include "meter/online/online_request_builder.h"
 #include "meter/online/online_row_blocks.h"
 
-#include <climits>
-
 namespace meter::online {
 
 namespace {
 
 using namespace blocks;
 using namespace request;
-using Start = TOnlineStart;
-using Form = TOnlineForm;
 constexpr auto Kilo = TOnlineScale::oscKiloIfNoPoint;
-constexpr int Any = INT_MIN;
-constexpr int Up = INT_MAX;
 
 // ---- Hooks ---------------------------------------------------------------------------------
 

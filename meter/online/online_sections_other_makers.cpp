@@ -6,19 +6,13 @@
 #include "meter/online/online_request_builder.h"
 #include "meter/online/online_row_blocks.h"
 
-#include <climits>
-
 namespace meter::online {
 
 namespace {
 
 using namespace blocks;
 using namespace request;
-using Start = TOnlineStart;
-using Form = TOnlineForm;
 constexpr auto Div1000 = TOnlineScale::oscDiv1000;
-constexpr int Any = INT_MIN;
-constexpr int Up = INT_MAX;
 
 std::string_view textAfterRowCode(const TOnlineRun &run, const TOnlineRegisterRec &row, std::size_t codePos)
 {
