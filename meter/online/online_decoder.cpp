@@ -2,8 +2,11 @@
 
 #include "meter/online/online_number.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 namespace meter::online {
 
@@ -26,9 +29,11 @@ std::size_t findCrLf(std::string_view s)
     return npos;
 }
 
-bool crLfHasNext(std::string_view rest) { return findCrLf(rest) != npos; }
+} // namespace
 
-void crLfTake(std::string_view &rest, std::string_view &line)
+bool onlineCrLfHasNext(std::string_view rest) { return findCrLf(rest) != npos; }
+
+void onlineCrLfTake(std::string_view &rest, std::string_view &line)
 {
     const std::size_t at = findCrLf(rest);
     if (at == npos) {
@@ -40,6 +45,8 @@ void crLfTake(std::string_view &rest, std::string_view &line)
     line = rest.substr(0, at);
     rest.remove_prefix(at + 2);
 }
+
+namespace {
 
 int periodMinutes(int bits) { return bits == 1 ? 30 : bits == 2 ? 60 : 15; }
 
@@ -65,7 +72,7 @@ TOnlineField minFieldOf(TOnlineField value)
 
 } // namespace
 
-const TOnlineLineRule OnlineCrLfLines{crLfHasNext, crLfTake, nullptr};
+const TOnlineLineRule OnlineCrLfLines{onlineCrLfHasNext, onlineCrLfTake, nullptr};
 
 // ----------------------------------------------------------------------------------------------
 // Cutting
@@ -272,40 +279,200 @@ void TOnlineRun::appendToRest(std::string_view tail)
     rest = appendedRest;
 }
 
-void TOnlineRun::runLoop(std::span<const TOnlineRegisterRec> rows)
+void TOnlineRun::runLoop(std::span<const TOnlineRegisterRec> rows, const TOnlineRowIndex *index)
 {
-    do {
-        lines->Take(rest, line);
+    const bool indexed = index && index->indexed();
+    // Lines cut at CR LF: the end of the next line, found when testing for it, is not searched
+    // for again when the line is taken.
+    const bool crLf = lines->HasNext == onlineCrLfHasNext && lines->Take == onlineCrLfTake;
+    std::size_t next = npos;
+    for (;;) {
+        if (next != npos) {
+            line = rest.substr(0, next);
+            rest.remove_prefix(next + 2);
+        } else {
+            lines->Take(rest, line);
+        }
         if (lines->AfterTake)
             lines->AfterTake(*this);
         if (lines->Prepare)
             lines->Prepare(line);
-        tryRows(rows);
-    } while (lines->HasNext(rest));
+        if (indexed)
+            tryIndexedRows(rows, *index);
+        else
+            tryRows(rows);
+        if (crLf) {
+            next = findCrLf(rest);
+            if (next == npos)
+                break;
+        } else if (!lines->HasNext(rest)) {
+            break;
+        }
+    }
+}
+
+bool TOnlineRun::dateTimeRowSkipped(const TOnlineRegisterRec &row, bool dateTimeOpen) const
+{
+    return isDateOrTime(row) && (!dateTimeOpen || (row.Syntax == TOnlineSyntax::osDate ? hasDate : hasTime));
+}
+
+void TOnlineRun::fire(const TOnlineRegisterRec &row, std::size_t at)
+{
+    if (row.Hooks && row.Hooks->Action)
+        row.Hooks->Action(*this, row, at);
+    else
+        act(row, at);
+    if (row.Hooks && row.Hooks->After)
+        row.Hooks->After(*this, row);
+}
+
+void TOnlineRun::tryIndexedRows(std::span<const TOnlineRegisterRec> rows, const TOnlineRowIndex &index)
+{
+    if (line.empty())
+        return;
+    const bool dateTimeOpen = !(hasDate && hasTime);
+    TOnlineRowIndex::Rows candidates = index.candidates(line);
+    for (int word = 0; word < 2; ++word) {
+        while (candidates.bits[word]) {
+            const int k = word * 64 + std::countr_zero(candidates.bits[word]);
+            candidates.bits[word] &= candidates.bits[word] - 1;
+            const TOnlineRegisterRec &row = rows[static_cast<std::size_t>(k)];
+            if (dateTimeRowSkipped(row, dateTimeOpen))
+                continue;
+            const std::size_t at = match(row);
+            if (at == npos)
+                continue;
+            const std::string_view before = line;
+            fire(row, at);
+            if (line.empty())
+                return;
+            if (line.data() != before.data() || line.size() != before.size()) {
+                // The rows after this one test what the row left of the line.
+                const TOnlineRowIndex::Rows again = index.candidates(line);
+                for (int w = 0; w < 2; ++w) {
+                    const int from = k + 1 - w * 64;
+                    const quint64 keep = from <= 0 ? ~quint64{0} : from >= 64 ? 0 : ~quint64{0} << from;
+                    candidates.bits[w] = again.bits[w] & keep;
+                }
+            }
+        }
+    }
 }
 
 void TOnlineRun::tryRows(std::span<const TOnlineRegisterRec> rows)
 {
     // The date and time rows are tried while the readout's date or time is missing; each is set
-    // once (a date or time line met again, or a time of 00:00:00, adds nothing more).
+    // once (a date or time line met again adds nothing more). A time of exactly 00:00:00 leaves
+    // the time missing, so a later time line still counts.
     const bool dateTimeOpen = !(hasDate && hasTime);
     for (const TOnlineRegisterRec &row : rows) {
         if (line.empty())
             return;
-        if (isDateOrTime(row)) {
-            if (!dateTimeOpen || (row.Syntax == TOnlineSyntax::osDate ? hasDate : hasTime))
-                continue;
-        }
+        if (dateTimeRowSkipped(row, dateTimeOpen))
+            continue;
         const std::size_t at = match(row);
         if (at == npos)
             continue;
-        if (row.Hooks && row.Hooks->Action)
-            row.Hooks->Action(*this, row, at);
-        else
-            act(row, at);
-        if (row.Hooks && row.Hooks->After)
-            row.Hooks->After(*this, row);
+        fire(row, at);
     }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The row index
+
+namespace {
+
+// The last min(length, 8) characters of `s` up to `end` (exclusive), the first of them in the
+// lowest byte.
+quint64 codeKey(const char *s, std::size_t end, std::size_t length)
+{
+    const std::size_t k = std::min<std::size_t>(length, 8);
+    quint64 key = 0;
+    for (std::size_t i = 0; i < k; ++i)
+        key |= quint64{static_cast<unsigned char>(s[end - k + i])} << (8 * i);
+    return key;
+}
+
+bool indexable(const TOnlineRegisterRec &row)
+{
+    return !row.Code.empty() && row.Code.size() <= 255 && row.Code.back() == '(';
+}
+
+} // namespace
+
+std::size_t TOnlineRowIndex::slotOf(quint64 key, std::size_t length) const
+{
+    return static_cast<std::size_t>(((key ^ (quint64{length} << 56)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+TOnlineRowIndex::TOnlineRowIndex(std::span<const TOnlineRegisterRec> rows)
+{
+    if (rows.size() > 128)
+        return;
+    for (const TOnlineRegisterRec &row : rows) {
+        if (!indexable(row))
+            continue;
+        const auto length = static_cast<quint8>(row.Code.size());
+        if (std::find(m_lengths, m_lengths + m_lengthCount, length) != m_lengths + m_lengthCount)
+            continue;
+        if (m_lengthCount == static_cast<int>(std::size(m_lengths)))
+            return;  // too many lengths: not indexed
+        m_lengths[m_lengthCount++] = length;
+    }
+    std::sort(m_lengths, m_lengths + m_lengthCount);
+    std::size_t size = 64;
+    m_shift = 58;
+    while (size < rows.size() * 8) {
+        size *= 2;
+        --m_shift;
+    }
+    m_slots.resize(size);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const TOnlineRegisterRec &row = rows[k];
+        TOnlineRowIndex::Rows &to =
+            indexable(row)
+                ? m_slots[slotOf(codeKey(row.Code.data(), row.Code.size(), row.Code.size()), row.Code.size())].rows
+                : m_always;
+        to.bits[k / 64] |= quint64{1} << (k % 64);
+    }
+    m_indexed = true;
+}
+
+TOnlineRowIndex::Rows TOnlineRowIndex::candidates(std::string_view line) const
+{
+    Rows out = m_always;
+    const char *const data = line.data();
+    std::size_t from = 0;
+    while (from < line.size()) {
+        const void *p = std::memchr(data + from, '(', line.size() - from);
+        if (!p)
+            break;
+        const std::size_t at = static_cast<const char *>(p) - data;
+        const std::size_t end = at + 1;  // a code ending here spans [end - length, end)
+        for (int i = 0; i < m_lengthCount && m_lengths[i] <= end; ++i) {
+            const std::size_t length = m_lengths[i];
+            const Slot &slot = m_slots[slotOf(codeKey(data, end, length), length)];
+            out.bits[0] |= slot.rows.bits[0];
+            out.bits[1] |= slot.rows.bits[1];
+        }
+        from = end;
+    }
+    return out;
+}
+
+const TOnlineRowIndex *onlineRowIndex(std::span<const TOnlineRegisterRec> rows)
+{
+    static const auto indexes = [] {
+        std::unordered_map<const TOnlineRegisterRec *, TOnlineRowIndex> all;
+        for (const TOnlineSection &s : onlineSections())
+            for (const TOnlineVariant &v : s.Variants)
+                all.try_emplace(v.Rows.data(), v.Rows);
+        return all;
+    }();
+    const auto it = indexes.find(rows.data());
+    if (it == indexes.end() || !it->second.indexed())
+        return nullptr;
+    return &it->second;
 }
 
 std::size_t TOnlineRun::findInLine(std::string_view code)
@@ -580,7 +747,10 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         if (!ok)
             abandon();
         rec.DT += part;
-        (row.Syntax == TOnlineSyntax::osDate ? hasDate : hasTime) = true;
+        if (row.Syntax == TOnlineSyntax::osDate)
+            hasDate = true;
+        else if (part != 0)
+            hasTime = true;
         line = after;
         return;
     }
@@ -661,7 +831,7 @@ OnlineDecodeResult DecodeOnlineText(const OnlineDecodeInput &input)
             for (const TOnlineVariant &v : section->Variants) {
                 if (section->Firmware != TOnlineFirmware::None && (run.firmware < v.SoftFrom || run.firmware > v.SoftTo))
                     continue;
-                run.runLoop(v.Rows);
+                run.runLoop(v.Rows, input.everyRow ? nullptr : onlineRowIndex(v.Rows));
                 break;
             }
             if (section->After)

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meter::online {
 
@@ -20,6 +21,9 @@ struct OnlineDecodeInput
     int mrvSoft = 0;         // GetMRVSoft
     int softByte = 0;        // GetMeterSoftByte
     QByteArray meterNumber;  // GetMeterNumber (cut to 20 characters here)
+    // Tries every row on every line instead of only the rows the row index finds: the reference
+    // the index is checked against (the results are the same).
+    bool everyRow = false;
 };
 
 struct OnlineDecodeResult
@@ -33,6 +37,44 @@ OnlineDecodeResult DecodeOnlineText(const OnlineDecodeInput &input);
 
 // The section whose code equals `typek`, or null.
 const TOnlineSection *findOnlineSection(QByteArrayView typek);
+
+// The rows of a variant found by their code. A code that ends in "(" can only occur where the
+// line holds a "(", ending there: the index keeps, for each code length, the rows by the code's
+// last (up to eight) characters, and a line is compared only with the rows whose code may end at
+// one of its "(". Rows whose code does not end in "(" are tried on every line. Built once per
+// variant; a variant of more than 128 rows is not indexed (every row is tried).
+class TOnlineRowIndex
+{
+public:
+    struct Rows
+    {
+        quint64 bits[2] = {0, 0};  // row k is bit k % 64 of bits[k / 64]
+    };
+
+    explicit TOnlineRowIndex(std::span<const TOnlineRegisterRec> rows);
+
+    bool indexed() const { return m_indexed; }
+    // The rows that may match `line`: a superset of the rows whose match holds.
+    Rows candidates(std::string_view line) const;
+
+private:
+    struct Slot
+    {
+        Rows rows;
+    };
+    std::size_t slotOf(quint64 key, std::size_t length) const;
+
+    bool m_indexed = false;
+    Rows m_always;
+    quint8 m_lengths[16] = {};  // the distinct lengths of the indexed codes, ascending
+    int m_lengthCount = 0;
+    int m_shift = 64;
+    std::vector<Slot> m_slots;
+};
+
+// The index of the rows of a variant of a registered section (built once), or null for rows
+// that are no registered variant.
+const TOnlineRowIndex *onlineRowIndex(std::span<const TOnlineRegisterRec> rows);
 
 // Thrown by a conversion that gives up; ends the decoding (the record is reset).
 struct OnlineAbandon
@@ -65,10 +107,18 @@ public:
 
     [[noreturn]] static void abandon() { throw OnlineAbandon{}; }
 
-    // Runs the rows of a variant over the whole text.
-    void runLoop(std::span<const TOnlineRegisterRec> rows);
+    // Runs the rows of a variant over the whole text; with an index only the rows it finds are
+    // tried on each line (with the same results).
+    void runLoop(std::span<const TOnlineRegisterRec> rows, const TOnlineRowIndex *index = nullptr);
     // Tries every row on the current line.
     void tryRows(std::span<const TOnlineRegisterRec> rows);
+    // Tries the rows the index finds on the current line, in the order of the rows; the index
+    // looks again once a row has changed the line.
+    void tryIndexedRows(std::span<const TOnlineRegisterRec> rows, const TOnlineRowIndex &index);
+    // Whether a date or time row sits out this pass: the block is closed, or its part is set.
+    bool dateTimeRowSkipped(const TOnlineRegisterRec &row, bool dateTimeOpen) const;
+    // Runs a row whose match holds (code at `at`): its action, or the hook's, then its After hook.
+    void fire(const TOnlineRegisterRec &row, std::size_t at);
     // Where the row's code first occurs in the current line when its match holds, else npos.
     std::size_t match(const TOnlineRegisterRec &row);
     // The row's standard action, the code found at `codePos`.

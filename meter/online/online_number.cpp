@@ -61,6 +61,20 @@ std::optional<double> parseDecimal(std::string_view text, char separator)
         if (j == expDigits || j != text.size())
             return std::nullopt;
     }
+    // Up to 15 digits and no exponent: the digits as an integer divided by a power of ten, both
+    // exact in a double, give the correctly rounded value that the full conversion gives.
+    if (i == text.size() && digits <= 15 && separatorAt != 0 &&
+        (separatorAt == std::string_view::npos || separatorAt + 1 < text.size())) {
+        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        quint64 mantissa = 0;
+        for (const char c : text)
+            if (c != separator)
+                mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
+        const std::size_t decimals = separatorAt == std::string_view::npos ? 0 : text.size() - separatorAt - 1;
+        const double value = static_cast<double>(mantissa) / powersOfTen[decimals];
+        return negative ? -value : value;
+    }
     double value = 0;
     std::from_chars_result r;
     if (separator != '.' && separatorAt != std::string_view::npos) {

@@ -7,17 +7,18 @@
 // ----------------------
 // 1. Write each firmware variant as an array of `TOnlineRegisterRec`, in the order the rows are
 //    tried, with the builders below (`dateRow`, `timeRow`, `single`, `list`, `pair`, `demand`,
-//    `demandList`, `integerRow`, `hexFlags`, ...). Shared blocks are plain arrays joined with
-//    `joinRows` (see online_sections_part1.cpp).
+//    `demandList`, `integerRow`, `hexFlags`, ...). Blocks that several sections share live in
+//    online_row_blocks.h; blocks are plain arrays joined with `joinRows`.
 // 2. Describe the section with `TOnlineSection`: its number, its `typek` code(s), where its
 //    firmware value comes from, its variants (`TOnlineVariant`: firmware range and rows), and,
 //    when it needs them, its line rule (`TOnlineLineRule`: how the text is cut into lines and a
 //    line prepared) and the work after its loop (`TOnlineSection::After`, e.g.
-//    `onlineQuadrantSums`).
-// 3. Register it in the list its file returns (`onlineSectionsPartOne` / `...PartTwo`); the
-//    registry (online_sections.cpp) orders sections by number and joins the variants of a
-//    section that two files both describe (section 13: firmware below 300 here, from 300 on in
-//    the other file).
+//    `onlineQuadrantSums`). Beside the row variants go its request variants
+//    (`TOnlineRequestVariant`: firmware range and the function that queues the register-read
+//    commands, built from online_request_builder.h) and where their firmware value comes from.
+// 3. Register it in the list of its file: the maker's meters in online_sections_maker.cpp
+//    (`onlineSectionsOfTheMaker`), the other makers' meters in online_sections_other_makers.cpp
+//    (`onlineSectionsOfOtherMakers`); the registry (online_sections.cpp) orders them by number.
 // 4. What a table cannot say goes into a small named hook (`TOnlineRowHooks`): an action that
 //    replaces the row's standard one (xWOF's two forms), a filter that keeps an element of a list
 //    from being stored (xRU's firmware set), a step after the row (BOWH/QV1 copy the total into
@@ -199,6 +200,21 @@ struct TOnlineLineRule
 
 // The default: lines end at CR LF; without one the line is empty and the rest loses a character.
 extern const TOnlineLineRule OnlineCrLfLines;
+// Its two steps, for rules that cut lines the same way and only prepare them differently.
+bool onlineCrLfHasNext(std::string_view rest);
+void onlineCrLfTake(std::string_view &rest, std::string_view &line);
+
+namespace request {
+class Builder;
+}
+
+// The register-read commands of one firmware range of a section: `Build` queues them.
+struct TOnlineRequestVariant
+{
+    int SoftFrom;  // inclusive
+    int SoftTo;    // inclusive
+    void (*Build)(request::Builder &b);
+};
 
 struct TOnlineSection
 {
@@ -208,6 +224,10 @@ struct TOnlineSection
     std::span<const TOnlineVariant> Variants;
     const TOnlineLineRule *Lines = &OnlineCrLfLines;
     void (*After)(TOnlineRun &run) = nullptr;  // work after the line loop
+    // The request: the first variant whose range holds the firmware value runs (with `None`,
+    // the first variant); a section without variants asks for nothing.
+    TOnlineFirmware RequestFirmware = TOnlineFirmware::None;
+    std::span<const TOnlineRequestVariant> Requests;
 };
 
 // ----------------------------------------------------------------------------------------------
@@ -386,7 +406,7 @@ constexpr auto joinRows(const std::array<TOnlineRegisterRec, N> &...blocks)
 std::span<const TOnlineSection> onlineSections();
 
 // The sections of each file (registry input; see the comment at the top).
-std::span<const TOnlineSection> onlineSectionsPartOne();
-std::span<const TOnlineSection> onlineSectionsPartTwo();
+std::span<const TOnlineSection> onlineSectionsOfTheMaker();
+std::span<const TOnlineSection> onlineSectionsOfOtherMakers();
 
 } // namespace meter::online

@@ -5,8 +5,10 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <string>
 
 using namespace meter::online;
 
@@ -90,6 +92,40 @@ TEST(OnlineNumbers, TheUnitFactorLooksAtTheFirstCharacterOnly)
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(GetUnitMultiplier(c.kind, c.unit), c.factor) << c.kind << " " << c.unit;
+}
+
+// Every short decimal converts to the correctly rounded value, with either separator.
+TEST(OnlineNumbers, ShortDecimalsGiveTheCorrectlyRoundedValue)
+{
+    quint32 seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string digits;
+        const int count = 1 + static_cast<int>(next() % 17);
+        for (int i = 0; i < count; ++i)
+            digits += static_cast<char>('0' + next() % 10);
+        const std::size_t point = next() % (digits.size() + 1);
+        std::string text = digits;
+        if (point > 0 && point < digits.size())
+            text.insert(point, ".");
+        if (next() % 4 == 0)
+            text.insert(0, "-");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> dot = parseDecimal(text, '.');
+        ASSERT_TRUE(dot.has_value()) << text;
+        EXPECT_EQ(*dot, expected) << text;
+        EXPECT_EQ(std::signbit(*dot), text.front() == '-') << text;
+        std::string comma = text;
+        if (const std::size_t at = comma.find('.'); at != std::string::npos)
+            comma[at] = ',';
+        const std::optional<double> withComma = parseDecimal(comma, ',');
+        ASSERT_TRUE(withComma.has_value()) << comma;
+        EXPECT_EQ(*withComma, expected) << comma;
+    }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "platform/time_source.h"
 
-#include "online_record_check.h"
+#include "online_section_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// Expected online records for the decoder tests: the presets plus the fields a case names, and
-// a comparison of every field of the record (NaN equals NaN).
+// The case tables of the decoder's sections: one readout of one model and firmware, whether the
+// decoding is abandoned, and the fields that differ from the presets. Every field of the record
+// is compared (NaN equals NaN).
 
 #include "meter/online/online_record.h"
+#include "meter/online/online_decoder.h"
 #include "online_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -105,6 +108,56 @@ inline void expectSameRecord(const meter::TOnlineRec &actual, const meter::TOnli
     same("StateQ2", actual.StateQ2, expected.StateQ2, 5, 0);
     same("StateQ3", actual.StateQ3, expected.StateQ3, 5, 0);
     same("StateQ4", actual.StateQ4, expected.StateQ4, 5, 0);
+}
+
+inline const QByteArray Number = "12345678";  // the meter number onlinetest::decode gives
+
+// The firmware value serves as both GetMRVSoft and GetMeterSoftByte.
+inline meter::online::OnlineDecodeResult decode(const char *typek, int firmware, const QByteArray &text)
+{
+    return onlinetest::decode(typek, firmware, text, firmware);
+}
+
+struct Case
+{
+    const char *typek;
+    int firmware;
+    QByteArray text;  // lines as the meter sends them
+    bool abandoned;
+    Fields fields;    // what differs from the presets
+};
+
+constexpr bool Abandoned = true;
+
+// Ends each line with CR LF.
+inline QByteArray lines(std::initializer_list<const char *> ls)
+{
+    QByteArray s;
+    for (const char *l : ls)
+        s.append(l).append("\r\n");
+    return s;
+}
+inline QByteArray L(const char *l) { return lines({l}); }
+// Lines separated by "\n", each ended by CR LF.
+inline QByteArray text(std::string_view ls) { return onlinetest::readout(ls); }
+inline QByteArray pair(const char *importLine, const char *exportLine) { return lines({importLine, exportLine}); }
+// LZM answers end with ")" ETX and a block check character.
+inline QByteArray answers(std::initializer_list<const char *> ls)
+{
+    QByteArray s;
+    for (const char *l : ls)
+        s.append(l).append(")\x03").append('B');
+    return s;
+}
+
+inline void runCases(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typek << " " << c.firmware << " " << c.text.toStdString());
+        const meter::online::OnlineDecodeResult r = decode(c.typek, c.firmware, c.text);
+        EXPECT_EQ(r.abandoned, c.abandoned);
+        expectSameRecord(r.record, c.abandoned ? meter::TOnlineRec{} : expectedRecord(Number, c.fields));
+    }
 }
 
 } // namespace online_test
