@@ -144,7 +144,7 @@ TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
         ASSERT_TRUE(waitSettled(i)) << i;
         EXPECT_EQ(entry(i).toolNumber, expectedTools[i]);
         EXPECT_EQ(entry(i).path, form->toolPath(expectedTools[i]));
-        expectDockedInPnlBack(entry(i));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(i)));
     }
     // The path went to no shell.
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
@@ -179,8 +179,8 @@ TEST_F(LauncherTest, EachStartDocksTheWindowOfItsOwnProcessOnly)
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
-    expectDockedInPnlBack(entry(0));
-    expectDockedInPnlBack(entry(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
     EXPECT_NE(entry(0).pid, entry(1).pid);
     EXPECT_NE(entry(0).window, entry(1).window);
     EXPECT_FALSE(insideLauncher(foreignWindow));
@@ -288,11 +288,11 @@ TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
     form->Button2->click();
     ASSERT_TRUE(waitSettled(1));
     EXPECT_TRUE(waiting(entry(0).state));
-    expectDockedInPnlBack(entry(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
 
     ASSERT_TRUE(waitSettled(0));
     EXPECT_GE(platform::tickCount() - start, 1500);
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
 }
 
 TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
@@ -332,7 +332,7 @@ TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
     install(1, QStringLiteral("changeAfterMs=700"));
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const DockFrame *frame = entry(0).frame;
     EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
     EXPECT_EQ(frame->clientSize(), QSize(320, 200));
@@ -347,7 +347,7 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
     install(1);
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const auto lastPosition = [&] {
         const QStringList moves = events(entry(0)).filter(QStringLiteral("position "));
         return moves.isEmpty() ? QString() : moves.last();
