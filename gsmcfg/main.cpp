@@ -25,8 +25,9 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // Every message box names the program, also those shown while the window is being made.
+    platform::setProgramTitle(gsm::GsmMainForm::captionOf(kBuild));
     GSMCFG_FORM form;
-    platform::setProgramTitle(form.windowTitle());
     TfrmSplash splash(kBuild);
     form.show();
     splash.show();

@@ -251,7 +251,7 @@ Section parseSection(const QString &s)
 }
 
 // The decimal digits of |v| rounded half away from zero at `frac` places after the point,
-// starting from 18 significant digits, as the original's extended-precision conversion did.
+// starting from 18 significant digits, as Delphi's extended-precision conversion does.
 QString roundedFixed(double v, int frac)
 {
     char buf[64];
@@ -411,7 +411,7 @@ QString floatToStr(double value, QChar decimal)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", value);
     QString s = QString::fromLatin1(buf);
-    // "%G" writes exponents as E+20 / E-05; the original writes E+20 and E-5.
+    // "%G" writes exponents as E+20 / E-05; FloatToStr writes E+20 and E-5.
     const qsizetype e = s.indexOf(u'E');
     QString mant = e < 0 ? s : s.left(e);
     QString exp = e < 0 ? QString() : s.mid(e + 1);
@@ -472,7 +472,7 @@ double toTDateTime(const QDateTime &value)
 {
     const double days = static_cast<double>(kEpoch.daysTo(value.date()));
     const double frac = value.time().msecsSinceStartOfDay() / 86400000.0;
-    // Before the epoch the fraction counts away from zero, as in the original.
+    // Before the epoch the fraction counts away from zero, as a TDateTime does.
     return days >= 0 ? days + frac : days - frac;
 }
 

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// Number and date formats in the manner of the original programs (Delphi's FormatDateTime,
-// FormatFloat, FloatToStr and TDateTime).
+// Delphi-style number and date formats: FormatDateTime, FormatFloat and FloatToStr patterns and
+// TDateTime values (days since 1899-12-30, the time of day as the fraction).
 
 // The user's decimal and thousands separators (the default QLocale; tests pin it).
 QChar decimalSeparator();

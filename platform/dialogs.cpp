@@ -16,12 +16,12 @@ class LoggedDialogs : public Dialogs
 public:
     int message(const QString &text, MsgKind kind, MsgButtons, const QString &caption) override
     {
-        qWarning().noquote() << (caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
+        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
         return mrCancel;
     }
     void notify(const QString &text, MsgKind kind, const QString &caption) override
     {
-        qWarning().noquote() << (caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
+        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
     }
     bool input(const QString &, const QString &, QString &, bool) override { return false; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
@@ -40,6 +40,14 @@ QString g_programTitle;
 void setProgramTitle(const QString &title) { g_programTitle = title; }
 
 QString programTitle() { return g_programTitle.isEmpty() ? QCoreApplication::applicationName() : g_programTitle; }
+
+QString dialogWindowTitle(const QString &caption)
+{
+    const QString program = programTitle();
+    if (caption.isEmpty() || program.isEmpty() || caption.contains(program))
+        return caption.isEmpty() ? program : caption;
+    return caption + QStringLiteral(" – ") + program;
+}
 
 QString captionOf(MsgKind kind)
 {

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace platform {
 
-// The kinds of the original message dialogs; each has its own icon and caption.
+// The kinds of message dialogs; each has its own icon and caption.
 enum class MsgKind { Warning, Error, Information, Confirmation, Custom };
 
 // Buttons of a message dialog, combinable.
@@ -27,7 +27,7 @@ enum MsgButton : unsigned {
 };
 using MsgButtons = unsigned;
 
-// What a dialog returns (the original modal results).
+// What a dialog returns (its modal result).
 enum ModalResult : int {
     mrNone = 0,
     mrOk = 1,
@@ -45,6 +45,10 @@ QString captionOf(MsgKind kind);
 // application name.
 void setProgramTitle(const QString &title);
 QString programTitle();
+// The title of a dialog's window: the caption followed by the program's title, so that a box
+// shown over the launcher (which docks several programs) names the program that raised it. A
+// caption that already names the program, or none, gives the program's title alone.
+QString dialogWindowTitle(const QString &caption);
 
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.

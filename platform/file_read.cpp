@@ -39,6 +39,10 @@ FileReadError::Kind kindOf(int errorNumber)
     }
 }
 
+int systemOpen(const char *path, int flags) { return ::open(path, flags); }
+
+OpenCall g_open = systemOpen;
+
 class Descriptor
 {
 public:
@@ -74,6 +78,13 @@ QString FileReadError::reason() const
     case Kind::Other: return systemErrorText(systemError);
     }
     return {};
+}
+
+OpenCall setOpenCall(OpenCall call)
+{
+    const OpenCall previous = g_open;
+    g_open = call ? call : systemOpen;
+    return previous;
 }
 
 QString FileReadError::message() const { return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason()); }
@@ -118,7 +129,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
     if (name.isEmpty() || name.contains('\0'))
         return fail(FileReadError::Kind::Missing, ENOENT);
     // O_NONBLOCK: opening a FIFO nobody writes returns at once (and is refused below).
-    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor file(g_open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd() < 0) {
         const int why = errno;
         return fail(kindOf(why), why);

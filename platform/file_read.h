@@ -40,6 +40,12 @@ struct FileReadError
 // that changes size while it is read is refused too.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
+// The open() the readers call (path, flags: a descriptor, or -1 with errno set). Tests replace
+// it to meet the errors a process run as root never meets; nullptr puts the system's back.
+// Returns the one replaced.
+using OpenCall = int (*)(const char *path, int flags);
+OpenCall setOpenCall(OpenCall call);
+
 // The common causes of a system error number in Polish (missing, no permission, busy, not a
 // regular file, too large, no space); else the system's own words.
 QString systemErrorText(int errorNumber);

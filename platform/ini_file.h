@@ -9,10 +9,10 @@
 
 namespace platform {
 
-// An ini file with the semantics of the Windows profile functions that the original programs
-// used: sections and keys in file order, names compared without regard to case, the first of
-// two equal keys wins, values read verbatim (blanks around them trimmed and one pair of
-// enclosing quotes removed), Windows-1250 text, CRLF line ends. Lines the class does not
+// A Windows-style ini file, read and written as the Windows profile functions do: sections and
+// keys in file order, names compared without regard to case, the first of two equal keys wins,
+// values read verbatim (blanks around them trimmed and one pair of enclosing quotes removed),
+// Windows-1250 text, CRLF line ends. Lines the class does not
 // understand and sections nobody touches are kept as they are, so a file that is loaded and
 // saved without a change is written back byte for byte.
 //

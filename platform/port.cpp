@@ -37,7 +37,7 @@ void SerialLinePort::setBaudRate(int baud)
     if (m_port->isOpen()) {
         drain();
         if (!m_port->setBaudRate(baud))
-            emit logLine(QStringLiteral("%1: speed %2 refused").arg(m_device).arg(baud));
+            emit logLine(QStringLiteral("%1: port nie przyjął prędkości %2").arg(m_device).arg(baud));
     }
 }
 
@@ -63,14 +63,14 @@ void SerialLinePort::setDtr(bool on)
 {
     m_dtr = on;
     if (m_port->isOpen() && !m_port->setDataTerminalReady(on))
-        emit logLine(QStringLiteral("%1: DTR not set (%2)").arg(m_device, m_port->errorString()));
+        emit logLine(QStringLiteral("%1: nie ustawiono linii DTR (%2)").arg(m_device, m_port->errorString()));
 }
 
 void SerialLinePort::setRts(bool on)
 {
     m_rts = on;
     if (m_port->isOpen() && !m_port->setRequestToSend(on))
-        emit logLine(QStringLiteral("%1: RTS not set (%2)").arg(m_device, m_port->errorString()));
+        emit logLine(QStringLiteral("%1: nie ustawiono linii RTS (%2)").arg(m_device, m_port->errorString()));
 }
 
 Port::LineSettings SerialLinePort::lineSettings() const
@@ -113,7 +113,7 @@ void SerialLinePort::applyLineSettings()
     ok &= m_port->setStopBits(m_stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     ok &= m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok)
-        emit logLine(QStringLiteral("%1: line settings refused (%2)").arg(m_device, m_port->errorString()));
+        emit logLine(QStringLiteral("%1: port nie przyjął ustawień linii (%2)").arg(m_device, m_port->errorString()));
 }
 
 bool SerialLinePort::open()
@@ -128,9 +128,9 @@ bool SerialLinePort::open()
     applyLineSettings();
     // A pseudo-terminal or a bare UART may refuse the modem lines: say so and go on.
     if (!m_port->setDataTerminalReady(m_dtr))
-        emit logLine(QStringLiteral("%1: DTR not set (%2)").arg(device, m_port->errorString()));
+        emit logLine(QStringLiteral("%1: nie ustawiono linii DTR (%2)").arg(device, m_port->errorString()));
     if (!m_port->setRequestToSend(m_rts))
-        emit logLine(QStringLiteral("%1: RTS not set (%2)").arg(device, m_port->errorString()));
+        emit logLine(QStringLiteral("%1: nie ustawiono linii RTS (%2)").arg(device, m_port->errorString()));
     m_port->clearError();
     return true;
 }

@@ -37,15 +37,14 @@ TimeSource &timeSource();
 
 inline qint64 tickCount() { return timeSource().tickCount(); }
 inline QDateTime now() { return timeSource().now(); }
-// The message-pumping wait of the original programs.
+// A wait that keeps handling events (timers, bytes received, the window) while it lasts.
 inline void Delay(int ms) { timeSource().delay(ms); }
 // Runs fn from the event loop, after the current handler has returned. With a context object
 // the call is dropped when the object is gone by then.
 void post(std::function<void()> fn);
 void post(QObject *context, std::function<void()> fn, qint64 delayMs = 0);
 
-// A timer in the manner of the original programs' timer component: an interval, an enabled
-// switch and a tick event. Setting the interval of a running timer restarts it; enabling a
+// A timer with an interval, an enabled switch and a tick event. Setting the interval of a running timer restarts it; enabling a
 // running timer changes nothing; an interval of 0 never ticks.
 class Timer : public QObject
 {

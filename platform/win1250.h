@@ -6,7 +6,7 @@
 namespace platform {
 
 // Windows-1250 (Central European) text, the code page of the module's text fields and of the
-// files the original programs wrote. Characters without a Windows-1250 form become '?'.
+// programs' ini, configuration and event-log files. Characters without a Windows-1250 form become '?'.
 // The five byte values the code page leaves undefined decode to the C1 control of the same
 // value, so that any byte string survives a decode and encode round trip unchanged.
 QByteArray toWin1250(const QString &text);

@@ -42,7 +42,7 @@ void GsmTrace::skipped(const QByteArray &bytes)
 {
     // Bytes outside a frame may be a fragment of one whose flag was lost: only their count is kept.
     if (m_enabled)
-        append("\r\n-- " + QByteArray::number(bytes.size()) + " bytes outside a frame skipped --\r\n");
+        append("\r\n-- pominięte bajty spoza ramki: " + QByteArray::number(bytes.size()) + " --\r\n");
 }
 
 void GsmTrace::append(const QByteArray &text)

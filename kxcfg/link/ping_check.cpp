@@ -28,7 +28,7 @@ std::atomic<quint16> g_sequence{1};
 class Socket
 {
 public:
-    explicit Socket(int fd, bool raw = false) : m_fd(fd), m_raw(raw) {}
+    explicit Socket(int fd, bool raw = false, int error = 0) : m_fd(fd), m_raw(raw), m_error(error) {}
     ~Socket()
     {
         if (m_fd >= 0)
@@ -39,27 +39,29 @@ public:
     int fd() const { return m_fd; }
     // A raw socket: the replies come with their IP header, and the identifier is ours to set.
     bool raw() const { return m_raw; }
+    // Without a descriptor: why the datagram kind was refused (an errno value).
+    int error() const { return m_error; }
 
 private:
     int m_fd;
     bool m_raw;
+    int m_error;
 };
 
 // An ICMP socket: the unprivileged datagram kind where the system allows it to the user's
 // group (net.ipv4.ping_group_range), else a raw one where the process may open it (root, or
-// the CAP_NET_RAW capability). When neither can be had, fd is -1 and errno says why the
+// the CAP_NET_RAW capability). When neither can be had, fd is -1 and error() says why the
 // datagram kind was refused.
-Socket *openIcmpSocket()
+std::unique_ptr<Socket> openIcmpSocket(const IcmpSocketCalls &calls)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int fd = calls.open(SOCK_DGRAM);
     if (fd >= 0)
-        return new Socket(fd);
+        return std::make_unique<Socket>(fd);
     const int why = errno;
-    const int rawFd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int rawFd = calls.open(SOCK_RAW);
     if (rawFd >= 0)
-        return new Socket(rawFd, true);
-    errno = why;
-    return new Socket(-1);
+        return std::make_unique<Socket>(rawFd, true);
+    return std::make_unique<Socket>(-1, false, why);
 }
 
 quint16 internetChecksum(const unsigned char *data, std::size_t size)
@@ -116,13 +118,30 @@ QString IcmpEchoProbe::notPermittedMessage()
                           "w pliku /etc/sysctl.d/60-ping.conf).");
 }
 
-bool IcmpEchoProbe::permitted(QString *why)
+IcmpSocketCalls IcmpSocketCalls::system()
 {
-    const std::unique_ptr<Socket> s(openIcmpSocket());
+    IcmpSocketCalls calls;
+    calls.open = [](int type) { return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP); };
+    calls.send = [](int fd, const QByteArray &packet, const sockaddr_in &to) {
+        return ::sendto(fd, packet.constData(), std::size_t(packet.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+                        sizeof(to));
+    };
+    calls.receive = [](int fd, unsigned char *buffer, std::size_t size, sockaddr_in *from) {
+        socklen_t fromSize = sizeof(*from);
+        return ::recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(from), &fromSize);
+    };
+    return calls;
+}
+
+IcmpEchoProbe::IcmpEchoProbe(IcmpSocketCalls calls) : m_calls(std::move(calls)) {}
+
+bool IcmpEchoProbe::socketPermitted(QString *why) const
+{
+    const std::unique_ptr<Socket> s = openIcmpSocket(m_calls);
     if (s->fd() >= 0)
         return true;
     if (why)
-        *why = errno == EACCES || errno == EPERM ? notPermittedMessage() : systemError(errno);
+        *why = s->error() == EACCES || s->error() == EPERM ? notPermittedMessage() : systemError(s->error());
     return false;
 }
 
@@ -131,12 +150,12 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
     sockaddr_in to{};
     if (!resolve(host, &to))
         return failed(QStringLiteral("Nie można odnaleźć adresu „%1”.").arg(host.trimmed()));
-    const std::unique_ptr<Socket> socket(openIcmpSocket());
+    const std::unique_ptr<Socket> socket = openIcmpSocket(m_calls);
     const Socket &s = *socket;
     if (s.fd() < 0) {
-        if (errno == EACCES || errno == EPERM)
+        if (s.error() == EACCES || s.error() == EPERM)
             return failed(notPermittedMessage());
-        return failed(systemError(errno));
+        return failed(systemError(s.error()));
     }
 
     // Type, code, checksum, identifier (on a datagram socket the system puts the socket's own),
@@ -158,8 +177,7 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
 
     QElapsedTimer clock;
     clock.start();
-    if (::sendto(s.fd(), packet.constData(), std::size_t(packet.size()), 0, reinterpret_cast<const sockaddr *>(&to),
-                 sizeof(to)) < 0)
+    if (m_calls.send(s.fd(), packet, to) < 0)
         return failed(systemError(errno));
 
     unsigned char buffer[65536];
@@ -178,8 +196,7 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
         if (ready <= 0)
             continue;
         sockaddr_in from{};
-        socklen_t fromSize = sizeof(from);
-        const ssize_t received = ::recvfrom(s.fd(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+        const ssize_t received = m_calls.receive(s.fd(), buffer, sizeof(buffer), &from);
         if (received <= 0)
             continue;
         // A raw socket gives every ICMP message with its IP header: skip the header, and take

@@ -8,9 +8,14 @@
 #include "platform/time_source.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+
+#include <sys/types.h>
+
+struct sockaddr_in;
 
 namespace kxcfg {
 
@@ -34,6 +39,22 @@ public:
     virtual EchoReply echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel) = 0;
 };
 
+// The socket calls of an ICMP echo. Tests put a fake socket behind them, so that each case (no
+// ICMP socket allowed, only a raw one, a datagram one) runs on any system and as any user.
+struct IcmpSocketCalls
+{
+    // socket(AF_INET, type, IPPROTO_ICMP) with type SOCK_DGRAM or SOCK_RAW: a descriptor that
+    // poll() waits on, or -1 with errno set.
+    std::function<int(int type)> open;
+    // sendto(): the request to that address.
+    std::function<ssize_t(int fd, const QByteArray &packet, const sockaddr_in &to)> send;
+    // recvfrom(): one message into the buffer, with the address it came from.
+    std::function<ssize_t(int fd, unsigned char *buffer, std::size_t size, sockaddr_in *from)> receive;
+
+    // The system's own.
+    static IcmpSocketCalls system();
+};
+
 // ICMP echo through an unprivileged ICMP datagram socket, which Linux allows to the groups
 // named in net.ipv4.ping_group_range, else through a raw ICMP socket where the process may open
 // one (root, CAP_NET_RAW). Where neither is allowed, every echo fails with a message that says
@@ -42,11 +63,18 @@ public:
 class IcmpEchoProbe : public EchoProbe
 {
 public:
+    explicit IcmpEchoProbe(IcmpSocketCalls calls = IcmpSocketCalls::system());
+
     EchoReply echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel) override;
+    // Whether an ICMP socket can be had through these calls (why not, when it cannot).
+    bool socketPermitted(QString *why = nullptr) const;
     // Whether this process may open such a socket (why not, when it may not).
-    static bool permitted(QString *why = nullptr);
+    static bool permitted(QString *why = nullptr) { return IcmpEchoProbe().socketPermitted(why); }
     // What the technician is told when no ICMP socket is allowed: the command that allows it.
     static QString notPermittedMessage();
+
+private:
+    IcmpSocketCalls m_calls;
 };
 
 // The one-echo worker thread: sends its echo and reports the reply, then ends.

@@ -83,7 +83,7 @@ constexpr int DefaultRemotePort = 2223;
 constexpr int DefaultReadTimeout = 5000;
 constexpr int AsteriskCount = 38;
 
-// A whole decimal number or nothing (the original conversion raised on anything else).
+// A whole decimal number, or nothing for any other text.
 std::optional<int> wholeNumber(const QString &text)
 {
     bool ok = false;

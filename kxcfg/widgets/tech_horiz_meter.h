@@ -18,7 +18,7 @@ enum TPrognozeType { pgt15, pgt60 };
 // The panel's bevels.
 enum class TBevelCut { bvNone, bvLowered, bvRaised };
 
-// A colour given as the original programs store it: $00BBGGRR.
+// A colour as a Delphi-style TColor value: $00BBGGRR.
 QColor fromTColor(quint32 bgr);
 
 // What one paint of a TTechHorizMeter draws, in the control's own coordinates. Rectangles run

@@ -108,7 +108,7 @@ void TCustomLZQJ::stInitModem()
     const bool opened = m_port && m_port->open();
     StopWatchDog();
     if (!opened)
-        throw std::runtime_error("port not reopened for the modem");
+        throw std::runtime_error("nie udało się ponownie otworzyć portu dla modemu");
     if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data()))
         serial->setDtr(false);
     Timer = platform::tickCount();

@@ -69,7 +69,7 @@ void TCustomLZQJ::RunMachine()
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        failure = QStringLiteral("unknown");
+        failure = QStringLiteral("nieznany błąd");
     }
     if (!*alive)
         return;

@@ -48,7 +48,7 @@ QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, cons
 {
     auto *box = new QMessageBox(parentWindow());
     box->setIcon(iconOf(kind));
-    box->setWindowTitle(caption.isEmpty() ? captionOf(kind) : caption);
+    box->setWindowTitle(dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption));
     box->setText(text);
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonMap &b : kButtons) {
@@ -95,7 +95,7 @@ void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption
 bool QtDialogs::input(const QString &caption, const QString &prompt, QString &value, bool password)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(parentWindow(), caption, prompt,
+    const QString answer = QInputDialog::getText(parentWindow(), dialogWindowTitle(caption), prompt,
                                                  password ? QLineEdit::Password : QLineEdit::Normal,
                                                  value, &ok);
     if (ok)
@@ -105,13 +105,13 @@ bool QtDialogs::input(const QString &caption, const QString &prompt, QString &va
 
 QString QtDialogs::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
+    return QFileDialog::getOpenFileName(parentWindow(), dialogWindowTitle(caption), folder, filter);
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &folder, const QString &filter,
                                 const QString &defaultSuffix, bool confirmOverwrite)
 {
-    QFileDialog dlg(parentWindow(), caption, folder, filter);
+    QFileDialog dlg(parentWindow(), dialogWindowTitle(caption), folder, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (!defaultSuffix.isEmpty())

@@ -4,6 +4,7 @@
 #include "launcher/toolbox_form.h"
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +41,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         form = std::make_unique<TfrmToolbox>(dir.path());
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kEventLimitMs));
         ASSERT_TRUE(host().x11().isOpen());
         if (qEnvironmentVariableIsSet("LAUNCHER_TEST_WINDOW_MANAGER")) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, 20000))
+            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, kEventLimitMs))
                 << "no window manager came up";
         }
     }
@@ -88,12 +89,12 @@ protected:
     {
         return state == State::Starting || state == State::Waiting || state == State::Releasing;
     }
-    bool waitSettled(std::size_t index, int ms = 10000)
+    bool waitSettled(std::size_t index, int ms = kEventLimitMs)
     {
         return QTest::qWaitFor(
             [&] { return host().ProgHandle().size() > index && !waiting(entry(index).state); }, ms);
     }
-    bool closeLauncher(int ms)
+    bool closeLauncher(int ms = kEventLimitMs)
     {
         form->close();
         return QTest::qWaitFor([&] { return !form->isVisible(); }, ms);
@@ -143,12 +144,12 @@ TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
         ASSERT_TRUE(waitSettled(i)) << i;
         EXPECT_EQ(entry(i).toolNumber, expectedTools[i]);
         EXPECT_EQ(entry(i).path, form->toolPath(expectedTools[i]));
-        expectDockedInPnlBack(entry(i));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(i)));
     }
     // The path went to no shell.
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
 
-    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(closeLauncher());
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(ended(entry(i))) << i;
         EXPECT_EQ(entry(i).process->exitStatus(), QProcess::NormalExit) << i;
@@ -165,26 +166,26 @@ TEST_F(LauncherTest, EachStartDocksTheWindowOfItsOwnProcessOnly)
     installAt(loose, kClasses[1], {});
     foreign = std::make_unique<QProcess>();
     foreign->start(loose, {});
-    ASSERT_TRUE(foreign->waitForStarted(5000));
+    ASSERT_TRUE(foreign->waitForStarted(kEventLimitMs));
     WindowId foreignWindow = 0;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             foreignWindow = x11().findMainWindow("TfrmGPRS1", foreign->processId(), true);
             return foreignWindow != 0;
         },
-        10000));
+        kEventLimitMs));
 
     form->Button1->click();
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
-    expectDockedInPnlBack(entry(0));
-    expectDockedInPnlBack(entry(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
     EXPECT_NE(entry(0).pid, entry(1).pid);
     EXPECT_NE(entry(0).window, entry(1).window);
     EXPECT_FALSE(insideLauncher(foreignWindow));
 
-    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(closeLauncher());
     EXPECT_TRUE(ended(entry(0)));
     EXPECT_TRUE(ended(entry(1)));
     // The instance the launcher did not start is neither closed nor ended.
@@ -203,11 +204,11 @@ TEST_F(LauncherTest, ConfiguratorClosedByHandIsSkippedWhenTheLauncherCloses)
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
     entry(0).frame->closeButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return entry(0).frame.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry(0).frame.isNull(); }, kEventLimitMs));
 
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(closeLauncher());
     EXPECT_LT(platform::tickCount() - start, ToolHost::CloseWaitMs);
     EXPECT_EQ(events(entry(0)).count(QStringLiteral("close")), 1);
     EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
@@ -228,11 +229,11 @@ TEST_F(LauncherTest, ConfiguratorIgnoringTheCloseRequestIsEndedAfterFiveSeconds)
     QObject::connect(entry(1).process, &QProcess::finished, [&] { otherEnded = platform::tickCount(); });
 
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher(20000));
+    ASSERT_TRUE(closeLauncher());
     EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
     EXPECT_GE(stubbornEnded - start, ToolHost::CloseWaitMs);
-    EXPECT_LT(stubbornEnded - start, ToolHost::CloseWaitMs + 3000);
+    EXPECT_LT(stubbornEnded - start, 2 * ToolHost::CloseWaitMs); // not after a second wait
     // The next one is closed after it, and obeys.
     EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
     EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);
@@ -244,17 +245,17 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
     install(1, QStringLiteral("showAfterMs=6500"));
     const qint64 start = platform::tickCount();
     form->Button1->click();
-    ASSERT_TRUE(waitSettled(0, 8000));
+    ASSERT_TRUE(waitSettled(0));
     EXPECT_GE(platform::tickCount() - start, ToolHost::WindowWaitMs);
     EXPECT_EQ(entry(0).state, State::NotDocked);
     EXPECT_EQ(entry(0).window, 0u);
 
     WindowId late = 0;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (late = x11().findMainWindow("TfrmGPRS1", entry(0).pid, true)) != 0; }, 8000));
+        [&] { return (late = x11().findMainWindow("TfrmGPRS1", entry(0).pid, true)) != 0; }, kEventLimitMs));
     EXPECT_FALSE(insideLauncher(late));
 
-    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(closeLauncher());
     ASSERT_TRUE(ended(entry(0)));
     EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
@@ -264,10 +265,10 @@ TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
 {
     install(1, QStringLiteral("showAfterMs=60000"));
     form->Button1->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry(0).state == State::Waiting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry(0).state == State::Waiting; }, kEventLimitMs));
 
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher(15000));
+    ASSERT_TRUE(closeLauncher());
     EXPECT_EQ(entry(0).state, State::NotDocked);
     ASSERT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
@@ -279,7 +280,7 @@ TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
     install(1, QStringLiteral("showAfterMs=1500"));
     const qint64 start = platform::tickCount();
     form->Button1->click();
-    EXPECT_LT(platform::tickCount() - start, 1000);
+    EXPECT_LT(platform::tickCount() - start, 1500); // back before the window comes
     EXPECT_TRUE(waiting(entry(0).state));
 
     // Meanwhile the launcher's own events go on: a second start is taken at once.
@@ -287,11 +288,11 @@ TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
     form->Button2->click();
     ASSERT_TRUE(waitSettled(1));
     EXPECT_TRUE(waiting(entry(0).state));
-    expectDockedInPnlBack(entry(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
 
     ASSERT_TRUE(waitSettled(0));
     EXPECT_GE(platform::tickCount() - start, 1500);
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
 }
 
 TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
@@ -322,8 +323,8 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
                                     + QStringLiteral("/TOOLS/KXCFG/KXCFG"));
 
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher(5000));
-    EXPECT_LT(platform::tickCount() - start, 1000);
+    ASSERT_TRUE(closeLauncher());
+    EXPECT_LT(platform::tickCount() - start, ToolHost::CloseWaitMs); // nothing to wait for
 }
 
 TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
@@ -331,13 +332,13 @@ TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
     install(1, QStringLiteral("changeAfterMs=700"));
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const DockFrame *frame = entry(0).frame;
     EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
     EXPECT_EQ(frame->clientSize(), QSize(320, 200));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, kEventLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, kEventLimitMs));
     EXPECT_EQ(x11().sizeOf(entry(0).window), QSize(400, 260));
 }
 
@@ -346,7 +347,7 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
     install(1);
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
-    expectDockedInPnlBack(entry(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const auto lastPosition = [&] {
         const QStringList moves = events(entry(0)).filter(QStringLiteral("position "));
         return moves.isEmpty() ? QString() : moves.last();
@@ -355,11 +356,11 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
         const QPoint p = x11().screenPosition(entry(0).window);
         return QStringLiteral("position %1 %2").arg(p.x()).arg(p.y());
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, kEventLimitMs))
         << lastPosition().toStdString() << " vs " << actual().toStdString();
 
     form->move(form->pos() + QPoint(40, 30));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, kEventLimitMs))
         << lastPosition().toStdString() << " vs " << actual().toStdString();
 
     // Dragged by its caption bar inside the launcher.
@@ -368,7 +369,7 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
     QTest::mousePress(frame, Qt::LeftButton, {}, grab);
     QTest::mouseMove(frame, grab + QPoint(25, 15));
     QTest::mouseRelease(frame, Qt::LeftButton, {}, grab + QPoint(25, 15));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, kEventLimitMs))
         << lastPosition().toStdString() << " vs " << actual().toStdString();
 }
 

@@ -19,7 +19,7 @@ namespace {
 quint16 startSim(QProcess &sim, const QStringList &arguments)
 {
     sim.start(QStringLiteral(METER_SIM_PATH), QStringList{"--listen", "127.0.0.1:0"} + arguments);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000))
+    if (!sim.waitForStarted(kEventLimitMs) || !sim.waitForReadyRead(kEventLimitMs))
         return 0;
     const QString line = QString::fromLatin1(sim.readLine()).trimmed();
     const QRegularExpressionMatch m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(line);
@@ -57,7 +57,7 @@ TEST(MeterOverRealLinks, ReadoutAndRegisterReadFromMeterSimOverLoopbackTcp)
         sender->Disconnect();
     };
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     ASSERT_EQ(e.readouts.size(), 1) << e.errors.size();
     EXPECT_TRUE(e.crcs.first());
     EXPECT_TRUE(e.readouts.first().startsWith("/EMH5LZQJ-87654321-V3.10\r\n"));
@@ -80,7 +80,7 @@ TEST(MeterOverRealLinks, ReadoutAndRegisterReadFromMeterSimOverLoopbackTcp)
     };
     c.setLZQJMode(lcmRR);
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     EXPECT_EQ(r.connects, 1);
     EXPECT_EQ(r.completed, QList<QByteArray>{"R10.9.1()"});
     EXPECT_TRUE(c.DataList().last().contains("0.9.1(10:00:00)"));
@@ -101,7 +101,7 @@ TEST(MeterOverRealLinks, FullReadoutThroughAPseudoTerminal)
     c.setMeterType(mtLGZ);
     c.setLZQJMode(lcmFR);
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     ASSERT_EQ(e.readouts.size(), 1);
     EXPECT_TRUE(e.crcs.first());
     EXPECT_EQ(c.typek, "ZMD");
@@ -126,7 +126,7 @@ TEST(MeterOverRealLinks, ARefusedConnectionIsLeftToTheConnectionTimeout)
     c.setEthPort(closedPort);
     c.setEthTimeout(400);
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     EXPECT_EQ(e.errors, QList<int>{leModemConnectingError});
     EXPECT_TRUE(e.debugContains("Socket error: 10061[CSError]"));
     EXPECT_EQ(e.disconnects, 1);
@@ -149,7 +149,7 @@ TEST(MeterOverRealLinks, MeterSimWithAProfileMemoryGivesTheNewestRecords)
     c.OnModemConnect = [&](TCustomLZQJ *sender) { sender->ReadByModem(); };
     c.OnConnect = [&](TCustomLZQJ *sender) { sender->ReadProfile(8, QDate(), QDate()); };
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !e.readouts.isEmpty() || !e.errors.isEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !e.readouts.isEmpty() || !e.errors.isEmpty(); }, kSessionLimitMs));
     ASSERT_EQ(e.readouts.size(), 1) << e.debug.join('\n').toStdString();
     const QByteArray text = e.readouts.first();
     // The meter signs on as the maker's older-numbering meter and answers from its memory.
@@ -162,5 +162,5 @@ TEST(MeterOverRealLinks, MeterSimWithAProfileMemoryGivesTheNewestRecords)
     EXPECT_EQ(records, 8);
     EXPECT_TRUE(e.errors.isEmpty());
     c.Disconnect();
-    waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 10000);
+    waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kEventLimitMs);
 }

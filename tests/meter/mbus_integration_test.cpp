@@ -23,7 +23,7 @@ TEST(MBusOverRealLinks, ReadoutFromMBusSimOverLoopbackTcp)
     QProcess sim;
     sim.start(QStringLiteral(MBUS_SIM_PATH), {"--listen", "127.0.0.1:0", "--baud", "9600", "--primary", "7",
                                               "--bad-checksum", "4"});
-    ASSERT_TRUE(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    ASSERT_TRUE(sim.waitForStarted(kEventLimitMs) && sim.waitForReadyRead(kEventLimitMs));
     const QRegularExpressionMatch m =
         QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(sim.readLine()));
     ASSERT_TRUE(m.hasMatch());
@@ -49,7 +49,7 @@ TEST(MBusOverRealLinks, ReadoutFromMBusSimOverLoopbackTcp)
         sender->Disconnect();
     };
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     ASSERT_EQ(e.readouts.size(), 1) << e.errors.size();
     EXPECT_TRUE(e.readouts.first().startsWith("/MRV"));
     EXPECT_TRUE(e.readouts.first().contains("xRU-12345678-VP03.05*\r\n"));
@@ -78,7 +78,7 @@ TEST(MBusOverRealLinks, ReadoutThroughAPseudoTerminalAt2400Baud)
     c.setMBusNo("3");
     c.setLZQJMode(lcmRU1);
     c.Connect();
-    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
     ASSERT_EQ(e.readouts.size(), 1) << e.errors.size();
     EXPECT_EQ(e.readouts.first(), Header + readoutBlock(meter.readoutLines()) + "\r\n");
     EXPECT_EQ(c.portBaud(), 2400);

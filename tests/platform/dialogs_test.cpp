@@ -1,9 +1,13 @@
 #include "platform/dialogs.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +84,58 @@ TEST(Dialogs, ACustomMessageHasTheProgramsTitle)
     EXPECT_EQ(captionOf(MsgKind::Custom), QStringLiteral("ZO Zeduzizododo v. 01.12"));
     setProgramTitle({});
     EXPECT_EQ(captionOf(MsgKind::Custom), QCoreApplication::applicationName());
+}
+
+TEST(Dialogs, AWindowTitleNamesTheProgram)
+{
+    setProgramTitle(QStringLiteral("PRVB v. 01.00"));
+    const struct
+    {
+        QString caption;
+        QString title;
+    } cases[] = {
+        {QStringLiteral("Błąd"), QStringLiteral("Błąd – PRVB v. 01.00")},
+        {QStringLiteral("Zapisz konfigurację"), QStringLiteral("Zapisz konfigurację – PRVB v. 01.00")},
+        // Already named, or no caption at all: the program's title alone.
+        {QStringLiteral("PRVB v. 01.00"), QStringLiteral("PRVB v. 01.00")},
+        {QString(), QStringLiteral("PRVB v. 01.00")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dialogWindowTitle(c.caption), c.title) << c.caption.toStdString();
+    setProgramTitle({});
+}
+
+// Qt's dialogs: the window of every box, whatever its kind, names the program that raised it
+// (the launcher shows the boxes of several programs over one another).
+TEST(Dialogs, QtBoxesNameTheProgramInTheirTitle)
+{
+    setProgramTitle(QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
+    QtDialogs qt;
+    QStringList titles;
+    const auto closeTheBox = [&titles] {
+        QTimer::singleShot(0, [&titles] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            titles.append(box->windowTitle());
+            if (auto *m = qobject_cast<QMessageBox *>(box))
+                m->done(QMessageBox::Ok);
+            else if (auto *d = qobject_cast<QDialog *>(box))
+                d->reject();
+        });
+    };
+    closeTheBox();
+    EXPECT_EQ(qt.message(QStringLiteral("Brak odpowiedzi z modułu"), MsgKind::Error, mbOK, {}), mrOk);
+    closeTheBox();
+    qt.message(QStringLiteral("Zapisano"), MsgKind::Information, mbOK, {});
+    closeTheBox();
+    qt.message(QStringLiteral("Zapisać?"), MsgKind::Confirmation, mbYes | mbNo,
+               QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
+    QString value;
+    closeTheBox();
+    EXPECT_FALSE(qt.input(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło:"), value, true));
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Błąd – Konfigurator modułów VA-1/ZO-3/GSM"),
+                                   QStringLiteral("Informacja – Konfigurator modułów VA-1/ZO-3/GSM"),
+                                   QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"),
+                                   QStringLiteral("Hasło – Konfigurator modułów VA-1/ZO-3/GSM")}));
+    setProgramTitle({});
 }

@@ -83,16 +83,70 @@ TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
     }
 }
 
+namespace {
+
+// The error the replaced open() gives (see OpenGives).
+int g_openError = 0;
+
+// Replaces the readers' open() while it lives: every open fails with the given error, as the
+// system gives it to a user (a process run as root reads every file).
+class OpenGives
+{
+public:
+    explicit OpenGives(int error)
+    {
+        g_openError = error;
+        m_previous = setOpenCall([](const char *, int) {
+            errno = g_openError;
+            return -1;
+        });
+    }
+    ~OpenGives() { setOpenCall(m_previous); }
+    OpenGives(const OpenGives &) = delete;
+    OpenGives &operator=(const OpenGives &) = delete;
+
+private:
+    OpenCall m_previous = nullptr;
+};
+
+} // namespace
+
 TEST(FileRead, NoPermissionSaysSo)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     QTemporaryDir dir;
     const QString path = writeFile(dir, "secret.cfg", "x");
     ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::WriteOwner));
     FileReadError e;
-    EXPECT_FALSE(readRegularFile(path, 10, &e));
-    EXPECT_EQ(e.reason(), QStringLiteral("brak uprawnień do odczytu pliku"));
+    if (::geteuid() != 0) { // root may read it after all
+        EXPECT_FALSE(readRegularFile(path, 10, &e));
+        EXPECT_EQ(e.reason(), QStringLiteral("brak uprawnień do odczytu pliku"));
+    }
+    // The same and the other errors of opening, for every user.
+    struct Row
+    {
+        int error;
+        FileReadError::Kind kind;
+        QString reason;
+    };
+    const Row rows[] = {
+        {EACCES, FileReadError::Kind::NoPermission, QStringLiteral("brak uprawnień do odczytu pliku")},
+        {EPERM, FileReadError::Kind::NoPermission, QStringLiteral("brak uprawnień do odczytu pliku")},
+        {ETXTBSY, FileReadError::Kind::Busy, QStringLiteral("plik jest zajęty przez inny program")},
+        {ENXIO, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        {EIO, FileReadError::Kind::Other, QStringLiteral("błąd wejścia/wyjścia")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.error);
+        const OpenGives refused(r.error);
+        e = {};
+        EXPECT_FALSE(readRegularFile(path, 10, &e));
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(e.systemError, r.error);
+        EXPECT_EQ(e.message(), QDir::toNativeSeparators(path) + QStringLiteral(": ") + r.reason);
+    }
+    // The system's open() is back.
+    ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readRegularFile(path, 10, &e), QByteArray("x"));
 }
 
 TEST(FileRead, CommonSystemErrorsInPolish)

@@ -128,7 +128,7 @@ TEST(IniFile, SaveIntoAMissingFolderFailsAndSaysWhere)
     EXPECT_TRUE(error.contains("/nonexistent-folder/x.ini"));
 }
 
-TEST(StrToIntDef, FollowsTheOriginalRules)
+TEST(StrToIntDef, ReadsDecimalAndHexNumbersOrGivesTheDefault)
 {
     struct Case { const char *text; int expected; };
     const Case cases[] = {

@@ -13,7 +13,7 @@ using namespace platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, 3000); }
+bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, kEventLimitMs); }
 
 Port::LineSettings line(int baud, int dataBits, int parity)
 {
@@ -39,7 +39,7 @@ TEST(OpenPort, SerialLineOverAPseudoTerminalWithItsLineSettings)
     EXPECT_TRUE(port->isOpen());
     EXPECT_EQ(port->lineSettings(), line(2400, 7, 1));
     port->write("hello");
-    EXPECT_EQ(pty.read(5, 2000), "hello");
+    EXPECT_EQ(pty.read(5, kEventLimitMs), "hello");
     QByteArray got;
     QObject::connect(port, &Port::readyRead, [&] { got += port->readAll(); });
     pty.write("world");
@@ -60,7 +60,7 @@ TEST(OpenPort, AKeptPortIsSetUpAgainOrKeepsItsLineSettingsWhenNoneAreGiven)
     ASSERT_TRUE(openPort(*port, LinkSettings::serial(pty.slavePath(), line(9600, 8, 0))));
     EXPECT_EQ(port->baudRate(), 9600);
     port->write("x");
-    EXPECT_EQ(pty.read(1, 2000), "x");
+    EXPECT_EQ(pty.read(1, kEventLimitMs), "x");
 }
 
 TEST(OpenPort, TcpClientOverLoopback)

@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, 3000); }
+bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, kEventLimitMs); }
 
 } // namespace
 
@@ -140,7 +140,7 @@ TEST(SerialLinePort, TalksOverAPseudoTerminalAndSurvivesRefusedModemLines)
     QObject::connect(&port, &Port::logLine, [&](const QString &l) { log << l; });
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();
     port.write("hello");
-    EXPECT_EQ(pty.read(5, 2000), "hello");
+    EXPECT_EQ(pty.read(5, kEventLimitMs), "hello");
     pty.write("world");
     QByteArray got;
     QObject::connect(&port, &Port::readyRead, [&] { got += port.readAll(); });
@@ -148,6 +148,13 @@ TEST(SerialLinePort, TalksOverAPseudoTerminalAndSurvivesRefusedModemLines)
     port.setBaudRate(4800); // drains, then changes speed
     EXPECT_TRUE(port.isOpen());
     port.close();
+    // A pseudo-terminal has no modem lines: the log names the device and says so in Polish.
+    ASSERT_FALSE(log.isEmpty());
+    for (const QString &line : log) {
+        EXPECT_TRUE(line.startsWith(pty.slavePath() + QStringLiteral(": nie ustawiono linii DTR (")) ||
+                    line.startsWith(pty.slavePath() + QStringLiteral(": nie ustawiono linii RTS (")))
+            << line.toStdString();
+    }
 }
 
 TEST(SerialLinePort, MissingDeviceSaysSo)

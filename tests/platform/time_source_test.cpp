@@ -27,7 +27,7 @@ TEST(VirtualTime, FiresDueTimersInOrderIncludingOnesStartedByHandlers)
     EXPECT_FALSE(late.isEnabled());
 }
 
-TEST(VirtualTime, TimerSemanticsOfTheOriginalComponent)
+TEST(VirtualTime, EnablingARunningTimerKeepsItAndANewIntervalRestartsIt)
 {
     VirtualTime vt;
     int ticks = 0;

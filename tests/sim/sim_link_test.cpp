@@ -1,4 +1,5 @@
 #include "sim/common/sim_link.h"
+#include "tests/support/wait.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -66,8 +67,8 @@ TEST(TcpServerLink, TheProgramSaysTheAddressItBound)
 {
     QProcess sim;
     sim.start(QStringLiteral(GSM_SIM_PATH), {QStringLiteral("--listen"), QStringLiteral("localhost:0")});
-    ASSERT_TRUE(sim.waitForStarted(10000));
-    ASSERT_TRUE(sim.waitForReadyRead(10000));
+    ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
+    ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
     const QString line = QString::fromLatin1(sim.readLine()).trimmed();
     sim.kill();
     sim.waitForFinished(10000);

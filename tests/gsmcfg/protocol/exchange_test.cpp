@@ -606,6 +606,18 @@ TEST(GsmExchange, TheTraceIsBounded)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
+TEST(GsmExchange, TheTraceCountsBytesOutsideAFrameInPolish)
+{
+    QTemporaryDir dir;
+    GsmTrace trace;
+    trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
+    trace.setEnabled(true);
+    trace.skipped(QByteArray("\x01\x02\x03", 3));
+    QFile f(trace.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("\r\n-- pominięte bajty spoza ramki: 3 --\r\n"));
+}
+
 TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
 {
     QTemporaryDir dir;

@@ -35,7 +35,7 @@ bool keepAliveSeen(const TestHost &host)
 void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder &dialogs, int firmware)
 {
     session.btnStartClick();
-    ASSERT_TRUE(waitUntil([&] { return keepAliveSeen(host); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return keepAliveSeen(host); }, kSessionLimitMs));
     ASSERT_EQ(host.devices.size(), 1);
     EXPECT_EQ(host.devices[0].Firmware, firmware);
     EXPECT_TRUE(host.devices[0].text.startsWith(QStringLiteral("Wersja firmware: %1.%2\r\n")
@@ -44,7 +44,7 @@ void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder
     EXPECT_TRUE(host.devices[0].text.contains("IP: 010.000.000.001"));
     EXPECT_EQ(host.progress, 5);
     session.btnEndClick();
-    EXPECT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !session.isRunning(); }, kEventLimitMs));
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
@@ -54,8 +54,8 @@ TEST(SessionOverRealLinks, KxSimOverLoopbackTcp)
 {
     QProcess sim;
     sim.start(QStringLiteral(KX_SIM_PATH), {"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
+    ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
     const QString line = QString::fromLatin1(sim.readLine()).trimmed();
     const QRegularExpressionMatch m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(line);
     ASSERT_TRUE(m.hasMatch()) << line.toStdString();
@@ -94,8 +94,8 @@ TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
 {
     QProcess sim;
     sim.start(QStringLiteral(KX_SIM_PATH), {"--listen", "127.0.0.1:0", "--close-after", "3"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
+    ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
     const QRegularExpressionMatch m =
         QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(sim.readLine()));
     ASSERT_TRUE(m.hasMatch());
@@ -106,7 +106,7 @@ TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
     host.port = m.captured(1);
     ConfigSession session(host);
     session.btnStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kSessionLimitMs));
     EXPECT_EQ(dialogs.texts(), QStringList{"Nastąpiło rozłączenie z modułem"});
     EXPECT_FALSE(session.fullyConnected());
     EXPECT_FALSE(session.MachineTimer->isEnabled());
@@ -118,8 +118,8 @@ TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
 {
     QProcess sim;
     sim.start(QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
+    ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
     ASSERT_TRUE(path.startsWith("/dev/")) << path.toStdString();
 
@@ -131,7 +131,7 @@ TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
     QObject::connect(&port, &platform::Port::readyRead, [&] { got += port.readAll(); });
     port.write("ENTER");
     port.write("CONFIG");
-    EXPECT_TRUE(waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, kEventLimitMs))
         << got.toHex().constData();
     port.close();
     sim.kill();
@@ -179,8 +179,8 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
         SCOPED_TRACE(row.name);
         QProcess sim;
         sim.start(QStringLiteral(KX_SIM_PATH), row.args);
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
+        ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
         const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
         std::unique_ptr<platform::Port> port;
         if (row.args.contains("--pty")) {
@@ -196,7 +196,7 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
             port.reset(tcp);
         }
         ASSERT_TRUE(port->open());
-        ASSERT_TRUE(waitUntil([&] { return port->isOpen(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return port->isOpen(); }, kEventLimitMs));
         ReceiveAssembler replies;
         replies.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
         QList<ReceiveAssembler::Event> got;
@@ -208,7 +208,7 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
                 waitUntil([] { return false; }, 500);
                 EXPECT_TRUE(got.isEmpty()) << e.request.toHex().constData() << " " << int(got.value(0).type) << " " << got.value(0).data.toHex().constData();
             } else {
-                ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, 5000)) << e.request.toHex().constData();
+                ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, kEventLimitMs)) << e.request.toHex().constData();
                 EXPECT_EQ(got[0].type, frame::Accepted);
                 EXPECT_EQ(got[0].data, e.replyData);
             }
@@ -235,7 +235,7 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
     host.timeout = "1000";
     ConfigSession session(host);
     session.btnStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kEventLimitMs));
     EXPECT_EQ(dialogs.texts(), QStringList{"Brak połączenia TCP z modułem"});
     EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(), [](const auto &l) { return l.first == "SocketErr"; }));
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));

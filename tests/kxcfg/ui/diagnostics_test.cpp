@@ -72,7 +72,7 @@ protected:
     void runWithThreads(qint64 ms)
     {
         for (qint64 done = 0; done < ms; done += 50) {
-            ASSERT_TRUE(waitUntil([&] { return f->diagnostics().ping().threadsInFlight() == 0; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return f->diagnostics().ping().threadsInFlight() == 0; }, kEventLimitMs));
             QCoreApplication::processEvents();
             vt.advance(50);
         }

@@ -38,7 +38,7 @@ protected:
     static QString firstLine(QProcess &p, const QString &program, const QStringList &args)
     {
         p.start(program, args);
-        if (!p.waitForStarted(5000) || !p.waitForReadyRead(5000))
+        if (!p.waitForStarted(kEventLimitMs) || !p.waitForReadyRead(kEventLimitMs))
             return {};
         return QString::fromLocal8Bit(p.readLine()).trimmed();
     }
@@ -59,10 +59,10 @@ protected:
     {
         f.rgMode->setItemIndex(1);
         QTest::mouseClick(f.btnStart, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, 20000)) << f.Memo1->toPlainText().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, kSessionLimitMs)) << f.Memo1->toPlainText().toStdString();
         f.edMeterNo->setText(QStringLiteral("12345678"));
         f.btnCheckMeterClick();
-        ASSERT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty() && !f.meters().IsConnecting; }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty() && !f.meters().IsConnecting; }, kSessionLimitMs))
             << f.Memo1->toPlainText().toStdString();
         const QString text = dialogs.texts().first();
         EXPECT_TRUE(text.startsWith(GetText(124))) << text.toStdString();

@@ -35,7 +35,7 @@ protected:
     QString startSim(const QStringList &args)
     {
         sim.start(QStringLiteral(KX_SIM_PATH), args);
-        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000))
+        if (!sim.waitForStarted(kEventLimitMs) || !sim.waitForReadyRead(kEventLimitMs))
             return {};
         return QString::fromLocal8Bit(sim.readLine()).trimmed();
     }
@@ -43,7 +43,7 @@ protected:
     void readAndEnd(TfrmGPRS1 &f, const QString &firstLine)
     {
         QTest::mouseClick(f.btnStart, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, kSessionLimitMs))
             << f.Memo1->toPlainText().toStdString();
         EXPECT_TRUE(f.btnStart->isHidden());
         EXPECT_FALSE(f.gbDeviceInfo->isHidden());
@@ -52,7 +52,7 @@ protected:
         EXPECT_TRUE(info.contains(QStringLiteral("IP: 010.000.000.001"))) << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("Czas odczytany: "))) << info.toStdString();
         QTest::mouseClick(f.btnEnd, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return !f.session().isRunning(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !f.session().isRunning(); }, kEventLimitMs));
         EXPECT_FALSE(f.btnStart->isHidden());
         EXPECT_TRUE(f.rgInterface->isEnabled());
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
