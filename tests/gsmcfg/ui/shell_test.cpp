@@ -238,7 +238,7 @@ TEST(GsmSpinEdit, RefusesContextMenusAndPasting)
     QTest::keyClick(&spin, Qt::Key_Up);
     EXPECT_EQ(spin.value(), 6);
 
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), spin.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&spin, &menu);
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMenu *>(w) && w->isVisible());

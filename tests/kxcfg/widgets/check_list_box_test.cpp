@@ -11,8 +11,6 @@ using namespace kxcfg;
 
 namespace {
 
-QStringList three() { return {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}; }
-
 TEST(CheckListBox, ItemsTickAndReplace)
 {
     CheckListBox box;
