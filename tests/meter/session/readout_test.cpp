@@ -1,6 +1,6 @@
 // Data readouts: the sign-on of an optical head, the option select message and the readout
 // delivered with its block check, for the maker's meters and other makers'.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
 

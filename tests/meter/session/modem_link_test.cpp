@@ -1,6 +1,6 @@
 // The dial-up modem in front of the meter, the communication unit WQT behind the modem, and the
 // IrDA head detection at the start of a session.
-#include "links_fixture.h"
+#include "tests/meter/support/links_fixture.h"
 
 #include "meter/irda.h"
 #include "meter/lzqj_errors.h"

@@ -1,7 +1,7 @@
 // The M-Bus session over real links with real timers: mbus-sim on a loopback TCP port (a
 // transparent module in front of the bus), and the simulated meter behind a pseudo-terminal
 // opened as a 2400 baud line.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "sim/mbus/mbus_sim.h"
 #include "tests/support/wait.h"

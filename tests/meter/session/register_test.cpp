@@ -1,7 +1,7 @@
 // Register reads and writes in programming mode: the password answers to the meter's seed, the
 // switch into programming mode and back, the command loop, and the register table of older
 // meters.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/iec_frames.h"
 #include "meter/service_conf.h"

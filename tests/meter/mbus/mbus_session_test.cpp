@@ -1,6 +1,6 @@
 // The M-Bus session against the simulated M-Bus meter in virtual time: the readout in several
 // telegrams, the link faults, the commands and the broadcasts.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
 #include "sim/mbus/mbus_sim.h"

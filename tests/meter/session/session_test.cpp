@@ -1,7 +1,7 @@
 // The session frame and its failures: opening the port, links the component does not carry,
 // a damaged readout, the machine's own guards, and the TCP link to a transparent module as the
 // KX configurator's test readout uses it.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
 #include "meter/service_conf.h"

@@ -1,7 +1,7 @@
 // The component over real links with real timers: meter-sim on a loopback TCP port (the way the
 // KX configurator's test readout reaches a meter), and the simulated meter behind a
 // pseudo-terminal opened as a serial line.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "tests/support/wait.h"
 

@@ -1,4 +1,4 @@
-#include "links_fixture.h"
+#include "tests/meter/support/links_fixture.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 // The meter component reaching its meter through links in stages (a dial-up modem, a
 // communication unit, an adapter, a radio modem), against simulated devices in virtual time.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "sim/adapter/nda_adapter_sim.h"
 #include "sim/adapter/wqt_unit_sim.h"

@@ -1,7 +1,7 @@
 // Sign-on and identification: the optical head, the addressed call on a bus with its wake-up
 // characters and breaks, headers of several makers, the echoing head, and the meter check that
 // borrows the configurator's open port.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/iec_frames.h"
 

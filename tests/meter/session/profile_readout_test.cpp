@@ -1,6 +1,6 @@
 // Load-profile readouts of the engine in virtual time: the simulated meter signs on, and a
 // profile memory written from the meter's side answers the profile requests.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "sim/meterprofile/meter_profile_memory.h"
 

@@ -1,7 +1,7 @@
 // The meter component against a meter that behaves as one: answers after its reaction time, at
 // the speed of the option select, damaged on the line, asked again; and the simulated meter's
 // own rules, played from the configurator's side byte by byte.
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
 

@@ -1,4 +1,4 @@
-#include "session_fixture.h"
+#include "tests/meter/support/session_fixture.h"
 
 namespace metertest {
 

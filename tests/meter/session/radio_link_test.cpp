@@ -1,5 +1,5 @@
 // The radio link: registration with the radio modem, then the meter dialogue in its frames.
-#include "links_fixture.h"
+#include "tests/meter/support/links_fixture.h"
 
 #include "meter/lzqj_errors.h"
 #include "meter/radio_frame.h"

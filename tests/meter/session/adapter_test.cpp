@@ -1,7 +1,7 @@
 // The communication adapter NDa: its log-on over a modem and over TCP, and the readouts of the
 // meters it keeps: the meter list, the data table plain and in packets, online values, profile,
 // last cycles, daily data, and the transparent mode.
-#include "links_fixture.h"
+#include "tests/meter/support/links_fixture.h"
 
 #include "meter/lzqj_errors.h"
 
