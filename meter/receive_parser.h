@@ -45,6 +45,9 @@ public:
     ReceiveParser(LzqjFields &fields, Hooks &hooks) : f(fields), m_hooks(hooks) {}
 
     void feed(const QByteArray &block);
+    // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
+    // traffic buffer.
+    void expectSecretEcho(const QByteArray &secret) { m_rxMask.expectEcho(secret); }
 
 private:
     void run(const QByteArray &block);
