@@ -19,31 +19,34 @@ constexpr std::array<const char *, 1> SecretRegisters = {"U"};
 constexpr qsizetype MaxRegister = 16;
 constexpr qsizetype Kept = MaxRegister + 8;
 
-bool endsWithCode(const QByteArray &text, const char *code)
+// text ends just before "(": true when the "(" opens a secret. Looks at the last few characters
+// only, without copying them (it runs for every "(" of a long readout).
+bool opensSecret(const QByteArray &text)
 {
-    return text.endsWith(code);
-}
-
-// text ends just before "(": true when the "(" opens a secret.
-bool opensSecret(QByteArray text)
-{
-    while (text.endsWith(STX))
-        text.chop(1);
-    if (endsWithCode(text, "P1") || endsWithCode(text, "P2"))
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == STX)
+        --end;
+    if (end >= 2 && text[end - 2] == 'P' && (text[end - 1] == '1' || text[end - 1] == '2'))
         return true;
-    const qsizetype w = text.lastIndexOf("W1");
-    if (w < 0)
+    if (end < 2)
         return false;
-    QByteArray reg = text.mid(w + 2);
-    reg.replace(STX, QByteArray());
-    if (reg.isEmpty() || reg.size() > MaxRegister || reg.contains('(') || reg.contains(')'))
+    const qsizetype w = text.lastIndexOf("W1", end - 2);
+    if (w < 0 || end - (w + 2) > MaxRegister)
         return false;
-    for (const char c : reg)
-        if (static_cast<quint8>(c) < 0x20)
-            return false;
-    for (const char *name : SecretRegisters)
-        if (reg == name)
+    // The register: what stands between "W1" and "(", an STX left out.
+    for (const char *name : SecretRegisters) {
+        const char *n = name;
+        bool same = true;
+        for (qsizetype i = w + 2; i < end && same; ++i) {
+            const char c = text[i];
+            if (c == STX)
+                continue;
+            same = *n != '\0' && c == *n;
+            ++n;
+        }
+        if (same && *n == '\0' && n != name)
             return true;
+    }
     return false;
 }
 
