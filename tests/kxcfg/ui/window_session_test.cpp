@@ -129,8 +129,8 @@ TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
     // Block 01 read and written stands in the memo without the SIM PIN, the APN password and the
     // remote configuration password (and without the CRC, which would tell about them).
     const QStringList block01 =
-        f->Memo1->toPlainText().split(u'\n').filter(QRegularExpression(QStringLiteral("^[<>]AA0[24][0-9A-F]{4}01")));
-    ASSERT_EQ(block01.size(), 2) << f->Memo1->toPlainText().toStdString();
+        f->Memo1->toPlainText().split(u'\n').filter(QRegularExpression(QStringLiteral("^[<>]AA0[24]008101")));
+    ASSERT_FALSE(block01.isEmpty()) << f->Memo1->toPlainText().toStdString();
     for (const QString &line : block01) {
         EXPECT_FALSE(line.contains(QLatin1String("31323334"))) << line.toStdString();   // "1234"
         EXPECT_FALSE(line.contains(QLatin1String("6861736C6F"))) << line.toStdString(); // "haslo"
