@@ -15,10 +15,10 @@
 // up the module's line. A read is timed from its command to the
 // outcome being told. Arguments: runs (3), event-log entries (3000), line speed (115200); with
 // GSM_BENCH_GAPS set it also prints the mean time from an answer's last byte to the next request.
-#include "gsmcfg/gsm_exchange.h"
-#include "gsmcfg/main_form.h"
-#include "gsmcfg/parameter_pages.h"
-#include "gsmcfg/spin_edit.h"
+#include "gsmcfg/protocol/gsm_exchange.h"
+#include "gsmcfg/ui/main_form.h"
+#include "gsmcfg/ui/parameter_pages.h"
+#include "gsmcfg/ui/spin_edit.h"
 #include "platform/dialogs.h"
 #include "sim/common/sim_link.h"
 #include "sim/gsm/gsm_module_sim.h"

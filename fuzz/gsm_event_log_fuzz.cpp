@@ -3,8 +3,8 @@
 // date and time reads "dd-mm-yyyy hh:nn:ss"; the parameter text has no blank, control or zero
 // byte at either end and stands in the description where the event shows it; errors are marked
 // as errors; and the rows written to an event-log file are read back as the same rows.
-#include "gsmcfg/event_log.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsmcfg/protocol/event_log.h"
+#include "gsmcfg/protocol/gsm_records.h"
 
 #include <QDate>
 #include <QTime>

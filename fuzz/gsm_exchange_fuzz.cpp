@@ -6,9 +6,9 @@
 // answer adds its entries up to the end mark; a refused log-in or write ends the exchange; the
 // answer matcher never takes bytes that are not the code, the block and the record behind
 // them; and once the module falls silent every exchange ends, with its port closed.
-#include "gsmcfg/gsm_exchange.h"
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsmcfg/protocol/gsm_exchange.h"
+#include "gsmcfg/protocol/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_records.h"
 #include "platform/dialogs.h"
 #include "platform/port.h"
 #include "platform/time_source.h"

@@ -1,6 +1,6 @@
 // The loaders of GSM configuration files and event-log files on arbitrary bytes.
-#include "gsmcfg/config_file.h"
-#include "gsmcfg/event_log.h"
+#include "gsmcfg/protocol/config_file.h"
+#include "gsmcfg/protocol/event_log.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The GSM frame receiver and frame checks on arbitrary bytes, cut into chunks.
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsmcfg/protocol/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_records.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // byte image; decoding that image gives the same values; the block accessors agree with the
 // record codecs; masking overwrites the secret fields with "*" and nothing else, in a payload
 // and in a whole frame; text fields keep their width and come back through Windows-1250.
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsmcfg/protocol/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_records.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 // Any bytes from the module link, in pieces of any size: the assembler never crashes, holds at
-// most one frame, gives out only whole frames with a good CRC, and gives out the same events
-// however the bytes were cut into pieces.
+// most one frame, gives out only whole frames with a good CRC (and the headers of damaged
+// ones), and gives out the same events however the bytes were cut into pieces.
 #include "kxcfg/link/module_frame.h"
 #include "kxcfg/link/receive_assembler.h"
 
@@ -15,13 +15,30 @@ ReceiveAssembler replies()
 {
     ReceiveAssembler a;
     a.setAcceptedTypes({kxcfg::frame::Accepted, kxcfg::frame::Refused, kxcfg::frame::PasswordRequired});
+    a.setIgnoredTypes({kxcfg::frame::Read, kxcfg::frame::Write, kxcfg::frame::Command, kxcfg::frame::Password,
+                       kxcfg::frame::KeepAlive});
+    a.setMaxDataLength(kxcfg::frame::MaxReplyDataSize);
     return a;
 }
 
 void check(const ReceiveAssembler::Event &e)
 {
     using namespace kxcfg;
+    using Kind = ReceiveAssembler::Event::Kind;
     const QByteArray &r = e.raw;
+    if (e.kind == Kind::BadType || e.kind == Kind::BadLength) {
+        // A damaged header: the start byte, then a type no frame has or a length beyond the longest.
+        if (r.size() != frame::HeaderSize || quint8(r[0]) != frame::Delimiter || quint8(r[1]) != e.type)
+            abort();
+        const bool reply = e.type == frame::Accepted || e.type == frame::Refused || e.type == frame::PasswordRequired;
+        const int n = (quint8(r[2]) << 8) | quint8(r[3]);
+        const bool request = e.type == frame::Read || e.type == frame::Write || e.type == frame::Command ||
+                             e.type == frame::Password || e.type == frame::KeepAlive;
+        if (e.kind == Kind::BadType ? reply || request || e.type == frame::Delimiter
+                                    : !reply || n <= frame::MaxReplyDataSize)
+            abort();
+        return;
+    }
     if (r.size() < frame::OverheadSize || quint8(r.front()) != frame::Delimiter || quint8(r.back()) != frame::Delimiter)
         abort();
     const int n = (quint8(r[2]) << 8) | quint8(r[3]);

@@ -1,6 +1,6 @@
 // The GSM configurator program; the build (QV-1/JQ-3 or VA-1/ZO-3) is chosen when compiling.
-#include "main_form.h"
-#include "splash_form.h"
+#include "gsmcfg/ui/main_form.h"
+#include "gsmcfg/ui/splash_form.h"
 
 #include "platform/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"

@@ -145,6 +145,12 @@ bool CheckCRC(const QByteArray &block, bool adapterAnswer, const DebugSink &debu
     return c.meter == c.computed || CheckCRCLZM(block, debug);
 }
 
+qsizetype firstBlockLength(const QByteArray &text)
+{
+    const qsizetype etx = text.indexOf(ETX);
+    return etx >= 0 && etx + 1 < text.size() ? etx + 2 : -1;
+}
+
 bool CheckCRCLZM(const QByteArray &block, const DebugSink &debug)
 {
     const BlockCheck c = scanBlock(block, true);

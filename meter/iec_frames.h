@@ -55,6 +55,9 @@ quint8 SumBytes(const QByteArray &bytes);
 // "endm" passes without a check.
 bool CheckCRC(const QByteArray &block, bool adapterAnswer, const DebugSink &debug);
 bool CheckCRCLZM(const QByteArray &block, const DebugSink &debug);
+// The length of the first complete block of a received text: through the BCC that follows the
+// first ETX, the character CheckCRC takes as the meter's; -1 while there is none.
+qsizetype firstBlockLength(const QByteArray &text);
 // One data packet of the adapter: STX, 4 digits n, SOH, n data characters, ETX, check
 // character. On the way to the comparison the packet is cut down to its data.
 bool CheckPacketCRC(QByteArray &packet, const DebugSink &debug);

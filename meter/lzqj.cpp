@@ -275,6 +275,12 @@ void TCustomLZQJ::statusLine(const QString &text, const QString &tag)
     AddToDebug(QStringLiteral("Status: %1 [%2]").arg(text, tag));
 }
 
+void TCustomLZQJ::logDroppedBytes(const QByteArray &bytes, const QString &tag)
+{
+    statusLine(QStringLiteral("Pominięto %1 znaków spoza odpowiedzi: %2").arg(bytes.size()).arg(QString::fromLatin1(bytes)),
+               tag);
+}
+
 void TCustomLZQJ::rawReceived(const QByteArray &block)
 {
     const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
@@ -535,18 +541,41 @@ void TCustomLZQJ::CSDisconnect()
         deactivateTerminal();
         if (MachineState == ms_WaitForNDa)
             return;
+        const bool ending = sessionIsEnding();
         if (FWithTransparentETH)
             breaking = true;
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
         ++m_outsideChanges;
-        if (platform::tickCount() - OpenTime >= 5000)
+        if (platform::tickCount() - OpenTime >= 5000) {
+            // The peer went away in the middle of the dialogue: whatever was asked for did not
+            // finish, and the owner is told so before the session ends.
+            if (!ending)
+                reportError(leDisconnect, QStringLiteral("CSDisconnect"));
             return;
+        }
         AddToDebug(QStringLiteral("Delay disconnect [CSDisconnect]"));
         reportError(leSocketError, QStringLiteral("CSDisconnect"));
         fireNotify(OnDisconnect);
     } catch (...) {
         AddToDebug(QStringLiteral("!!!CSDisconnect Exception!!!"));
+    }
+}
+
+bool TCustomLZQJ::sessionIsEnding() const
+{
+    if (!MTEnabled || breaking)
+        return true; // stopped, or a stop is already on its way with its own report
+    switch (MachineState) {
+    case ms_SendSetenaOff:
+    case ms_SendDisconnect:
+    case ms_Disconnect:
+    case ms_Done:
+        return true;
+    case ms_Delay:
+        return NextStateAfterDelay == ms_SendDisconnect || NextStateAfterDelay == ms_SendSetenaOff;
+    default:
+        return false;
     }
 }
 
@@ -798,6 +827,7 @@ void TCustomLZQJ::sendCommandText(const QByteArray &command)
     if (framed.keepAsEcho)
         CLOCommand = framed.frame;
     AddToDebug(QString::fromLatin1(framed.frame));
+    m_pairing.asked(command);
     COMPutString(WrapTransparent(framed.frame));
 }
 

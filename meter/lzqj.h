@@ -5,6 +5,7 @@
 // its commands and table readouts, and reports by events and debug lines. The session is a
 // timer-driven state machine, one step per tick of `MainTimer`.
 
+#include "meter/answer_pairing.h"
 #include "meter/decoder_seams.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
@@ -238,6 +239,9 @@ private:
     void onPortError(int code, const QString &text);
     void onLineError(int kind);
     void CSDisconnect();
+    // Whether the session is stopped or already on its way to the end (a lost link is then no
+    // news for the owner).
+    bool sessionIsEnding() const;
     void ApdComPortWsDisconnect();
     void CSError(int code);
     void OnWSErrorDelayed();
@@ -276,6 +280,8 @@ private:
     // (the step must then end without touching the state).
     bool waitInStep(int ms);
     void statusLine(const QString &text, const QString &tag);
+    // Received bytes that answer no request: they are left out and only written to the log.
+    void logDroppedBytes(const QByteArray &bytes, const QString &tag);
 
     // ----- the session frame
     void OnMainTimer();
@@ -474,10 +480,16 @@ private:
     bool adapterWaitRules(const QString &tag);
     int m_adapterRestarts = 0;
 
+    // Discards the first whole block of the answer buffer (an answer to a request given up on)
+    // and looks at what followed it as the start of the answer.
+    void discardStaleAnswer(const QString &tag);
+
     // ----- members
     ReceiveParser m_parser{*this, *this};
     // The secret being sent by sendSecretLinkText(), empty otherwise.
     QByteArray m_secretSent;
+    // The request out and what answers it: noted by every send, asked by every state that waits.
+    AnswerPairing m_pairing;
     // Builds the radio frames this component sends.
     TFrameObject_ELESTER FElesterObj;
     platform::Timer *m_mainTimer;

@@ -61,7 +61,7 @@ const CodeText kErrors[] = {
     {-105, "leIdleNAK", u"NAK w IDLE"},
     {-106, "leDebrisOnLine", u"Śmieci na linii"},
     {-107, "leMachineWatchDogError", nullptr},
-    {-200, "leSocketError", nullptr},
+    {-200, "leSocketError", u"Błąd: Błąd połączenia TCP/IP"},
 };
 const CodeText kProgress[] = {
     {0, nullptr, u"Zakończenie prawidłowe"},

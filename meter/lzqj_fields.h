@@ -173,6 +173,7 @@ struct LzqjFields
     bool GotOK = false, jestCONNECT = false, IsNoDialTone = false, IsBusy = false, IsNoCarrier = false;
     bool IsWQT210 = false;
     bool GotGoodTelegram = false, GotBadTelegram = false, WasLastTelegram = false;
+    int LastMBusAccess = -1; // the access number of the last telegram taken in this session; -1: none
     bool GotZMDTime = false, GotZMDDate = false;
 
     // The command loop.

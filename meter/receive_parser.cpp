@@ -1,11 +1,13 @@
 #include "meter/receive_parser.h"
 
 #include "meter/iec_frames.h"
+#include "meter/mbus/mbus_telegram.h"
 #include "meter/meter_kinds.h"
 #include "meter/secret_mask.h"
 
 #include "platform/time_source.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace meter {
@@ -21,6 +23,14 @@ bool stateIn(int state, std::initializer_list<int> states)
             return true;
     }
     return false;
+}
+
+// The identification message at a marker: through its CR LF (what follows is no part of it);
+// empty while the CR LF has not come.
+QByteArray messageAt(const QByteArray &text, qsizetype at)
+{
+    const qsizetype end = at < 0 ? -1 : text.indexOf(CrLf, at);
+    return end < 0 ? QByteArray() : text.mid(at, end + CrLf.size() - at);
 }
 
 // States of the sign-on in which identification messages and answers to the call count.
@@ -41,32 +51,51 @@ bool isEchoState(int s)
 void ReceiveParser::feed(const QByteArray &block)
 {
     try {
-        run(block);
+        run(block, false);
     } catch (...) {
         // The parser never fails towards the port event; what it could not look at is lost.
     }
 }
 
-void ReceiveParser::run(const QByteArray &block)
+void ReceiveParser::refeed(const QByteArray &text)
+{
+    if (text.isEmpty() || f.FWithMBus)
+        return;
+    try {
+        run(text, true);
+    } catch (...) {
+    }
+}
+
+void ReceiveParser::run(const QByteArray &block, bool counted)
 {
     m_blockBang = m_blockStx = m_blockEtx = false;
-    const QByteArray masked = m_rxMask.feed(block);
-
-    // 1. Count and copy.
-    f.FRxCounter += block.size();
-    if (f.FWithMBus) {
-        f.t_ansiBuf.append(block);
-        f.Timer = platform::tickCount();
-    }
-    // 2. Raw port log.
-    if (f.PortDebugOn) {
-        try {
-            m_hooks.rawReceived(masked);
-        } catch (...) {
+    QByteArray text = block;
+    if (!counted) {
+        const QByteArray masked = m_rxMask.feed(block);
+        // 1. Count and copy.
+        f.FRxCounter += block.size();
+        if (f.FWithMBus) {
+            f.t_ansiBuf.append(block);
+            f.Timer = platform::tickCount();
         }
+        // 2. Raw port log.
+        if (f.PortDebugOn) {
+            try {
+                m_hooks.rawReceived(masked);
+            } catch (...) {
+            }
+        }
+        // 3. Radio frames: only the data of a whole frame go on.
+        text = f.FWithElester ? radioUnwrap(block) : block;
+        if (!f.FWithMBus && f.IsBuffLogging && f.IsDeviceLogging)
+            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
+        // 5. Counters.
+        if (!text.isEmpty())
+            f.DataArrived = true;
+        f.RecievedCounter += text.size();
+        f.PartialCounter += text.size();
     }
-    // 3. Radio frames: only the data of a whole frame go on.
-    const QByteArray text = f.FWithElester ? radioUnwrap(block) : block;
     m_lastTextSize = text.size();
     // 4. Buffer.
     if (!f.FWithMBus) {
@@ -74,16 +103,9 @@ void ReceiveParser::run(const QByteArray &block)
         m_blockBang = text.contains('!');
         m_blockStx = text.contains(STX);
         m_blockEtx = text.contains(ETX);
-        if (f.IsBuffLogging && f.IsDeviceLogging)
-            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
         if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
             f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
     }
-    // 5. Counters.
-    if (!text.isEmpty())
-        f.DataArrived = true;
-    f.RecievedCounter += text.size();
-    f.PartialCounter += text.size();
     // 6. M-Bus mode ends here.
     if (f.FWithMBus) {
         mbus(block);
@@ -101,6 +123,7 @@ void ReceiveParser::run(const QByteArray &block)
     if (isSignOnState(state))
         identification();
     meterNumber();
+    meterClock();
     if (isSignOnState(state))
         signOnAnswers();
     if (state >= ms_AcceptWorkMode && state <= ms_AcceptWorkMode_Step1)
@@ -135,17 +158,53 @@ void ReceiveParser::run(const QByteArray &block)
         meterNumber();
 }
 
+namespace {
+
+// Whether the bytes from `from` on hold an M-Bus acknowledgement: the single character E5 on its
+// own, not a byte inside a long frame (which is skipped whole once its header is in).
+bool loneAck(const QByteArray &b, qsizetype from)
+{
+    qsizetype i = 0;
+    while (i < b.size()) {
+        const quint8 c = quint8(b.at(i));
+        if (c == 0xE5 && i >= from)
+            return true;
+        if (c == 0x68 && b.size() - i >= 4 && b.at(i + 1) == b.at(i + 2) && quint8(b.at(i + 3)) == 0x68) {
+            i += quint8(b.at(i + 1)) + 6;
+            continue;
+        }
+        if (c == 0x68 && b.size() - i < 4)
+            return false; // a long frame may be beginning
+        ++i;
+    }
+    return false;
+}
+
+// The start of the first long frame in the bytes: a 68 with another 68 three bytes on, or a 68
+// too near the end to tell yet. Bytes before it (the rest of a frame cut off by a new request,
+// noise) are passed over. -1: none.
+qsizetype longFrameStart(const QByteArray &b)
+{
+    for (qsizetype p = b.indexOf(char(0x68)); p >= 0; p = b.indexOf(char(0x68), p + 1)) {
+        if (b.size() - p < 4 || quint8(b.at(p + 3)) == 0x68)
+            return p;
+    }
+    return -1;
+}
+
+} // namespace
+
 void ReceiveParser::mbus(const QByteArray &block)
 {
-    if (block.contains(char(0xE5)))
+    if (loneAck(f.t_ansiBuf, f.t_ansiBuf.size() - block.size()))
         f.GotACK = true;
     if (f.IsBuffLogging && f.IsDeviceLogging)
         f.BuffLog.append(block);
     if (f.MachineState != ms_WaitForMBusTelegram || f.t_ansiBuf.size() < 3)
         return;
     const QByteArray &b = f.t_ansiBuf;
-    const qsizetype p = b.indexOf(char(0x68));
-    if (p < 0 || b.size() - p < 4 || quint8(b.at(p + 3)) != 0x68)
+    const qsizetype p = longFrameStart(b);
+    if (p < 0 || b.size() - p < 4)
         return;
     const int l1 = quint8(b.at(p + 1));
     const int l2 = quint8(b.at(p + 2));
@@ -161,16 +220,25 @@ void ReceiveParser::mbus(const QByteArray &block)
     const bool sumOk = SumBytes(userData) == quint8(b.at(p + 4 + l1));
     // The frame is looked at once: bytes that come after it must not hand it over again.
     f.t_ansiBuf.remove(0, p + l1 + 6);
-    if (sumOk) {
-        f.GotBadTelegram = false;
-        f.GotGoodTelegram = true;
-        f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
-        log(QStringLiteral("CRC zgodne"));
-    } else {
+    if (!sumOk) {
         log(QStringLiteral("Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"));
         f.GotGoodTelegram = false;
         f.GotBadTelegram = true;
+        return;
     }
+    // A telegram already taken, come again (sent twice, or late after the request was repeated),
+    // answers no request that is still open: it is dropped and the flags stay as they are.
+    const std::optional<quint8> access = mbus::accessNumber(userData);
+    if (access && int(*access) == f.LastMBusAccess) {
+        log(QStringLiteral("MBus: telegram powtórzony (numer dostępu %1) pominięty").arg(*access));
+        return;
+    }
+    f.GotBadTelegram = false;
+    f.GotGoodTelegram = true;
+    f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
+    if (f.GotGoodTelegram && access)
+        f.LastMBusAccess = *access;
+    log(QStringLiteral("CRC zgodne"));
 }
 
 // 9. The echo of the sign-on request on a head that echoes.
@@ -199,7 +267,7 @@ void ReceiveParser::identification()
             continue;
         // A later marker without a whole message after it (noise behind the message) leaves
         // the message an earlier marker gave alone.
-        const QByteArray header = f.SBuffer.text().mid(at);
+        const QByteArray header = messageAt(f.SBuffer.text(), at);
         if (header.size() <= 4 || !header.contains(CrLf))
             continue;
         f.Header = header;
@@ -352,13 +420,67 @@ void ReceiveParser::meterNumber()
     }
 }
 
+// 11. The clock of foreign meters, in answer to the time and date questions: "0.9.1(" and
+// "0.9.2(" (six digits, separators added for the /LGZ family; a value written with them already
+// stays), or the register "C001(" of the /LGZ family, twelve digits yymmddhhmmss holding both.
+// A register is taken from a whole block with a right block check, and only with the digits it
+// must hold.
+void ReceiveParser::meterClock()
+{
+    const int state = f.MachineState;
+    if (state != ms_GetZMDTime && state != ms_GetZMDDate)
+        return;
+    const bool foreign = f.ZMD || f.ABB || f.EMHXC;
+    if (!foreign && !f.APA)
+        return;
+    const bool separators = foreign && !f.ABB && !f.EMHXC;
+    auto digits = [](const QByteArray &v, qsizetype n) {
+        return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // "hh:mm:ss" / "yy-mm-dd": already written with its separators.
+    auto separated = [&](const QByteArray &v, char sep) {
+        return v.size() == 8 && v.at(2) == sep && v.at(5) == sep && digits(v.left(2) + v.mid(3, 2) + v.mid(6), 6);
+    };
+    // "code(" + the value with sep before its third and fifth character + ")".
+    auto withSeparators = [](const QByteArray &code, const QByteArray &v, char sep) {
+        return code + v.left(2) + sep + v.mid(2, 2) + sep + v.mid(4, 2) + ")";
+    };
+    // code(value) taken whole: the register text, or nothing while it is incomplete or damaged.
+    auto take = [&](const char *code, QByteArray *value) {
+        const Register r = registerAt(code, 0);
+        if (!r.found || blockOf(r) != Block::Good)
+            return false;
+        *value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
+        return true;
+    };
+    // The register as it is kept: as sent, or for the /LGZ family with its separators.
+    auto keep = [&](const char *code, const QByteArray &v, char sep, QByteArray *out, bool *got) {
+        if (separators && !digits(v, 6) && !separated(v, sep))
+            return;
+        *out = separators && digits(v, 6) ? withSeparators(code, v, sep) : code + v + ")";
+        *got = true;
+    };
+    QByteArray v;
+    if (state == ms_GetZMDTime && !f.GotZMDTime) {
+        if (take("0.9.1(", &v))
+            keep("0.9.1(", v, ':', &f.ZMDTIME, &f.GotZMDTime);
+        if (foreign && take("C001(", &v) && digits(v, 12)) {
+            f.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
+            f.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
+            f.GotZMDTime = f.GotZMDDate = true;
+        }
+    } else if (state == ms_GetZMDDate && !f.GotZMDDate && take("0.9.2(", &v)) {
+        keep("0.9.2(", v, '-', &f.ZMDDATE, &f.GotZMDDate);
+    }
+}
+
 // 12. Answers to the sign-on request and to the addressed call.
 void ReceiveParser::signOnAnswers()
 {
     const bool crlf = f.SBuffer.contains(CrLf);
     // The message from the marker on; a marker without a whole message after it changes nothing.
     auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
-        QByteArray header = f.SBuffer.text().mid(f.SBuffer.indexOf(marker));
+        QByteArray header = messageAt(f.SBuffer.text(), f.SBuffer.indexOf(marker));
         if (zmrAsZmg)
             header.replace("ZMR", "ZMG");
         if (header.size() <= 4 || !header.contains(CrLf))

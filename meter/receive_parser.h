@@ -48,13 +48,17 @@ public:
     // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
     // traffic buffer.
     void expectSecretEcho(const QByteArray &secret) { m_rxMask.expectEcho(secret); }
+    // Looks at bytes already received and counted once more, as the answer buffer's new start
+    // (what followed an answer that was discarded).
+    void refeed(const QByteArray &text);
 
 private:
-    void run(const QByteArray &block);
+    void run(const QByteArray &block, bool counted);
     void mbus(const QByteArray &block);
     void signOnEcho();
     void identification();
     void meterNumber();
+    void meterClock();
     void signOnAnswers();
     void passwordSeed();
     void commandEcho();

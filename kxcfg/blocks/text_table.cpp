@@ -54,7 +54,7 @@ const Entry kEntries[] = {
     {37, "Godzina zakończenia:", "End hour:"},
     {38, "Minuta zakończenia:", "End minute:"},
     {39, "Kontrola sieci:", "Network control:"},
-    {40, "Aktywacja funkcji kotroli sieci:", "Enable network control:"},
+    {40, "Aktywacja funkcji kontroli sieci:", "Enable network control:"},
     {41, "IP dla PING:", "IP for PING:"},
     {42, "Aktywacja rezerwowego IP:", "Enable reserve IP:"},
     {43, "IP rezerwowy:", "Reserve IP:"},

@@ -47,6 +47,7 @@ ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
 
     connect(&m_link, &ModuleLink::frameReceived, this, &ConfigSession::onFrame);
     connect(&m_link, &ModuleLink::crcError, this, &ConfigSession::onCrcError);
+    connect(&m_link, &ModuleLink::headerDamaged, this, &ConfigSession::onHeaderDamaged);
     connect(&m_link, &ModuleLink::modemText, m_dialer, &ModemDialer::onModemText);
     connect(&m_link, &ModuleLink::connected, this, &ConfigSession::CPortWsConnect);
     connect(&m_link, &ModuleLink::disconnected, this, &ConfigSession::CPortWsDisconnect);
@@ -127,6 +128,7 @@ void ConfigSession::resetSessionState()
     m_link.TryNumber = 0;
     m_link.ChunkedSend = false;
     m_lastState = NoRequest;
+    m_replied = false;
     m_writeRefusals = 0;
     m_keepAliveAckDueUntil = 0;
     ++m_sessionSerial;
@@ -336,6 +338,7 @@ void ConfigSession::TCPTimer()
     }
     CFGTimer->setInterval(m_interface == LinkInterface::Gprs ? 8000 : 3000);
     m_lastState = WakeUpWord;
+    m_replied = false;
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
     m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
@@ -576,6 +579,21 @@ void ConfigSession::onCrcError()
         giveUp();
 }
 
+void ConfigSession::onHeaderDamaged(bool typeField)
+{
+    if (!m_running || m_lastState == NoRequest || m_replied || lastIsEndRequest() ||
+        m_link.TryNumber > DamagedFrameLimit)
+        return;
+    memo((typeField ? QStringLiteral("frType") : QStringLiteral("frLength")) + QStringLiteral(" ramka ponawiam >") +
+         m_link.shownOrder());
+    if (m_lastState == WakeUpWord)
+        m_link.resend();
+    else
+        resendRequest(QString());
+    if (m_link.TryNumber > DamagedFrameLimit)
+        notify(m_host.text(103), platform::MsgKind::Error);
+}
+
 void ConfigSession::onFrame(quint8 type, const QByteArray &data)
 {
     if (!m_running)
@@ -624,6 +642,7 @@ void ConfigSession::firstReply(quint8 type)
     const QByteArray password = fitText(platform::toWin1250(m_host.configPassword()), PasswordWidth);
     memo(QStringLiteral("Przyszło zapytanie o hasło"));
     m_lastState = PasswordFrame;
+    m_replied = false;
     setMachineState(state::WaitReply);
     m_link.sendFrame(frame::Password, password, QStringLiteral(">"), true);
 }

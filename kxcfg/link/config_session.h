@@ -91,6 +91,9 @@ public:
     static constexpr int ReplyWaitTcpMs = 15000;
     static constexpr int MaxSends = 5;
     static constexpr int WakeUpLimitMs = 30000;
+    // Sends of one request beyond which a reply with a damaged header is no longer asked for
+    // again (the technician is told to check the connection; the reply wait decides).
+    static constexpr int DamagedFrameLimit = 10;
 
 signals:
     // The session is over (the link is closed).
@@ -128,6 +131,7 @@ private:
     void failStep(const QString &what);
     void onFrame(quint8 type, const QByteArray &data);
     void onCrcError();
+    void onHeaderDamaged(bool typeField);
     void firstReply(quint8 type);
     void passwordAnswer(quint8 type);
     bool replyFits(quint8 type, const QByteArray &data);

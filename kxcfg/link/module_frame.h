@@ -30,6 +30,8 @@ constexpr int HeaderSize = 4;   // start byte, type, length
 constexpr int OverheadSize = 7; // header, CRC, end byte
 constexpr int MaxDataSize = 0xFFFF;
 constexpr int MaxFrameSize = OverheadSize + MaxDataSize; // 65542
+// The longest data a module's reply carries: a schedule block read (its number, 1024 bytes).
+constexpr int MaxReplyDataSize = 1 + 1024;
 } // namespace frame
 
 // Command codes of frames of type 0x03 (their first data byte).

@@ -17,6 +17,9 @@ QString crcText(quint16 crc) { return QStringLiteral("%1").arg(crc, 4, 16, QLati
 ModuleLink::ModuleLink(QObject *parent) : QObject(parent)
 {
     m_assembler.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
+    // What the link may carry back of the requests themselves (an echoing line) is no reply.
+    m_assembler.setIgnoredTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
+    m_assembler.setMaxDataLength(frame::MaxReplyDataSize);
 }
 
 void ModuleLink::usePort(platform::Port *port)
@@ -253,6 +256,10 @@ void ModuleLink::handOn()
     while (!m_queue.isEmpty()) {
         const ReceiveAssembler::Event e = m_queue.takeFirst();
         m_queuedBytes -= e.raw.size();
+        if (e.kind == ReceiveAssembler::Event::Kind::BadType || e.kind == ReceiveAssembler::Event::Kind::BadLength) {
+            emit headerDamaged(e.kind == ReceiveAssembler::Event::Kind::BadType);
+            continue;
+        }
         if (memo) {
             bool masked = false;
             memo(QStringLiteral("<") + QString::fromLatin1(memoFrameText(e.raw, &masked)));

@@ -95,6 +95,8 @@ public:
 signals:
     void frameReceived(quint8 type, const QByteArray &data);
     void crcError();
+    // A reply whose type (typeField) or length field is damaged.
+    void headerDamaged(bool typeField);
     // The whole modem text received since it was last cleared.
     void modemText(const QByteArray &text);
     void connected();

@@ -20,12 +20,20 @@ void ReceiveAssembler::setAcceptedTypes(std::initializer_list<quint8> types)
         m_accepted.set(t);
 }
 
+void ReceiveAssembler::setIgnoredTypes(std::initializer_list<quint8> types)
+{
+    m_ignored.reset();
+    for (quint8 t : types)
+        m_ignored.set(t);
+}
+
 void ReceiveAssembler::clear()
 {
     m_buf.clear();
     m_prefixCrc.assign(1, 0);
     m_pos = 0;
     m_quietUntil = 0;
+    m_quietToNextStart = false;
 }
 
 QList<ReceiveAssembler::Event> ReceiveAssembler::feed(const QByteArray &bytes)
@@ -75,12 +83,30 @@ void ReceiveAssembler::scan(QList<Event> &out)
             return;
         const auto type = static_cast<quint8>(m_buf[start + 1]);
         if (!m_accepted.test(type)) {
+            if (m_ignored.test(type)) {
+                // Nothing inside an ignored frame is reported either.
+                if (avail < frame::HeaderSize)
+                    return;
+                m_quietUntil = std::max(m_quietUntil, start + frame::OverheadSize + be16(start + 2));
+            } else if (type != frame::Delimiter && start >= m_quietUntil && !m_quietToNextStart) {
+                // A damaged type: its length, when it can be one, says how far the frame goes.
+                if (avail < frame::HeaderSize)
+                    return;
+                const qsizetype n = be16(start + 2);
+                reportDamage(Event::Kind::BadType, start, n <= m_maxData ? frame::OverheadSize + n : 0, out);
+            }
             m_pos = start + 1;
             continue;
         }
+        m_quietToNextStart = false;
         if (avail < frame::HeaderSize)
             return;
         const qsizetype n = be16(start + 2);
+        if (n > m_maxData) {
+            reportDamage(Event::Kind::BadLength, start, 0, out);
+            m_pos = start + 1;
+            continue;
+        }
         const qsizetype total = frame::OverheadSize + n;
         if (avail < total)
             return;
@@ -109,6 +135,21 @@ void ReceiveAssembler::scan(QList<Event> &out)
         out.append(std::move(e));
         m_pos = start + total;
     }
+}
+
+void ReceiveAssembler::reportDamage(Event::Kind kind, qsizetype start, qsizetype span, QList<Event> &out)
+{
+    if (start < m_quietUntil)
+        return;
+    Event e;
+    e.kind = kind;
+    e.type = static_cast<quint8>(m_buf[start + 1]);
+    e.raw = m_buf.mid(start, frame::HeaderSize);
+    out.append(std::move(e));
+    if (span > 0)
+        m_quietUntil = start + span;
+    else
+        m_quietToNextStart = true; // where it ends is not known
 }
 
 void ReceiveAssembler::compact()

@@ -15,6 +15,18 @@ bool allDigits(const QByteArray &text)
     return true;
 }
 
+// Decimal digits and the wildcard digit F, which matches any digit in a selection.
+bool addressDigits(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if ((c < '0' || c > '9') && c != 'F')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 quint8 checksum(const QByteArray &bytes)
@@ -75,7 +87,7 @@ QByteArray applicationReset(quint8 a, quint8 subcode)
 
 std::optional<QByteArray> selectBySecondaryAddress(const QByteArray &eightDigits)
 {
-    if (eightDigits.size() != 8 || !allDigits(eightDigits))
+    if (eightDigits.size() != 8 || !addressDigits(eightDigits))
         return std::nullopt;
     QByteArray data;
     for (int pair = 3; pair >= 0; --pair)
@@ -165,9 +177,10 @@ std::optional<quint8> primaryAddress(const QByteArray &text)
 
 std::optional<QByteArray> secondaryAddress(const QByteArray &text)
 {
-    if (!allDigits(text) || text.size() > 8)
+    const QByteArray digits = text.toUpper();
+    if (!addressDigits(digits) || digits.size() > 8)
         return std::nullopt;
-    return text.rightJustified(8, '0');
+    return digits.rightJustified(8, '0');
 }
 
 } // namespace meter::mbus

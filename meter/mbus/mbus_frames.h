@@ -31,7 +31,8 @@ QByteArray reqUd2(quint8 a, bool fcb);
 // SND_UD with CI 50 and one subcode byte (the telegram table or the readout's data).
 QByteArray applicationReset(quint8 a, quint8 subcode);
 // Selection by an eight-digit secondary address with the maker's manufacturer code, any version
-// and the medium electricity; refused unless the text is eight decimal digits.
+// and the medium electricity; refused unless the text is eight digits, each decimal or the
+// wildcard F (any digit).
 std::optional<QByteArray> selectBySecondaryAddress(const QByteArray &eightDigits);
 
 QByteArray setPrimaryAddressFrame(quint8 a, quint8 newAddress);
@@ -51,7 +52,8 @@ std::optional<QByteArray> encodeBcd8(qint64 value);
 
 // A primary address written as decimal text: digits only, 0..250.
 std::optional<quint8> primaryAddress(const QByteArray &text);
-// A secondary address written as decimal text of at most eight digits, left-padded with "0".
+// A secondary address written as at most eight digits, each decimal or the wildcard F (f is read
+// as F), left-padded with "0".
 std::optional<QByteArray> secondaryAddress(const QByteArray &text);
 
 } // namespace meter::mbus

@@ -2,7 +2,9 @@
 
 #include "meter/mbus/mbus_values.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace meter::mbus {
 
@@ -302,39 +304,147 @@ int valueSize(Reader reader)
 
 // The status flags: for type 0 bits 0 to 2 as "1;" or "0;", then "0" when bits 3 and 4 are
 // clear or "x" when both are set (nothing when only one is); for type 1 bit 0 alone.
-QByteArray statusFlags(quint8 b, int meterType)
+char *writeStatusFlags(char *p, quint8 b, int meterType)
 {
-    QByteArray out;
     if (meterType == 0) {
-        for (int bit = 0; bit < 3; ++bit)
-            out += (b & (1 << bit)) ? "1;" : "0;";
+        for (int bit = 0; bit < 3; ++bit) {
+            *p++ = (b & (1 << bit)) ? '1' : '0';
+            *p++ = ';';
+        }
         const int high = (b >> 3) & 3;
         if (high == 0)
-            out += '0';
+            *p++ = '0';
         else if (high == 3)
-            out += 'x';
+            *p++ = 'x';
     } else if (meterType == 1) {
-        out += (b & 1) ? '1' : '0';
+        *p++ = (b & 1) ? '1' : '0';
     }
-    return out;
+    return p;
 }
 
-QByteArray render(const Rendering &r, const QByteArray &value, const QByteArray &temp)
+// A rendering made ready for writing: the pattern's literal runs between its markers, and the
+// number mask read once.
+struct Compiled
 {
-    QByteArray out;
-    out.reserve(r.pattern.size() + value.size() + temp.size());
-    for (char c : r.pattern) {
-        if (c == V)
-            out += value;
-        else if (c == T)
-            out += temp;
-        else
-            out += c;
+    const char *pattern = nullptr;
+    int length = 0;
+    int runs = 1;
+    quint8 runStart[4] = {};
+    quint8 runLength[4] = {};
+    char marks[3] = {};
+    bool hasMask = false;
+    bool hex = false;
+    NumberMask mask;
+};
+
+struct FastRow
+{
+    Reader reader = Reader::UInt8;
+    Action action = Action::Text;
+    bool typeDependent = false;
+    quint8 valueSize = 1;
+    Compiled variants[2];
+};
+
+// The longest key a slot holds; no key of the table is longer.
+constexpr int MaxPackedKey = 7;
+
+// The record table for the decoder: the rows in an array, found by their key packed into one
+// integer (its bytes, and its length in the top byte) in an open-addressed table of 4096 slots.
+class FastTable
+{
+public:
+    FastTable()
+    {
+        const QHash<QByteArray, RecordRow> &table = recordTable();
+        m_rows.reserve(size_t(table.size()));
+        Q_ASSERT(table.size() < SlotCount / 2);
+        for (const RecordRow &row : table) {
+            Q_ASSERT(row.key.size() <= MaxPackedKey);
+            FastRow f;
+            f.reader = row.reader;
+            f.action = row.action;
+            f.typeDependent = row.typeDependent;
+            f.valueSize = quint8(valueSize(row.reader));
+            for (int v = 0; v < 2; ++v)
+                f.variants[v] = compile(row.variants[v]);
+            const quint16 index = quint16(m_rows.size());
+            m_rows.push_back(f);
+            quint32 slot = slotOf(pack(row.key));
+            while (m_keys[slot] != 0)
+                slot = (slot + 1) & (SlotCount - 1);
+            m_keys[slot] = pack(row.key);
+            m_index[slot] = index;
+        }
     }
-    return out;
+
+    static quint64 pack(QByteArrayView key)
+    {
+        quint64 packed = quint64(key.size()) << 56;
+        for (int i = 0; i < key.size() && i < MaxPackedKey; ++i)
+            packed |= quint64(quint8(key[i])) << (8 * i);
+        return packed;
+    }
+
+    const FastRow *find(quint64 packed) const
+    {
+        for (quint32 slot = slotOf(packed);; slot = (slot + 1) & (SlotCount - 1)) {
+            if (m_keys[slot] == packed)
+                return &m_rows[m_index[slot]];
+            if (m_keys[slot] == 0)
+                return nullptr;
+        }
+    }
+
+private:
+    static constexpr quint32 SlotCount = 4096;
+
+    static quint32 slotOf(quint64 packed) { return quint32((packed * 0x9E3779B97F4A7C15ULL) >> 52); }
+
+    static Compiled compile(const Rendering &r)
+    {
+        Compiled c;
+        c.pattern = r.pattern.constData();
+        c.length = int(r.pattern.size());
+        Q_ASSERT(c.length < 256);
+        int start = 0;
+        c.runs = 0;
+        for (int i = 0; i < c.length; ++i) {
+            if (r.pattern[i] != V && r.pattern[i] != T)
+                continue;
+            Q_ASSERT(c.runs < 3);
+            c.runStart[c.runs] = quint8(start);
+            c.runLength[c.runs] = quint8(i - start);
+            c.marks[c.runs] = r.pattern[i];
+            ++c.runs;
+            start = i + 1;
+        }
+        c.runStart[c.runs] = quint8(start);
+        c.runLength[c.runs] = quint8(c.length - start);
+        ++c.runs;
+        c.hex = r.hex;
+        c.hasMask = r.mask != nullptr;
+        if (c.hasMask)
+            c.mask = readMask(r.decimals, r.mask);
+        return c;
+    }
+
+    std::vector<FastRow> m_rows;
+    quint64 m_keys[SlotCount] = {};
+    quint16 m_index[SlotCount] = {};
+};
+
+const FastTable &fastTable()
+{
+    static const FastTable table;
+    return table;
 }
+
+// Room for any value: a text of up to 255 characters, a number, a date.
+constexpr int ValueRoom = 256 + 48;
 
 } // namespace
+
 
 QByteArray storageChain(int storage, int tariff, int subunit, int function, int dataField)
 {
@@ -359,84 +469,149 @@ const QHash<QByteArray, RecordRow> &recordTable()
     return table;
 }
 
-RecordResult DecodeMBusRecord(QByteArrayView telegram, int position, DecoderState &state)
+
+RecordStep appendRecord(QByteArrayView telegram, int position, DecoderState &state, TextBuffer &out,
+                        QByteArray *meterNo)
 {
-    RecordResult result;
-    result.next = position;
+    RecordStep step;
+    step.next = position;
     const int size = int(telegram.size());
+    const char *data = telegram.data();
     // The key: DIF and DIFEs, then VIF and VIFEs, each followed by another while bit 7 is set.
     int at = position;
+    quint64 packed = 0;
     for (int part = 0; part < 2; ++part) {
+        quint8 b = 0;
         do {
             if (at >= size) {
-                result.status = RecordResult::Truncated;
-                result.key = telegram.sliced(position, at - position).toByteArray();
-                return result;
+                step.status = RecordResult::Truncated;
+                step.keyEnd = at;
+                return step;
             }
-        } while (quint8(telegram[at++]) & 0x80);
+            b = quint8(data[at]);
+            const int n = at - position;
+            if (n < MaxPackedKey)
+                packed |= quint64(b) << (8 * n);
+            ++at;
+        } while (b & 0x80);
     }
-    const QByteArray key = QByteArray::fromRawData(telegram.data() + position, at - position);
-    const auto found = recordTable().constFind(key);
-    if (found == recordTable().constEnd()) {
-        result.key = key;
-        result.key.detach();
-        return result;
-    }
-    const RecordRow &row = *found;
-    result.key = row.key;
-    const Rendering *rendering = &row.variants[0];
-    if (row.typeDependent) {
+    step.keyEnd = at;
+    const int keyLength = at - position;
+    const FastRow *row = keyLength <= MaxPackedKey ? fastTable().find(packed | (quint64(keyLength) << 56)) : nullptr;
+    if (!row)
+        return step; // UnknownKey
+    const Compiled *rendering = &row->variants[0];
+    if (row->typeDependent) {
         if (state.meterType != 0 && state.meterType != 1)
-            return result; // not known for this meter type: nothing consumed
-        rendering = &row.variants[state.meterType];
+            return step; // not known for this meter type: nothing consumed
+        rendering = &row->variants[state.meterType];
     }
 
     // The value.
     int valueAt = at;
-    int count = valueSize(row.reader);
+    int count = row->valueSize;
     if (valueAt + count > size) {
-        result.status = RecordResult::Truncated;
-        return result;
+        step.status = RecordResult::Truncated;
+        return step;
     }
-    if (row.reader == Reader::AsciiLVar) {
-        count = quint8(telegram[valueAt]);
+    if (row->reader == Reader::AsciiLVar) {
+        count = quint8(data[valueAt]);
         ++valueAt;
         if (valueAt + count > size) {
-            result.status = RecordResult::Truncated;
-            return result;
+            step.status = RecordResult::Truncated;
+            return step;
         }
     }
-    result.status = RecordResult::Decoded;
-    result.next = valueAt + count;
+    step.status = RecordResult::Decoded;
+    step.next = valueAt + count;
 
-    QByteArray value;
-    switch (row.reader) {
-    case Reader::AsciiLVar: value = GetMBusAscii(telegram, valueAt, count); break;
-    case Reader::TypeF: value = DecodeMBusTypeF(telegram, valueAt); break;
-    case Reader::TypeG: value = DecodeMBusTypeG(telegram, valueAt); break;
-    case Reader::TypeJ: value = DecodeMBusTypeJ(telegram, valueAt); break;
+    char value[ValueRoom];
+    char *end = value;
+    switch (row->reader) {
+    case Reader::AsciiLVar:
+        for (int i = count - 1; i >= 0; --i)
+            *end++ = data[valueAt + i];
+        break;
+    case Reader::TypeF: end = writeTypeF(value, telegram, valueAt); break;
+    case Reader::TypeG: end = writeTypeG(value, telegram, valueAt); break;
+    case Reader::TypeJ: end = writeTypeJ(value, telegram, valueAt); break;
     default: {
         const qint32 n = GetMBusInt(telegram, valueAt, count);
-        if (row.action == Action::Flags)
-            value = statusFlags(quint8(n), state.meterType);
-        else if (rendering->hex)
-            value = QByteArray::number(n, 16).toUpper().rightJustified(2, '0');
-        else if (rendering->mask)
-            value = formatMask(n, rendering->decimals, rendering->mask);
+        if (row->action == Action::Flags) {
+            end = writeStatusFlags(value, quint8(n), state.meterType);
+        } else if (rendering->hex && n >= 0 && n <= 0xFF) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            *end++ = Hex[n >> 4];
+            *end++ = Hex[n & 15];
+        } else if (rendering->hex) {
+            const QByteArray h = QByteArray::number(n, 16).toUpper().rightJustified(2, '0');
+            std::memcpy(value, h.constData(), size_t(h.size()));
+            end = value + h.size();
+        } else if (rendering->hasMask) {
+            end = writeNumber(value, n, rendering->mask);
+        }
     }
     }
+    const int valueLength = int(end - value);
 
-    switch (row.action) {
-    case Action::Text: result.text = render(*rendering, value, state.temp); break;
-    case Action::SetTemp:
-    case Action::Flags: state.temp = value; break;
-    case Action::Skip: break;
-    case Action::MeterNumber:
-        result.meterNumber = true;
-        result.meterNo = value;
+    switch (row->action) {
+    case Action::Text: {
+        const qsizetype tempLength = state.temp.size();
+        char *p = out.room(rendering->length + ValueRoom + tempLength);
+        const char *pattern = rendering->pattern;
+        for (int i = 0;; ++i) {
+            std::memcpy(p, pattern + rendering->runStart[i], rendering->runLength[i]);
+            p += rendering->runLength[i];
+            if (i + 1 == rendering->runs)
+                break;
+            if (rendering->marks[i] == V) {
+                std::memcpy(p, value, size_t(valueLength));
+                p += valueLength;
+            } else {
+                std::memcpy(p, state.temp.constData(), size_t(tempLength));
+                p += tempLength;
+            }
+        }
+        out.commit(p);
         break;
     }
+    case Action::SetTemp:
+    case Action::Flags: state.temp = QByteArray(value, valueLength); break;
+    case Action::Skip: break;
+    case Action::MeterNumber:
+        step.meterNumber = true;
+        if (meterNo)
+            *meterNo = QByteArray(value, valueLength);
+        break;
+    }
+    return step;
+}
+
+RecordResult DecodeMBusRecord(QByteArrayView telegram, int position, DecoderState &state)
+{
+    TextBuffer out;
+    RecordResult result;
+    const RecordStep step = appendRecord(telegram, position, state, out, &result.meterNo);
+    result.status = step.status;
+    result.next = step.next;
+    result.key = telegram.sliced(position, step.keyEnd - position).toByteArray();
+    result.text = out.take();
+    result.meterNumber = step.meterNumber;
     return result;
+}
+
+char *TextBuffer::room(qsizetype n)
+{
+    if (m_used + n > m_bytes.size())
+        m_bytes.resize(qMax(m_used + n, 2 * m_bytes.size()));
+    return m_bytes.data() + m_used;
+}
+
+QByteArray TextBuffer::take()
+{
+    m_bytes.truncate(m_used);
+    m_used = 0;
+    return std::move(m_bytes);
 }
 
 MBusIdentity makeMBusHeader(const QByteArray &meterNo, int meterType, const QByteArray &meterVer, int baud)

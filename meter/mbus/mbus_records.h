@@ -74,6 +74,36 @@ struct RecordResult
 // Decodes the record whose DIF is at position; reads nothing at or past telegram.size().
 RecordResult DecodeMBusRecord(QByteArrayView telegram, int position, DecoderState &state);
 
+// The telegram decoder's way to the same records: each record's text is written straight into
+// one buffer that grows as needed, and the key is reported by where it ends.
+class TextBuffer
+{
+public:
+    // Room for n more bytes after what is written; write there, then commit the end.
+    char *room(qsizetype n);
+    void commit(const char *end) { m_used = end - m_bytes.constData(); }
+    void reserve(qsizetype n) { m_bytes.resize(qMax(n, m_bytes.size())); }
+    qsizetype size() const { return m_used; }
+    // What was written; the buffer is empty after.
+    QByteArray take();
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+struct RecordStep
+{
+    RecordResult::Status status = RecordResult::UnknownKey;
+    int keyEnd = 0; // the index after the key (as far as it goes when truncated)
+    int next = 0;   // as RecordResult::next
+    bool meterNumber = false;
+};
+// As DecodeMBusRecord, the text appended to out and the meter number, when the record is that,
+// put in *meterNo.
+RecordStep appendRecord(QByteArrayView telegram, int position, DecoderState &state, TextBuffer &out,
+                        QByteArray *meterNo);
+
 // The table, by key.
 const QHash<QByteArray, RecordRow> &recordTable();
 // The DIF/DIFE chain of a storage number, tariff, subunit, function field and data field, in

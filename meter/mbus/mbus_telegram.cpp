@@ -4,6 +4,13 @@
 
 namespace meter::mbus {
 
+std::optional<quint8> accessNumber(QByteArrayView telegram)
+{
+    if (telegram.size() < FixedHeaderSize)
+        return std::nullopt;
+    return quint8(telegram[11]);
+}
+
 std::optional<TelegramHeader> readTelegramHeader(QByteArrayView telegram)
 {
     if (telegram.size() < FixedHeaderSize)
@@ -32,22 +39,24 @@ TelegramResult decodeTelegram(QByteArrayView telegram, const DecoderState &state
         return result;
     }
     int position = FixedHeaderSize;
+    TextBuffer text;
+    text.reserve(4 * size + 256);
+    QByteArray meterNo;
     while (position < size - 2) {
-        RecordResult r = DecodeMBusRecord(telegram, position, result.state);
+        const RecordStep r = appendRecord(telegram, position, result.state, text, &meterNo);
         if (r.status != RecordResult::Decoded) {
             result.failure = r.status;
             result.stoppedAt = position;
-            result.failedKey = r.key;
-            result.text.clear();
+            result.failedKey = telegram.sliced(position, r.keyEnd - position).toByteArray();
             result.meterNo.reset();
             result.state = state;
             return result;
         }
-        result.text += r.text;
         if (r.meterNumber)
-            result.meterNo = r.meterNo;
+            result.meterNo = meterNo;
         position = r.next;
     }
+    result.text = text.take();
     result.decoded = true;
     result.stoppedAt = position;
     result.last = position > size - 1;

@@ -30,6 +30,9 @@ struct TelegramHeader
 };
 // Empty when the telegram is shorter than its fixed header.
 std::optional<TelegramHeader> readTelegramHeader(QByteArrayView telegram);
+// The header's access number: the meter counts its answers with it, and an answer sent again
+// carries the number it had the first time. Empty when the telegram is shorter than its header.
+std::optional<quint8> accessNumber(QByteArrayView telegram);
 
 struct TelegramResult
 {

@@ -29,4 +29,23 @@ QByteArray formatMask(qint64 value, int decimals, const char *mask);
 // The two-digit form of the date and time texts ("00").
 QByteArray twoDigits(int value);
 
+// The same texts written in place at p, each returning the end of what it wrote: for the
+// decoder, which writes a telegram's lines into one buffer. Room needed: 14 characters for type
+// F, 8 for G and J (9 when a field runs past 99), 2 + 20 + 1 + 20 for a number.
+char *writeTypeF(char *p, QByteArrayView data, int position);
+char *writeTypeG(char *p, QByteArrayView data, int position);
+char *writeTypeJ(char *p, QByteArrayView data, int position);
+char *writeTwoDigits(char *p, unsigned value);
+
+// A mask read once: its integer places, its decimals, and the power of ten between the value's
+// decimals and the mask's.
+struct NumberMask
+{
+    quint8 intPlaces = 0;
+    quint8 maskDecimals = 0;
+    qint8 shift = 0; // maskDecimals - decimals
+};
+NumberMask readMask(int decimals, const char *mask);
+char *writeNumber(char *p, qint64 value, const NumberMask &mask);
+
 } // namespace meter::mbus

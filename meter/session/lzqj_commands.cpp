@@ -110,6 +110,7 @@ void TCustomLZQJ::stSendCommand()
         if (framed.keepAsEcho)
             CLOCommand = framed.frame;
         AddToDebug(QString::fromLatin1(framed.frame));
+        m_pairing.asked(Command);
         const std::shared_ptr<bool> alive = m_alive;
         const quint64 changes = m_outsideChanges;
         for (char c : framed.frame) {
@@ -292,10 +293,21 @@ void TCustomLZQJ::handleDataAnswer()
     if (!LastCommand.contains("==G")) {
         if (GotSTX) {
             const qsizetype stx = text.indexOf(STX);
+            if (stx > 0 && !FNDasmModemTransmission)
+                logDroppedBytes(text.left(stx), tag);
             if (stx >= 0)
                 text.remove(0, stx + 1);
         }
         text.prepend(STX);
+        if (!FNDasmModemTransmission) {
+            // An answer is one block: what follows its block check (a repeated copy, a stray
+            // answer) answers nothing that was asked.
+            const qsizetype length = firstBlockLength(text);
+            if (length >= 0 && length < text.size()) {
+                logDroppedBytes(text.mid(length), tag);
+                text.truncate(length);
+            }
+        }
     }
     const bool good = LastCommand.contains("==G") ||
                       CheckCRC(text, FNDasmModemTransmission, [this](const QString &l) { AddToDebug(l); });

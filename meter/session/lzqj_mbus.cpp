@@ -52,6 +52,7 @@ void TCustomLZQJ::sendMBusFrame(const QByteArray &frame)
     Counter = 1;
     IleCykli = 0;
     Timer = platform::tickCount();
+    t_ansiBuf.clear(); // what came before answers an earlier frame
     COMPutString(WrapTransparent(LastCommand));
     WasLastTelegram = false;
 }
@@ -151,6 +152,8 @@ bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
     ++m_outsideChanges;
     DataLimit = co_stany != 0 ? 4 : 2;
     sendMBusFrame(mbus::applicationReset(a, co_stany != 0 ? 0x40 : 0x50));
+    // The readout after the reset starts its frame count afresh, as the one of a session does.
+    NextFCB = 1;
     KMObuff.clear();
     _mbusMeterNo.clear();
     _mbusMeterVer.clear();
@@ -236,6 +239,7 @@ void TCustomLZQJ::stInitMBusConnection()
         return;
     }
     GotACK = false;
+    LastMBusAccess = -1;
     Timer = platform::tickCount();
     LastCommand = mbus::sndNke(a);
     t_ansiBuf.clear();
@@ -426,7 +430,13 @@ void TCustomLZQJ::stWaitForMBusTelegram()
     if (platform::tickCount() - Timer > qint64(FWatchDogInterval)) {
         statusLine(QStringLiteral("MBus: Prośba o ponowienie telegramu"), tag);
         if (++Counter <= FMaxTries) {
+            const qint64 pauseFrom = platform::tickCount();
             if (!waitInStep(200))
+                return;
+            // The telegram asked for came during the pause: it is taken (on the next step), not
+            // asked for again. One still arriving is waited for rather than cut off; the time-out
+            // runs again from its last byte and counts as this try.
+            if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
                 return;
             Timer = platform::tickCount();
             SBuffer.clear();

@@ -57,7 +57,8 @@ void TCustomLZQJ::sendZMDTimeQuestion()
     Timer = platform::tickCount();
     SBuffer.clear();
     ZMDTIME.clear();
-    GotZMDTime = false;
+    ZMDDATE.clear();
+    GotZMDTime = GotZMDDate = false;
     ActualVDEWNumber = 1;
     if (ABB || EMHXC || APA)
         LastCommand = "R50.9.1()";
@@ -151,9 +152,15 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
     const qsizetype stx = text.indexOf(STX);
     text = STX + (stx >= 0 ? text.mid(stx + 1) : text);
     if (CheckCRC(text, FNDasmModemTransmission, [this](const QString &l) { AddToDebug(l); })) {
-        *received = text;
         const qsizetype etx = text.indexOf(ETX);
-        *answer = text.mid(1, (etx < 0 ? text.size() : etx) - 1);
+        const QByteArray body = text.mid(1, (etx < 0 ? text.size() : etx) - 1);
+        if (m_pairing.take(body) == AnswerPairing::Verdict::Stale) {
+            // An answer to a request given up on (late, or sent twice): not this one's.
+            discardStaleAnswer(tag);
+            return Intake::None;
+        }
+        *received = text;
+        *answer = body;
         return Intake::Good;
     }
     const QString line(stars, QLatin1Char('*'));
@@ -169,6 +176,19 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
     Timer = platform::tickCount();
     ClearAnswerFlags();
     return Intake::Bad;
+}
+
+void TCustomLZQJ::discardStaleAnswer(const QString &tag)
+{
+    const QByteArray &text = SBuffer.text();
+    const qsizetype stx = text.indexOf(STX);
+    const qsizetype etx = text.indexOf(ETX, stx < 0 ? 0 : stx);
+    const QByteArray rest = etx < 0 ? QByteArray() : text.mid(etx + 2);
+    statusLine(QStringLiteral("Odpowiedź nie na polecenie %1 - pominięta")
+                   .arg(QString::fromLatin1(m_pairing.pending().command)),
+               tag);
+    ClearAnswerFlags();
+    m_parser.refeed(rest);
 }
 
 bool TCustomLZQJ::profileTimedOut(const QString &tag, const QString &errorName, bool stars)

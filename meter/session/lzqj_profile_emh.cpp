@@ -34,6 +34,7 @@ void TCustomLZQJ::stSendQuestionLZQM()
     beginProfilePlan();
     Plan.GotDT = Plan.GotDT2 = Plan.GotCzu = false;
     CycleState = 1;
+    m_pairing.setOrderedRecords(false);
     FCommandList.clear();
     FCommandList.append(typek == "LZQJ" ? "R1_lp()" : "R1_REG04()");
     FCommandList.append("R1_REG03()");
@@ -326,6 +327,7 @@ void TCustomLZQJ::stGetLZQMBlock()
 {
     Plan.IndexFound = false;
     CycleState = 5;
+    m_pairing.setOrderedRecords(true); // record after record, the oldest first
     FCommandList = {"R1_REG84(" + QByteArray::number(Plan.SI) + ")"};
     ++Plan.SI;
     --Plan.IleCykli;

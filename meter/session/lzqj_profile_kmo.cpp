@@ -24,6 +24,7 @@ void TCustomLZQJ::stSendQuestionKMO()
     beginProfilePlan();
     Plan.GotDT = Plan.GotCzu = Plan.GotC4 = Plan.GotVI = false;
     CycleState = 1;
+    m_pairing.setOrderedRecords(false);
     FCommandList.clear();
     FCommandList.append(typek == "YUT" || typek == "OKW" ? "R1C1()" : "R1C4()");
     FCommandList.append(IsxRU2 ? "R1C1()" : "R1C0()");
@@ -216,6 +217,7 @@ void TCustomLZQJ::stSearchIndexKMO()
     }
     Plan.IndexFound = false;
     CycleState = 2;
+    m_pairing.setOrderedRecords(false); // the search asks records in any order
     const QByteArray question = MakeProfileQuestion(Plan, Plan.SI);
     if (question.isEmpty()) {
         Plan.NoProfile = true;
@@ -253,6 +255,7 @@ void TCustomLZQJ::stGetKMOBlock()
 {
     Plan.IndexFound = false;
     CycleState = 6;
+    m_pairing.setOrderedRecords(true); // blocks from the oldest on
     FCommandList.clear();
     int block = 0, index = 0;
     SplitRecordNumber(Plan, Plan.SI, &block, &index);

@@ -16,16 +16,6 @@ QByteArray vdewStamp(QDate day, const char *hhnn)
     return "0" + day.toString(QStringLiteral("yyMMdd")).toLatin1() + hhnn;
 }
 
-// The register line of code (from the code through its ")") in the received text.
-QByteArray registerLine(const QByteArray &text, const char *code)
-{
-    const qsizetype at = text.indexOf(code);
-    if (at < 0)
-        return {};
-    const qsizetype close = text.indexOf(')', at);
-    return close < 0 ? QByteArray() : text.mid(at, close + 1 - at);
-}
-
 } // namespace
 
 void TCustomLZQJ::stGetZMDTime()
@@ -33,17 +23,12 @@ void TCustomLZQJ::stGetZMDTime()
     const QString tag = QStringLiteral("ms_GetZMDTime");
     if (platform::tickCount() - Timer < 2000 && !breaking)
         return;
-    if (!GotZMDTime) {
-        ZMDTIME = registerLine(SBuffer.text(), "0.9.1(");
-        GotZMDTime = !ZMDTIME.isEmpty();
-        if (GotZMDTime && (typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD")) {
-            ZMDDATE = registerLine(SBuffer.text(), "0.9.2(");
-            GotZMDDate = !ZMDDATE.isEmpty();
-            GotZMDTime = GotZMDDate;
-        }
-    }
-    if (GotZMDTime) {
-        if (typek != "ZMG" && typek != "ZFG" && typek != "ZMD" && typek != "ZFD") {
+    // The receive parser takes the registers from the answer (the time, or for the /LGZ family
+    // the "C001(" register with time and date): they name themselves, so nothing else is taken
+    // for them.
+    const bool lgzModel = typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD";
+    if (GotZMDTime && (!lgzModel || GotZMDDate)) {
+        if (!lgzModel) {
             MachineState = ms_GetZMDDate;
             Timer = platform::tickCount();
             SBuffer.clear();
@@ -73,10 +58,6 @@ void TCustomLZQJ::stGetZMDDate()
     const QString tag = QStringLiteral("ms_GetZMDDate");
     if (platform::tickCount() - Timer < 2000 && !breaking)
         return;
-    if (!GotZMDDate) {
-        ZMDDATE = registerLine(SBuffer.text(), "0.9.2(");
-        GotZMDDate = !ZMDDATE.isEmpty();
-    }
     if (GotZMDDate) {
         if (!FConnected)
             reportConnected(tag, QStringLiteral("Connected19B"));

@@ -399,6 +399,12 @@ void TCustomLZQJ::stAcceptWorkMode()
         return;
     }
     const WorkModeAcceptance a = acceptWorkMode(*this, platform::now(), [this](const QString &l) { AddToDebug(l); });
+    // The identification is one message: a repeated copy or anything else behind it is dropped.
+    const QByteArray &answer = SBuffer.text();
+    const qsizetype headerAt = Header.size() >= 4 ? answer.indexOf(Header.left(4)) : -1;
+    const qsizetype headerEnd = headerAt >= 0 ? answer.indexOf("\r\n", headerAt) : -1;
+    if (headerEnd >= 0 && headerEnd + 2 < answer.size())
+        logDroppedBytes(answer.mid(headerEnd + 2), QStringLiteral("ms_AcceptWorkMode"));
     // The answer flags are cleared for the acknowledgement; the counter stays as decided.
     const qint64 received = RecievedCounter;
     ClearAnswerFlags();

@@ -54,8 +54,11 @@ QByteArray defaultBaseStations(int quality)
 
 } // namespace
 
-KxModuleSim::KxModuleSim(SimLink *link, QObject *parent) : QObject(parent), m_link(link)
+KxModuleSim::KxModuleSim(SimLink *link, QObject *parent)
+    : QObject(parent), m_link(link), m_channelIdle(new platform::Timer(this, MeterChannelIdleMs))
 {
+    m_channelIdle->setSingleShot(true);
+    connect(m_channelIdle, &platform::Timer::timeout, this, [this] { endMeterChannel(ChannelEnd::Idle); });
     setFirmware(2100, 123456);
     connect(link, &SimLink::received, this, &KxModuleSim::onReceived);
     connect(link, &SimLink::detached, this, &KxModuleSim::reset);
@@ -169,9 +172,10 @@ bool KxModuleSim::saveState(const QString &path, QString *error) const
 
 void KxModuleSim::reset()
 {
+    if (m_transparent)
+        endMeterChannel(ChannelEnd::LinkDropped);
     m_configMode = false;
     m_unlocked = false;
-    m_transparent = false;
     m_assembler.clear();
     m_wordTail.clear();
 }
@@ -183,19 +187,37 @@ void KxModuleSim::leaveConfigMode()
     m_assembler.clear();
 }
 
+void KxModuleSim::endMeterChannel(ChannelEnd why)
+{
+    m_transparent = false;
+    m_channelIdle->stop();
+    // Back in normal work: a new session wakes the module (and gives its password) again.
+    leaveConfigMode();
+    emit meterChannelClosed(why);
+}
+
 void KxModuleSim::fromMeterPort(const QByteArray &bytes)
 {
-    if (m_transparent && m_link->isAttached())
+    if (!m_transparent)
+        return;
+    m_channelIdle->start();
+    if (m_link->isAttached())
         m_link->send(bytes);
 }
 
 void KxModuleSim::onReceived(const QByteArray &bytes)
 {
     if (m_transparent) {
-        // The bytes belong to the meter now.
+        // The bytes belong to the meter, up to a wake-up word: that ends the channel and starts
+        // a new session.
+        m_channelIdle->start();
         if (toMeterPort)
             toMeterPort(bytes);
-        return;
+        if (!(m_wordTail + bytes).contains(WakeUpWord)) {
+            m_wordTail = (m_wordTail + bytes).right(WakeUpWord.size() - 1);
+            return;
+        }
+        endMeterChannel(ChannelEnd::WakeUp);
     }
     m_wordTail += bytes;
     for (qsizetype at; (at = m_wordTail.indexOf(WakeUpWord)) >= 0;) {
@@ -305,6 +327,8 @@ void KxModuleSim::command(const QByteArray &data)
     case kx::CmdMeterChannel:
         reply(kx::Accepted, echo);
         m_transparent = true;
+        m_wordTail.clear();
+        m_channelIdle->start();
         emit meterChannelOpened();
         break;
     case kx::CmdEndConfig:
@@ -360,6 +384,10 @@ void KxModuleSim::reply(quint8 type, const QByteArray &data)
         bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x5A);
     if (faults.badEndReply == n)
         bytes[bytes.size() - 1] = char(0x55);
+    if (faults.badTypeReply == n)
+        bytes[1] = char(bytes[1] ^ 0x10);
+    if (faults.badLengthReply == n)
+        bytes[2] = char(bytes[2] ^ 0x80);
     TransportFaults line = faults;
     if (faults.noiseWithStart && line.noiseBytes.isEmpty()) {
         // A start byte 0xAA, a valid reply type and a length that runs into the real frame.

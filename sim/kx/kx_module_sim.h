@@ -4,6 +4,8 @@
 
 #include "sim/common/sim_link.h"
 
+#include "platform/time_source.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -29,6 +31,8 @@ public:
     {
         int badCrcReply = 0;    // this reply carries a wrong CRC
         int badEndReply = 0;    // this reply ends with a wrong byte
+        int badTypeReply = 0;   // this reply's type byte is spoilt (0x04 becomes 0x14)
+        int badLengthReply = 0; // this reply's length says 32 kB more than it carries
         bool noiseWithStart = false; // the noise holds a 0xAA that starts no frame
         int refuseCount = 0;    // this many requests are refused (0x05) ...
         int refuseCode = -1;    // ... those whose block or command code is this (any when -1)
@@ -61,6 +65,12 @@ public:
     // The module's meter port. Once the channel to it is open (command 0x0C), what the
     // configurator sends goes out there, and what comes in from the meter (fromMeterPort) goes
     // back to the configurator unchanged. Without a meter port the bytes are lost.
+    //
+    // The channel ends when no byte has passed either way for MeterChannelIdleMs (the module
+    // leaves configuration mode with it), when the configurator's bytes carry the wake-up word
+    // (the module answers it as always: a new session), or when the link drops.
+    static constexpr int MeterChannelIdleMs = 12000;
+    enum class ChannelEnd { Idle, WakeUp, LinkDropped };
     std::function<void(const QByteArray &)> toMeterPort;
     void fromMeterPort(const QByteArray &bytes);
     bool meterChannelOpen() const { return m_transparent; }
@@ -85,6 +95,7 @@ public:
 signals:
     void requestReceived(quint8 type, const QByteArray &data);
     void meterChannelOpened();
+    void meterChannelClosed(sim::KxModuleSim::ChannelEnd why);
     void stateSaved();
 
 private:
@@ -94,6 +105,7 @@ private:
     void command(const QByteArray &data);
     void reply(quint8 type, const QByteArray &data);
     void leaveConfigMode();
+    void endMeterChannel(ChannelEnd why);
     void reset();
 
     SimLink *m_link;
@@ -106,6 +118,7 @@ private:
     bool m_configMode = false;
     bool m_unlocked = false;
     bool m_transparent = false;
+    platform::Timer *m_channelIdle; // runs while the meter channel is open
     int m_wakeUps = 0;
     QList<Request> m_requests;
     qint64 m_clockOffsetMs = 0;

@@ -39,14 +39,18 @@ int main(int argc, char **argv)
                                             "after every accepted write.", "file");
     const QCommandLineOption badCrc("bad-crc", "Spoil the CRC of reply N.", "n");
     const QCommandLineOption badEnd("bad-end", "Spoil the end byte of reply N.", "n");
+    const QCommandLineOption badType("bad-type", "Spoil the type byte of reply N.", "n");
+    const QCommandLineOption badLength("bad-length", "Spoil the length field of reply N.", "n");
     const QCommandLineOption noiseStart("noise-aa", "Send stray bytes with a 0xAA that starts no frame before reply N.", "n");
     const QCommandLineOption refuse("refuse", "Refuse N requests (those with block or command CODE only).", "n[:code]");
     const QCommandLineOption verbose("verbose", "Print every request received.");
     const QCommandLineOption meterPort("meter", "The meter on the module's meter port: when the configurator opens the "
                                                 "channel to it (command 0x0C), connect to a meter simulator listening on "
                                                 "ADDRESS (HOST:PORT, e.g. meter-sim --listen 127.0.0.1:2224) and pass the "
-                                                "bytes both ways.", "address");
-    p.addOptions({firmware, serial, password, state, badCrc, badEnd, noiseStart, refuse, verbose, meterPort});
+                                                "bytes both ways. The channel ends after 12 s without traffic, on the wake-up word or when the "
+                                                "link drops.", "address");
+    p.addOptions({firmware, serial, password, state, badCrc, badEnd, badType, badLength, noiseStart, refuse, verbose,
+                  meterPort});
     p.process(app);
 
     QString error;
@@ -54,7 +58,8 @@ int main(int argc, char **argv)
     sim::KxModuleSim::Faults f;
     if (!common.read(&error) || !common.count(firmware, 2100, &fw, &error) ||
         !common.count(serial, 123456, &serialNumber, &error) || !common.count(badCrc, 0, &f.badCrcReply, &error) ||
-        !common.count(badEnd, 0, &f.badEndReply, &error))
+        !common.count(badEnd, 0, &f.badEndReply, &error) || !common.count(badType, 0, &f.badTypeReply, &error) ||
+        !common.count(badLength, 0, &f.badLengthReply, &error))
         return fail(error);
     static_cast<sim::TransportFaults &>(f) = common.faults;
     if (p.isSet(noiseStart)) {
@@ -122,11 +127,23 @@ int main(int argc, char **argv)
         QObject::connect(&meter, &QTcpSocket::errorOccurred, [&meter](QAbstractSocket::SocketError) {
             std::fprintf(stderr, "kx-sim: meter port: %s\n", qPrintable(meter.errorString()));
         });
+        // The meter's line is let go with the channel.
+        QObject::connect(&module, &sim::KxModuleSim::meterChannelClosed, [&meter, &pending] {
+            meter.abort();
+            pending.clear();
+        });
     }
 
     if (p.isSet(verbose)) {
         QObject::connect(&module, &sim::KxModuleSim::requestReceived, [](quint8 type, const QByteArray &data) {
             std::printf("request %02X %s\n", type, data.toHex(' ').constData());
+            std::fflush(stdout);
+        });
+        QObject::connect(&module, &sim::KxModuleSim::meterChannelClosed, [](sim::KxModuleSim::ChannelEnd why) {
+            using End = sim::KxModuleSim::ChannelEnd;
+            std::printf("meter channel closed: %s\n", why == End::Idle     ? "12 s without traffic"
+                                                       : why == End::WakeUp ? "wake-up word"
+                                                                            : "link dropped");
             std::fflush(stdout);
         });
     }

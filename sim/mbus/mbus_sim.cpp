@@ -122,6 +122,14 @@ QByteArray MBusSim::telegramFrame(int index) const
 void MBusSim::onReceived(const QByteArray &bytes)
 {
     m_in += bytes;
+    // A held-up copy of an old answer reaches the line before anything the meter answers now.
+    auto staleFirst = [this] {
+        if (!m_staleCopy.isEmpty()) {
+            note("STALE COPY");
+            m_link->send(m_staleCopy);
+            m_staleCopy.clear();
+        }
+    };
     for (;;) {
         // Bytes that start no frame are noise on the bus.
         while (!m_in.isEmpty() && m_in.at(0) != 0x10 && m_in.at(0) != 0x68)
@@ -140,6 +148,7 @@ void MBusSim::onReceived(const QByteArray &bytes)
             m_in.remove(0, 5);
             m_frames << frame;
             emit frameReceived(frame);
+            staleFirst();
             handleShort(c, a);
             continue;
         }
@@ -161,6 +170,7 @@ void MBusSim::onReceived(const QByteArray &bytes)
         m_in.remove(0, l + 6);
         m_frames << frame;
         emit frameReceived(frame);
+        staleFirst();
         handleLong(user);
     }
 }
@@ -194,16 +204,25 @@ void MBusSim::handleShort(quint8 c, quint8 a)
         note("REQ_UD2 " + QByteArray::number(c, 16).toUpper());
         if (!addressed(a))
             return;
-        if (!m_lastFcb || *m_lastFcb != fcb || m_current < 0) {
+        const bool repeat = m_lastFcb && *m_lastFcb == fcb;
+        m_lastFcb = fcb;
+        if (repeat && m_current < 0) {
+            // The frame before was the application reset: its acknowledgement again.
+            reply(QByteArray(1, Ack));
+            return;
+        }
+        if (!repeat || m_current < 0) {
             // A new request: the next telegram (the last one again at the end).
             m_current = qMin(m_current + 1, int(m_telegrams.size()) - 1);
-            ++m_access;
+            m_access = faults.ackByteTelegram == m_current + 1 ? quint8(0xE5) : quint8(m_access + 1);
         }
-        m_lastFcb = fcb;
         while (m_sendings.size() <= m_current)
             m_sendings << 0;
         ++m_sendings[m_current];
-        reply(telegramFrame(m_current));
+        const QByteArray frame = telegramFrame(m_current);
+        if (faults.staleCopyTelegram == m_current + 1 && m_sendings[m_current] == 1)
+            m_staleCopy = frame;
+        reply(frame);
         return;
     }
     note("SHORT " + QByteArray::number(c, 16).toUpper());
@@ -228,7 +247,9 @@ void MBusSim::handleLong(const QByteArray &user)
             QByteArray id;
             for (int i = 3; i >= 0; --i)
                 id += data.mid(i, 1).toHex().toUpper();
-            match = id == m_secondary && (data.mid(4, 2) == h("5636") || data.mid(4, 2) == h("FFFF")) &&
+            for (int i = 0; i < 8; ++i)
+                match = match && (id.at(i) == 'F' || id.at(i) == m_secondary.at(i));
+            match = match && (data.mid(4, 2) == h("5636") || data.mid(4, 2) == h("FFFF")) &&
                     (quint8(data.at(6)) == 0xFF || quint8(data.at(6)) == m_version) &&
                     (quint8(data.at(7)) == 0xFF || quint8(data.at(7)) == 0x02);
         }
@@ -246,6 +267,7 @@ void MBusSim::handleLong(const QByteArray &user)
         m_table = data.isEmpty() ? 0 : quint8(data.at(0));
         note("APP_RESET " + data.toHex().toUpper() + (broadcast ? " broadcast" : ""));
         restartReadout();
+        m_lastFcb = bool(c & 0x20); // the reset is a frame with the count valid
     } else if (ci >= 0xB8 && ci <= 0xBD && data.isEmpty()) {
         static const int rates[] = {300, 600, 1200, 2400, 4800, 9600};
         m_speed = rates[ci - 0xB8];

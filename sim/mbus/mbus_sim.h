@@ -17,8 +17,14 @@ namespace sim {
 // its telegram table on an application reset, and answers REQ_UD2 with RSP_UD long frames of
 // its data records, one telegram after the other while the frame count bit alternates and the
 // same telegram again when it does not; every telegram but the last ends with the DIF 1F ("more
-// records follow"). It takes the commands that set its primary and secondary address, its
-// speed and its clock, and the broadcasts (clock, telegram table), which it never answers.
+// records follow"). As EN 13757-2 has it, the frame count bit is followed over the frames with
+// the bit valid: the application reset (C 53) counts as one with the bit clear, so the first
+// request after it must set the bit; a request with the bit of the frame before is a repeat,
+// answered with the meter's last reply again (after the reset its acknowledgement). The link
+// reset and the selection start the count afresh. The header's access number counts the
+// telegrams; a repeat carries the number it had. It takes the commands that set its primary and
+// secondary address, its speed and its clock, and the broadcasts (clock, telegram table), which
+// it never answers.
 // Its replies can be spoiled on purpose (Faults).
 class MBusSim : public QObject
 {
@@ -42,6 +48,11 @@ public:
         int unknownRecordTelegram = 0; // this telegram carries a record the maker does not send
         int overrunTelegram = 0;    // this telegram's last text record claims more bytes than it has
         bool persistent = false;    // the two telegram faults every time, not only the first time
+        int staleCopyTelegram = 0;  // a copy of this telegram goes out again just before the answer
+                                    // to the next frame the meter is sent (an old answer held up
+                                    // on the way)
+        int ackByteTelegram = 0;    // this telegram carries the access number E5, the byte of the
+                                    // single-character acknowledgement
     };
 
     explicit MBusSim(SimLink *link, QObject *parent = nullptr);
@@ -97,7 +108,8 @@ private:
     QList<QList<Record>> m_telegrams = sampleTelegrams();
     bool m_selected = false;
     int m_current = -1;           // the telegram last sent
-    std::optional<bool> m_lastFcb; // the frame count bit of the last request
+    std::optional<bool> m_lastFcb; // the frame count bit of the last frame with the bit valid
+    QByteArray m_staleCopy;        // a held-up copy, sent before the next answer
     QList<int> m_sendings;        // how often each telegram was sent
     quint8 m_access = 0;
     int m_speed = 2400;

@@ -64,9 +64,13 @@ int main(int argc, char **argv)
     const QCommandLineOption garbage("garbage", "Garble reply N as a collision on the bus would.", "n");
     const QCommandLineOption unknown("unknown-record", "Put a record of no meaning into telegram N.", "n");
     const QCommandLineOption overrun("overrun", "Let a text record of telegram N run past the telegram's end.", "n");
+    const QCommandLineOption stale("stale-copy",
+                                   "Send a copy of telegram N again just before the answer to the next frame.", "n");
+    const QCommandLineOption ackByte("ack-byte", "Give telegram N the access number E5 (the acknowledgement's byte).",
+                                     "n");
     const QCommandLineOption persistent("persistent", "The telegram faults every time, not only the first time.");
     const QCommandLineOption verbose("verbose", "Print every frame received.");
-    p.addOptions({primary, secondary, version, number, badSum, garbage, unknown, overrun, persistent, verbose});
+    p.addOptions({primary, secondary, version, number, badSum, garbage, unknown, overrun, stale, ackByte, persistent, verbose});
     p.process(app);
 
     QString error;
@@ -107,7 +111,8 @@ int main(int argc, char **argv)
     sim::MBusSim::Faults &f = meter.faults;
     static_cast<sim::TransportFaults &>(f) = common.faults;
     if (!count(badSum, &f.badChecksumReply) || !count(garbage, &f.garbageReply) ||
-        !count(unknown, &f.unknownRecordTelegram) || !count(overrun, &f.overrunTelegram))
+        !count(unknown, &f.unknownRecordTelegram) || !count(overrun, &f.overrunTelegram) ||
+        !count(stale, &f.staleCopyTelegram) || !count(ackByte, &f.ackByteTelegram))
         return fail(error);
     f.persistent = p.isSet(persistent);
 

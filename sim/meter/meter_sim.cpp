@@ -485,6 +485,17 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
             return;
         }
     }
+    if (m_memoryAnswers) {
+        if (const std::optional<MemoryAnswer> a = m_memoryAnswers(code, data)) {
+            if (a->copies < 1)
+                return; // lost: the meter answered, the line never delivered it
+            replyText(a->text, a->laterMs);
+            // The copy is the same message, block check and all.
+            if (a->copies > 1)
+                sendLater(m_lastSent, m_lastSentBaud, m_reactionMs + faults.slowMs + a->laterMs + a->copyAfterMs);
+            return;
+        }
+    }
     if (code == "R1" || code == "R2" || code == "R3" || code == "R5") {
         QByteArray answer;
         if (m_answers.contains(reg))
@@ -531,15 +542,15 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
     reply(nak);
 }
 
-void MeterSim::replyText(const QByteArray &answer)
+void MeterSim::replyText(const QByteArray &answer, int laterMs)
 {
     if (answer.size() == 1 && (answer.at(0) == ACK || answer.at(0) == NAK))
-        reply(answer);
+        reply(answer, false, true, laterMs);
     else
-        reply(STX + answer + ETX, !lzmStyle);
+        reply(STX + answer + ETX, !lzmStyle, true, laterMs);
 }
 
-void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
+void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember, int laterMs)
 {
     const int n = m_link->repliesMade() + 1;
     QByteArray out = bytes;
@@ -557,7 +568,7 @@ void MeterSim::reply(const QByteArray &bytes, bool withBcc, bool remember)
         if (close > 0)
             out[close - 1] = char(out.at(close - 1) ^ 0x01);
     }
-    m_link->sendReply(out, faults, m_reactionMs + faults.slowMs, leaving(m_speed));
+    m_link->sendReply(out, faults, m_reactionMs + faults.slowMs + laterMs, leaving(m_speed));
 }
 
 std::function<bool()> MeterSim::leaving(int baud)

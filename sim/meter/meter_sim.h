@@ -115,6 +115,17 @@ public:
     // clock among them); what it answers leaves with the meter's framing, speed, reaction time
     // and block check; nothing: the meter answers as it would without it.
     void attachMemory(CommandHandler memory) { m_memory = std::move(memory); }
+    // The same, for a memory that also says how each answer leaves: later than the reaction
+    // time (a meter slow with that answer), twice (the copy some time after it), or not at all.
+    struct MemoryAnswer
+    {
+        QByteArray text;
+        int laterMs = 0;
+        int copies = 1;
+        int copyAfterMs = 0;
+    };
+    using MemoryAnswers = std::function<std::optional<MemoryAnswer>(const QByteArray &code, const QByteArray &data)>;
+    void attachMemoryAnswers(MemoryAnswers memory) { m_memoryAnswers = std::move(memory); }
 
     // --- timing and speed
     // The time between the end of a request and the start of its answer (standard: 200-1500 ms).
@@ -171,10 +182,10 @@ private:
     bool handleFrame();
     void command(const QByteArray &code, const QByteArray &data);
     // Sends a handler's answer: a lone ACK or NAK as it is, else text between STX and ETX.
-    void replyText(const QByteArray &answer);
-    // Sends a message after the reaction time at the speed now in force; withBcc adds the
-    // block check over everything after the first byte.
-    void reply(const QByteArray &bytes, bool withBcc = false, bool remember = true);
+    void replyText(const QByteArray &answer, int laterMs = 0);
+    // Sends a message after the reaction time (and laterMs more) at the speed now in force;
+    // withBcc adds the block check over everything after the first byte.
+    void reply(const QByteArray &bytes, bool withBcc = false, bool remember = true, int laterMs = 0);
     void sendLater(const QByteArray &bytes, int baud, int delayMs);
     std::function<bool()> leaving(int baud);
     void toIdle();
@@ -196,6 +207,7 @@ private:
     QByteArray m_errorText = "(ERR01)";
     CommandHandler m_handler;
     CommandHandler m_memory;
+    MemoryAnswers m_memoryAnswers;
     platform::Timer *m_noise = nullptr;
     platform::Timer *m_timeout = nullptr;
 

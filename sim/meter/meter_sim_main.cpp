@@ -75,8 +75,14 @@ int main(int argc, char **argv)
                                                          "(default 40).", "n");
     const QCommandLineOption period("period", "Recording period of the profile in minutes, a divisor of 60 "
                                               "(default 15).", "min");
+    const QCommandLineOption profileFault(
+        "profile-fault",
+        "A fault of one answer of the profile memory: KIND:N:FAULT[:MS], KIND block, clock or number (the Nth "
+        "question of that kind, re-sent questions counted again), FAULT late (MS later), twice (a copy MS after "
+        "it) or lost. May be given more than once.",
+        "fault");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({profile, profileDays, period, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll,
+    p.addOptions({profile, profileDays, period, profileFault, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll,
                   endless, address, password, seed, data, anyRegister, badBcc, refuse, echo, debris, verbose});
     p.process(app);
 
@@ -184,10 +190,33 @@ int main(int argc, char **argv)
         memory = std::make_unique<sim::MeterProfileMemory>(cfg);
         if (!p.isSet(ident) && !p.isSet(family))
             meter.setIdentification(kind->identification);
-        sim::MeterProfileMemory *m = memory.get();
-        meter.attachMemory([m](const QByteArray &code, const QByteArray &data) { return m->answer(code, data); });
-    } else if (p.isSet(profileDays) || p.isSet(period)) {
-        return fail(QStringLiteral("--profile-days and --period need --profile"));
+        using PM = sim::MeterProfileMemory;
+        for (const QString &spec : p.values(profileFault)) {
+            const QStringList parts = spec.toLower().split(u':');
+            PM::AnswerFault af;
+            bool okN = false, okMs = parts.size() < 4;
+            af.nth = parts.value(1).toInt(&okN);
+            if (parts.size() == 4)
+                af.ms = parts[3].toInt(&okMs);
+            const QString kindName = parts.value(0), faultName = parts.value(2);
+            const bool okKind = kindName == "block" || kindName == "clock" || kindName == "number";
+            const bool okFault = faultName == "late" || faultName == "twice" || faultName == "lost";
+            if (parts.size() < 3 || parts.size() > 4 || !okN || af.nth < 1 || !okMs || af.ms < 0 || !okKind || !okFault)
+                return fail(QStringLiteral("--profile-fault takes KIND:N:FAULT[:MS] (block|clock|number, "
+                                           "late|twice|lost)"));
+            af.asked = kindName == "block" ? PM::Asked::Block : kindName == "clock" ? PM::Asked::Clock : PM::Asked::MeterNumber;
+            af.fault = faultName == "late" ? PM::Fault::Late : faultName == "twice" ? PM::Fault::Twice : PM::Fault::Lost;
+            memory->addFault(af);
+        }
+        PM *m = memory.get();
+        meter.attachMemoryAnswers([m](const QByteArray &code, const QByteArray &data) {
+            std::optional<sim::MeterSim::MemoryAnswer> out;
+            if (const auto r = m->reply(code + data))
+                out = sim::MeterSim::MemoryAnswer{r->text, r->laterMs, r->copies, r->copyAfterMs};
+            return out;
+        });
+    } else if (p.isSet(profileDays) || p.isSet(period) || p.isSet(profileFault)) {
+        return fail(QStringLiteral("--profile-days, --period and --profile-fault need --profile"));
     }
 
     if (p.isSet(verbose)) {

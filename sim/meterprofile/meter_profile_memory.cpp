@@ -177,6 +177,66 @@ std::optional<QByteArray> MeterProfileMemory::answer(const QByteArray &command)
     return std::nullopt;
 }
 
+std::optional<MeterProfileMemory::Asked> MeterProfileMemory::kindOf(const QByteArray &cmd) const
+{
+    struct Question
+    {
+        Family family;
+        const char *text;
+        bool prefix; // the text begins the question
+        Asked asked;
+    };
+    static const Question questions[] = {
+        {Family::Older, "R1T()", false, Asked::Clock},        {Family::Obis, "R1T()", false, Asked::Clock},
+        {Family::Obis, "R1L()", false, Asked::MeterNumber},   {Family::Obis, "R3P.01(", true, Asked::Block},
+        {Family::Obis, "R3P.02(", true, Asked::Block},        {Family::Lzqj, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqj, "R29040(", true, Asked::Block},        {Family::Lzqm, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqm, "R1_REG84(", true, Asked::Block},      {Family::Lgz, "R2C001()", false, Asked::Clock},
+        {Family::Lgz, "R50.9.1()", false, Asked::Clock},      {Family::Lgz, "R2D110()", false, Asked::MeterNumber},
+        {Family::Lgz, "R5P.01(", true, Asked::Block},
+    };
+    for (const Question &q : questions) {
+        if (q.family == m_config.family && (q.prefix ? cmd.startsWith(q.text) : cmd == q.text))
+            return q.asked;
+    }
+    // A block of the older numbering asks more than one record; the search asks one at a time.
+    if (m_config.family == Family::Older) {
+        if (const auto arg = argument(cmd, "R1QI(")) {
+            const QList<QByteArray> parts = arg->split(';');
+            bool ok = false;
+            if (parts.size() >= 2 && parts[1].toInt(&ok, 16) > 1 && ok)
+                return Asked::Block;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MeterProfileMemory::Reply> MeterProfileMemory::reply(const QByteArray &command)
+{
+    const std::optional<QByteArray> text = answer(command);
+    if (!text)
+        return std::nullopt;
+    Reply r;
+    r.text = *text;
+    const auto kind = kindOf(command);
+    if (!kind)
+        return r;
+    const int n = ++m_asked[int(*kind)];
+    for (const AnswerFault &f : m_faults) {
+        if (f.asked != *kind || f.nth != n)
+            continue;
+        switch (f.fault) {
+        case Fault::Late: r.laterMs += f.ms; break;
+        case Fault::Twice:
+            r.copies = 2;
+            r.copyAfterMs = f.ms;
+            break;
+        case Fault::Lost: r.copies = 0; break;
+        }
+    }
+    return r;
+}
+
 std::optional<QByteArray> MeterProfileMemory::answerOlder(const QByteArray &cmd)
 {
     const QDateTime t = clock();
@@ -373,8 +433,11 @@ std::optional<QByteArray> MeterProfileMemory::answerLgz(const QByteArray &cmd)
         return time;
     if (cmd == "R50.9.2()")
         return date;
+    // The /LGZ family's clock register: yymmddhhmmss in one value.
+    if (cmd == "R2D110()")
+        return "D110(" + m_config.meterNumber.rightJustified(11, '0') + ")";
     if (cmd == "R2C001()")
-        return time + "\r\n" + date;
+        return "C001(" + t.toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + ")";
     const auto range = argument(cmd, "R5P.01(");
     if (!range)
         return std::nullopt;

@@ -58,7 +58,33 @@ public:
     std::optional<QByteArray> answer(const QByteArray &command);
     std::optional<QByteArray> answer(const QByteArray &code, const QByteArray &data) { return answer(code + data); }
 
-    // ----- faults
+    // ----- faults of one answer: the meter is late with it, the line delivers it twice, or it is
+    // lost. The questions are counted by kind from 1 (a re-sent question counts again, and is
+    // answered again as a meter does); the fault hits the nth of its kind.
+    enum class Asked { Block, Clock, MeterNumber };
+    enum class Fault { Late, Twice, Lost };
+    struct AnswerFault
+    {
+        Asked asked = Asked::Block;
+        int nth = 1;
+        Fault fault = Fault::Late;
+        int ms = 0; // Late: this much after the reaction time; Twice: the copy this much after the answer
+    };
+    void addFault(const AnswerFault &fault) { m_faults.push_back(fault); }
+    // An answer and how it leaves.
+    struct Reply
+    {
+        QByteArray text;
+        int laterMs = 0;     // on top of the meter's reaction time
+        int copies = 1;      // 0: lost, 2: sent twice
+        int copyAfterMs = 0; // the second copy after the first
+    };
+    // answer() with the fault that hits it.
+    std::optional<Reply> reply(const QByteArray &command);
+    // What kind of question a command is, for this memory's family (nothing for the others).
+    std::optional<Asked> kindOf(const QByteArray &command) const;
+
+    // ----- faults of the memory
     // The record stamped at this moment answers with a damaged stamp.
     void damageRecord(const QDateTime &stamp) { m_damaged.insert(secs(stamp)); }
     // The meter stored nothing on this day.
@@ -103,6 +129,8 @@ private:
     QSet<Secs> m_damaged;
     QSet<qint64> m_gapDays; // days since 1 January 2000
     QList<QByteArray> m_commands;
+    std::vector<AnswerFault> m_faults;
+    int m_asked[3] = {0, 0, 0}; // questions of each kind so far
 };
 
 } // namespace sim

@@ -3,7 +3,9 @@
 #include "meter/mbus/mbus_records.h"
 #include "meter/mbus/mbus_telegram.h"
 #include "meter/mbus/mbus_values.h"
+#include "tests/support/mbus_corpus.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QSet>
 
@@ -387,6 +389,8 @@ TEST(MBusFrames, ExactBytes)
         {applicationReset(5, 0x50), "68 04 04 68 53 05 50 50 F8 16"},
         {applicationReset(5, 0x40), "68 04 04 68 53 05 50 40 E8 16"},
         {*selectBySecondaryAddress("00123456"), "68 0B 0B 68 53 FD 52 56 34 12 00 56 36 FF 02 CB 16"},
+        // Wildcard digits F match any digit of the meter's address.
+        {*selectBySecondaryAddress("1234FFFF"), "68 0B 0B 68 53 FD 52 FF FF 34 12 56 36 FF 02 73 16"},
         {setPrimaryAddressFrame(1, 5), "68 06 06 68 53 01 51 01 7A 05 25 16"},
         {*setSecondaryAddressFrame(0xFD, 12345678), "68 09 09 68 53 FD 51 0C 79 78 56 34 12 3A 16"},
         {*setSecondaryAddressFrame(0xFD, 42), "68 09 09 68 53 FD 51 0C 79 42 00 00 00 68 16"},
@@ -408,6 +412,7 @@ TEST(MBusFrames, Refusals)
     EXPECT_TRUE(setSecondaryAddressFrame(0, 99999999));
     EXPECT_FALSE(selectBySecondaryAddress("1234567"));
     EXPECT_FALSE(selectBySecondaryAddress("1234567A"));
+    EXPECT_FALSE(selectBySecondaryAddress("1234567f")); // the text as normalised has upper-case F
     struct Case
     {
         const char *text;
@@ -419,6 +424,51 @@ TEST(MBusFrames, Refusals)
         EXPECT_EQ(a ? int(*a) : -1, c.address) << c.text;
     }
     EXPECT_EQ(*secondaryAddress("123456"), "00123456");
+    EXPECT_EQ(*secondaryAddress("12ffFF"), "0012FFFF");
+    EXPECT_EQ(*secondaryAddress("FFFFFFFF"), "FFFFFFFF");
     EXPECT_FALSE(secondaryAddress("123456789"));
     EXPECT_FALSE(secondaryAddress("12x"));
+    EXPECT_FALSE(secondaryAddress("12A4")); // a hexadecimal digit that is no wildcard
+    EXPECT_FALSE(secondaryAddress("FFFFFFFFF"));
+}
+
+// The text of the whole corpus (every key of the table five times, with zero, largest, negative
+// and invalid values) for each meter type, pinned byte for byte: what the decoder writes, where
+// it stops, what it carries on and the meter number, as the decoder has always written them.
+TEST(MBusDecoder, TheCorpusTextIsPinned)
+{
+    const mbustest::MBusCorpus corpus = mbustest::makeMBusCorpus();
+    ASSERT_EQ(corpus.records, 5 * recordTable().size());
+    ASSERT_EQ(corpus.telegrams.size(), 205);
+    struct Pin
+    {
+        int meterType;
+        int decoded;
+        qint64 textBytes;
+        const char *sha256;
+    } pins[] = {
+        {0, 205, 155570, "23fd6f8ba3a02d967308a495189ce58e4970c721c5edb326c5310dfa5e234cc7"},
+        {1, 205, 155708, "290c8ca64b057b559ffc55e7039b8faf6c2dbedd692c40936399b7e335c415da"},
+        {2, 188, 148744, "5b18151f9f8aa4e2f342b1af788c0435ad8f04a3c589e71853fed3276692f84c"},
+    };
+    for (const Pin &p : pins) {
+        SCOPED_TRACE(p.meterType);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        DecoderState carried{p.meterType, {}};
+        qint64 textBytes = 0;
+        int decoded = 0;
+        for (const QByteArray &t : corpus.telegrams) {
+            const TelegramResult r = decodeTelegram(t, carried);
+            h.addData(QByteArray::number(r.decoded) + QByteArray::number(r.last) + QByteArray::number(int(r.failure)) +
+                      ":" + QByteArray::number(r.stoppedAt) + ":" + r.failedKey.toHex() + "|" + r.text + "|" +
+                      r.meterNo.value_or("-") + "|" + r.state.temp + "\n");
+            textBytes += r.text.size();
+            decoded += r.decoded;
+            if (r.decoded)
+                carried = r.state;
+        }
+        EXPECT_EQ(decoded, p.decoded);
+        EXPECT_EQ(textBytes, p.textBytes);
+        EXPECT_EQ(h.result().toHex(), QByteArray(p.sha256));
+    }
 }

@@ -121,6 +121,20 @@ TEST_F(MBusSession, SecondaryAddressingAndTheModesReadout)
     EXPECT_EQ(events.readouts.first(), expectedReadout(Header));
 }
 
+TEST_F(MBusSession, SecondaryAddressWithWildcardDigits)
+{
+    meter.setSecondaryAddress("00123456");
+    c.setMBusAddr(atExtended);
+    c.setMBusNo("12ff56");
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(c.MBusNo(), "0012FF56");
+    EXPECT_EQ(meter.framesReceived().value(0), hex("68 0B 0B 68 53 FD 52 56 FF 12 00 56 36 FF 02 96 16"));
+    EXPECT_TRUE(meter.selected());
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_EQ(events.readouts.first(), expectedReadout(Header));
+}
+
 TEST_F(MBusSession, TheReadoutSecondTableAsksItsOwnData)
 {
     c.setMBusNo("1");
@@ -132,6 +146,57 @@ TEST_F(MBusSession, TheReadoutSecondTableAsksItsOwnData)
     EXPECT_EQ(progress.last().second, 12);
     EXPECT_EQ(events.readouts.size(), 1);
 }
+
+namespace {
+
+// One readout in the user-table mode at primary address 1, on a fresh component and meter.
+struct OneReadout
+{
+    explicit OneReadout(int baud, const std::function<void(sim::MBusSim::Faults &)> &set)
+    {
+        link.setBaud(baud);
+        set(meter.faults);
+        record(c, events);
+        c.setSerialPort(&port);
+        c.setWithMBus(true);
+        c.setDefaultSpeeds(false);
+        c.setComSpeed(baud);
+        c.setMBusAddr(atBasic);
+        c.setMBusNo("1");
+        c.setLZQJMode(lcmRU1);
+    }
+    bool run()
+    {
+        c.Connect();
+        return time.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000);
+    }
+    QList<QByteArray> requests() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &ev : meter.events()) {
+            if (ev.startsWith("REQ_UD2"))
+                out << ev.mid(8);
+        }
+        return out;
+    }
+    // The identification's baud digit: 3 for 2400 Bd, 5 for 9600 Bd.
+    QByteArray expectedReadout() const
+    {
+        QByteArray header = Header;
+        if (link.baud() == 9600)
+            header[4] = '5';
+        return header + readoutBlock(meter.readoutLines()) + "\r\n";
+    }
+
+    platform::VirtualTime time;
+    platform::FakePort port;
+    sim::FakePortLink link{&port};
+    sim::MBusSim meter{&link};
+    TLZQJ c;
+    Events events;
+};
+
+} // namespace
 
 // Each fault on the bus is answered by asking again (with the same frame count bit for a
 // telegram); the readout is the meter's records exactly, none twice.
@@ -161,34 +226,57 @@ TEST_F(MBusSession, FaultsAreAskedAgain)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        platform::VirtualTime time;
-        platform::FakePort p;
-        sim::FakePortLink l{&p};
-        sim::MBusSim m{&l};
-        l.setBaud(2400);
-        k.set(m.faults);
-        TLZQJ meterComponent;
-        Events e;
-        record(meterComponent, e);
-        meterComponent.setSerialPort(&p);
-        meterComponent.setWithMBus(true);
-        meterComponent.setDefaultSpeeds(false);
-        meterComponent.setComSpeed(2400);
-        meterComponent.setMBusAddr(atBasic);
-        meterComponent.setMBusNo("1");
-        meterComponent.setLZQJMode(lcmRU1);
-        meterComponent.Connect();
-        ASSERT_TRUE(time.runUntil([&] { return !meterComponent.MainTimer()->isEnabled(); }, 120000));
-        EXPECT_TRUE(e.errors.isEmpty());
-        ASSERT_EQ(e.readouts.size(), 1);
-        EXPECT_EQ(e.readouts.first(), Header + readoutBlock(m.readoutLines()) + "\r\n");
-        QList<QByteArray> req;
-        for (const QByteArray &ev : m.events()) {
-            if (ev.startsWith("REQ_UD2"))
-                req << ev.mid(8);
-        }
-        EXPECT_EQ(req, k.requests);
-        EXPECT_TRUE(e.debugContains(k.debugLine));
+        OneReadout r(2400, k.set);
+        ASSERT_TRUE(r.run());
+        EXPECT_TRUE(r.events.errors.isEmpty());
+        ASSERT_EQ(r.events.readouts.size(), 1);
+        EXPECT_EQ(r.events.readouts.first(), r.expectedReadout());
+        EXPECT_EQ(r.requests(), k.requests);
+        EXPECT_TRUE(r.events.debugContains(k.debugLine));
+    }
+}
+
+// A telegram that comes late, twice, or again after the next request answers one request only:
+// each telegram's lines are in the readout once, and no request goes out that the readout does
+// not need. (Telegram 1 is the meter's third reply; the answer time-out is 380 ms at 2400 Bd and
+// 200 ms at 9600 Bd, and the pause before a request is repeated 200 ms.)
+TEST_F(MBusSession, LateRepeatedAndStaleTelegramsAreTakenOnce)
+{
+    const char *dropped = "MBus: telegram powtórzony (numer dostępu 1) pominięty";
+    struct Case
+    {
+        const char *name;
+        int baud;
+        std::function<void(sim::MBusSim::Faults &)> set;
+        QList<QByteArray> requests;
+        const char *debugLine; // nullptr: none expected
+    } cases[] = {
+        // Whole within the pause: taken instead of asking again.
+        {"late into the pause", 9600, [](auto &f) { f.delayReply = 3; f.delayMs = 255; }, {"7B", "5B", "7B"},
+         nullptr},
+        // Beginning in the pause and ending after it: waited for, not cut off by a new request.
+        {"late into the pause, still arriving", 2400, [](auto &f) { f.delayReply = 3; f.delayMs = 520; },
+         {"7B", "5B", "7B"}, nullptr},
+        // Arriving after the repeated request: the repeat's answer and the late one are one telegram.
+        {"late past the repeated request", 2400, [](auto &f) { f.delayReply = 3; f.delayMs = 900; },
+         {"7B", "7B", "5B", "7B"}, dropped},
+        {"sent twice", 2400, [](auto &f) { f.duplicateReply = 3; }, {"7B", "5B", "7B"}, nullptr},
+        {"sent twice, fast line", 9600, [](auto &f) { f.duplicateReply = 3; }, {"7B", "5B", "7B"}, nullptr},
+        {"stale copy after the next request", 2400, [](auto &f) { f.staleCopyTelegram = 1; },
+         {"7B", "5B", "7B"}, dropped},
+        {"stale copy, fast line", 9600, [](auto &f) { f.staleCopyTelegram = 2; }, {"7B", "5B", "7B"},
+         "MBus: telegram powtórzony (numer dostępu 2) pominięty"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        OneReadout r(k.baud, k.set);
+        ASSERT_TRUE(r.run());
+        EXPECT_TRUE(r.events.errors.isEmpty());
+        ASSERT_EQ(r.events.readouts.size(), 1);
+        EXPECT_EQ(r.events.readouts.first(), r.expectedReadout());
+        EXPECT_EQ(r.requests(), k.requests);
+        if (k.debugLine)
+            EXPECT_TRUE(r.events.debugContains(QString::fromUtf8(k.debugLine)));
     }
 }
 
@@ -305,6 +393,24 @@ TEST_F(MBusSession, CommandsThatWouldBeMalformedOrMisaddressedAreRefused)
     EXPECT_EQ(port.written(), hex("68 03 03 68 53 FD BD 0D 16"));
 }
 
+// An old telegram that holds the byte E5 (here its access number) and arrives while a command
+// waits for its acknowledgement is no acknowledgement: the command is sent again.
+TEST_F(MBusSession, AnE5InsideATelegramAcknowledgesNothing)
+{
+    meter.faults.ackByteTelegram = 3;
+    meter.faults.staleCopyTelegram = 3;
+    readInRegisterMode();
+    ASSERT_EQ(meter.repliesSent(), 5); // two acknowledgements, three telegrams
+    meter.faults.dropReply = 6;        // the command's acknowledgement is lost
+    ASSERT_TRUE(c.SetMBusSpeed(2400));
+    ASSERT_TRUE(runUntilState(ms_MBusIdle));
+    EXPECT_TRUE(meter.events().contains("STALE COPY"));
+    EXPECT_EQ(meter.events().count("SPEED 2400"), 2);
+    EXPECT_TRUE(events.debugContains("Status: MBus: Ponawianie polecenia [ms_WaitForAcceptMBusCommand]"));
+    EXPECT_EQ(events.completed, QList<QByteArray>{hex("68 03 03 68 53 01 BB 0F 16")});
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
 TEST_F(MBusSession, AnUnansweredCommandEndsTheSession)
 {
     readInRegisterMode();
@@ -329,10 +435,14 @@ TEST_F(MBusSession, OnlineReadoutHandsTheTextToTheOnlineDecoder)
 {
     readInRegisterMode();
     const QByteArray kmoAfterFirst = c.KMObuff;
+    ASSERT_EQ(requests(), (QList<QByteArray>{"7B", "5B", "7B"}));
     c.ReadOnline(0x3F, 0);
     EXPECT_EQ(port.written(), hex("68 04 04 68 53 01 50 50 F4 16"));
     EXPECT_EQ(c.GetMachineState(), ms_WaitForAcceptMBusWorkMode);
     ASSERT_TRUE(vt.runUntil([&] { return onlineRecords == 1; }, 60000));
+    // The reset is a frame with the count bit clear: the readout after it begins with the bit set,
+    // whatever the readout before ended with.
+    EXPECT_EQ(requests().mid(3), (QList<QByteArray>{"7B", "5B", "7B"}));
     EXPECT_EQ(c.GetMachineState(), ms_MBusIdle);
     EXPECT_EQ(c.KMObuff, kmoAfterFirst);
     EXPECT_TRUE(events.debugContains(QString::fromLatin1(Header + c.KMObuff)));
@@ -454,30 +564,113 @@ TEST_F(MBusSession, TheCarriedStampOutlivesTheTelegram)
     EXPECT_EQ(c._mbustemp, "12:30 05-10-12");
 }
 
+namespace {
+
+// The parser's calls out: it counts the telegrams handed over; telegram lastAt is the last one.
+struct ParserHooks : ReceiveParser::Hooks
+{
+    int telegrams = 0;
+    int lastAt = 0;
+    void debugLine(const QString &) override {}
+    void rawReceived(const QByteArray &) override {}
+    bool mbusTelegram(const QByteArray &, int) override { return ++telegrams == lastAt; }
+};
+
+QByteArray longFrame(const QByteArray &user)
+{
+    QByteArray frame = hex("68") + char(user.size()) + char(user.size()) + hex("68") + user;
+    frame += char(SumBytes(user));
+    frame += char(0x16);
+    return frame;
+}
+
+} // namespace
+
 TEST(MBusReceiveParser, AFrameIsHandedOverOnce)
 {
-    struct Hooks : ReceiveParser::Hooks
-    {
-        int telegrams = 0;
-        void debugLine(const QString &) override {}
-        void rawReceived(const QByteArray &) override {}
-        bool mbusTelegram(const QByteArray &, int) override
-        {
-            ++telegrams;
-            return false;
-        }
-    } hooks;
+    ParserHooks hooks;
     LzqjFields f;
     f.FWithMBus = true;
     f.MachineState = ms_WaitForMBusTelegram;
     ReceiveParser parser(f, hooks);
-    const QByteArray user = hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00");
-    QByteArray frame = hex("68 0F 0F 68") + user;
-    frame += char(SumBytes(user));
-    frame += char(0x16);
-    parser.feed(frame);
+    parser.feed(longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00")));
     parser.feed(hex("00"));
     parser.feed(hex("E5"));
     EXPECT_EQ(hooks.telegrams, 1);
     EXPECT_TRUE(f.GotGoodTelegram);
+}
+
+// Only the single character E5 is an acknowledgement; the byte inside a long frame is not, in
+// whatever pieces the frame arrives.
+TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
+{
+    ParserHooks hooks;
+    // A telegram whose access number is E5.
+    const QByteArray frame = longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 E5 00 00 00"));
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> blocks;
+        bool ack;
+    } cases[] = {
+        {"lone", {hex("E5")}, true},
+        {"in a frame", {frame}, false},
+        {"in a frame, byte by byte", [&] {
+             QList<QByteArray> bytes;
+             for (char b : frame)
+                 bytes << QByteArray(1, b);
+             return bytes;
+         }(), false},
+        {"in the first piece of a frame", {frame.left(16), frame.mid(16)}, false},
+        {"after a frame", {frame + hex("E5")}, true},
+        {"after a frame, alone", {frame, hex("E5")}, true},
+    };
+    for (int state : {int(ms_WaitForAcceptMBusCommand), int(ms_WaitForMBusTelegram)}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.name) + " in state " + std::to_string(state));
+            LzqjFields f;
+            f.FWithMBus = true;
+            f.MachineState = state;
+            ReceiveParser parser(f, hooks);
+            for (const QByteArray &b : k.blocks)
+                parser.feed(b);
+            EXPECT_EQ(f.GotACK, k.ack);
+        }
+    }
+}
+
+// A telegram with the access number of the one taken before is dropped without touching the
+// flags; the rest of a frame cut off before it does not hide the next frame.
+TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
+{
+    ParserHooks hooks;
+    hooks.lastAt = 2;
+    auto frameWith = [](quint8 access) {
+        return longFrame(hex("08 01 72 78 56 34 12 56 36 04 02") + char(access) + hex("00 00 00 68 00 04 05"));
+    };
+    LzqjFields f;
+    f.FWithMBus = true;
+    f.MachineState = ms_WaitForMBusTelegram;
+    ReceiveParser parser(f, hooks);
+    parser.feed(frameWith(7));
+    EXPECT_EQ(hooks.telegrams, 1);
+    EXPECT_EQ(f.LastMBusAccess, 7);
+    f.GotGoodTelegram = false; // the session took it and asked for the next
+    f.t_ansiBuf.clear();
+    parser.feed(frameWith(7));
+    EXPECT_EQ(hooks.telegrams, 1);
+    EXPECT_FALSE(f.GotGoodTelegram);
+    EXPECT_FALSE(f.GotBadTelegram);
+    // The tail of a frame cut off by the request (holding a 68 that starts no frame), then
+    // the answer.
+    parser.feed(frameWith(7).mid(10) + frameWith(8));
+    EXPECT_EQ(hooks.telegrams, 2);
+    EXPECT_TRUE(f.GotGoodTelegram);
+    EXPECT_TRUE(f.WasLastTelegram);
+    EXPECT_EQ(f.LastMBusAccess, 8);
+    // Come again while the telegram just taken waits for the session: the flags stay.
+    parser.feed(frameWith(8));
+    EXPECT_EQ(hooks.telegrams, 2);
+    EXPECT_TRUE(f.GotGoodTelegram);
+    EXPECT_TRUE(f.WasLastTelegram);
 }

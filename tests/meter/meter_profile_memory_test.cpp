@@ -166,10 +166,41 @@ TEST_F(ProfileMemory, LzqmRing)
 TEST_F(ProfileMemory, LgzDaysByRange)
 {
     MeterProfileMemory m(config(Family::Lgz));
-    EXPECT_EQ(m.answer("R2C001()"), QByteArray("0.9.1(12:07:00)\r\n0.9.2(210310)"));
+    // The clock register of the /LGZ family: yymmddhhmmss in one value.
+    EXPECT_EQ(m.answer("R2C001()"), QByteArray("C001(210310120700)"));
+    EXPECT_EQ(m.answer("R50.9.1()"), QByteArray("0.9.1(12:07:00)"));
     const QByteArray day = *m.answer("R5P.01(02103042359;02103060001)");
     EXPECT_TRUE(day.startsWith("P.01(02103050000)"));
     EXPECT_EQ(lines(day), 1 + 97); // 00:00 to 00:00 of the next day
     EXPECT_EQ(m.answer("R5P.01(02001042359;02001060001)"), QByteArray("(ERROR)"));
     EXPECT_EQ(m.answer("R5P.01(2103042359;2103060001)"), QByteArray("(ERROR)"));
+}
+
+TEST_F(ProfileMemory, AnswerFaultsHitTheNthQuestionOfTheirKindAndARepeatIsAnsweredAgain)
+{
+    MeterProfileMemory m(config(Family::Lgz));
+    using M = MeterProfileMemory;
+    m.addFault({M::Asked::Block, 2, M::Fault::Lost, 0});
+    m.addFault({M::Asked::Clock, 1, M::Fault::Late, 5500});
+    m.addFault({M::Asked::MeterNumber, 1, M::Fault::Twice, 400});
+    const QByteArray day1 = "R5P.01(02103072359;02103090001)", day2 = "R5P.01(02103090014;02103100001)";
+    const auto clock = m.reply("R2C001()");
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->laterMs, 5500);
+    EXPECT_EQ(clock->text, "C001(210310120700)");
+    EXPECT_EQ(m.reply("R2C001()")->laterMs, 0); // asked again: answered as usual
+    const auto number = m.reply("R2D110()");
+    EXPECT_EQ(number->copies, 2);
+    EXPECT_EQ(number->copyAfterMs, 400);
+    EXPECT_EQ(number->text, "D110(00012345678)");
+    EXPECT_EQ(m.reply(day1)->copies, 1);
+    const auto lost = m.reply(day2);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->copies, 0);
+    EXPECT_TRUE(lost->text.startsWith("P.01(02103090015)"));
+    const auto again = m.reply(day2);
+    EXPECT_EQ(again->copies, 1);
+    EXPECT_EQ(again->text, lost->text);
+    // A question the memory does not know is no question of a kind.
+    EXPECT_FALSE(m.kindOf("R1XYZ()").has_value());
 }

@@ -11,7 +11,7 @@ TEST(MeterTexts, ResultCodes)
     EXPECT_EQ(GetMainResultStr(lePortIsBusy), QStringLiteral("Wybrany port szeregowy jest już otwarty !"));
     EXPECT_EQ(GetMainResultStr(leDebrisOnLine), QStringLiteral("Śmieci na linii"));
     EXPECT_EQ(GetMainResultStr(leMachineWatchDogError), QStringLiteral("???"));
-    EXPECT_EQ(GetMainResultStr(leSocketError), QStringLiteral("???"));
+    EXPECT_EQ(GetMainResultStr(leSocketError), QStringLiteral("Błąd: Błąd połączenia TCP/IP"));
     EXPECT_EQ(GetMainResultStr(-50), QStringLiteral("???"));
     EXPECT_EQ(GetMainResultStr(9), QStringLiteral("???"));
     EXPECT_EQ(GetMainResultStr(10), GetMainResultStr(0));

@@ -333,6 +333,16 @@ TEST_F(ProfileReadout, LgzFamilyDayByDayAfterSignOn)
     EXPECT_EQ(days[1], "R5P.01(" + stamp(from.addDays(1), "0014") + ";" + stamp(from.addDays(2), "0001") + ")");
     EXPECT_EQ(events.readouts.first().count("P.01("), 3);
     EXPECT_TRUE(events.errors.isEmpty());
+    // The clock came in the "C001(" register (yymmddhhmmss) and is delivered as time and date.
+    EXPECT_EQ(memory->commands().count("R2C001()"), 1);
+    const QByteArray text = events.readouts.first();
+    const qsizetype time = text.indexOf("0.9.1(");
+    const qsizetype date = text.indexOf("0.9.2(");
+    ASSERT_GE(time, 0);
+    ASSERT_GE(date, 0);
+    EXPECT_TRUE(QTime::fromString(QString::fromLatin1(text.mid(time + 6, 8)), QStringLiteral("hh:mm:ss")).isValid());
+    EXPECT_EQ(text.mid(time + 14, 1), ")");
+    EXPECT_EQ(text.mid(date + 6, 9), vt.now().date().toString(QStringLiteral("yy-MM-dd")).toLatin1() + ")");
 }
 
 TEST_F(ProfileReadout, LgzFamilyOnlyDaysWithoutDataIsNoReadout)
@@ -410,4 +420,266 @@ TEST_F(ProfileReadout, OlderNumberingClockJumpingTwoPeriodsMovesTheIndexByTwo)
     EXPECT_EQ(lines.size(), 105);
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_TRUE(lines.last().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
+}
+
+// ----------------------------------------------------------------------------------------------
+// One answer late, delivered twice or lost, at a block, at a clock question and at the meter
+// number's question, for each family: the readout ends exact (every record once, in order) or
+// with an error, and never stalls.
+
+namespace {
+
+using Asked = sim::MeterProfileMemory::Asked;
+using Fault = sim::MeterProfileMemory::Fault;
+
+struct FaultCase
+{
+    Family family;
+    Asked asked;
+    int nth;          // which question of its kind
+    Fault fault;
+    double timeOuts;  // Late: how many answer time-outs late
+    int copyAfterMs;  // Twice: the copy this much after the answer
+};
+
+const char *familyName(Family f)
+{
+    switch (f) {
+    case Family::Older: return "Older";
+    case Family::Obis: return "Obis";
+    case Family::Lzqj: return "Lzqj";
+    case Family::Lzqm: return "Lzqm";
+    case Family::Lgz: return "Lgz";
+    }
+    return "";
+}
+
+std::string caseName(const ::testing::TestParamInfo<FaultCase> &info)
+{
+    const FaultCase &k = info.param;
+    std::string s = familyName(k.family);
+    s += k.asked == Asked::Block ? "Block" : k.asked == Asked::Clock ? "Clock" : "MeterNumber";
+    switch (k.fault) {
+    case Fault::Late: s += "Late" + std::to_string(int(k.timeOuts * 10)) + "Tenths"; break;
+    case Fault::Twice: s += "Twice" + std::to_string(k.copyAfterMs) + "ms"; break;
+    case Fault::Lost: s += "Lost"; break;
+    }
+    return s;
+}
+
+std::vector<FaultCase> faultCases()
+{
+    struct Where
+    {
+        Family family;
+        Asked asked;
+        int nth;
+    };
+    // The second block; the clock question before a block for the older numbering, else the
+    // first; the number asked at sign-on.
+    const Where wheres[] = {
+        {Family::Older, Asked::Block, 2},  {Family::Older, Asked::Clock, 2},      {Family::Obis, Asked::Block, 2},
+        {Family::Obis, Asked::Clock, 1},   {Family::Obis, Asked::MeterNumber, 1}, {Family::Lzqj, Asked::Block, 2},
+        {Family::Lzqj, Asked::Clock, 1},   {Family::Lzqm, Asked::Block, 2},       {Family::Lzqm, Asked::Clock, 1},
+        {Family::Lgz, Asked::Block, 2},    {Family::Lgz, Asked::Clock, 1},        {Family::Lgz, Asked::MeterNumber, 1},
+    };
+    std::vector<FaultCase> out;
+    for (const Where &w : wheres) {
+        out.push_back({w.family, w.asked, w.nth, Fault::Late, 1.1, 0});
+        out.push_back({w.family, w.asked, w.nth, Fault::Late, 2.0, 0});
+        out.push_back({w.family, w.asked, w.nth, Fault::Twice, 0, 50});
+        out.push_back({w.family, w.asked, w.nth, Fault::Twice, 0, 400});
+        out.push_back({w.family, w.asked, w.nth, Fault::Lost, 0, 0});
+    }
+    return out;
+}
+
+class ProfileAnswerFaults : public ProfileReadout, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    // The time the engine gives the faulty question's answer, as it stands when it is asked.
+    int answerTimeOut() const
+    {
+        const FaultCase &k = GetParam();
+        if (k.asked == Asked::MeterNumber)
+            return 3000;
+        if (k.family == Family::Lgz && k.asked == Asked::Clock)
+            return 2000;
+        return int(c.WatchDogInterval());
+    }
+
+    void attachWithFault(const sim::MeterProfileMemory::Config &cfg)
+    {
+        const FaultCase &k = GetParam();
+        memory = std::make_unique<sim::MeterProfileMemory>(cfg);
+        sim::MeterProfileMemory::AnswerFault f;
+        f.asked = k.asked;
+        f.nth = k.nth;
+        f.fault = k.fault;
+        f.ms = k.fault == Fault::Late ? 1 : k.copyAfterMs;
+        memory->addFault(f);
+        meter.attachMemoryAnswers([this, k](const QByteArray &code, const QByteArray &data) {
+            std::optional<sim::MeterSim::MemoryAnswer> out;
+            if (auto r = memory->reply(code + data)) {
+                if (r->laterMs > 0) // late by a share of the time-out in force
+                    r->laterMs = int(k.timeOuts * answerTimeOut());
+                out = sim::MeterSim::MemoryAnswer{r->text, r->laterMs, r->copies, r->copyAfterMs};
+            }
+            return out;
+        });
+    }
+
+    // The stamps heading the day blocks of code, and the value lines under them.
+    static void dayBlocks(const QByteArray &text, const QByteArray &code, QList<QByteArray> *heads, int *values)
+    {
+        *values = 0;
+        const qsizetype first = text.indexOf(code + "(");
+        if (first < 0)
+            return;
+        for (const QByteArray &line : text.mid(first).split('\n')) {
+            if (line.startsWith(code + "("))
+                *heads << line.mid(code.size() + 1, line.indexOf(')') - code.size() - 1);
+            else if (line.startsWith('('))
+                ++*values;
+        }
+    }
+
+    static bool strictlyAscending(const QList<QByteArray> &stamps)
+    {
+        for (qsizetype i = 1; i < stamps.size(); ++i)
+            if (!(stamps[i - 1] < stamps[i]))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_P(ProfileAnswerFaults, EndsExactOrWithAnError)
+{
+    const FaultCase &k = GetParam();
+    const QDate today = vt.now().date();
+    bool ended = false;
+    switch (k.family) {
+    case Family::Older:
+        attachWithFault(olderMeter(vt.now()));
+        ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
+        ended = readProfile(0, today.addDays(-3), today.addDays(-3));
+        break;
+    case Family::Obis:
+        attachWithFault(memoryOf(k.family, vt.now()));
+        if (!signOn("MRV5PELQ-1234567-VP05.10")) {
+            // The number's question failed the sign-on: that is an end with an error.
+            ended = runToEnd();
+            break;
+        }
+        ended = readProfile(0, today.addDays(-3), today.addDays(-1));
+        break;
+    case Family::Lzqj:
+    case Family::Lzqm:
+        attachWithFault(memoryOf(k.family, vt.now()));
+        c.setMeterType(mtEMH);
+        ASSERT_TRUE(signOn(k.family == Family::Lzqj ? "EMH5LZQJ-12345678-V3.10" : "EMH5LZQM-12345678-V3.10"));
+        ended = k.family == Family::Lzqj ? readProfile(0, today.addDays(-5), today.addDays(-3))
+                                         : readProfile(8, QDate(), QDate());
+        break;
+    case Family::Lgz:
+        attachWithFault(memoryOf(k.family, vt.now()));
+        meter.setIdentification("LGZ5ZMD4104100.B23");
+        c.setMeterType(mtLGZ);
+        c.setDateFrom(today.addDays(-3));
+        c.setDateTo(today.addDays(-1));
+        c.setLZQJMode(lcm24);
+        c.Connect();
+        ended = runToEnd(300000);
+        break;
+    }
+    const std::string log = events.debug.join('\n').toStdString();
+    ASSERT_TRUE(ended) << "the session stalled\n" << log;
+    if (k.fault != Fault::Twice) {
+        // The fault was felt: the question went unanswered for its time-out and was asked again.
+        const QList<QByteArray> asked = memory->commands();
+        bool resent = false;
+        for (qsizetype i = 1; i < asked.size(); ++i)
+            resent = resent || (asked[i] == asked[i - 1] && memory->kindOf(asked[i]) == k.asked);
+        EXPECT_TRUE(resent) << "WatchDogInterval " << c.WatchDogInterval();
+    }
+    for (int code : events.errors)
+        EXPECT_NE(TCustomLZQJ::GetMainResultStr(code), QStringLiteral("???")) << code;
+    if (!events.errors.isEmpty()) {
+        EXPECT_TRUE(events.readouts.isEmpty()) << "a readout beside an error";
+        return;
+    }
+    ASSERT_EQ(events.readouts.size(), 1) << log;
+    const QByteArray text = events.readouts.first();
+    QList<QByteArray> heads;
+    int values = 0;
+    switch (k.family) {
+    case Family::Older: {
+        const auto lines = records(text);
+        QList<QByteArray> stamps;
+        for (const QByteArray &l : lines)
+            stamps << l.mid(1, l.indexOf(')') - 1);
+        EXPECT_EQ(lines.size(), 105) << log;
+        EXPECT_TRUE(strictlyAscending(stamps)) << text.toStdString();
+        break;
+    }
+    case Family::Obis:
+        dayBlocks(text, "P.01", &heads, &values);
+        EXPECT_EQ(heads.size(), 3) << text.toStdString();
+        EXPECT_EQ(values, 3 * 96) << text.toStdString();
+        break;
+    case Family::Lzqj:
+        dayBlocks(text, "P.P", &heads, &values);
+        EXPECT_EQ(heads.size(), 4) << text.toStdString();
+        EXPECT_EQ(values, 4 * 96) << text.toStdString();
+        break;
+    case Family::Lzqm: {
+        QList<QByteArray> stamps;
+        for (const QByteArray &line : text.split('\n')) {
+            const qsizetype semi = line.indexOf(';');
+            const qsizetype open = line.lastIndexOf('(', semi);
+            if (semi > 0 && open >= 0)
+                stamps << line.mid(open + 1, semi - open - 1);
+        }
+        EXPECT_EQ(stamps.size(), 8) << text.toStdString();
+        EXPECT_TRUE(strictlyAscending(stamps)) << text.toStdString();
+        break;
+    }
+    case Family::Lgz:
+        dayBlocks(text, "P.01", &heads, &values);
+        EXPECT_EQ(heads.size(), 3) << text.toStdString();
+        EXPECT_EQ(values, 97 + 96 + 96) << text.toStdString();
+        break;
+    }
+    EXPECT_TRUE(strictlyAscending(heads)) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ProfileAnswerFaults, ::testing::ValuesIn(faultCases()), caseName);
+
+TEST_F(ProfileReadout, MeterTooSlowForTheNumbersQuestionFailsSoonWithItsError)
+{
+    // A meter that takes 3 s over every answer from the number's question on (the standard
+    // allows 1.5 s): each answer comes as the question is asked again. The sign-on ends with the
+    // number's error soon, with no number taken from another answer and no readout.
+    attach(memoryOf(Family::Obis, vt.now()));
+    qint64 asked = -1;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, [&](const QByteArray &command) {
+        if (command == "R1L()" && asked < 0) {
+            asked = platform::tickCount();
+            meter.setReactionMs(3000);
+        }
+    });
+    meter.setIdentification("MRV5PELQ-1234567-VP05.10");
+    c.setLZQJMode(lcm24);
+    c.setDateFrom(vt.now().date().addDays(-1));
+    c.setDateTo(vt.now().date().addDays(-1));
+    c.Connect();
+    ASSERT_TRUE(runToEnd(120000));
+    ASSERT_GE(asked, 0);
+    EXPECT_LT(platform::tickCount() - asked, 30000);
+    EXPECT_EQ(events.errors, QList<int>{leNoNumber});
+    EXPECT_NE(TCustomLZQJ::GetMainResultStr(leNoNumber), QStringLiteral("???"));
+    EXPECT_EQ(events.connects, 0);
+    EXPECT_TRUE(events.readouts.isEmpty());
 }

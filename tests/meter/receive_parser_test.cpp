@@ -107,7 +107,8 @@ TEST_F(Parser, NoiseBeforeTheIdentificationIsLeftOutOfTheHeader)
 TEST_F(Parser, AMarkerWithoutAWholeMessageBehindItKeepsTheMessageFound)
 {
     in(ms_WaitForConnectPalkaZapalka);
-    // The second marker stands in noise after the message, with no CR LF after it.
+    // The second marker stands in noise after the message, with no CR LF after it. The header
+    // is the message alone, through its CR LF.
     struct Case
     {
         TLZQJLT type;
@@ -115,12 +116,16 @@ TEST_F(Parser, AMarkerWithoutAWholeMessageBehindItKeepsTheMessageFound)
         const char *header;
     };
     const Case cases[] = {
-        {mtEMH, "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15", "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15"},
-        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/LGZ", "/MRV5KMO-1-VP01.62\r\n/LGZ"},
-        {mtLGZ, "/EMH5LZQJ-1\r\n/ABB5", "/EMH5LZQJ-1\r\n/ABB5"},
-        {mtLGZ, "/ABB5A1700\r\n/EMH5", "/ABB5A1700\r\n/EMH5"},
+        {mtEMH, "/EMH5000012345\r\nzz/MRV5xRU-1-VP04.15", "/EMH5000012345\r\n"},
+        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/LGZ", "/MRV5KMO-1-VP01.62\r\n"},
+        {mtLGZ, "/EMH5LZQJ-1\r\n/ABB5", "/EMH5LZQJ-1\r\n"},
+        {mtLGZ, "/ABB5A1700\r\n/EMH5", "/ABB5A1700\r\n"},
         // Both whole: the later marker in the order of the rules wins.
         {mtMRV, "/EMH5LZQJ-1\r\n/MRV5KMO\r\n", "/MRV5KMO\r\n"},
+        // The message twice (a repeated sign-on answered twice, a line that doubles it): once.
+        {mtMRV, "/MRV5KMO-1-VP01.62\r\n/MRV5KMO-1-VP01.62\r\n", "/MRV5KMO-1-VP01.62\r\n"},
+        {mtLGZ, "/LGZ5ZMR4104100.B23\r\n/LGZ5ZMR4104100.B23\r\n", "/LGZ5ZMG4104100.B23\r\n"},
+        {mtMRVOBIS, "/MRV5OKW-1\r\nzz/MRV5OKW-1\r\n", "/MRV5OKW-1\r\n"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.answer);
@@ -358,6 +363,54 @@ TEST_F(Parser, MeterNumbersOfForeignMeters)
     feed(QByteArray(1, char(xorBytes("C.1.0(12345678901234)\x03"))));
     EXPECT_TRUE(f.GotVDEWNumber);
     EXPECT_EQ(f.VDEWNR, "12345678901234");
+}
+
+TEST_F(Parser, ClockRegistersOfForeignMeters)
+{
+    // 24 December 2023, 15:30:00 in the /LGZ family's "C001(" register.
+    const struct Case
+    {
+        const char *name;
+        int state;
+        const char *family; // "ZMD", "ABB", "APA"
+        QByteArray answer;
+        bool time, date;
+        QByteArray zmdTime, zmdDate;
+    } cases[] = {
+        {"C001 gives time and date", ms_GetZMDTime, "ZMD", block("C001(231224153000)"), true, true,
+         "0.9.1(15:30:00)", "0.9.2(23-12-24)"},
+        {"C001 split before its block check", ms_GetZMDTime, "ZMD", QByteArray("\x02" "C001(231224153000)\x03"), false,
+         false, "", ""},
+        {"C001 under a wrong block check", ms_GetZMDTime, "ZMD",
+         QByteArray("\x02" "C001(231224153001)\x03") + char(xorBytes("C001(231224153000)\x03")), false, false, "", ""},
+        {"C001 without twelve digits", ms_GetZMDTime, "ZMD", block("C001(2312241530)"), false, false, "", ""},
+        {"C001 outside the time question", ms_GetZMDDate, "ZMD", block("C001(231224153000)"), false, false, "", ""},
+        {"six-digit time gets its colons", ms_GetZMDTime, "ZMD", block("0.9.1(153000)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an /LGZ time with its colons stays", ms_GetZMDTime, "ZMD", block("0.9.1(15:30:00)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an /LGZ time of five digits is no time", ms_GetZMDTime, "ZMD", block("0.9.1(15300)"), false, false, "", ""},
+        {"six-digit date gets its dashes", ms_GetZMDDate, "ZMD", block("0.9.2(231224)"), false, true, "",
+         "0.9.2(23-12-24)"},
+        {"an /ABB time is taken as it is", ms_GetZMDTime, "ABB", block("0.9.1(15:30:00)"), true, false,
+         "0.9.1(15:30:00)", ""},
+        {"an APA date is taken as it is", ms_GetZMDDate, "APA", block("0.9.2(23-12-24)"), false, true, "",
+         "0.9.2(23-12-24)"},
+        {"a profile block is no clock", ms_GetZMDTime, "ZMD", block("P.01(02312240015)(00)(15)"), false, false, "", ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        in(k.state, lcm24);
+        reset();
+        f.ZMD = QByteArray(k.family) == "ZMD";
+        f.ABB = QByteArray(k.family) == "ABB";
+        f.APA = QByteArray(k.family) == "APA";
+        feed(k.answer);
+        EXPECT_EQ(f.GotZMDTime, k.time);
+        EXPECT_EQ(f.GotZMDDate, k.date);
+        EXPECT_EQ(f.ZMDTIME, k.zmdTime);
+        EXPECT_EQ(f.ZMDDATE, k.zmdDate);
+    }
 }
 
 TEST_F(Parser, ANumberUnderAWrongBlockCheckIsNotTaken)

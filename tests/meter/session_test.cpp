@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <ostream>
 #include <stdexcept>
 
 using namespace meter;
@@ -37,6 +39,61 @@ TEST_F(Session, ADamagedReadoutIsDeliveredMarkedAndReported)
     EXPECT_TRUE(events.debugContains("*  CRC ERROR [ms_WaitForData] *"));
     EXPECT_EQ(GetMainResultStr(events.errors.first()), QStringLiteral("Błąd: Błąd CRC w odebranych danych"));
 }
+
+namespace {
+
+// Whether a line of the log reports the given bytes as dropped by the given state.
+bool droppedLogged(const Events &events, const QByteArray &bytes, const QString &tag)
+{
+    return std::any_of(events.debug.cbegin(), events.debug.cend(), [&](const QString &line) {
+        return line.startsWith(QStringLiteral("Status: Pominięto ")) && line.contains(QString::fromLatin1(bytes)) &&
+               line.endsWith(QStringLiteral("[%1]").arg(tag));
+    });
+}
+
+// One reply the line brings twice, back to back, and how the copy shows in the log: what is
+// left of it and the state that dropped it.
+struct DoubledReply
+{
+    int reply;
+    bool data; // the data block, else the identification
+    const char *copy; // of the identification
+    const char *tag;
+};
+
+void PrintTo(const DoubledReply &k, std::ostream *os) { *os << "reply " << k.reply; }
+
+// The readout holds each message once, with its good block check; the copy is logged as dropped.
+void expectEachMessageOnce(const Events &events, const sim::MeterSim &meter, const DoubledReply &k)
+{
+    EXPECT_TRUE(events.errors.isEmpty());
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_TRUE(events.crcs.first());
+    const QByteArray block = readoutBlock(meter.readoutLines());
+    EXPECT_EQ(events.readouts.first(), "/MRV5KMO-12345678-VP01.62\r\n\r\n" + block + "\r\n");
+    EXPECT_TRUE(droppedLogged(events, k.data ? block : QByteArray(k.copy), QString::fromLatin1(k.tag)));
+}
+
+} // namespace
+
+class SessionRepliedTwice : public MeterSession, public ::testing::WithParamInterface<DoubledReply>
+{
+};
+
+TEST_P(SessionRepliedTwice, TheReadoutHoldsEachMessageOnce)
+{
+    meter.faults.duplicateReply = GetParam().reply;
+    c.setLZQJMode(lcmFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    expectEachMessageOnce(events, meter, GetParam());
+}
+
+// The copy of the identification comes at the sign-on speed after the switch to 9600 baud,
+// mangled in front, and meets the data wait.
+INSTANTIATE_TEST_SUITE_P(IdentificationAndData, SessionRepliedTwice,
+                         ::testing::Values(DoubledReply{1, false, "-12345678-VP01.62\r\n", "ms_WaitForData"},
+                                           DoubledReply{2, true, "", "ms_WaitForData"}));
 
 TEST_F(Session, AReadoutSplitIntoSingleBytesIsReadWhole)
 {
@@ -264,25 +321,80 @@ TEST_F(TestReadout, TransparentModuleOverGprsReadsTheUserTable)
     EXPECT_FALSE(socket.isOpen());
 }
 
-TEST_F(TestReadout, APeerThatClosesWithinFiveSecondsIsASocketErrorLaterOnlyAnEnd)
+// The module hangs up in the middle of a readout: within 5 s of the connection (while the link
+// is being synchronised) and later (while the meter is being read). Either way the owner hears
+// of an error with its text, and of the end.
+TEST_F(TestReadout, APeerThatClosesMidSessionEndsItWithAnError)
 {
-    c.Connect();
-    vt.advance(250 + 4000); // connected at the first tick; 4 s later the module hangs up
-    link.drop();
-    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
-    EXPECT_EQ(events.errors, QList<int>{leSocketError});
-    EXPECT_TRUE(events.debugContains("Delay disconnect [CSDisconnect]"));
-
-    Events later;
-    record(c, later);
-    c.OnModemConnect = nullptr;
-    c.Connect();
-    vt.advance(250 + 6000);
-    link.drop();
-    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
-    EXPECT_TRUE(later.errors.isEmpty());
-    EXPECT_EQ(later.disconnects, 1);
+    meter.setReactionMs(1500); // the readout is still running 8 s after the connection
+    struct Case
+    {
+        qint64 afterMs;
+        int error;
+        QString text;
+    };
+    for (const Case &k : {Case{3000, leSocketError, QStringLiteral("Błąd: Błąd połączenia TCP/IP")},
+                          Case{8000, leDisconnect, QStringLiteral("Błąd: Rozłączenie")}}) {
+        SCOPED_TRACE(k.afterMs);
+        Events run;
+        record(c, run);
+        c.OnModemConnect = [&run](TCustomLZQJ *sender) {
+            ++run.modemConnects;
+            sender->ReadByModem();
+        };
+        qint64 connectedAt = -1;
+        const QMetaObject::Connection watch =
+            QObject::connect(&socket, &platform::Port::connected, &c, [&] { connectedAt = vt.tickCount(); });
+        c.Connect();
+        ASSERT_TRUE(vt.runUntil([&] { return connectedAt >= 0; }, 10000));
+        vt.advance(k.afterMs);
+        ASSERT_TRUE(run.readouts.isEmpty());
+        ASSERT_EQ(run.modemConnects, k.afterMs > 6000 ? 1 : 0); // the meter dialogue had begun
+        link.drop();
+        ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+        EXPECT_EQ(run.errors, QList<int>{k.error});
+        EXPECT_EQ(GetMainResultStr(k.error), k.text);
+        EXPECT_GE(run.disconnects, 1);
+        EXPECT_TRUE(run.readouts.isEmpty());
+        EXPECT_EQ(run.debugContains("Delay disconnect [CSDisconnect]"), k.error == leSocketError);
+        EXPECT_EQ(run.debugContains("Error: leDisconnect [CSDisconnect]"), k.error == leDisconnect);
+        QObject::disconnect(watch);
+    }
 }
+
+// A module that hangs up once the readout is in, while the session ends, reports nothing more.
+TEST_F(TestReadout, APeerThatClosesAfterTheReadoutIsNoError)
+{
+    c.OnMeterReaded = [this](TCustomLZQJ *, const QByteArray &dane, bool crc) {
+        events.readouts << dane;
+        events.crcs << crc;
+        link.drop();
+    };
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_TRUE(events.crcs.first());
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_GE(events.disconnects, 1);
+}
+
+// Over TCP both copies of a reply come in one go.
+class TestReadoutRepliedTwice : public TestReadout, public ::testing::WithParamInterface<DoubledReply>
+{
+};
+
+TEST_P(TestReadoutRepliedTwice, TheReadoutHoldsEachMessageOnce)
+{
+    meter.faults.duplicateReply = GetParam().reply;
+    c.Connect();
+    ASSERT_TRUE(vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 120000));
+    expectEachMessageOnce(events, meter, GetParam());
+}
+
+// Reply 1 answers the addressed call, 2 is the identification, 3 the data block.
+INSTANTIATE_TEST_SUITE_P(IdentificationAndData, TestReadoutRepliedTwice,
+                         ::testing::Values(DoubledReply{2, false, "/MRV5KMO-12345678-VP01.62\r\n", "ms_AcceptWorkMode"},
+                                           DoubledReply{3, true, "", "ms_WaitForData"}));
 
 TEST_F(TestReadout, SocketErrorsRebuildTheSocketFiveTimesThenAreReported)
 {

@@ -46,6 +46,7 @@ TEST_F(TextTableTest, BothLanguagesHaveTheirWording)
         {97, "Programuj", "Programm"},
         {140, "serwer HTTP", "serwer HTTP"},
         {79, "Port\r\nTCP", "TCP\r\nPort"},
+        {40, "Aktywacja funkcji kontroli sieci:", "Enable network control:"},
     };
     for (const Case &c : cases) {
         setLanguage(LangPolish);

@@ -330,15 +330,21 @@ TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
         const char *name;
         int sim::KxModuleSim::Faults::*fault; // spoils the reply to block 01
         QByteArray strayBefore;              // or these bytes go just before it
-        bool atOnce;
+        const char *memoLine; // the line that tells why it was asked for at once
     };
     const Case cases[] = {
-        {"dropped", &sim::KxModuleSim::Faults::dropReply, {}, false},
-        {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, {}, false},
-        {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, {}, true},
+        {"dropped", &sim::KxModuleSim::Faults::dropReply, {}, nullptr},
+        {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, {}, nullptr},
+        {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, {}, "CRC ERROR ponawiam >AA0100010155A4AA"},
+        {"bad type", &sim::KxModuleSim::Faults::badTypeReply, {}, "frType ramka ponawiam >AA0100010155A4AA"},
+        {"bad length", &sim::KxModuleSim::Faults::badLengthReply, {}, "frLength ramka ponawiam >AA0100010155A4AA"},
         // A start byte, a reply type and a length longer than what follows: nothing can be
         // taken until the buffer is cleared for the re-send.
-        {"stray start with a long length", nullptr, QByteArray::fromHex("aa0400aa55"), false},
+        {"stray start with a long length", nullptr, QByteArray::fromHex("aa0400aa55"), nullptr},
+        // A start byte, a reply type and a length no reply has: the reply behind it is taken,
+        // and its repetition is dropped.
+        {"stray start with a length no reply has", nullptr, QByteArray::fromHex("aa04aa5513"),
+         "frLength ramka ponawiam >AA0100010155A4AA"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,11 +366,16 @@ TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
         QObject::disconnect(stray);
         const QList<qint64> reads = ticksOf("01 01", before);
         ASSERT_EQ(reads.size(), 2);
-        if (c.atOnce)
+        if (c.memoLine)
             EXPECT_LT(reads[1] - reads[0], 100);
         else
             EXPECT_GT(reads[1] - reads[0], ConfigSession::ReplyWaitMs);
-        EXPECT_EQ(c.atOnce, host.memo.contains("CRC ERROR ponawiam >AA0100010155A4AA"));
+        for (const char *line : {"CRC ERROR ponawiam >", "frType ramka ponawiam >", "frLength ramka ponawiam >"}) {
+            const auto shown = host.memo.filter(QString::fromLatin1(line));
+            EXPECT_EQ(shown, c.memoLine && QByteArray(c.memoLine).startsWith(line) ? QStringList{c.memoLine} : QStringList())
+                << line;
+        }
+        EXPECT_TRUE(messages().isEmpty());
         EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
         session.btnEndClick();
         ASSERT_TRUE(ended());
@@ -446,6 +457,33 @@ TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
     ASSERT_TRUE(ended(5000)); // no reply wait: each damaged reply is asked for again at once
     EXPECT_EQ(requests(), QStringList(5, "01 00"));
     EXPECT_EQ(messages(), QStringList{TooManyTries});
+}
+
+TEST_F(Session, DamagedHeadersAreAskedForAgainTenTimesThenTheTechnicianIsTold)
+{
+    // Every reply after the wake-up answer comes with a damaged type, or a damaged length.
+    for (int sim::KxModuleSim::Faults::*fault : {&sim::KxModuleSim::Faults::badTypeReply,
+                                                 &sim::KxModuleSim::Faults::badLengthReply}) {
+        module.faults = {};
+        dialogs.clear();
+        const int before = int(module.requests().size());
+        QMetaObject::Connection spoil = QObject::connect(
+            &module, &sim::KxModuleSim::requestReceived, [&] { module.faults.*fault = module.repliesSent() + 1; });
+        start(0);
+        ASSERT_TRUE(vt.runUntil([&] { return !messages().isEmpty(); }, 10000));
+        vt.advance(50); // the last send reaches the module
+        // Eleven sends of the request, each right after the damaged reply to the one before;
+        // the session is kept.
+        EXPECT_EQ(requests().mid(before), QStringList(11, "01 00"));
+        EXPECT_EQ(messages(), QStringList{host.text(103)});
+        EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
+        EXPECT_TRUE(session.isRunning());
+        // No more at once: the reply wait decides, and the request has had its tries.
+        ASSERT_TRUE(ended(ConfigSession::ReplyWaitMs + 1000));
+        EXPECT_EQ(requests().mid(before), QStringList(11, "01 00"));
+        EXPECT_EQ(messages(), QStringList({host.text(103), TooManyTries}));
+        QObject::disconnect(spoil);
+    }
 }
 
 TEST_F(Session, ModuleClosingTheConnectionEndsEverything)

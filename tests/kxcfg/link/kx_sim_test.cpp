@@ -132,3 +132,80 @@ TEST_F(KxSim, FirmwarePiecesLandAtTheirAddresses)
     EXPECT_EQ(module.firmwareImage(), QByteArray("abcd"));
     EXPECT_TRUE(module.firmwareErased());
 }
+
+// ---------------------------------------------------------------------------------------------
+// The channel to the meter port
+
+class KxSimMeterChannel : public KxSim
+{
+protected:
+    QByteArray toMeter;
+    QList<sim::KxModuleSim::ChannelEnd> ends;
+
+    void SetUp() override
+    {
+        KxSim::SetUp();
+        module.toMeterPort = [this](const QByteArray &bytes) { toMeter += bytes; };
+        QObject::connect(&module, &sim::KxModuleSim::meterChannelClosed,
+                         [this](sim::KxModuleSim::ChannelEnd why) { ends.append(why); });
+        exchange("ENTERCONFIG");
+        ASSERT_EQ(request(frame::Command, QByteArray::fromHex("0C")).value(0).type, frame::Accepted);
+        ASSERT_TRUE(module.meterChannelOpen());
+    }
+};
+
+TEST_F(KxSimMeterChannel, EndsAfterTwelveSecondsWithoutTrafficEitherWay)
+{
+    using End = sim::KxModuleSim::ChannelEnd;
+    EXPECT_TRUE(exchange("/?12345678!\r\n").isEmpty());
+    EXPECT_EQ(toMeter, QByteArray("/?12345678!\r\n"));
+    // The meter's answers keep the channel open as the configurator's bytes do.
+    vt.advance(11000);
+    module.fromMeterPort("/LGZ5ZMD4104100.B23\r\n");
+    vt.advance(11000);
+    EXPECT_EQ(port.readAll(), QByteArray("/LGZ5ZMD4104100.B23\r\n"));
+    EXPECT_TRUE(module.meterChannelOpen());
+    EXPECT_TRUE(ends.isEmpty());
+    vt.advance(1000);
+    EXPECT_FALSE(module.meterChannelOpen());
+    EXPECT_EQ(ends, QList<End>{End::Idle});
+    // The module has left configuration mode with it: a frame is no longer answered, and the
+    // meter is not heard any more.
+    toMeter.clear();
+    EXPECT_TRUE(request(frame::Read, QByteArray(1, '\0')).isEmpty());
+    EXPECT_TRUE(toMeter.isEmpty());
+    module.fromMeterPort("late");
+    vt.advance(50);
+    EXPECT_TRUE(port.readAll().isEmpty());
+    // A new session wakes it.
+    EXPECT_EQ(exchange("ENTERCONFIG").value(0).type, frame::Accepted);
+    EXPECT_EQ(request(frame::Read, QByteArray(1, '\0')).value(0).data.size(), 81);
+}
+
+TEST_F(KxSimMeterChannel, TheWakeUpWordEndsItAndStartsANewSession)
+{
+    using End = sim::KxModuleSim::ChannelEnd;
+    module.setPassword("tajne");
+    EXPECT_TRUE(exchange("ENTER").isEmpty());
+    EXPECT_TRUE(module.meterChannelOpen());
+    const auto out = exchange("CONFIG");
+    ASSERT_EQ(out.size(), 1);
+    // A new session: the password is asked for again.
+    EXPECT_EQ(out[0].type, frame::PasswordRequired);
+    EXPECT_FALSE(module.meterChannelOpen());
+    EXPECT_EQ(ends, QList<End>{End::WakeUp});
+    EXPECT_EQ(request(frame::Password, fitText("tajne", 10)).value(0).type, frame::Accepted);
+    EXPECT_EQ(request(frame::Read, QByteArray(1, '\0')).value(0).data.size(), 81);
+    EXPECT_EQ(toMeter, QByteArray("ENTERCONFIG")); // what passed before the word was whole
+}
+
+TEST_F(KxSimMeterChannel, EndsWhenTheLinkDrops)
+{
+    using End = sim::KxModuleSim::ChannelEnd;
+    port.close();
+    vt.runPending();
+    EXPECT_FALSE(module.meterChannelOpen());
+    EXPECT_EQ(ends, QList<End>{End::LinkDropped});
+    vt.advance(20000);
+    EXPECT_EQ(ends.size(), 1); // the idle limit no longer runs
+}

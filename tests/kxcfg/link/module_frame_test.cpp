@@ -237,7 +237,9 @@ TEST(ModuleLink, FloodWhileAHandlerWaitsIsBounded)
     link.usePort(&port);
     link.open({});
     vt.runPending();
-    const QByteArray big = encodeFrame(frame::Accepted, QByteArray(60000, '\x11'));
+    QByteArray big; // sixty of the longest replies
+    for (int i = 0; i < 60; ++i)
+        big += encodeFrame(frame::Accepted, QByteArray(frame::MaxReplyDataSize, '\x11'));
     qsizetype handedOn = 0;
     int frames = 0;
     bool waited = false;

@@ -12,6 +12,7 @@ ReceiveAssembler moduleReplies()
 {
     ReceiveAssembler a;
     a.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
+    a.setIgnoredTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
     return a;
 }
 
@@ -88,14 +89,16 @@ TEST(ReceiveAssembler, NoiseBeforeAFrame)
     {
         const char *name;
         QByteArray noise;
+        bool damaged; // reported as a frame with a damaged type
     };
     const Case cases[] = {
-        {"no start byte", QByteArray::fromHex("1327ff0045")},
-        {"start byte with a type no reply has", QByteArray::fromHex("13aa37aa01")},
-        {"start byte at the very end of a chunk", QByteArray::fromHex("0102030405060708aa")},
-        {"start, reply type and a length that runs into the frame", QByteArray::fromHex("13aa040003")},
-        {"an echo of the request", encodeFrame(frame::Read, QByteArray(1, '\0'))},
-        {"a long bogus length", QByteArray::fromHex("aa0400aa55")},
+        {"no start byte", QByteArray::fromHex("1327ff0045"), false},
+        {"start byte with a type no frame has", QByteArray::fromHex("13aa37aa01"), true},
+        {"start byte at the very end of a chunk", QByteArray::fromHex("0102030405060708aa"), false},
+        {"start, reply type and a length that runs into the frame", QByteArray::fromHex("13aa040003"), false},
+        {"an echo of the request", encodeFrame(frame::Read, QByteArray(1, '\0')), false},
+        {"an echo with start bytes inside", encodeFrame(frame::Command, QByteArray::fromHex("14aa37aa13")), false},
+        {"a long bogus length", QByteArray::fromHex("aa0400aa55"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,9 +113,58 @@ TEST(ReceiveAssembler, NoiseBeforeAFrame)
                 a.clear();
                 out = a.feed(reply);
             }
+            if (c.damaged) {
+                ASSERT_FALSE(out.isEmpty());
+                EXPECT_EQ(out.takeFirst().kind, Kind::BadType);
+            }
             ASSERT_EQ(out.size(), 1);
             EXPECT_EQ(out[0].kind, Kind::Frame);
             EXPECT_EQ(out[0].data, QByteArray::fromHex("0A14"));
+        }
+    }
+}
+
+// A reply whose type or length field is damaged is reported once, by its header, however it
+// comes in pieces; the start bytes inside it report nothing more, and the next reply comes.
+TEST(ReceiveAssembler, DamagedTypeOrLengthIsReportedOnceByItsHeader)
+{
+    const QByteArray good = encodeFrame(frame::Accepted, QByteArray::fromHex("0B050315"));
+    const QByteArray data = QByteArray::fromHex("01aa37aa13aa") + QByteArray(20, '\x11');
+    struct Case
+    {
+        const char *name;
+        quint8 typeMask, lengthMask; // how the type and the length's high byte are spoilt
+        Kind kind;                   // Frame: nothing reported
+    };
+    const Case cases[] = {
+        {"type", 0x10, 0, Kind::BadType},
+        {"type and length", 0x10, 0x80, Kind::BadType},
+        {"length", 0, 0x80, Kind::BadLength},
+        {"length just beyond the longest reply", 0, 0x04, Kind::BadLength},
+        {"type spoilt into a request's: taken for an echo", 0x05, 0, Kind::Frame},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = encodeFrame(frame::Accepted, data);
+        bad[1] = char(bad[1] ^ c.typeMask);
+        bad[2] = char(bad[2] ^ c.lengthMask);
+        for (int piece : {1, 3, 1000}) {
+            ReceiveAssembler a = moduleReplies();
+            a.setMaxDataLength(frame::MaxReplyDataSize);
+            QList<ReceiveAssembler::Event> out;
+            const QByteArray all = bad + good;
+            for (qsizetype i = 0; i < all.size(); i += piece)
+                out += a.feed(all.mid(i, piece));
+            if (c.kind != Kind::Frame) {
+                ASSERT_EQ(out.size(), 2) << piece;
+                EXPECT_EQ(out[0].kind, c.kind);
+                EXPECT_EQ(out[0].raw, bad.left(frame::HeaderSize));
+                EXPECT_EQ(out[0].type, quint8(bad[1]));
+                out.removeFirst();
+            }
+            ASSERT_EQ(out.size(), 1) << piece;
+            EXPECT_EQ(out[0].kind, Kind::Frame);
+            EXPECT_EQ(out[0].data, QByteArray::fromHex("0B050315"));
         }
     }
 }

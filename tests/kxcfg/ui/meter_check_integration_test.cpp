@@ -1,5 +1,6 @@
 // The meter check over real links with real timers: kx-sim with meter-sim on its meter port,
-// reached over a loopback TCP port and behind a pseudo-terminal.
+// reached over a loopback TCP port and behind a pseudo-terminal, then a configuration read of
+// the same module.
 #include "tests/kxcfg/support/module_fixture.h"
 
 #include "kxcfg/link/config_session.h"
@@ -66,6 +67,15 @@ protected:
         const QString text = dialogs.texts().first();
         EXPECT_TRUE(text.startsWith(GetText(124))) << text.toStdString();
         EXPECT_TRUE(text.startsWith(GetText(124) + QStringLiteral(" ZMD nr "))) << text.toStdString();
+
+        // The same module is configured right after: its meter channel ends with the next
+        // session's wake-up word (or with the link, over TCP).
+        dialogs.clear();
+        f.rgMode->setItemIndex(0);
+        QTest::mouseClick(f.btnStart, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, 20000))
+            << dialogs.texts().join('\n').toStdString() << f.Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
     }
 };
 

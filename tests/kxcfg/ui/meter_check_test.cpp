@@ -208,6 +208,37 @@ TEST_F(MeterCheckTest, TheComponentLetsGoOfThePortWhenTheCheckIsOver)
     EXPECT_TRUE(port->isOpen());
 }
 
+TEST_F(MeterCheckTest, TheModuleIsConfiguredAgainAfterTheCheck)
+{
+    // Over the optical head the module does not see the port close and open between sessions:
+    // its meter channel ends by itself, on the next wake-up word or when it has been idle.
+    port->onPeerOpened = nullptr;
+    port->onPeerClosed = nullptr;
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("12345678");
+    for (const qint64 pauseMs : {0, 15000}) {
+        dialogs.clear();
+        diagnosticsSession();
+        checkMeter(QStringLiteral("12345678"));
+        ASSERT_TRUE(dialogs.texts().value(0).startsWith(GetText(124))) << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(module->meterChannelOpen());
+        vt.advance(pauseMs);
+        EXPECT_EQ(module->meterChannelOpen(), pauseMs == 0) << pauseMs;
+
+        dialogs.clear();
+        const int before = int(module->requests().size());
+        startSession(0, 0);
+        ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle(); }, 60000))
+            << pauseMs << "\n" << dialogs.texts().join('\n').toStdString() << f->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(requests(before).mid(0, 5),
+                  QStringList({"01 00", "01 01", "01 02", "01 03", "03 0B"}));
+        EXPECT_FALSE(module->meterChannelOpen());
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
+        click(f->btnEnd);
+        ASSERT_TRUE(ended()) << pauseMs;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The test readout over a TCP link to the module's transparent port
 

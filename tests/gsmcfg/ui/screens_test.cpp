@@ -1,13 +1,13 @@
 // Every page of both windows laid out without clipped or overlapping controls. With
 // GSMCFG_SCREENSHOTS=<folder> the pages are also saved as pictures (run under Xvfb to look at
 // them as a technician would see them).
-#include "gsmcfg/edits.h"
-#include "gsmcfg/firmware_dialog.h"
-#include "gsmcfg/log_viewer.h"
-#include "gsmcfg/main_form.h"
-#include "gsmcfg/parameter_pages.h"
-#include "gsmcfg/port_list.h"
-#include "gsmcfg/splash_form.h"
+#include "gsmcfg/ui/edits.h"
+#include "gsmcfg/ui/firmware_dialog.h"
+#include "gsmcfg/ui/log_viewer.h"
+#include "gsmcfg/ui/main_form.h"
+#include "gsmcfg/ui/parameter_pages.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/splash_form.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gsm_records.h"
+#include "gsmcfg/protocol/gsm_records.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "event_log.h"
+#include "gsmcfg/protocol/event_log.h"
 #include "platform/time_source.h"
 
 #include <QAbstractTableModel>

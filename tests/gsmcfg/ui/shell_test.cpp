@@ -1,10 +1,10 @@
-#include "form_rig.h"
+#include "tests/gsmcfg/support/form_rig.h"
 
-#include "gsmcfg/main_form.h"
-#include "gsmcfg/port_list.h"
-#include "gsmcfg/shell_settings.h"
-#include "gsmcfg/spin_edit.h"
-#include "gsmcfg/splash_form.h"
+#include "gsmcfg/ui/main_form.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/shell_settings.h"
+#include "gsmcfg/ui/spin_edit.h"
+#include "gsmcfg/ui/splash_form.h"
 #include "platform/ini_file.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gsm_rig.h"
+#include "tests/gsmcfg/support/gsm_rig.h"
 
-#include "gsmcfg/main_form.h"
+#include "gsmcfg/ui/main_form.h"
 
 #include <memory>
 

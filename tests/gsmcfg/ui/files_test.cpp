@@ -1,17 +1,17 @@
 // Configuration files: saving the form, loading it back, the layouts of both builds and files
 // that are not what their name says.
-#include "file_bytes.h"
-#include "form_rig.h"
+#include "tests/gsmcfg/support/file_bytes.h"
+#include "tests/gsmcfg/support/form_rig.h"
 
-#include "gsmcfg/config_file.h"
-#include "gsmcfg/edits.h"
+#include "gsmcfg/protocol/config_file.h"
+#include "gsmcfg/ui/edits.h"
 #include "platform/widgets/radio_group.h"
-#include "gsmcfg/firmware_dialog.h"
-#include "gsmcfg/form_mapping.h"
-#include "gsmcfg/parameter_pages.h"
-#include "gsmcfg/port_list.h"
-#include "gsmcfg/shell_settings.h"
-#include "gsmcfg/spin_edit.h"
+#include "gsmcfg/ui/firmware_dialog.h"
+#include "gsmcfg/ui/form_mapping.h"
+#include "gsmcfg/ui/parameter_pages.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/shell_settings.h"
+#include "gsmcfg/ui/spin_edit.h"
 #include "platform/base_folder.h"
 
 #include <QCheckBox>
@@ -187,29 +187,6 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GsmConfigFiles, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout> &i) { return std::string(i.param.extension); });
-
-TEST(GsmConfigFileNames, TheExtensionChoosesTheLayout)
-{
-    struct Case
-    {
-        Build build;
-        const char *name;
-        int fw;
-    };
-    const Case cases[] = {
-        {Build::XJ, "/k/a.xjgsm", 102},    {Build::XJ, "/k/a.xjgsm103", 103}, {Build::XJ, "/k/a.XJGSM", 103},
-        {Build::XJ, "/k/a", 103},          {Build::XJ, "/k.xjgsm/a", 103},    {Build::XJ, "/k/a.b.xjgsm", 102},
-        {Build::KX, "/k/a.kx1kx3", 102},   {Build::KX, "/k/a.xjgsm", 103},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(fwVersionOfFileName(c.build, QString::fromLatin1(c.name)), c.fw) << c.name;
-
-    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::XJ, 102), QStringLiteral("/k/a.xjgsm"));
-    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::XJ, 103), QStringLiteral("/k/a.xjgsm103"));
-    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::KX, 102), QStringLiteral("/k/a.kx1kx3"));
-    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a.txt"), Build::XJ, 102), QStringLiteral("/k/a.txt"));
-    EXPECT_EQ(withLayoutExtension(QStringLiteral("/k.d/a"), Build::XJ, 102), QStringLiteral("/k.d/a.xjgsm"));
-}
 
 TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothing)
 {

@@ -1,6 +1,6 @@
-#include "gsm_rig.h"
+#include "tests/gsmcfg/support/gsm_rig.h"
 
-#include "gsmcfg/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_frame.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "form_rig.h"
+#include "tests/gsmcfg/support/form_rig.h"
 
-#include "gsmcfg/edits.h"
+#include "gsmcfg/ui/edits.h"
 #include "platform/widgets/radio_group.h"
-#include "gsmcfg/parameter_pages.h"
-#include "gsmcfg/port_list.h"
-#include "gsmcfg/shell_settings.h"
-#include "gsmcfg/spin_edit.h"
+#include "gsmcfg/ui/parameter_pages.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/shell_settings.h"
+#include "gsmcfg/ui/spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

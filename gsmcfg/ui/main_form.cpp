@@ -1,6 +1,6 @@
 #include "main_form.h"
 
-#include "config_file.h"
+#include "gsmcfg/protocol/config_file.h"
 #include "edits.h"
 #include "firmware_dialog.h"
 #include "log_viewer.h"

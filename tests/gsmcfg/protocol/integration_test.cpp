@@ -1,8 +1,8 @@
 // One exchange over a real loopback TCP connection (with the log-in) and one over a
 // pseudo-terminal at 115200 baud, in real time.
-#include "gsm_rig.h"
+#include "tests/gsmcfg/support/gsm_rig.h"
 
-#include "gsmcfg/gsm_exchange.h"
+#include "gsmcfg/protocol/gsm_exchange.h"
 #include "platform/dialogs.h"
 #include "sim/common/sim_link.h"
 #include "sim/gsm/gsm_module_sim.h"

@@ -1,5 +1,5 @@
-#include "gsmcfg/gsm_frame.h"
-#include "gsmcfg/gsm_records.h"
+#include "gsmcfg/protocol/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_records.h"
 
 #include <gtest/gtest.h>
 

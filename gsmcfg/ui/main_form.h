@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form_mapping.h"
-#include "gsm_exchange.h"
+#include "gsmcfg/protocol/gsm_exchange.h"
 #include "shell_settings.h"
 
 #include <QMainWindow>

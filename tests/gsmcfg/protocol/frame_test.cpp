@@ -1,4 +1,4 @@
-#include "gsmcfg/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_frame.h"
 
 #include <gtest/gtest.h>
 

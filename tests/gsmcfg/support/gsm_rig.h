@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gsmcfg/gsm_exchange.h"
+#include "gsmcfg/protocol/gsm_exchange.h"
 #include "platform/dialogs.h"
 #include "platform/port.h"
 #include "platform/time_source.h"

@@ -1,0 +1,228 @@
+// The event-log viewer: a read fills it, it saves and loads its rows, its columns and colours.
+#include "tests/gsmcfg/support/file_bytes.h"
+#include "tests/gsmcfg/support/form_rig.h"
+#include "tests/gsmcfg/support/log_entries.h"
+
+#include "gsmcfg/protocol/event_log.h"
+#include "gsmcfg/ui/log_viewer.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/shell_settings.h"
+#include "platform/base_folder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace gsm;
+
+namespace {
+
+struct ViewerFixture : ::testing::Test
+{
+    QString folder = platform::besideProgram(QStringLiteral("ELogs"));
+    ViewerFixture()
+    {
+        QFile::remove(ShellSettings::iniPath());
+        QDir(folder).removeRecursively();
+        setSerialPortDetector([]() {
+            return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+        });
+    }
+    ~ViewerFixture() override { setSerialPortDetector(nullptr); }
+    QString at(const char *name) const { return folder + u'/' + QString::fromLatin1(name); }
+};
+
+// The background of a cell, away from its text.
+QColor cellBackground(TfrmLogViewer &v, int row)
+{
+    QTableView *lv = v.lvLog;
+    const QRect cell = lv->visualRect(lv->model()->index(row, EventLogRow::Description));
+    const QImage image = lv->viewport()->grab().toImage();
+    return image.pixelColor(cell.left() + 2, cell.top() + 2);
+}
+
+} // namespace
+
+TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
+{
+    FormOnModule t(Build::KX, 1200);
+    TfrmLogViewer &v = t.form.logViewer();
+    EXPECT_FALSE(v.isVisible());
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń"));
+    EXPECT_EQ(v.size(), QSize(792, 336));
+
+    t.rig.module.setLogEntries(12);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (12)"));
+    ASSERT_EQ(v.rows().size(), 12);
+    EXPECT_EQ(v.rows().first(), eventLogRow(t.form.exchange().logEntries().first()));
+    EXPECT_EQ(v.rows().last()[EventLogRow::Description], QStringLiteral("Adres IP wpis 12 poz. książki adresów 11"));
+
+    // Saved to a file in ELogs.
+    t.rig.dialogs.clear();
+    t.rig.dialogs.fileAnswers = {at("log.csv")};
+    QTest::mouseClick(v.btnSaveLog, Qt::LeftButton);
+    const QByteArray saved = fileBytes(at("log.csv"));
+    EXPECT_EQ(saved, eventLogFileText(v.rows()));
+    EXPECT_EQ(saved.count("\r\n"), 12);
+    ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
+    const auto &dialog = t.rig.dialogs.entries().first();
+    EXPECT_EQ(dialog.caption, QStringLiteral("Zapisz plik loga zdarzeń"));
+    EXPECT_EQ(dialog.folder, folder);
+    EXPECT_EQ(dialog.filter, QStringLiteral("Pliki w formacie CSV (*.csv)"));
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{QStringLiteral("Zapis zakończony poprawnie")});
+    EXPECT_EQ(t.rig.dialogs.entries().last().caption, QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
+
+    // A second read starts from an empty viewer.
+    t.rig.module.setLogEntries(3);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    EXPECT_EQ(v.rows().size(), 3);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (3)"));
+
+    // Loading asks first; No keeps the rows and shows no file dialog.
+    const QString ask = QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?");
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrNo};
+    t.rig.dialogs.fileAnswers = {at("log.csv")};
+    QTest::mouseClick(v.btnLoadLog, Qt::LeftButton);
+    EXPECT_EQ(t.rig.dialogs.entries().size(), 1);
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{ask});
+    EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Confirmation);
+    EXPECT_EQ(v.rows().size(), 3);
+
+    // A file cut short is refused and the rows stay.
+    writeBytes(at("uciety.csv"), saved.left(saved.size() - 5));
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.rig.dialogs.fileAnswers = {at("uciety.csv")};
+    v.btnLoadLogClick();
+    ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
+    EXPECT_EQ(t.rig.dialogs.texts().last(), QStringLiteral("Nie można wczytać pliku loga zdarzeń!\nWiersz 12 jest niepełny: ma 5 z 6 pól."));
+    EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
+    EXPECT_EQ(v.rows().size(), 3);
+
+    // A file above the limit is refused with its own size, not the bytes read.
+    {
+        QFile large(at("duzy.csv"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(20 * 1024 * 1024));
+    }
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.rig.dialogs.fileAnswers = {at("duzy.csv")};
+    v.btnLoadLogClick();
+    ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
+    EXPECT_EQ(t.rig.dialogs.texts().last(), QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n"
+                                                           "Plik jest za duży na plik loga zdarzeń (20971520 B, najwyżej 8388608 B)."));
+    EXPECT_EQ(v.rows().size(), 3);
+
+    // Yes and a whole file: its rows.
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.rig.dialogs.fileAnswers = {at("log.csv")};
+    v.btnLoadLogClick();
+    EXPECT_EQ(t.rig.dialogs.entries().at(1).caption, QStringLiteral("Wczytaj plik loga zdarzeń"));
+    EXPECT_EQ(t.rig.dialogs.entries().at(1).folder, folder);
+    ASSERT_EQ(v.rows().size(), 12);
+    EXPECT_EQ(eventLogFileText(v.rows()), saved);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (12)"));
+}
+
+TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
+{
+    FormOnModule t(Build::XJ, 103);
+    TfrmLogViewer &v = t.form.logViewer();
+    t.rig.dialogs.fileAnswers = {at("pusty.csv")};
+    v.btnSaveLogClick();
+    EXPECT_TRUE(t.rig.dialogs.entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(at("pusty.csv")));
+    EXPECT_TRUE(QDir(folder).exists());
+
+    t.rig.module.setLogEntries(0);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (0)"));
+
+    v.hide();
+    QTest::mouseClick(t.form.findChild<QPushButton *>(QStringLiteral("btnLogViewer")), Qt::LeftButton);
+    EXPECT_TRUE(v.isVisible());
+}
+
+TEST_F(ViewerFixture, ColumnsAndColours)
+{
+    TfrmLogViewer v(QStringLiteral("Tytuł"));
+    QTableView *lv = v.lvLog;
+    QStringList captions;
+    for (int c = 0; c < EventLogRow::ColumnCount; ++c)
+        captions << lv->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Id zdarzenia"), QStringLiteral("Data/Czas"), QStringLiteral("Zdarzenie"),
+                                     QStringLiteral("Opis"), QStringLiteral("Type"), QStringLiteral("Code")}));
+    EXPECT_EQ(lv->columnWidth(EventLogRow::Id), 100);
+    EXPECT_EQ(lv->columnWidth(EventLogRow::Time), 150);
+    EXPECT_EQ(lv->columnWidth(EventLogRow::Event), 250);
+    EXPECT_TRUE(lv->isColumnHidden(EventLogRow::Type));
+    EXPECT_TRUE(lv->isColumnHidden(EventLogRow::Code));
+    EXPECT_TRUE(lv->showGrid());
+    EXPECT_EQ(lv->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(v.clError, QColor(255, 117, 117));
+    EXPECT_EQ(v.clWarning, QColor(255, 255, 164));
+
+    v.show();
+    v.addEntries({entry(100, 1, 1), entry(4, 0, 0), entry(1, 0, 0), entry(40, 2, 6)});
+    QApplication::processEvents();
+    EXPECT_EQ(cellBackground(v, 0), v.clError);
+    EXPECT_EQ(cellBackground(v, 1), v.clWarning);
+    EXPECT_EQ(cellBackground(v, 2), lv->palette().color(QPalette::Base));
+    EXPECT_EQ(cellBackground(v, 3), v.clWarning);
+    lv->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(cellBackground(v, 0), QColor(192, 192, 192));
+    EXPECT_EQ(cellBackground(v, 1), v.clWarning);
+}
+
+TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
+{
+    platform::VirtualTime vt;
+    int insertions = 0, scrolls = 0;
+    TfrmLogViewer v(QStringLiteral("Tytuł"));
+    QObject::connect(v.lvLog->model(), &QAbstractItemModel::rowsInserted, [&]() { ++insertions; });
+    QObject::connect(v.lvLog->verticalScrollBar(), &QScrollBar::valueChanged, [&]() { ++scrolls; });
+    const QList<TGSMLogEntry> answer(5, entry(20, 0, 3, "10.0.0.1"));
+
+    // One answer every 20 ms for two seconds: a hundred answers, 500 rows.
+    for (int i = 0; i < 100; ++i) {
+        v.addEntries(answer);
+        EXPECT_EQ(v.rows().size(), 5 * (i + 1)); // every row is there at once for whoever asks
+        vt.advance(20);
+    }
+    vt.advance(TfrmLogViewer::refreshMs);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 500);
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (500)"));
+    EXPECT_TRUE(v.isVisible());
+    // The view took them in batches, not once per answer.
+    EXPECT_LE(insertions, 2000 / TfrmLogViewer::refreshMs + 2);
+    EXPECT_GE(insertions, 2);
+    EXPECT_LE(scrolls, 2 * (2000 / TfrmLogViewer::refreshMs + 2)); // not a hundred times
+    QApplication::processEvents();
+    EXPECT_EQ(v.lvLog->verticalScrollBar()->value(), v.lvLog->verticalScrollBar()->maximum()); // the newest rows in view
+
+    // After a pause the next answer shows at once; clearing drops what waits.
+    vt.advance(1000);
+    v.addEntries(answer);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 505);
+    v.addEntries(answer);
+    v.clearRows();
+    vt.advance(TfrmLogViewer::refreshMs);
+    EXPECT_EQ(v.lvLog->model()->rowCount(), 0);
+    EXPECT_TRUE(v.rows().isEmpty());
+}
