@@ -29,7 +29,7 @@ QString logPath(const char *kind, const LogLink &link, const QDateTime &now)
 void append(const QString &path, const QByteArray &bytes)
 {
     if (!path.isEmpty())
-        platform::appendToFile(path, bytes);
+        platform::appendToLog(path, bytes);
 }
 
 QByteArray timeLine(const QDateTime &now)

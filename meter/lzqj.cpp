@@ -18,6 +18,7 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace meter {
 
@@ -739,8 +740,24 @@ QByteArray TCustomLZQJ::WrapTransparent(const QByteArray &S)
         return {};
     }
     if (IsBuffLogging && IsPCLogging)
-        BuffLog.append(maskSecrets(S));
+        BuffLog.append(maskedSent(S));
     return wrapped;
+}
+
+QByteArray TCustomLZQJ::maskedSent(const QByteArray &text) const
+{
+    QByteArray masked = maskSecrets(text);
+    if (!m_secretSent.isEmpty())
+        masked.replace(m_secretSent, "***");
+    return masked;
+}
+
+void TCustomLZQJ::sendSecretLinkText(const QByteArray &secret, const QByteArray &end)
+{
+    m_secretSent = secret;
+    const auto done = qScopeGuard([this] { m_secretSent.clear(); });
+    m_parser.expectSecretEcho(secret);
+    sendLinkText(secret + end);
 }
 
 void TCustomLZQJ::COMPutString(const QByteArray &T)
@@ -763,10 +780,7 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
     }
     if (PortDebugOn) {
         const LogLink link{linkIsTcp(), FComNumber, FEthIP, FEthPort};
-        QByteArray logged = maskSecrets(T);
-        if (!FWQTPassword.isEmpty())
-            logged.replace(FWQTPassword, "***"); // the unit's and the adapter's log-on
-        writePortSent(link, platform::now(), logged, FWithMBus, AddDTToPort);
+        writePortSent(link, platform::now(), maskedSent(T), FWithMBus, AddDTToPort);
     }
 }
 

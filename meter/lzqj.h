@@ -422,6 +422,11 @@ private:
     // session was changed from outside meanwhile.
     bool modemWait(int ms);
     void sendLinkText(const QByteArray &text);
+    // Sends a secret that carries no mark of its own (the adapter's log-on password) followed by
+    // end: the logs and the traffic buffer show it, and an echo of it, as "***".
+    void sendSecretLinkText(const QByteArray &secret, const QByteArray &end);
+    // A text sent, as the logs and the traffic buffer show it.
+    QByteArray maskedSent(const QByteArray &text) const;
     void linkUp(const QString &tag, int idleNumber);
     void linkFailed(int code, const QString &status, const QString &tag);
     void stInitModem();
@@ -481,6 +486,8 @@ private:
 
     // ----- members
     ReceiveParser m_parser{*this, *this};
+    // The secret being sent by sendSecretLinkText(), empty otherwise.
+    QByteArray m_secretSent;
     // The request out and what answers it: noted by every send, asked by every state that waits.
     AnswerPairing m_pairing;
     // Builds the radio frames this component sends.

@@ -45,6 +45,9 @@ public:
     ReceiveParser(LzqjFields &fields, Hooks &hooks) : f(fields), m_hooks(hooks) {}
 
     void feed(const QByteArray &block);
+    // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
+    // traffic buffer.
+    void expectSecretEcho(const QByteArray &secret) { m_rxMask.expectEcho(secret); }
     // Looks at bytes already received and counted once more, as the answer buffer's new start
     // (what followed an answer that was discarded).
     void refeed(const QByteArray &text);

@@ -5,37 +5,54 @@
 
 namespace meter {
 
-// Meter passwords never reach a log in the clear: the value of a password command ("P1(...)",
-// "P2(...)", framed or not) and of a key write ("W1U(...)") is replaced by "***" wherever the
-// component writes a text to a debug line, a log file or the traffic buffer.
+// Meter passwords and keys never reach a log in the clear. What is masked is told by the meaning
+// of the command, whatever its framing:
+// - a password command: "P1" or "P2", an STX or none, then the password in parentheses;
+// - a write to a password or key register: "W1", an STX or none (framed, the STX follows the
+//   code: SOH "W1" STX "U(key)" ETX BCC), the register ("U"), then the value in parentheses;
+// - the communication unit's log-on: "0100PI" and the password up to the frame's end (EOT).
+// The secret is replaced by "***" (its length is not shown either), and in a frame that carried
+// one the block-check byte after ETX is replaced by "*": it would tell one byte about the secret.
+// This holds wherever the component writes a text to a debug line, a log file or the traffic
+// buffer.
 QByteArray maskSecrets(const QByteArray &text);
 QString maskSecrets(const QString &text);
 
 // The same masking over a stream that arrives in pieces (received bytes, a line's echo of a
-// command): a password split across pieces ("P", "1(taj", "ne123)") is masked as if it had come
-// whole. Each piece comes out at once, masked; nothing is held back. A secret ends at its ")",
-// at a control character (the end of a frame or a line) or after MaxSecret characters, so a lost
-// ")" never hides the rest of the traffic.
+// command, a frame sent one character at a time): a password split across pieces ("P", "1(taj",
+// "ne123)") is masked as if it had come whole. Each piece comes out at once, masked; nothing is
+// held back. A secret ends at its ")", at a control character (the end of a frame or a line) or
+// after MaxSecret characters, so a lost ")" never hides the rest of the traffic.
 class SecretMaskStream
 {
 public:
     static constexpr int MaxSecret = 128;
 
     QByteArray feed(const QByteArray &piece);
+    QString feed(const QString &piece);
+    // A secret that carries no mark of its own (the adapter's log-on password, a line of its own)
+    // was just sent: when the next bytes echo it, they are masked. The expectation ends at the
+    // first byte that does not continue the secret, or once it has been seen whole.
+    void expectEcho(const QByteArray &secret);
     void reset() { *this = SecretMaskStream(); }
 
 private:
+    // One character (a byte, or a UTF-16 unit of a text), appended masked to out.
+    template <class Out> void put(char16_t c, Out &out);
+    void enterSecret(bool parenthesised);
+
     enum class State {
-        Text,     // nothing pending
-        P,        // "P" seen
-        W,        // "W" seen
-        W1,       // "W1" seen
-        Code,     // "P1", "P2" or "W1U" seen: an STX or "(" may follow
-        CodeStx,  // the code and an STX seen: "(" may follow
-        Secret,   // inside the parentheses
+        Text,   // outside a secret
+        Secret, // inside one
+        Check,  // ETX after a secret seen: the next character is the block check
     };
     State m_state = State::Text;
+    bool m_parenthesised = false; // the secret ends at ")"
     int m_secretLength = 0;
+    bool m_frameHadSecret = false; // a secret ended and no new frame or line began since
+    QByteArray m_recent;           // the last characters outside secrets (ASCII, control chars kept)
+    QByteArray m_echo;             // a secret whose echo may come next
+    qsizetype m_echoMatched = 0;
 };
 
 } // namespace meter

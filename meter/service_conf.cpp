@@ -1,8 +1,11 @@
 #include "meter/service_conf.h"
 
 #include "platform/base_folder.h"
+#include "platform/dialogs.h"
 #include "platform/ini_file.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QString>
 
 namespace meter {
@@ -11,9 +14,26 @@ namespace {
 
 const QString Service = QStringLiteral("SERVICE");
 
+// A settings file that is there but cannot be read (not a regular file, too large, not text) is
+// read as empty, so every setting takes its default; the user is told once for each file and
+// reason.
 platform::IniFile open(const char *file)
 {
-    return platform::IniFile(platform::besideProgram(QString::fromLatin1(file)));
+    platform::IniFile ini(platform::besideProgram(QString::fromLatin1(file)));
+    if (ini.loadFailed()) {
+        static QMutex lock;
+        static QSet<QString> told;
+        const QString message = QStringLiteral("Nie można odczytać pliku %1\nUżyto ustawień domyślnych.").arg(ini.loadError());
+        bool first = false;
+        {
+            const QMutexLocker locker(&lock);
+            first = !told.contains(message);
+            told.insert(message);
+        }
+        if (first)
+            platform::dialogs().notify(message, platform::MsgKind::Warning);
+    }
+    return ini;
 }
 
 bool serviceSwitch(const char *key)

@@ -1,9 +1,86 @@
 #include "daily_log.h"
 
+#include "dialogs.h"
+#include "file_read.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// Why appending was refused: what is in the log's place is not a regular file.
+struct AppendFailure
+{
+    bool refused = false;
+    QString message;
+};
+
+bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure)
+{
+    const auto fail = [&](bool refused, const QString &why) {
+        failure->refused = refused;
+        failure->message = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return fail(false, systemErrorText(ENOENT));
+    const auto notRegular = [&](mode_t mode) {
+        const QString what = S_ISLNK(mode)    ? QStringLiteral("dowiązanie symboliczne")
+                             : S_ISDIR(mode)  ? QStringLiteral("folder")
+                             : S_ISFIFO(mode) ? QStringLiteral("potok (FIFO)")
+                             : S_ISSOCK(mode) ? QStringLiteral("gniazdo")
+                             : (S_ISCHR(mode) || S_ISBLK(mode)) ? QStringLiteral("urządzenie")
+                                                                 : QStringLiteral("plik specjalny");
+        return fail(true, QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(what));
+    };
+    // Look first: a FIFO or a device is not even opened.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    // Logs may hold line traffic and the module's answers: a new one is for its owner only.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0600);
+    if (fd < 0) {
+        const int why = errno;
+        if (why == ELOOP)
+            return notRegular(S_IFLNK);
+        return fail(why == ENXIO || why == EISDIR, systemErrorText(why));
+    }
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular(st.st_mode);
+    }
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    const int why = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok)
+        return fail(false, systemErrorText(errno));
+    if (!ok)
+        return fail(false, systemErrorText(why ? why : EIO));
+    return true;
+}
+
+} // namespace
 
 QString dailyLogFolder(const QString &base, const QDate &day)
 {
@@ -16,15 +93,34 @@ QString dailyLogFolder(const QString &base, const QDate &day)
     return folder;
 }
 
-bool appendToFile(const QString &path, const QByteArray &bytes)
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Logs may hold line traffic and the module's answers: a new one is for its owner only.
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok;
+    AppendFailure failure;
+    if (append(path, bytes, &failure))
+        return true;
+    if (error)
+        *error = failure.message;
+    return false;
+}
+
+bool appendToLog(const QString &path, const QByteArray &bytes)
+{
+    AppendFailure failure;
+    if (append(path, bytes, &failure))
+        return true;
+    if (failure.refused) {
+        static QMutex lock;
+        static QSet<QString> told;
+        bool first = false;
+        {
+            const QMutexLocker locker(&lock);
+            first = !told.contains(path);
+            told.insert(path);
+        }
+        if (first)
+            dialogs().notify(QStringLiteral("Nie zapisano loga %1").arg(failure.message), MsgKind::Warning);
+    }
+    return false;
 }
 
 } // namespace platform

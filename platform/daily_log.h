@@ -11,8 +11,15 @@ namespace platform {
 QString dailyLogFolder(const QString &base, const QDate &day);
 
 // Appends bytes to a file, creating it when missing (readable by its owner only: logs may hold
-// line traffic); opened and closed on every call. Errors
-// are swallowed: a log never disturbs the program. True when the bytes were written.
-bool appendToFile(const QString &path, const QByteArray &bytes);
+// line traffic); opened and closed on every call. Only a regular file is appended to: a symbolic
+// link is not followed, and a folder, FIFO, device or socket in the file's place is left as it
+// is (and is not opened at all, so a FIFO nobody reads never blocks). True when the bytes were
+// written; else false and, when asked, a Polish message that names the file.
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// appendToFile() for a log, which never disturbs the program: a failure loses the write, and
+// something other than a regular file in the log's place is told to the user once (through the
+// dialogs service) for each path.
+bool appendToLog(const QString &path, const QByteArray &bytes);
 
 } // namespace platform

@@ -75,6 +75,8 @@ QString FileReadError::reason() const
             return QStringLiteral("plik jest zbyt duży (%1 bajtów, najwyżej %2)").arg(size).arg(limit);
         return QStringLiteral("plik jest zbyt duży (najwyżej %1 bajtów)").arg(limit);
     case Kind::Changed: return QStringLiteral("plik zmienił się podczas odczytu");
+    case Kind::NotText: return QStringLiteral("to nie jest plik tekstowy");
+    case Kind::Utf16: return QStringLiteral("plik jest zapisany w UTF-16, a nie w Windows-1250");
     case Kind::Other: return systemErrorText(systemError);
     }
     return {};
@@ -175,6 +177,34 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         return fail(FileReadError::Kind::Changed);
     if (error)
         *error = e;
+    return bytes;
+}
+
+std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error)
+{
+    std::optional<QByteArray> bytes = readRegularFile(path, maxSize, error);
+    if (!bytes)
+        return bytes;
+    const auto refuse = [&](FileReadError::Kind kind) -> std::optional<QByteArray> {
+        if (error) {
+            *error = FileReadError{};
+            error->kind = kind;
+            error->path = path;
+        }
+        return std::nullopt;
+    };
+    const QByteArray &b = *bytes;
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
+        return refuse(FileReadError::Kind::Utf16);
+    // UTF-16 without a byte order mark: ASCII text with every other byte NUL.
+    if (b.size() >= 4 && b.size() % 2 == 0 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
+                                               (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0)))
+        return refuse(FileReadError::Kind::Utf16);
+    for (const char c : b) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1A)
+            return refuse(FileReadError::Kind::NotText);
+    }
     return bytes;
 }
 

@@ -18,6 +18,8 @@ struct FileReadError
         NotRegular,   // a folder, a device, a pipe, a socket
         TooLarge,     // larger than the reader takes
         Changed,      // it grew or shrank while it was read
+        NotText,      // bytes no text file of the programs holds (a NUL, a control character)
+        Utf16,        // UTF-16 text where Windows-1250 is expected
         Other,        // any other system error (the system's own words)
     };
     Kind kind = Kind::None;
@@ -45,6 +47,12 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
 // Returns the one replaced.
 using OpenCall = int (*)(const char *path, int flags);
 OpenCall setOpenCall(OpenCall call);
+
+// readRegularFile() for a text file in Windows-1250 (ini files, templates, the template
+// catalogue): a file that holds a NUL byte or another control character than tab, line ends, form
+// feed and end-of-file (0x1A) is refused as not text, and UTF-16 text (with or without its byte
+// order mark) as such.
+std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
 // The common causes of a system error number in Polish (missing, no permission, busy, not a
 // regular file, too large, no space); else the system's own words.

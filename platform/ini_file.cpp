@@ -85,7 +85,7 @@ bool IniFile::load()
     m_modified = false;
     m_loadError = {};
     FileReadError error;
-    const std::optional<QByteArray> bytes = readRegularFile(m_path, MaxSize, &error);
+    const std::optional<QByteArray> bytes = readTextFile(m_path, MaxSize, &error);
     if (!bytes) {
         if (error.kind == FileReadError::Kind::Missing)
             return true;
@@ -128,6 +128,12 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(QString *error)
 {
+    // A file that could not be read is not replaced by what little was known of it.
+    if (loadFailed()) {
+        if (error)
+            *error = QStringLiteral("%1; ustawienia nie zostaną zapisane").arg(loadError());
+        return false;
+    }
     if (!writeFileAtomically(m_path, toBytes(), error))
         return false;
     m_modified = false;

@@ -29,12 +29,13 @@ public:
 
     QString fileName() const { return m_path; }
     // Reads the file again; a missing file reads as empty. False when it exists but cannot be
-    // read (not a regular file, larger than MaxSize, no permission): it then reads as empty and
+    // read (not a regular file, larger than MaxSize, not text, no permission): it then reads as empty and
     // loadError() says why.
     bool load();
     bool loadFailed() const { return m_loadError.kind != FileReadError::Kind::None; }
     // "<file>: <reason>" of the last load that failed.
     QString loadError() const { return m_loadError.message(); }
+    // Refused, with a message, when the last load failed: a file that was not read is kept.
     bool save(QString *error = nullptr);
     bool isModified() const { return m_modified; }
 

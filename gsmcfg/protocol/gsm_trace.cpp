@@ -3,6 +3,7 @@
 #include "gsm_records.h"
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
+#include "platform/save_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,13 +50,16 @@ void GsmTrace::append(const QByteArray &text)
 {
     const QString file = path();
     const QFileInfo info(file);
-    if (info.exists() && info.size() + text.size() > m_maxBytes) {
-        const QString older = file + QStringLiteral(".1");
+    // Only a regular file is moved aside, and only over a regular file: whatever else is there
+    // stays as it is.
+    const QString older = file + QStringLiteral(".1");
+    const auto regular = [](const QString &path) { return platform::replaceableFile(path) == path; };
+    if (info.isFile() && !info.isSymLink() && info.size() + text.size() > m_maxBytes && regular(older)) {
         QFile::remove(older);
         if (!QFile::rename(file, older))
             QFile::remove(file);
     }
-    platform::appendToFile(file, text);
+    platform::appendToLog(file, text);
 }
 
 } // namespace gsm

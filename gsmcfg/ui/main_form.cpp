@@ -190,7 +190,7 @@ void GsmMainForm::readSettings()
 {
     const platform::IniFile ini(ShellSettings::iniPath());
     if (ini.loadFailed())
-        platform::dialogs().notify(QStringLiteral("Nie można odczytać pliku %1").arg(ini.loadError()),
+        platform::dialogs().notify(QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.").arg(ini.loadError()),
                                    platform::MsgKind::Warning, windowTitle());
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
@@ -220,7 +220,9 @@ void GsmMainForm::writeSettings()
     m_settings.detectCOM = chbDetectCOMs->isChecked();
     platform::IniFile ini(ShellSettings::iniPath());
     m_settings.write(ini);
-    ini.save(); // a settings file that cannot be written is not worth a message
+    // A file that could not be read is left as it is (the user was told at the start); one that
+    // cannot be written is not worth a message at close.
+    ini.save();
 }
 
 void GsmMainForm::DetectCOMPorts()

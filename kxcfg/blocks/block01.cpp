@@ -13,7 +13,16 @@ constexpr int ApnPasswordWidth = 20;
 constexpr int RemotePasswordWidth = 10;
 constexpr int LastWorkMode = 3;
 
+constexpr int PinOffset = 1;
+constexpr int ApnPasswordOffset = PinOffset + PinWidth + ApnWidth + ApnUserWidth;
+constexpr int RemotePasswordOffset = ApnPasswordOffset + ApnPasswordWidth + 4 + 4 + 2 + 1 + 2 + 1;
+
 } // namespace
+
+QList<SecretSpan> block01Secrets()
+{
+    return {{PinOffset, PinWidth}, {ApnPasswordOffset, ApnPasswordWidth}, {RemotePasswordOffset, RemotePasswordWidth}};
+}
 
 std::optional<Block01> decodeBlock01(const QByteArray &contents)
 {

@@ -22,6 +22,13 @@ inline QString zeroAddress() { return QStringLiteral("000.000.000.000"); }
 // The part of a text that a field of `width` bytes holds, in Windows-1250.
 QString fittedText(const QString &text, int width);
 
+// A field of a block's contents that holds a secret: its offset and width in bytes.
+struct SecretSpan
+{
+    int offset = 0;
+    int width = 0;
+};
+
 // Walks the bytes of a block. Past the end every byte reads as 0: nothing is read beyond the
 // bytes given, whatever a caller asks.
 class BlockReader

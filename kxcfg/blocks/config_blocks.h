@@ -178,6 +178,8 @@ QByteArray encodeModuleClock(const ModuleClock &clock, BlockProblems *problems =
 // ----- the codecs one by one; a decoder gives nothing for a block shorter than 128 bytes
 std::optional<Block01> decodeBlock01(const QByteArray &contents);
 QByteArray encodeBlock01(const Block01 &v, BlockProblems *problems = nullptr);
+// The secrets of block 01: the SIM PIN, the APN password and the remote configuration password.
+QList<SecretSpan> block01Secrets();
 std::optional<Block02Roru> decodeBlock02Roru(const QByteArray &contents, int firmware);
 QByteArray encodeBlock02Roru(const Block02Roru &v, BlockProblems *problems = nullptr);
 std::optional<Block02Compact> decodeBlock02Compact(const QByteArray &contents, int firmware);

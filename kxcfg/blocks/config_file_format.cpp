@@ -7,6 +7,7 @@
 #include "platform/win1250.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace kxcfg {
@@ -154,6 +155,18 @@ ConfigFileType configFileType(const DeviceInfo &device)
     if (device.IsKXms)
         return {QStringLiteral("KXms (*.kxms)"), QStringLiteral("kxms")};
     return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
+}
+
+DeviceKind configFileKind(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("kxqm"))
+        return DeviceKind::KXqm;
+    if (suffix == QLatin1String("kx13"))
+        return DeviceKind::VA1ZO3;
+    if (suffix == QLatin1String("kxms"))
+        return DeviceKind::ROru;
+    return DeviceKind::Unknown;
 }
 
 QString configFolder()

@@ -11,6 +11,7 @@
 namespace kxcfg {
 
 struct DeviceInfo;
+enum class DeviceKind;
 
 // How a key's value stands for its control.
 enum class ConfigKind {
@@ -46,6 +47,9 @@ struct ConfigFileType
     QString extension;
 };
 ConfigFileType configFileType(const DeviceInfo &device);
+// The device kind a file was saved for, by its extension (any letter case); Unknown for a
+// "gprscfg" file and any other name.
+DeviceKind configFileKind(const QString &path);
 
 // The folder "CFGS" beside the program, created when missing.
 QString configFolder();

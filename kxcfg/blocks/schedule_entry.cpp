@@ -27,6 +27,8 @@ static_assert(ActiveWidth + FtpAddressWidth + FtpPortWidth + FtpDirWidth + FtpUs
                   == ScheduleEntry::BlockSize,
               "the fields fill the block");
 
+constexpr int FtpPassOffset = ActiveWidth + FtpAddressWidth + FtpPortWidth + FtpDirWidth + FtpUserWidth;
+
 constexpr quint8 ActiveByte = 0;
 constexpr quint8 InactiveByte = 1;
 constexpr quint8 CurrentLoopByte = 1;
@@ -93,5 +95,7 @@ QByteArray encodeScheduleEntry(const ScheduleEntry &e, BlockProblems *problems)
     w.zeros(ReservedWidth);
     return w.bytes();
 }
+
+SecretSpan scheduleFtpPasswordSpan() { return {FtpPassOffset, FtpPassWidth}; }
 
 } // namespace kxcfg

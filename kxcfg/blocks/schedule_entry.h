@@ -4,6 +4,7 @@
 // it runs, the FTP destination of its readout, the file it makes, the reading script it plays
 // and the meter it reads. The block is 1024 bytes; numbers are big-endian, texts are Windows-1250
 // bytes followed by zero bytes up to their field's width.
+#include "block_bytes.h"
 #include "block_problem.h"
 
 #include <QByteArray>
@@ -65,5 +66,7 @@ std::optional<ScheduleEntry> decodeScheduleEntry(const QByteArray &block);
 // nearest value that fits (the text or script cut, the port bounded, an empty script as zeros)
 // and reported in `problems`, naming the member of `entry`.
 QByteArray encodeScheduleEntry(const ScheduleEntry &entry, BlockProblems *problems = nullptr);
+// Where the FTP password stands in a schedule entry's block.
+SecretSpan scheduleFtpPasswordSpan();
 
 } // namespace kxcfg

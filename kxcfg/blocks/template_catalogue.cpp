@@ -1,6 +1,7 @@
 #include "template_catalogue.h"
 
 #include "platform/base_folder.h"
+#include "platform/file_read.h"
 #include "platform/ini_file.h"
 
 #include <QDir>
@@ -55,12 +56,24 @@ QString findBelow(const QString &folder, const QString &relative)
     return at;
 }
 
-std::optional<QByteArray> readSmallFile(const QString &path, QString *error)
+// The file's bytes when it is a text file that holds something; else the reason, naming it (and
+// in `missing`, when asked, whether there is no such file).
+std::optional<QByteArray> readTextWithContent(const QString &path, QString *error, bool *missing = nullptr)
 {
     platform::FileReadError why;
-    std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &why);
-    if (!bytes && error)
-        *error = why.message();
+    std::optional<QByteArray> bytes = platform::readTextFile(path, MaxFileSize, &why);
+    if (!bytes) {
+        if (error)
+            *error = why.message();
+        if (missing)
+            *missing = why.kind == platform::FileReadError::Kind::Missing;
+        return std::nullopt;
+    }
+    if (bytes->trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: plik jest pusty").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -113,17 +126,24 @@ TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
 TemplateCatalogue readTemplateCatalogue(const QString &path)
 {
     // No catalogue is an empty one; anything else that cannot be read is a problem to report.
-    platform::FileReadError why;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &why);
+    TemplateCatalogue out;
+    bool missing = false;
+    const std::optional<QByteArray> bytes = readTextWithContent(path, &out.fileError, &missing);
     if (!bytes) {
-        TemplateCatalogue empty;
-        if (why.kind != platform::FileReadError::Kind::Missing)
-            empty.problems << why.message();
-        return empty;
+        if (missing)
+            out.fileError.clear();
+        else
+            out.problems << out.fileError;
+        return out;
     }
     platform::IniFile ini;
     ini.setBytes(*bytes);
-    return parseTemplateCatalogue(ini);
+    out = parseTemplateCatalogue(ini);
+    if (out.types.isEmpty()) {
+        out.fileError = QStringLiteral("%1: plik nie zawiera żadnej sekcji typu licznika").arg(QDir::toNativeSeparators(path));
+        out.problems << out.fileError;
+    }
+    return out;
 }
 
 QByteArray templateSource(const QByteArray &fileBytes)
@@ -162,10 +182,26 @@ std::optional<QByteArray> readTemplate(const QString &folder, const QString &fil
             *error = QStringLiteral("Niepoprawna nazwa wzorca: \"%1\"").arg(fileName);
         return std::nullopt;
     }
-    const std::optional<QByteArray> bytes = readSmallFile(findBelow(folder, *relative), error);
+    const QString path = findBelow(folder, *relative);
+    const std::optional<QByteArray> bytes = readTextWithContent(path, error);
     if (!bytes)
         return std::nullopt;
-    return templateSource(*bytes);
+    // A whole template ends its last line, or ends with its end keyword; one that stops in the
+    // middle of a line without it was cut short.
+    const bool lineEnded = bytes->endsWith('\r') || bytes->endsWith('\n');
+    if (!lineEnded && !bytes->contains("#END_OF_SCRIPT")) {
+        if (error)
+            *error = QStringLiteral("%1: plik jest niekompletny (ostatni wiersz urwany, brak #END_OF_SCRIPT)")
+                         .arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    const QByteArray source = templateSource(*bytes);
+    if (source.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: wzorzec nie zawiera nic poza komentarzami").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    return source;
 }
 
 } // namespace kxcfg

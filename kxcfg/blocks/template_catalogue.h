@@ -40,6 +40,9 @@ struct TemplateCatalogue
 {
     QList<TemplateMeterType> types;
     QStringList problems;
+    // Why the catalogue file as a whole was not taken ("<file>: <reason>": not a regular file, not
+    // text, empty, no meter type in it); empty when it was, or when there is none.
+    QString fileError;
 };
 
 // The template folder and the catalogue in it.
@@ -47,7 +50,8 @@ QString templateFolder();
 QString templateCataloguePath();
 
 TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini);
-// A missing or unreadable catalogue lists no types.
+// A missing or unreadable catalogue lists no types; one that exists and cannot be taken says why
+// in `fileError`.
 TemplateCatalogue readTemplateCatalogue(const QString &path);
 
 // The source text of a template file's bytes: each line (ended by CR, LF or CR LF) trimmed of
@@ -57,7 +61,9 @@ TemplateCatalogue readTemplateCatalogue(const QString &path);
 QByteArray templateSource(const QByteArray &fileBytes);
 
 // Reads a template file of the catalogue (its name as the catalogue gives it) from the folder and
-// returns its source text, or nothing with the reason in `error`.
+// returns its source text, or nothing with the reason in `error`, naming the file: not a regular
+// file, not Windows-1250 text, empty (or comments only), or cut short (its last line without a
+// line end and no "#END_OF_SCRIPT").
 std::optional<QByteArray> readTemplate(const QString &folder, const QString &fileName, QString *error);
 
 } // namespace kxcfg

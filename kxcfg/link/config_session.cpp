@@ -11,6 +11,8 @@
 #include "platform/dialogs.h"
 #include "platform/win1250.h"
 
+#include <QDir>
+
 #include <exception>
 
 namespace kxcfg {
@@ -194,6 +196,14 @@ void ConfigSession::btnStartClick()
     m_link.setFirmwareMode(m_mode == WorkMode::FirmwareUpdate);
     setProgress(0, 5, true);
     m_host.clearMemo();
+    if (m_mode == WorkMode::FirmwareUpdate) {
+        // What is about to replace the module's firmware, before anything is erased.
+        const QString image = QStringLiteral("Plik firmware: %1 (%2 bajtów)")
+                                  .arg(QDir::toNativeSeparators(FirmwareFile))
+                                  .arg(m_firmwareLeft.size());
+        m_host.memoLine(image);
+        m_host.writeLog(QStringLiteral("Firmware"), image);
+    }
 
     if (!openLink())
         return;

@@ -17,7 +17,7 @@ void WriteLogLine(const QString &base, const QString &name, const QString &tag, 
         return;
     const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : ")
         + tag + QStringLiteral(" - ") + text + QStringLiteral("\r\n");
-    platform::appendToFile(QDir(folder).filePath(name + QStringLiteral(".txt")), line.toUtf8());
+    platform::appendToLog(QDir(folder).filePath(name + QStringLiteral(".txt")), line.toUtf8());
 }
 
 void writeKxLog(const QString &tag, const QString &text)

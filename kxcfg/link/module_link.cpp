@@ -1,6 +1,7 @@
 #include "module_link.h"
 
 #include "flag_scope.h"
+#include "frame_memo.h"
 #include "module_frame.h"
 
 #include "platform/time_source.h"
@@ -142,7 +143,7 @@ void ModuleLink::sendFrame(quint8 type, const QByteArray &data, const QString &m
             shown[i] = '*';
         m_shownOrder = QString::fromLatin1(shown);
     } else {
-        m_shownOrder = QString::fromLatin1(LastOrder);
+        m_shownOrder = QString::fromLatin1(memoFrameText(bytes));
     }
     if (memo)
         memo(memoPrefix + m_shownOrder);
@@ -260,9 +261,11 @@ void ModuleLink::handOn()
             continue;
         }
         if (memo) {
-            memo(QStringLiteral("<") + QString::fromLatin1(GetAsString(e.raw)));
-            memo(QStringLiteral("GetCRC=") + crcText(e.computedCrc));
-            memo(QStringLiteral("FrameCRC=") + crcText(e.frameCrc));
+            bool masked = false;
+            memo(QStringLiteral("<") + QString::fromLatin1(memoFrameText(e.raw, &masked)));
+            const QString hidden = QStringLiteral("****");
+            memo(QStringLiteral("GetCRC=") + (masked ? hidden : crcText(e.computedCrc)));
+            memo(QStringLiteral("FrameCRC=") + (masked ? hidden : crcText(e.frameCrc)));
         }
         if (e.kind == ReceiveAssembler::Event::Kind::CrcError) {
             emit crcError();

@@ -221,7 +221,24 @@ FieldRules::FieldRules(TfrmGPRS1 &form, const DeviceInfo &device)
 
 std::optional<NumericRange> FieldRules::rangeOf(const QString &name) const
 {
-    const int f = m_device.Firmware;
+    return rangeAt(name, m_device.Firmware);
+}
+
+std::optional<NumericRange> FieldRules::rangeOf(const QString &name, DeviceKind kind) const
+{
+    // The firmware of each kind whose ranges are the widest of the kind: the large packets come
+    // with ROr-u 3.00, VA-1/ZO-3 11.00 and KXqm 21.00.
+    switch (kind) {
+    case DeviceKind::ROru: return rangeAt(name, 300);
+    case DeviceKind::VA1ZO3: return rangeAt(name, 1100);
+    case DeviceKind::KXqm: return rangeAt(name, 2100);
+    case DeviceKind::Unknown: break;
+    }
+    return rangeOf(name);
+}
+
+std::optional<NumericRange> FieldRules::rangeAt(const QString &name, int f)
+{
     if (name == QLatin1String("edPacketSizeNr1")) {
         const bool large = (f >= 300 && f <= 499) || (f >= 1100 && f <= 1199) || (f >= 2100 && f <= 2199);
         const int max = large ? 2048 : 1372;

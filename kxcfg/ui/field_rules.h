@@ -16,6 +16,7 @@ class QLineEdit;
 namespace kxcfg {
 
 struct DeviceInfo;
+enum class DeviceKind;
 class TfrmGPRS1;
 
 // The range a numeric edit keeps its value in, and the value it takes on a bad entry.
@@ -48,6 +49,9 @@ public:
     // The range of a numeric edit, by its name (the packet size and restart hours follow the
     // module's firmware); nothing when the edit is not one of the numeric edits.
     std::optional<NumericRange> rangeOf(const QString &editName) const;
+    // The widest range that a module of the kind takes (a configuration file saved for that kind
+    // is checked against it); the window's module's range for an unknown kind.
+    std::optional<NumericRange> rangeOf(const QString &editName, DeviceKind kind) const;
 
     // Runs the leave rule of an edit (none for an edit without one).
     void leave(QLineEdit *edit);
@@ -68,6 +72,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static std::optional<NumericRange> rangeAt(const QString &editName, int firmware);
+
     TfrmGPRS1 &m_form;
     const DeviceInfo &m_device;
     QHash<const QLineEdit *, std::function<bool(const QString &)>> m_filters;

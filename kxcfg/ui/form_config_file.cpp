@@ -92,7 +92,7 @@ bool FormConfigFile::load(const QString &path, QString *error)
     }
     QString why;
     const std::optional<ConfigValues> values = parseConfigFile(*bytes, &why);
-    if (!values || !apply(*values, &why)) {
+    if (!values || !apply(*values, &why, configFileKind(path))) {
         if (error)
             *error = fileError(path, why);
         return false;
@@ -100,7 +100,7 @@ bool FormConfigFile::load(const QString &path, QString *error)
     return true;
 }
 
-QString FormConfigFile::check(const ConfigValues &values) const
+QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
 {
     const QList<ConfigKey> &keys = configFileKeys();
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -110,7 +110,13 @@ QString FormConfigFile::check(const ConfigValues &values) const
         const int number = values.numbers[i];
         bool fits = true;
         if (const auto *e = qobject_cast<QLineEdit *>(w)) {
-            fits = text.size() <= e->maxLength() && m_fields.accepts(e, text);
+            fits = text.size() <= e->maxLength();
+            if (const std::optional<NumericRange> range = m_fields.rangeOf(e->objectName(), kind)) {
+                const std::optional<qint64> v = decimalValue(text);
+                fits = fits && (text.isEmpty() || (v && *v <= range->maximum));
+            } else {
+                fits = fits && m_fields.accepts(e, text);
+            }
         } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
             // The work modes a module does not offer cannot be chosen.
@@ -164,11 +170,11 @@ void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
     }
 }
 
-bool FormConfigFile::apply(const ConfigValues &values, QString *error)
+bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKind kind)
 {
     const QList<ConfigKey> &keys = configFileKeys();
     QString why = values.texts.size() == keys.size() && values.numbers.size() == keys.size()
-                      ? check(values)
+                      ? check(values, kind)
                       : QStringLiteral("niepełny zestaw wartości");
     if (!why.isEmpty()) {
         if (error)

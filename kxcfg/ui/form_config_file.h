@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kxcfg/blocks/config_file_format.h"
+#include "kxcfg/blocks/device_info.h"
 
 #include <QString>
 
@@ -25,11 +26,14 @@ public:
     bool save(const QString &path, QString *error) const;
     // Reads the file and fills the controls in the order of the keys, each option box and radio
     // group running its rule as it is set.
+    // The numbers are checked against the ranges of the device kind the file was saved for (its
+    // extension), so a file loads into a window that has read no module or another one; the
+    // write start puts them in the written module's ranges.
     bool load(const QString &path, QString *error);
-    bool apply(const ConfigValues &values, QString *error);
+    bool apply(const ConfigValues &values, QString *error, DeviceKind kind = DeviceKind::Unknown);
 
 private:
-    QString check(const ConfigValues &values) const;
+    QString check(const ConfigValues &values, DeviceKind kind) const;
     QString checkSelections() const;
     void set(const ConfigKey &key, const QString &text, int number);
 

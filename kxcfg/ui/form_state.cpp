@@ -96,12 +96,18 @@ QString FormStorage::keyOf(const Item &item)
     return keyOf(item.control->objectName(), names[static_cast<int>(item.property)]);
 }
 
+QString FormStorage::notReadMessage(const platform::IniFile &ini)
+{
+    return QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.").arg(ini.loadError());
+}
+
 bool FormStorage::restore(QString *error)
 {
     const platform::IniFile ini(m_path);
     if (ini.loadFailed()) {
         if (error)
-            *error = QStringLiteral("Nie można odczytać pliku %1").arg(ini.loadError());
+            *error = notReadMessage(ini);
+        m_failureTold = true;
         return false;
     }
     const QString &s = m_section;
@@ -160,7 +166,17 @@ bool FormStorage::restore(QString *error)
 
 bool FormStorage::save(QString *error)
 {
-    platform::IniFile ini(m_path); // other sections of the file are kept; an unreadable file is replaced
+    // Other sections of the file are kept; a file that cannot be read is not replaced. A failure
+    // is told once: a later one returns false with no message.
+    const auto fail = [&](const QString &message) {
+        if (error)
+            *error = m_failureTold ? QString() : message;
+        m_failureTold = true;
+        return false;
+    };
+    platform::IniFile ini(m_path);
+    if (ini.loadFailed())
+        return fail(notReadMessage(ini));
     const QString &s = m_section;
 
     ini.writeInteger(s, kWindowState, m_form->isMinimized() ? wsMinimized : wsNormal);
@@ -187,8 +203,9 @@ bool FormStorage::save(QString *error)
     for (const QString &key : std::as_const(m_dropped))
         ini.deleteKey(s, key);
 
-    if (!ini.save(error))
-        return false;
+    QString why;
+    if (!ini.save(&why))
+        return fail(QStringLiteral("Nie można zapisać pliku %1").arg(why));
     m_saved = true;
     return true;
 }

@@ -13,6 +13,10 @@ class QComboBox;
 class QLineEdit;
 class QWidget;
 
+namespace platform {
+class IniFile;
+}
+
 namespace kxcfg {
 
 // The child of root whose object name is name, compared without regard to case; nullptr when
@@ -45,9 +49,11 @@ public:
     // is neither read nor written, and it is removed on the next save.
     void addDropped(QLineEdit *edit);
 
-    // False, with a message naming the file, when the file exists and cannot be read.
+    // False, with a message naming the file, when the file exists and cannot be read (then the
+    // message says the settings will not be saved, and save() leaves the file as it is).
     bool restore(QString *error = nullptr);
-    // False, with a message naming the file, when it cannot be written; the old file stays whole.
+    // False, with a message naming the file, when it cannot be read or written; the old file
+    // stays as it is. Each failure is told once: the message is empty when one was told before.
     bool save(QString *error = nullptr);
     // save() has succeeded at least once.
     bool hasSaved() const { return m_saved; }
@@ -67,6 +73,7 @@ private:
     };
     void addItem(QWidget *control, Property property, std::function<QString(const QString &)> key = {});
     static QString keyOf(const Item &item);
+    static QString notReadMessage(const platform::IniFile &ini);
 
     QWidget *m_form;
     QString m_section;
@@ -74,6 +81,7 @@ private:
     QList<Item> m_items;
     QList<QString> m_dropped;
     bool m_saved = false;
+    bool m_failureTold = false;
 };
 
 } // namespace kxcfg

@@ -185,7 +185,7 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
 void TfrmGPRS1::saveFormState()
 {
     QString error;
-    if (!FS.save(&error))
+    if (!FS.save(&error) && !error.isEmpty())
         platform::dialogs().message(error, platform::MsgKind::Error);
 }
 

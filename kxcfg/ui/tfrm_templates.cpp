@@ -120,6 +120,9 @@ void TfrmTemplates::FormShow()
     // What the catalogue lists that cannot be offered goes to the daily log.
     for (const QString &problem : m_catalogue.problems)
         writeKxLog(QStringLiteral("scp.cfg"), problem);
+    if (!m_catalogue.fileError.isEmpty())
+        platform::dialogs().message(QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + m_catalogue.fileError,
+                                    platform::MsgKind::Error);
     const QSignalBlocker b1(cbMeters), b2(cbReadouts), b3(cbTempFile);
     cbMeters->clear();
     cbReadouts->clear();

@@ -273,7 +273,7 @@ void TCustomLZQJ::sendNDaPassword()
     Timer = platform::tickCount();
     SBuffer.clear();
     GotNDaOK = GotNDaPassword = NDaPassAccepted = NDaPassRejected = false;
-    sendLinkText(FWQTPassword + "\r\n");
+    sendSecretLinkText(FWQTPassword, "\r\n");
 }
 
 void TCustomLZQJ::stWaitForNDa()

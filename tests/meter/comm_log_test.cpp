@@ -64,7 +64,7 @@ TEST(CommLog, ProgressMarksExtendTheLastMemoLine)
 
 TEST(CommLog, SecretsAreMasked)
 {
-    EXPECT_EQ(maskSecrets(QByteArray("\x01P1\x02(tajne12   )\x03x")), QByteArray("\x01P1\x02(***)\x03x"));
+    EXPECT_EQ(maskSecrets(QByteArray("\x01P1\x02(tajne12   )\x03x")), QByteArray("\x01P1\x02(***)\x03*"));
     EXPECT_EQ(maskSecrets(QByteArray("P2(74DB) W1U(AF37) P1()")), QByteArray("P2(***) W1U(***) P1()"));
     EXPECT_EQ(maskSecrets(QByteArray("P1(unterminated")), QByteArray("P1(***"));
     EXPECT_EQ(maskSecrets(QByteArray("1.8.0(000123.456*kWh) P10 R1P()")), QByteArray("1.8.0(000123.456*kWh) P10 R1P()"));
@@ -72,11 +72,64 @@ TEST(CommLog, SecretsAreMasked)
               QStringLiteral("Status: Wysyłam polecenie...P2(***) [ms]"));
 }
 
+TEST(CommLog, SecretsAreMaskedByTheCommandsMeaningWhateverTheFraming)
+{
+    struct Row
+    {
+        QByteArray text, masked;
+    };
+    const Row rows[] = {
+        // A key write as the frame builder sends it: the STX follows the command code.
+        {"\x01W1\x02U(0A1B2C3D)\x03\x5C", "\x01W1\x02U(***)\x03*"},
+        {"W1U(0A1B2C3D)", "W1U(***)"},
+        {"W1U\x02(0A1B2C3D)", "W1U\x02(***)"},
+        {"\x01W1\x02U\x02(0A1B)\x03\x10\r\n", "\x01W1\x02U\x02(***)\x03*\r\n"},
+        // Passwords, framed or not; the block check of their frame is masked too.
+        {"\x01P2\x02(74DB)\x03\x61", "\x01P2\x02(***)\x03*"},
+        {"\x01P1\x02(tajne12   )\x03\xC5", "\x01P1\x02(***)\x03*"},
+        // The communication unit's log-on.
+        {"\x01" "0100PItajne\x04", "\x01" "0100PI***\x04"},
+        // Writes to other registers and frames without a secret keep every byte.
+        {"\x01W1\x02" "0.9.1(11:22:33)\x03\x5C", "\x01W1\x02" "0.9.1(11:22:33)\x03\x5C"},
+        {"\x01W1\x02UX(12)\x03\x11", "\x01W1\x02UX(12)\x03\x11"},
+        {"\x01R1\x02U(1)\x03\x11", "\x01R1\x02U(1)\x03\x11"},
+        {"\x01P1\x02(pw)\x03\x11\x01R1\x02" "1.8.0()\x03\x22", "\x01P1\x02(***)\x03*\x01R1\x02" "1.8.0()\x03\x22"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text.toHex(' ').toStdString());
+        EXPECT_EQ(maskSecrets(r.text), r.masked);
+        // The same frame as a debug line (each byte one character) and as an echo split in single
+        // bytes.
+        EXPECT_EQ(maskSecrets(QString::fromLatin1(r.text)), QString::fromLatin1(r.masked));
+        SecretMaskStream stream;
+        QByteArray pieces;
+        for (const char c : r.text)
+            pieces += stream.feed(QByteArray(1, c));
+        EXPECT_EQ(pieces, r.masked);
+    }
+    // A debug line with Polish letters keeps them.
+    EXPECT_EQ(maskSecrets(QStringLiteral("Status: Wysyłam W1\u0002U(0A1B) [ms_SendCommand]")),
+              QStringLiteral("Status: Wysyłam W1\u0002U(***) [ms_SendCommand]"));
+}
+
+TEST(CommLog, TheEchoOfASecretWithoutAMarkIsMasked)
+{
+    SecretMaskStream stream;
+    stream.expectEcho("nda-haslo");
+    EXPECT_EQ(stream.feed(QByteArray("nda")) + stream.feed(QByteArray("-haslo\r")) + stream.feed(QByteArray("\nOK\r\n")),
+              QByteArray("***\r\nOK\r\n"));
+    // No echo: the answer stands as it came, and the expectation is gone.
+    stream.expectEcho("nda-haslo");
+    EXPECT_EQ(stream.feed(QByteArray("OK\r\nnda-haslo")), QByteArray("OK\r\nnda-haslo"));
+}
+
 TEST(CommLog, SecretsAreMaskedInAStreamHoweverItIsSplit)
 {
-    const QByteArray echo("/?!\r\n\x01P1\x02(tajne123)\x03\x15W1U(0A1B2C)P2(xy)\r\nP10");
+    const QByteArray echo("/?!\r\n\x01P1\x02(tajne123)\x03\x7B\x15\x01W1\x02U(0A1B2C)\x03\x42W1U(0A1B2C)P2(xy)\r\nP10"
+                          "\x01" "0100PIhaslo\x04");
     const QByteArray whole = maskSecrets(echo);
-    EXPECT_EQ(whole, QByteArray("/?!\r\n\x01P1\x02(***)\x03\x15W1U(***)P2(***)\r\nP10"));
+    EXPECT_EQ(whole, QByteArray("/?!\r\n\x01P1\x02(***)\x03*\x15\x01W1\x02U(***)\x03*W1U(***)P2(***)\r\nP10"
+                                "\x01" "0100PI***\x04"));
     // Every way to cut the echo in three pieces.
     for (qsizetype a = 0; a <= echo.size(); ++a) {
         for (qsizetype b = a; b <= echo.size(); ++b) {

@@ -2,7 +2,9 @@
 #include "meter/service_conf.h"
 
 #include "platform/base_folder.h"
+#include "platform/dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -64,4 +66,29 @@ TEST(ServiceConf, TimeoutAndHandshakeSettings)
     writeFile("service.ini", "[SERVICE]\r\nForeignPassword=00000000\r\nHandshakeModulus=0\r\n");
     EXPECT_EQ(TServiceConf::ForeignPassword(), "00000000");
     EXPECT_EQ(TServiceConf::HandshakeModulus(), TServiceConf::DefaultHandshakeModulus);
+}
+
+// A settings file in the way that cannot be read: the defaults, and the user is told once which
+// file and why.
+TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
+{
+    auto cleanup = qScopeGuard([] {
+        removeFiles();
+        QDir().rmdir(platform::besideProgram(QStringLiteral("global.ini")));
+    });
+    removeFiles();
+    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[SERVICE]\r\nServiceDebug=1\r\n"), 54);
+    writeFile("service.ini", "\xFF\xFE" + utf16);
+    ASSERT_TRUE(QDir().mkpath(platform::besideProgram(QStringLiteral("global.ini"))));
+    platform::DialogRecorder dialogs;
+    EXPECT_FALSE(TServiceConf::ServiceDebug());
+    EXPECT_FALSE(TServiceConf::PortServiceDebug());
+    EXPECT_EQ(TServiceConf::GetTCPTimeout(), 5000);
+    EXPECT_EQ(TServiceConf::GetTCPTimeout(), 5000);
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{QStringLiteral("Nie można odczytać pliku %1: plik jest zapisany w UTF-16, a nie w Windows-1250\n"
+                                          "Użyto ustawień domyślnych.")
+                               .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("service.ini")))),
+                           QStringLiteral("Nie można odczytać pliku %1: to nie jest zwykły plik\nUżyto ustawień domyślnych.")
+                               .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("global.ini"))))}));
 }

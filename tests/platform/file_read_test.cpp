@@ -187,3 +187,42 @@ TEST(IniFileLimits, ATooLargeOrSpecialSettingsFileIsNotReadAndSaysWhy)
     const IniFile missing(dir.filePath("new.ini"));
     EXPECT_FALSE(missing.loadFailed());
 }
+
+TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
+{
+    QTemporaryDir dir;
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        FileReadError::Kind kind;
+        const char *reason;
+    };
+    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[Main]\r\nx=1\r\n"), 26);
+    const Row rows[] = {
+        {"bom-le.ini", "\xFF\xFE" + utf16, FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"bom-be.ini", QByteArray("\xFE\xFF\0[", 4), FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"no-bom.ini", utf16, FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"binary.ini", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10), FileReadError::Kind::NotText, "to nie jest plik tekstowy"},
+        {"control.scp", "[A]\r\nx=\x01\x02\r\n", FileReadError::Kind::NotText, "to nie jest plik tekstowy"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = writeFile(dir, r.name, r.bytes);
+        FileReadError e;
+        EXPECT_FALSE(readTextFile(path, 1000, &e));
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(e.message(), QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(r.reason));
+        // The settings reader refuses it too, and does not replace it.
+        IniFile ini(path);
+        EXPECT_TRUE(ini.loadFailed());
+        ini.writeString("Main", "x", "2");
+        EXPECT_FALSE(ini.save());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), r.bytes);
+    }
+    // Windows-1250 text with tabs, line ends, a form feed and an end-of-file mark is text.
+    const QString text = writeFile(dir, "ok.ini", "[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A");
+    EXPECT_EQ(readTextFile(text, 1000).value_or(QByteArray()), QByteArray("[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A"));
+}

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -519,11 +520,14 @@ TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
     clock.start();
     FormOnModule t;
     EXPECT_LT(clock.elapsed(), 5000);
-    const QString said = QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)")
+    const QString said = QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+                                        "Ustawienia nie zostaną zapisane.")
                              .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
     EXPECT_EQ(t.rig.dialogs.texts().count(said), 1) << t.rig.dialogs.texts().join(u'|').toStdString();
     EXPECT_NE(t.form.pages().edSMSPIN->text(), QStringLiteral("1357"));
     t.form.close();
+    // The file is left as it was.
+    EXPECT_EQ(QFileInfo(ShellSettings::iniPath()).size(), 100 * 1024 * 1024);
     QFile::remove(ShellSettings::iniPath());
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,62 @@ TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
     QString error;
     EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("fifo.scp"), &error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp: to nie jest zwykły plik"))) << error.toStdString();
+}
+
+// Files that are there but hold no catalogue or template: named, with the reason, and nothing taken.
+TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
+{
+    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[EMH]\r\n00=EMH\r\n"), 30);
+    struct BadFile
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    };
+    const BadFile catalogues[] = {
+        {"empty", "", "plik jest pusty"},
+        {"blank", "\r\n  \r\n", "plik jest pusty"},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0", 10), "to nie jest plik tekstowy"},
+        {"UTF-16", "\xFF\xFE" + utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"no section", "00=EMH\r\n", "plik nie zawiera żadnej sekcji typu licznika"},
+    };
+    for (const auto &row : catalogues) {
+        SCOPED_TRACE(row.name);
+        writeFile(QStringLiteral("scp.cfg"), row.bytes);
+        const QString said = QDir::toNativeSeparators(templateCataloguePath()) + QStringLiteral(": ") + QString::fromUtf8(row.reason);
+        const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
+        EXPECT_TRUE(c.types.isEmpty());
+        EXPECT_EQ(c.fileError, said);
+        // The picker says so when it opens.
+        dialogs.clear();
+        TfrmTemplates d;
+        d.FormShow();
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + said);
+    }
+    // A missing catalogue is an empty one, without a word.
+    ASSERT_TRUE(QFile::remove(templateCataloguePath()));
+    EXPECT_TRUE(readTemplateCatalogue(templateCataloguePath()).fileError.isEmpty());
+
+    const BadFile templates[] = {
+        {"empty", "", "plik jest pusty"},
+        {"binary", QByteArray("#DELAY,1\r\n\0\x01\x02", 13), "to nie jest plik tekstowy"},
+        {"UTF-16", utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"cut short", "/?#METER_NUMBER!#0D#0A\r\n#DEL", "plik jest niekompletny (ostatni wiersz urwany, brak #END_OF_SCRIPT)"},
+        {"comments only", "-- tylko komentarz\r\n", "wzorzec nie zawiera nic poza komentarzami"},
+    };
+    for (const auto &row : templates) {
+        SCOPED_TRACE(row.name);
+        writeFile(QStringLiteral("zly.scp"), row.bytes);
+        QString error;
+        EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("zly.scp"), &error));
+        EXPECT_EQ(error, QDir::toNativeSeparators(QDir(templateFolder()).filePath(QStringLiteral("zly.scp"))) +
+                             QStringLiteral(": ") + QString::fromUtf8(row.reason));
+    }
+    // A last line without its line end is whole when it is the end keyword.
+    writeFile(QStringLiteral("dobry.scp"), "/?!\r\n#END_OF_SCRIPT");
+    EXPECT_EQ(readTemplate(templateFolder(), QStringLiteral("dobry.scp"), nullptr).value_or(QByteArray()),
+              QByteArray("/?!\r\n#END_OF_SCRIPT\r\n"));
 }
 
 TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)

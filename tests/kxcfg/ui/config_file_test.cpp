@@ -140,6 +140,35 @@ TEST_F(ConfigFileTest, WithoutAModuleTheFileIsAGprsCfg)
     EXPECT_EQ(dialogs.entries().last().caption, QStringLiteral("Otwórz konfigurację"));
 }
 
+// The packet size of the large-packet modules is past the range of a window without a module or
+// with an older one: the file's kind decides.
+TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)
+{
+    TfrmGPRS1 &source = moduleWindow(2100, 100000);
+    readSampleModule(source, 2100);
+    source.edPacketSizeNr1->setText(QStringLiteral("2048"));
+    ASSERT_TRUE(source.configFile().save(path("duze.kxqm"), nullptr));
+    writeFile(path("duze.gprscfg"), readFile(path("duze.kxqm")));
+
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    QString error;
+    ASSERT_TRUE(fresh->configFile().load(path("duze.kxqm"), &error)) << error.toStdString();
+    EXPECT_EQ(fresh->edPacketSizeNr1->text(), QStringLiteral("2048"));
+
+    auto older = windowWithModule(105, 100000);
+    ASSERT_TRUE(older->configFile().load(path("duze.kxqm"), &error)) << error.toStdString();
+    EXPECT_EQ(older->edPacketSizeNr1->text(), QStringLiteral("2048"));
+
+    // A file of no kind is held to the window's module.
+    auto none = std::make_unique<TfrmGPRS1>();
+    EXPECT_FALSE(none->configFile().load(path("duze.gprscfg"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
+    // Past even the kind's range.
+    writeFile(path("za-duze.kxqm"), readFile(path("duze.kxqm")).replace("EDPACKETSIZENR1=2048", "EDPACKETSIZENR1=2049"));
+    EXPECT_FALSE(fresh->configFile().load(path("za-duze.kxqm"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
+}
+
 TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
 {
     TfrmGPRS1 &f = moduleWindow(105, 100000);

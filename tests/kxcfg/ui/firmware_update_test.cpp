@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,7 +91,12 @@ protected:
 TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
 {
     const QByteArray bytes = image(2038);
-    ASSERT_TRUE(update(imageFile(bytes), 0));
+    const QString path = imageFile(bytes);
+    ASSERT_TRUE(update(path, 0));
+    // The memo names the image and its size first.
+    EXPECT_TRUE(f->Memo1->toPlainText().startsWith(
+        QStringLiteral("Plik firmware: %1 (2038 bajtów)\n").arg(QDir::toNativeSeparators(path))))
+        << f->Memo1->toPlainText().toStdString();
     EXPECT_EQ(requests().mid(0, 2), QStringList({"01 00", "03 13"}));
     EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
     EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {1019, 1019}}));

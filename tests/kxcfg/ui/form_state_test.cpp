@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -244,10 +245,19 @@ TEST_F(FormStorageTest, FailuresAreReportedWithTheFileName)
     QString error;
     EXPECT_FALSE(fs.restore(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("state.ini")));
-    error.clear();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("\nUstawienia nie zostaną zapisane.")));
+    // Said once: saving leaves the folder as it is without another word.
+    error = QStringLiteral("x");
     EXPECT_FALSE(fs.save(&error));
-    EXPECT_TRUE(error.contains(QStringLiteral("state.ini")));
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_FALSE(fs.hasSaved());
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    // Saving without a restore before it says why, naming the file, once.
+    FormStorage other = storeFor(f);
+    EXPECT_FALSE(other.save(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("state.ini")));
+    EXPECT_FALSE(other.save(&error));
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(FormStorageTest, AControlGoneBeforeSavingIsLeftOut)

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,11 +29,15 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace kxcfg;
 
@@ -62,6 +67,11 @@ protected:
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static platform::IniFile ini()
     {
@@ -359,9 +369,77 @@ TEST_F(TfrmGPRS1Test, AStateFileTooLargeIsReportedWithItsSize)
     auto f = start();
     ASSERT_FALSE(dialogs.entries().isEmpty());
     EXPECT_EQ(dialogs.entries().first().text,
-              QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)")
+              QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+                             "Ustawienia nie zostaną zapisane.")
                   .arg(QDir::toNativeSeparators(iniPath())));
     EXPECT_EQ(f->rgInterface->itemIndex(), 0);
+    // Nor replaced at close: told once, at the start.
+    f->close();
+    f.reset();
+    EXPECT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(QFileInfo(iniPath()).size(), 100 * 1024 * 1024);
+}
+
+// What stands in the state file's place and cannot be read is left exactly as it is.
+TEST_F(TfrmGPRS1Test, AStateFileThatCannotBeReadIsNotReplacedAtClose)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray utf16("\xFF\xFE[\0T\0]\0\r\0\n\0", 12);
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    } rows[] = {
+        {"a link to a FIFO", [&] { ASSERT_TRUE(QFile::link(fifo, iniPath())); }, "to nie jest zwykły plik"},
+        {"UTF-16", [&] { writeIni(utf16); }, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"binary", [&] { writeIni(QByteArray("\x7F" "ELF\x02\x01\0\0", 8)); }, "to nie jest plik tekstowy"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(iniPath());
+        dialogs.clear();
+        row.make();
+        const QByteArray before = QFileInfo(iniPath()).isSymLink() ? QByteArray() : QByteArray(readAll(iniPath()));
+        auto f = start();
+        f->edIP->setText(QStringLiteral("10.1.1.1"));
+        f->close();
+        f.reset();
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_EQ(dialogs.entries().first().text,
+                  QStringLiteral("Nie można odczytać pliku %1: %2\nUstawienia nie zostaną zapisane.")
+                      .arg(QDir::toNativeSeparators(iniPath()), QString::fromUtf8(row.reason)));
+        if (before.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(iniPath()).isSymLink());
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(readAll(iniPath()), before);
+        }
+    }
+}
+
+// A link to a regular file is followed: the file it leads to is rewritten and the link stays.
+TEST_F(TfrmGPRS1Test, AStateFileBehindALinkIsWrittenWhereTheLinkLeads)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("kxcfg-real.ini");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Inne]\r\nx=1\r\n");
+    }
+    ASSERT_TRUE(QFile::link(target, iniPath()));
+    auto f = start();
+    f->edIP->setText(QStringLiteral("10.2.2.2"));
+    f->close();
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(iniPath()).isSymLink());
+    EXPECT_TRUE(readAll(target).startsWith("[Inne]\r\nx=1\r\n"));
+    EXPECT_TRUE(readAll(target).contains("edIP_Text=10.2.2.2"));
 }
 
 TEST_F(TfrmGPRS1Test, TheStateIsWrittenOnceAtDestructionWhenTheWindowWasNotClosed)
@@ -381,8 +459,10 @@ TEST_F(TfrmGPRS1Test, AnUnreadableStateFileIsReportedAndTheWindowGoesOn)
     ASSERT_FALSE(dialogs.entries().isEmpty());
     EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
     EXPECT_TRUE(dialogs.entries().first().text.contains(QStringLiteral("kxcfg.ini")));
+    EXPECT_TRUE(dialogs.entries().first().text.endsWith(QStringLiteral("\nUstawienia nie zostaną zapisane.")));
     f->close();
-    EXPECT_EQ(dialogs.entries().size(), 2); // writing fails too, and says so
+    EXPECT_EQ(dialogs.entries().size(), 1); // the folder is left as it is, without a second word
+    EXPECT_TRUE(QFileInfo(iniPath()).isDir());
     QDir().rmdir(iniPath());
 }
 

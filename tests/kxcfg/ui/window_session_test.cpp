@@ -125,6 +125,18 @@ TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
     EXPECT_EQ(f->Params()[306], QStringLiteral("nowy.apn"));
     // The session has ended: the start button is back.
     EXPECT_FALSE(f->btnStart->isHidden());
+
+    // Block 01 read and written stands in the memo without the SIM PIN, the APN password and the
+    // remote configuration password (and without the CRC, which would tell about them).
+    const QStringList block01 =
+        f->Memo1->toPlainText().split(u'\n').filter(QRegularExpression(QStringLiteral("^[<>]AA0[24]008101")));
+    ASSERT_FALSE(block01.isEmpty()) << f->Memo1->toPlainText().toStdString();
+    for (const QString &line : block01) {
+        EXPECT_FALSE(line.contains(QLatin1String("31323334"))) << line.toStdString();   // "1234"
+        EXPECT_FALSE(line.contains(QLatin1String("6861736C6F"))) << line.toStdString(); // "haslo"
+        EXPECT_TRUE(line.contains(QLatin1String("6E6F77792E61706E")) || line.startsWith(u'<')) << line.toStdString(); // "nowy.apn"
+        EXPECT_TRUE(line.endsWith(QLatin1String("****AA"))) << line.toStdString();
+    }
 }
 
 TEST_F(WindowSession, AVa1Zo3IsReadChangedAndWrittenWithoutItsClock)

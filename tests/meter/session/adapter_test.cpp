@@ -66,6 +66,20 @@ TEST_F(NdaOverModem, LogsOnListsTheMetersAndReadsTheTable)
     EXPECT_EQ(writesOf("QUIT\r\n"), 2);
 }
 
+TEST_F(NdaOverModem, TheLogOnPasswordNeverStandsInTheTraffic)
+{
+    c.setWQTPassword("nda-haslo-7");
+    nda.password = "nda-haslo-7";
+    c.IsBuffLogging = c.IsPCLogging = c.IsDeviceLogging = true;
+    c.setLZQJMode(lcmNDaFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_TRUE(events.errors.isEmpty());
+    const QByteArray traffic = c.GetBufferForLogging();
+    EXPECT_FALSE(traffic.contains("nda-haslo")) << traffic.toStdString();
+    EXPECT_TRUE(traffic.contains("***\r\n")) << traffic.toStdString();
+}
+
 TEST_F(NdaOverModem, TheTableInPacketsSurvivesADamagedAndARepeatedPacket)
 {
     c.setLZQJMode(lcmNDaFR);

@@ -78,6 +78,29 @@ TEST_F(Registers, WriteSessionAnswersTheSeedDynamicallyAndWrites)
     EXPECT_TRUE(events.errors.isEmpty());
 }
 
+TEST_F(Registers, AKeyWriteNeverStandsInTheTrafficOrTheDebugLines)
+{
+    // An optical head that echoes every byte, and commands sent a character at a time.
+    meter.faults.echo = true;
+    c.setOrdersAsString(false);
+    c.IsBuffLogging = c.IsPCLogging = c.IsDeviceLogging = true;
+    ASSERT_TRUE(connectIdle(lcmRRW));
+    c.typek = "KMO";
+    ASSERT_TRUE(command("W1U()"));
+    ASSERT_EQ(meter.commands().last(), "W1U(AF37)");
+    const QByteArray traffic = c.GetBufferForLogging();
+    EXPECT_FALSE(traffic.contains("AF37")) << traffic.toStdString();
+    EXPECT_FALSE(traffic.contains("74DB")) << traffic.toStdString();
+    // Sent and echoed, the block check masked too.
+    EXPECT_EQ(traffic.count("\x01W1\x02U(***)\x03*"), 2) << traffic.toHex(' ').toStdString();
+    bool framed = false;
+    for (const QString &line : std::as_const(events.debug)) {
+        EXPECT_FALSE(line.contains(QLatin1String("AF37")) || line.contains(QLatin1String("74DB"))) << line.toStdString();
+        framed = framed || line == QStringLiteral("\u0001W1\u0002U(***)\u0003*");
+    }
+    EXPECT_TRUE(framed);
+}
+
 TEST_F(Registers, StaticSeedAsksForThePasswordOnceAndSendsItPadded)
 {
     meter.setSeed(TServiceConf::StaticSeed());

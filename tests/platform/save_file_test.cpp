@@ -1,0 +1,175 @@
+// What a write may replace: a regular file or nothing, a link only when it leads to a regular
+// file; a FIFO, a device, a folder or a socket (behind a link or not) stays exactly as it was.
+#include "platform/daily_log.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "platform/save_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// A folder with one node of each kind a technician's folder may hold.
+class Nodes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        put("regular", "old\r\n");
+        ASSERT_EQ(::mkfifo(name("fifo").constData(), 0600), 0);
+        ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+        // A device node of our own (the null device's numbers), never one of the system's.
+        haveDevice = ::mknod(name("device").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        for (const char *to : {"regular", "fifo", "folder", "device", "nowhere"})
+            ASSERT_TRUE(QFile::link(dir.filePath(to), dir.filePath(QStringLiteral("link-to-%1").arg(to))));
+        ASSERT_TRUE(QFile::link(dir.filePath("link-to-fifo"), dir.filePath("link-to-link-to-fifo")));
+    }
+    QString path(const QString &n) const { return dir.filePath(n); }
+    QByteArray name(const QString &n) const { return QFile::encodeName(path(n)); }
+    void put(const QString &n, const QByteArray &bytes) const
+    {
+        QFile f(path(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray bytesOf(const QString &n) const
+    {
+        QFile f(path(n));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    // The node's type without following a link.
+    mode_t typeOf(const QString &n) const
+    {
+        struct stat st {};
+        return ::lstat(name(n).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+    }
+
+    QTemporaryDir dir;
+    bool haveDevice = false;
+};
+
+struct Refused
+{
+    const char *node;
+    const char *what; // the words that name it in the message
+};
+
+const Refused kRefused[] = {
+    {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
+    {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
+    {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-folder", "a to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-device", "a to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian"},
+};
+
+TEST_F(Nodes, OnlyARegularFileOrNothingIsReplaced)
+{
+    ASSERT_TRUE(writeFileAtomically(path("regular"), "new"));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("new"));
+    ASSERT_TRUE(writeFileAtomically(path("fresh.ini"), "fresh", nullptr, true));
+    EXPECT_EQ(bytesOf("fresh.ini"), QByteArray("fresh"));
+    EXPECT_EQ(QFile(path("fresh.ini")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST_F(Nodes, ALinkToARegularFileHasItsTargetRewrittenAndStaysALink)
+{
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(path("link-to-regular"), "through the link", &error)) << error.toStdString();
+    EXPECT_EQ(typeOf("link-to-regular"), mode_t(S_IFLNK));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("through the link"));
+    EXPECT_EQ(replaceableFile(path("link-to-regular")), QFileInfo(path("regular")).canonicalFilePath());
+}
+
+TEST_F(Nodes, WhatIsNotARegularFileIsLeftExactlyAsItIsAndNamed)
+{
+    for (const Refused &row : kRefused) {
+        if (QLatin1String(row.node).contains(QLatin1String("device")) && !haveDevice)
+            continue; // no device node without the right to make one
+        SCOPED_TRACE(row.node);
+        const mode_t before = typeOf(row.node);
+        const mode_t endBefore = typeOf("fifo");
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(path(row.node), "x", &error));
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(row.what))) << error.toStdString();
+        EXPECT_EQ(typeOf(row.node), before);
+        EXPECT_EQ(typeOf("fifo"), endBefore);
+        EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+    }
+    EXPECT_TRUE(QDir(path("folder")).isEmpty());
+    // No temporary file is left behind either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tmp")).size(), 0);
+}
+
+TEST_F(Nodes, AnIniFileBehindALinkToAFifoIsNeitherReadNorReplaced)
+{
+    IniFile ini(path("link-to-fifo"));
+    EXPECT_TRUE(ini.loadFailed());
+    ini.writeString("Main", "x", "1");
+    QString error;
+    EXPECT_FALSE(ini.save(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("ustawienia nie zostaną zapisane"))) << error.toStdString();
+    EXPECT_EQ(typeOf("link-to-fifo"), mode_t(S_IFLNK));
+    EXPECT_EQ(typeOf("fifo"), mode_t(S_IFIFO));
+}
+
+TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
+{
+    ASSERT_TRUE(appendToFile(path("regular"), "more"));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
+    ASSERT_TRUE(appendToFile(path("new.log"), "a"));
+    EXPECT_EQ(bytesOf("new.log"), QByteArray("a"));
+
+    const Refused appendRefused[] = {
+        {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
+        {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
+        {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
+        {"link-to-regular", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
+        {"link-to-fifo", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
+        {"link-to-nowhere", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
+    };
+    for (const Refused &row : appendRefused) {
+        if (QLatin1String(row.node) == QLatin1String("device") && !haveDevice)
+            continue;
+        SCOPED_TRACE(row.node);
+        const mode_t before = typeOf(row.node);
+        QString error;
+        EXPECT_FALSE(appendToFile(path(row.node), "secret", &error)); // a FIFO nobody reads: no hang
+        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") + QString::fromUtf8(row.what));
+        EXPECT_EQ(typeOf(row.node), before);
+    }
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+}
+
+TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
+{
+    DialogRecorder recorder;
+    EXPECT_FALSE(appendToLog(path("link-to-regular"), "a"));
+    EXPECT_FALSE(appendToLog(path("link-to-regular"), "b"));
+    EXPECT_FALSE(appendToLog(path("fifo"), "c"));
+    EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "d")); // a lost write, nothing to show
+    ASSERT_EQ(recorder.entries().size(), 2);
+    EXPECT_EQ(recorder.entries().at(0).text,
+              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian")
+                  .arg(QDir::toNativeSeparators(path("link-to-regular"))));
+    EXPECT_TRUE(recorder.entries().at(1).text.contains(QStringLiteral("potok (FIFO)")));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
+}
+
+} // namespace
