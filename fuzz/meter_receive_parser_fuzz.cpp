@@ -18,7 +18,7 @@ struct Hooks : ReceiveParser::Hooks
     bool mbusTelegram(const QByteArray &, int) override { return true; }
 };
 
-const int States[] = {ms_Idle, ms_WaitForData, ms_SendCommand, ms_Connect, ms_CheckForDebris, ms_AddressCall,
+const TLZQJState States[] = {ms_Idle, ms_WaitForData, ms_SendCommand, ms_Connect, ms_CheckForDebris, ms_AddressCall,
                       ms_WaitForConnectAddress, ms_WaitForConnectPalkaZapalka, ms_AcceptWorkMode, ms_WaitForP0,
                       ms_AcceptWorkMode_Step1, ms_WaitForMeterNumber, ms_WaitForAcceptTestCommand,
                       ms_WaitForDataLZMWBCC, ms_WaitForUserTableOBIS, ms_WaitForMBusTelegram, ms_GetZMDTime};

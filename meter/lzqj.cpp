@@ -248,7 +248,7 @@ void TCustomLZQJ::Test()
 
 bool TCustomLZQJ::mbusTelegram(const QByteArray &userData, int lastIndex)
 {
-    return m_mbusDecoder ? m_mbusDecoder->GetData(*this, userData, lastIndex) : GetData(userData.left(lastIndex + 1));
+    return GetData(userData.left(lastIndex + 1));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -65,7 +65,6 @@ public:
     LZQJ_PROPERTY(quint16, ElesterObjectNo)
     LZQJ_PROPERTY(quint32, WatchDogInterval)
     bool Connected() const { return FConnected; }
-    void setConnected(bool) {}
     QList<QByteArray> CommandList() const { return FCommandList; }
     void setCommandList(const QList<QByteArray> &list) { FCommandList = list; }
     QList<QByteArray> DataList() const { return FDataList; }
@@ -205,8 +204,7 @@ public:
     bool GetData(const QByteArray &Data);
 
     // ----- wiring
-    // Decoders of the neighbouring subsystems (not owned).
-    void setMBusDecoder(MBusDecoder *decoder) { m_mbusDecoder = decoder; }
+    // The online readout's decoder (not owned).
     void setOnlineReadout(OnlineReadout *readout) { m_onlineReadout = readout; }
     // Ports to use instead of the component's own serial port and TCP client (not owned), for
     // simulators and tests; nullptr: the own one again.
@@ -269,8 +267,8 @@ private:
     // `OnConnect`, once a session.
     void fireConnectOnce();
     void applyLinkKeepingRule();
-    void setState(int state) { MachineState = state; }
-    void toDelay(int nextState, int ms);
+    void setState(TLZQJState state) { MachineState = state; }
+    void toDelay(TLZQJState nextState, int ms);
     void toIdle(const QString &idleLine);
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
@@ -286,16 +284,13 @@ private:
     // ----- the session frame
     void OnMainTimer();
     void RunMachine();
-    void runState(int state);
+    void runState(TLZQJState state);
     void OnMachineWatchDogTimer();
     void InitClear();
     void ClearAnswerFlags();
     void BusyPort();
     void BadPort();
     void OtherBadPort();
-    // A link, interface or readout this component does not offer yet: reported as such
-    // (`leFunctionNotAvailable`), and the session ends.
-    void notAvailable(const QString &tag);
 
     // ----- states
     void stInit();
@@ -367,8 +362,8 @@ private:
     void stWaitForAcceptMBusCommand();
     void stMBusBroadcast(int state);
     // ----- load-profile, user-table and legal-profile readouts
-    // Runs a state of these readouts; false for a state they do not have.
-    bool runProfileState(int state);
+    // Runs a state of these readouts; any other state is left alone.
+    void runProfileState(TLZQJState state);
     void beginProfilePlan();
     void syncProfileFields();
     enum class Intake { None, Good, Bad };
@@ -384,7 +379,7 @@ private:
 
     void stSendQuestionOBIS();
     void stWaitForAcceptQuestionOBIS();
-    int obisDayDone(bool quality);
+    TLZQJState obisDayDone(bool quality);
     QByteArray obisDayQuestion(const QByteArray &code) const;
     void stGetMRVOBISBlock();
     void stGetMRVOBISQualityBlock();
@@ -504,7 +499,6 @@ private:
     bool m_portBorrowed = false;
     QList<QMetaObject::Connection> m_portConnections;
     int m_portBaud = 0;
-    MBusDecoder *m_mbusDecoder = nullptr;
     OnlineReadout *m_onlineReadout = nullptr;
 
     bool InMainLoop = false;

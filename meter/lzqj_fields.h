@@ -136,8 +136,8 @@ struct LzqjFields
     bool FUseTerminal = true;
 
     // ----- the session
-    int MachineState = msInit;
-    int NextStateAfterDelay = 0;
+    TLZQJState MachineState = msInit;
+    TLZQJState NextStateAfterDelay = msInit;
     int tmpDelay = 0;
     qint64 DelayTimer = 0;
     int DelayCounter = 0;

@@ -218,12 +218,23 @@ enum TLZQJState : int {
     ms_ConnectAddress_Step1 = 231,
     ms_ConnectAddress_Step2 = 232,
     ms_Delay = 250,
-    ms_DelayDisconnect = 251,
+    ms_DelayDisconnect = 251, // a state of the status table that no transition enters; its step does nothing
     ms_WaitForStabilization = 252,
     ms_SendDisconnect = 253,
     ms_Disconnect = 254,
     ms_Done = 255,
 };
+
+// The registration of Elester frame `frame` (1..3): the state that sends it and the state that
+// waits for its acknowledgement.
+constexpr TLZQJState regElesterFrameState(int frame)
+{
+    return TLZQJState(ms_RegElesterFrameNo1 + 2 * (frame - 1));
+}
+constexpr TLZQJState waitForRegFrameState(int frame)
+{
+    return TLZQJState(ms_WaitForRegFrameNo1 + 2 * (frame - 1));
+}
 
 // A load-profile entry and the post-processed cycles (declared for `OnProfileProcessed`, which
 // is never fired).

@@ -49,13 +49,13 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
         return {};
     case eftRegister: {
         for (int frame = 1; frame <= 3; ++frame) {
-            const int first = ms_RegElesterFrameNo1 + 2 * (frame - 1);
-            if (f.MachineState != first && f.MachineState != first + 1)
+            if (f.MachineState != regElesterFrameState(frame) &&
+                f.MachineState != waitForRegFrameState(frame))
                 continue;
             const quint8 n = quint8(frame + 2);
             if (data.size() >= 2 && data.at(0) == 'A' && quint8(data.at(1)) == n) {
                 log(QStringLiteral("Status: Frame %1 completed ! [ApdComPortTriggerAvail]").arg(frame));
-                f.MachineState = first + 2;
+                f.MachineState = frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester;
             } else {
                 log(QStringLiteral("Status: Frame %1 error ! [ApdComPortTriggerAvail]").arg(frame));
                 log(QStringLiteral("Status: Ponowienie rejestracji ramki nr %1 [ApdComPortTriggerAvail]").arg(frame));

@@ -64,11 +64,6 @@ void FormBlockCodecs::decodeConfig(int block, const QByteArray &data)
         m_mapping.show(block, m_values);
 }
 
-void FormBlockCodecs::DecodeBlock01(const QByteArray &data) { decodeConfig(1, data); }
-void FormBlockCodecs::DecodeBlock02(const QByteArray &data) { decodeConfig(2, data); }
-void FormBlockCodecs::DecodeBlock03(const QByteArray &data) { decodeConfig(3, data); }
-void FormBlockCodecs::DecodeBlock04(const QByteArray &data) { decodeConfig(4, data); }
-
 QByteArray FormBlockCodecs::encodeConfig(int block, ReportValues *params, QList<FieldProblem> *problems)
 {
     if (!hasConfigBlock(block, m_device))
@@ -97,11 +92,6 @@ QByteArray FormBlockCodecs::encode(int block, ReportValues &params, QList<FieldP
 }
 
 QByteArray FormBlockCodecs::encodeBlock(int block) { return encode(block, m_params, nullptr); }
-
-QByteArray FormBlockCodecs::EncodeBlock01() { return encode(1, m_params, nullptr); }
-QByteArray FormBlockCodecs::EncodeBlock02() { return encode(2, m_params, nullptr); }
-QByteArray FormBlockCodecs::EncodeBlock03() { return encode(3, m_params, nullptr); }
-QByteArray FormBlockCodecs::EncodeBlock04() { return encode(4, m_params, nullptr); }
 
 void FormBlockCodecs::decodeDateTime(const QByteArray &data) { DecodeDateTime0B(data); }
 

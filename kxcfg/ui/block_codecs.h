@@ -69,14 +69,6 @@ public:
     const ConfigBlocks &values() const { return m_values; }
 
     // ----- the codecs one by one
-    void DecodeBlock01(const QByteArray &data);
-    QByteArray EncodeBlock01();
-    void DecodeBlock02(const QByteArray &data);
-    QByteArray EncodeBlock02();
-    void DecodeBlock03(const QByteArray &data);
-    QByteArray EncodeBlock03();
-    void DecodeBlock04(const QByteArray &data);
-    QByteArray EncodeBlock04();
     void DecodeDateTime0B(const QByteArray &data);
     QByteArray EncodeDateTime0B();
     // Schedule entry `ktory` - 4 from block `ktory` (5..12); entry `idb` (1..8) as its block.

@@ -173,10 +173,7 @@ void TfrmGPRS1::FormShow()
 
 void TfrmGPRS1::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
+    // Closing is always allowed.
     saveFormState();
     FormClose();
     event->accept();

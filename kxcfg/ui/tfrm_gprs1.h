@@ -68,8 +68,6 @@ public:
     // --- event handlers
     // Double click on the window's own background: shows the configuration view.
     void FormDblClick();
-    // Closing is always allowed.
-    bool FormCloseQuery() { return true; }
     // The window closes: the port is closed, its errors ignored.
     void FormClose();
     // The interface rule (also run on a click of the dialling choice) and the mode rule.

@@ -69,7 +69,7 @@ void TCustomLZQJ::sendZMDTimeQuestion()
     sendCommandText(LastCommand);
 }
 
-bool TCustomLZQJ::runProfileState(int state)
+void TCustomLZQJ::runProfileState(TLZQJState state)
 {
     switch (state) {
     case ms_sendQuestionOBIS: stSendQuestionOBIS(); break;
@@ -99,7 +99,7 @@ bool TCustomLZQJ::runProfileState(int state)
     case ms_GetKMOBlock: stGetKMOBlock(); break;
     case ms_RecalcIndex: stRecalcIndex(); break;
     case ms_GetFinalInfoKMO: stGetFinalInfoKMO(); break;
-    default: return false;
+    default: return;
     }
     // The /LGZ-family, user-table and legal-profile readouts work on the component's fields.
     const bool planned = state != ms_GetUserTableOBIS && state != ms_WaitForUserTableOBIS &&
@@ -107,7 +107,6 @@ bool TCustomLZQJ::runProfileState(int state)
                          state != ms_GetZMDDate && state != ms_GetZMDBlock && state != ms_WaitForDobowyZMD;
     if (planned)
         syncProfileFields();
-    return true;
 }
 
 void TCustomLZQJ::beginProfilePlan()

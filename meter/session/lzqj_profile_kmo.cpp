@@ -46,7 +46,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
     const QString tag = QStringLiteral("ms_WaitForAcceptQuestionKMO");
     if (profileTimedOut(tag, QString(), true))
         return;
-    int next = ms_WaitForAcceptQuestionKMO;
+    TLZQJState next = ms_WaitForAcceptQuestionKMO;
     int delay = 10;
     QByteArray received, answer;
     const Intake intake = profileIntake(tag, 45, &received, &answer);

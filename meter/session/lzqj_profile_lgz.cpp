@@ -119,7 +119,7 @@ void TCustomLZQJ::stWaitForDobowyZMD()
         reportProgress(int(RecievedCounter), DataLimit);
     }
     const bool error = SBuffer.text().contains("ERROR");
-    int next = ms_WaitForDobowyZMD;
+    TLZQJState next = ms_WaitForDobowyZMD;
     if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK || error) {
         Timer = platform::tickCount();
         statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);

@@ -66,7 +66,7 @@ void TCustomLZQJ::stSendQuestionOBIS()
     toIdle(QStringLiteral("IdleStart 28"));
 }
 
-int TCustomLZQJ::obisDayDone(bool quality)
+TLZQJState TCustomLZQJ::obisDayDone(bool quality)
 {
     const bool atEnd = Plan.CyclesBack != 0 || actualDateAtEnd();
     if (quality) {
@@ -94,7 +94,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
     const QString tag = QStringLiteral("ms_WaitForAcceptQuestionOBIS");
     if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
         return;
-    int next = ms_WaitForAcceptQuestionOBIS;
+    TLZQJState next = ms_WaitForAcceptQuestionOBIS;
     const qint64 now = platform::tickCount();
     if ((GotNAK && CommandCounter == 3) || (GotERR03 && !IsYUT208)) {
         if (CycleState == 2 || CycleState == 20) {
@@ -435,7 +435,7 @@ void TCustomLZQJ::stWaitForLegalProfile()
         statusLine(QStringLiteral("Brak danych"), tag);
         ClearAnswerFlags();
     }
-    int next = ms_WaitForLegalProfile;
+    TLZQJState next = ms_WaitForLegalProfile;
     QByteArray received, answer;
     const Intake intake = profileIntake(tag, 46, &received, &answer);
     if (intake == Intake::Bad)

@@ -36,7 +36,7 @@ void TCustomLZQJ::stRegElesterFrame(int frame)
     CommandCounter = 0;
     statusLine(QStringLiteral("Rejestracja ramki nr %1").arg(frame), tag);
     sendRegisterFrame(frame);
-    MachineState = ms_WaitForRegFrameNo1 + 2 * (frame - 1);
+    MachineState = waitForRegFrameState(frame);
 }
 
 void TCustomLZQJ::stWaitForRegFrame(int frame)

@@ -49,7 +49,7 @@ void TCustomLZQJ::RunMachine()
     });
     QString failure;
     try {
-        const int state = MachineState;
+        const TLZQJState state = MachineState;
         if (!isKnownState(state)) {
             MachineState = msInit;
         } else {
@@ -80,7 +80,7 @@ void TCustomLZQJ::RunMachine()
     OnMachineWatchDogTimer();
 }
 
-void TCustomLZQJ::runState(int state)
+void TCustomLZQJ::runState(TLZQJState state)
 {
     switch (state) {
     case msInit: stInit(); break;
@@ -167,21 +167,8 @@ void TCustomLZQJ::runState(int state)
     case ms_WaitForStatus3: stWaitForStatus3(); break;
     case ms_WaitForBAccept: stWaitForBAccept(); break;
 
-    default:
-        if (!runProfileState(state))
-            notAvailable(QStringLiteral("ms_Profile"));
+    default: runProfileState(state);
     }
-}
-
-void TCustomLZQJ::notAvailable(const QString &tag)
-{
-    // Not a fault of the line or the device: the caller learns plainly that the function is
-    // missing, and the whole session ends (a link kept open would only idle out into a second,
-    // misleading error).
-    statusLine(QStringLiteral("Funkcja niedostępna w tej wersji komponentu"), tag);
-    BreakOnlyMeter = false;
-    reportError(leFunctionNotAvailable, tag);
-    MachineState = ms_Disconnect;
 }
 
 void TCustomLZQJ::OnMachineWatchDogTimer()
@@ -206,7 +193,7 @@ void TCustomLZQJ::OnMachineWatchDogTimer()
     }
 }
 
-void TCustomLZQJ::toDelay(int nextState, int ms)
+void TCustomLZQJ::toDelay(TLZQJState nextState, int ms)
 {
     NextStateAfterDelay = nextState;
     tmpDelay = ms;

@@ -220,6 +220,29 @@ TEST(ComponentProperties, ADefaultOnlineReadoutReportsNothingRead)
     EXPECT_FALSE(c.IsOnlineReaded);
 }
 
+TEST(ComponentProperties, MBusDataDescribesTheLastTelegramsMeter)
+{
+    platform::VirtualTime vt;
+    TLZQJ c;
+    c._mbusProducent = "APA";
+    c._mbusMeterVer = "1.05";
+    c._mbusExtAddr = "12345678";
+    const struct
+    {
+        int kind;
+        const char *text;
+    } cases[] = {
+        {0, "Typ: APA xRU 1.05; Adres rozszerzony: 12345678"},
+        {1, "Typ: APA xGUN 1.05; Adres rozszerzony: 12345678"},
+        {-1, "Typ: APA  1.05; Adres rozszerzony: 12345678"},
+        {2, "Typ: APA  1.05; Adres rozszerzony: 12345678"},
+    };
+    for (const auto &k : cases) {
+        c._mbusMeterType = k.kind;
+        EXPECT_EQ(c.GetMBusData(), QString::fromUtf8(k.text)) << k.kind;
+    }
+}
+
 TEST(ComponentSendPath, ClosedPortCountsAndLogsButSendsNothing)
 {
     platform::VirtualTime vt;

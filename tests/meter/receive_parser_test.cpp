@@ -39,7 +39,7 @@ protected:
     RecordingHooks hooks;
     ReceiveParser parser{f, hooks};
 
-    void in(int state, TLZQJMode mode = lcmRR)
+    void in(TLZQJState state, TLZQJMode mode = lcmRR)
     {
         f.MachineState = state;
         f.FLZQJMode = mode;
@@ -53,7 +53,7 @@ protected:
     // Fresh fields for the next case, in the same state and mode.
     void reset()
     {
-        const int state = f.MachineState;
+        const TLZQJState state = f.MachineState;
         const TLZQJMode mode = f.FLZQJMode;
         const TLZQJLT type = f.FMeterType;
         const QByteArray no485 = f.FNo485;
@@ -371,7 +371,7 @@ TEST_F(Parser, ClockRegistersOfForeignMeters)
     const struct Case
     {
         const char *name;
-        int state;
+        TLZQJState state;
         const char *family; // "ZMD", "ABB", "APA"
         QByteArray answer;
         bool time, date;

@@ -625,7 +625,7 @@ TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
         {"after a frame", {frame + hex("E5")}, true},
         {"after a frame, alone", {frame, hex("E5")}, true},
     };
-    for (int state : {int(ms_WaitForAcceptMBusCommand), int(ms_WaitForMBusTelegram)}) {
+    for (TLZQJState state : {ms_WaitForAcceptMBusCommand, ms_WaitForMBusTelegram}) {
         for (const Case &k : cases) {
             SCOPED_TRACE(std::string(k.name) + " in state " + std::to_string(state));
             LzqjFields f;

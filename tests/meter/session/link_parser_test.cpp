@@ -25,7 +25,7 @@ struct Hooks : ReceiveParser::Hooks
 struct Keyword
 {
     const char *what;
-    int state;
+    TLZQJState state;
     std::function<void(LzqjFields &)> setUp;
     QByteArray answer;
     std::function<bool(const LzqjFields &)> expect;

@@ -198,7 +198,7 @@ TEST_F(Session, AnUnknownStateIsTurnedIntoTheStartState)
     vt.advance(300); // the first tick opens the port
     int changes = 0;
     c.OnChangeState = [&](TCustomLZQJ *) { ++changes; };
-    c.MachineState = 300;
+    c.MachineState = TLZQJState(300); // no state
     c.MainTimer()->setInterval(1);
     vt.advance(1);
     EXPECT_EQ(c.GetMachineState(), msInit);
