@@ -14,6 +14,7 @@
 #include "meter/trace_outputs.h"
 
 #include "platform/ini_file.h"
+#include "platform/open_port.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -36,9 +37,8 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
     connect(m_watchDogTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnWatchDogTimer);
     connect(m_machineWatchDog, &platform::Timer::timeout, this, &TCustomLZQJ::OnMachineWatchDogTimer);
 
-    m_ownSerial = new platform::SerialLinePort(this);
-    m_ownSocket = new platform::TcpClientPort(this);
-    m_ownSocket->setPort(1034);
+    m_ownSerial = platform::createPort(platform::LinkSettings::Medium::Serial, this);
+    m_ownSocket = newOwnSocket();
     usePort(m_ownSerial, false);
 }
 
@@ -357,12 +357,20 @@ void TCustomLZQJ::reportConnected(const QString &tag, const QString &lastLine)
 
 platform::Port *TCustomLZQJ::serialPort() const
 {
-    return m_serialOverride ? m_serialOverride.data() : static_cast<platform::Port *>(m_ownSerial);
+    return m_serialOverride ? m_serialOverride.data() : m_ownSerial;
 }
 
 platform::Port *TCustomLZQJ::socketPort() const
 {
-    return m_socketOverride ? m_socketOverride.data() : static_cast<platform::Port *>(m_ownSocket);
+    return m_socketOverride ? m_socketOverride.data() : m_ownSocket;
+}
+
+platform::Port *TCustomLZQJ::newOwnSocket()
+{
+    // The module's usual port until a session sets the address.
+    platform::Port *socket = platform::createPort(platform::LinkSettings::Medium::Tcp, this);
+    platform::configurePort(*socket, platform::LinkSettings::tcp(QString(), 1034));
+    return socket;
 }
 
 void TCustomLZQJ::setSerialPort(platform::Port *port)
@@ -447,18 +455,15 @@ void TCustomLZQJ::setPortBaud(int baud)
 
 void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
 {
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data())) {
-        serial->setDataBits(dataBits);
-        serial->setParity(evenParity ? platform::SerialLinePort::Parity::Even : platform::SerialLinePort::Parity::None);
-        serial->setStopBits(1);
-    }
+    if (m_port)
+        m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
 }
 
 void TCustomLZQJ::setPortModemLines(bool on)
 {
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data())) {
-        serial->setDtr(on);
-        serial->setRts(on);
+    if (m_port) {
+        m_port->setDataTerminalReady(on);
+        m_port->setRequestToSend(on);
     }
 }
 
@@ -656,8 +661,7 @@ void TCustomLZQJ::OnWSErrorDelayed()
             m_ownSocket->close();
             m_ownSocket->deleteLater();
             AddToDebug(QStringLiteral("*** WS ERROR 1 ***"));
-            m_ownSocket = new platform::TcpClientPort(this);
-            m_ownSocket->setPort(1034);
+            m_ownSocket = newOwnSocket();
             AddToDebug(QStringLiteral("*** WS ERROR 2 ***"));
             AddToDebug(QStringLiteral("*** WS ERROR 3 ***"));
             if (inUse) {

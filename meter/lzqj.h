@@ -257,6 +257,7 @@ private:
     void setPortModemLines(bool on);
     platform::Port *serialPort() const;
     platform::Port *socketPort() const;
+    platform::Port *newOwnSocket();
 
     // ----- events and errors
     void reportError(int code, const QString &tag, const QString &name = QString());
@@ -491,8 +492,8 @@ private:
     platform::Timer *m_wsErrorDelayed;
     platform::Timer *m_watchDogTimer;
     platform::Timer *m_machineWatchDog;
-    platform::SerialLinePort *m_ownSerial;
-    platform::TcpClientPort *m_ownSocket;
+    platform::Port *m_ownSerial;
+    platform::Port *m_ownSocket;
     QPointer<platform::Port> m_serialOverride;
     QPointer<platform::Port> m_socketOverride;
     QPointer<platform::Port> m_port;

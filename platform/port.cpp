@@ -96,6 +96,18 @@ void SerialLinePort::setLineSettings(const LineSettings &s)
     setRts(s.rts);
 }
 
+void SerialLinePort::setFrame(int dataBits, int parity, int stopBits)
+{
+    setDataBits(dataBits);
+    setParity(parity == 1 ? Parity::Even : parity == 2 ? Parity::Odd : Parity::None);
+    setStopBits(stopBits);
+}
+
+std::optional<QString> SerialLinePort::deviceFile() const
+{
+    return normalizeSerialDevice(m_device);
+}
+
 bool SerialLinePort::clearToSend() const
 {
     return m_port->isOpen() && (m_port->pinoutSignals() & QSerialPort::ClearToSendSignal);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QSerialPort;
 class QTcpSocket;
@@ -62,9 +63,28 @@ public:
     };
     virtual LineSettings lineSettings() const { return m_line; }
     virtual void setLineSettings(const LineSettings &settings) { m_line = settings; }
-    // The modem-control lines: RTS out, CTS in. A port without them reads CTS as off.
+    // The character frame: data bits, parity (as in LineSettings) and stop bits.
+    virtual void setFrame(int dataBits, int parity, int stopBits)
+    {
+        m_line.dataBits = dataBits;
+        m_line.parity = parity;
+        m_line.stopBits = stopBits;
+    }
+    // The modem-control lines: DTR and RTS out, CTS in. A port without them reads CTS as off.
+    virtual void setDataTerminalReady(bool on) { m_line.dtr = on; }
     virtual void setRequestToSend(bool on) { m_line.rts = on; }
     virtual bool clearToSend() const { return false; }
+    // Waits until what was written has left the line; a port without a line has nothing to wait for.
+    virtual void drain() {}
+
+    // The device file a serial line opens (normalised: /dev/ttyUSB0, empty when none is chosen);
+    // none for a port that opens no device file.
+    virtual std::optional<QString> deviceFile() const { return std::nullopt; }
+    // TCP: a connection has been asked for and is not made yet.
+    virtual bool isConnecting() const { return false; }
+    // A port that stands in for either medium (an in-process peer) takes on the kind a link is
+    // opened as; a serial line or a TCP client is what it is and ignores this.
+    virtual void adoptKind(Kind kind) { Q_UNUSED(kind); }
 
 signals:
     void readyRead();
@@ -116,11 +136,15 @@ public:
     QByteArray readAll() override;
     void discardInput() override;
     // Blocks until the output has left the line (tcdrain).
-    void drain();
+    void drain() override;
     LineSettings lineSettings() const override;
     void setLineSettings(const LineSettings &settings) override;
+    // One setter after another, as setDataBits, setParity and setStopBits would.
+    void setFrame(int dataBits, int parity, int stopBits) override;
+    void setDataTerminalReady(bool on) override { setDtr(on); }
     void setRequestToSend(bool on) override { setRts(on); }
     bool clearToSend() const override;
+    std::optional<QString> deviceFile() const override;
 
 private:
     void applyLineSettings();
@@ -153,7 +177,7 @@ public:
     bool open() override;
     void close() override;
     bool isOpen() const override;
-    bool isConnecting() const;
+    bool isConnecting() const override;
     qint64 write(const QByteArray &bytes) override;
     qint64 bytesAvailable() const override;
     QByteArray readAll() override;
@@ -177,6 +201,7 @@ public:
     explicit FakePort(QObject *parent = nullptr, Kind behaveAs = Kind::Serial);
     Kind kind() const override { return m_behaveAs; }
     void setBehaveAs(Kind kind) { m_behaveAs = kind; }
+    void adoptKind(Kind kind) override { setBehaveAs(kind); }
 
     bool open() override;
     void close() override;

@@ -55,8 +55,8 @@ bool ModuleLink::fromActive() const { return m_active && sender() == m_active; }
 platform::Port *ModuleLink::portFor(Medium medium)
 {
     if (m_injected) {
-        if (auto *fake = qobject_cast<platform::FakePort *>(m_injected))
-            fake->setBehaveAs(medium == Medium::Tcp ? platform::Port::Kind::Tcp : platform::Port::Kind::Serial);
+        using Kind = platform::Port::Kind;
+        m_injected->adoptKind(medium == Medium::Tcp ? Kind::Tcp : Kind::Serial);
         return m_injected;
     }
     platform::Port *&own = medium == Medium::Tcp ? m_tcp : m_serial;
@@ -96,8 +96,7 @@ void ModuleLink::close()
     if (!m_active)
         return;
     // What was written last (the modem's hang-up) leaves the line before it closes.
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active))
-        serial->drain();
+    m_active->drain();
     m_active->close();
 }
 
@@ -107,8 +106,8 @@ QString ModuleLink::errorString() const { return m_error; }
 
 void ModuleLink::setDtr(bool on)
 {
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_active))
-        serial->setDtr(on);
+    if (m_active)
+        m_active->setDataTerminalReady(on);
 }
 
 void ModuleLink::MyPutString(const QByteArray &bytes)

@@ -30,7 +30,7 @@ public:
     explicit ModuleLink(QObject *parent = nullptr);
 
     // A port to use for every session instead of the serial and TCP ports of our own (tests:
-    // a FakePort). Not owned.
+    // an in-process peer, which takes on the kind of each link opened). Not owned.
     void usePort(platform::Port *port);
     // The port of the current session.
     platform::Port *port() const;

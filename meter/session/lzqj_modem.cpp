@@ -109,15 +109,15 @@ void TCustomLZQJ::stInitModem()
     StopWatchDog();
     if (!opened)
         throw std::runtime_error("nie udało się ponownie otworzyć portu dla modemu");
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data()))
-        serial->setDtr(false);
+    if (m_port)
+        m_port->setDataTerminalReady(false);
     Timer = platform::tickCount();
     GotOK = false;
     SBuffer.clear();
     if (!modemWait(500))
         return;
-    if (auto *serial = qobject_cast<platform::SerialLinePort *>(m_port.data()))
-        serial->setDtr(true);
+    if (m_port)
+        m_port->setDataTerminalReady(true);
     // 5, 6. Factory settings, on hook.
     for (const char *command : {"AT&F\r\n", "ATH\r\n"}) {
         Timer = platform::tickCount();
@@ -296,11 +296,8 @@ void TCustomLZQJ::stWaitForNDa()
         ConnectionDangerState = true;
         statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
         SocketError = false;
-        if (m_port && !m_port->isOpen()) {
-            auto *socket = qobject_cast<platform::TcpClientPort *>(m_port.data());
-            if (!(socket && socket->isConnecting()))
-                m_port->open();
-        }
+        if (m_port && !m_port->isOpen() && !m_port->isConnecting())
+            m_port->open();
         StopWatchDog();
         ++Counter;
         Timer = platform::tickCount();

@@ -435,23 +435,16 @@ void TCustomLZQJ::stInit()
     ModemConnected = false;
     statusLine(QStringLiteral("ModemConnected=False"), tag);
     SocketError = false;
-    bool opened = true;
-    if (tcp) {
-        auto *socket = qobject_cast<platform::TcpClientPort *>(port);
-        if (!port->isOpen() && !(socket && socket->isConnecting()))
-            opened = port->open();
-    } else if (!port->isOpen()) {
-        opened = port->open();
-    }
+    // A connection already asked for is waited for, not asked for again.
+    const bool opened = port->isOpen() || port->isConnecting() || port->open();
     StopWatchDog();
     if (!opened) {
-        auto *serial = qobject_cast<platform::SerialLinePort *>(port);
-        const QString device = serial ? platform::normalizeSerialDevice(serial->device()) : QString();
-        const QFileInfo info(device);
-        if (serial && (device.isEmpty() || !info.exists())) {
+        const std::optional<QString> device = port->deviceFile();
+        const QFileInfo info(device.value_or(QString()));
+        if (device && (device->isEmpty() || !info.exists())) {
             statusLine(QStringLiteral("Brak wybranego portu EBadId"), tag);
             BadPort();
-        } else if (serial && (!info.isReadable() || !info.isWritable())) {
+        } else if (device && (!info.isReadable() || !info.isWritable())) {
             AddToDebug(QStringLiteral("Status: Nieznany błąd przy otwieraniu [msInit] %1").arg(port->errorString()));
             OtherBadPort();
         } else {

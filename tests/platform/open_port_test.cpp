@@ -128,6 +128,43 @@ TEST(OpenPort, AFakePortIsLeftAsTheTestSetItUp)
     EXPECT_EQ(fake.openCount(), 1);
 }
 
+// What a caller asks of a port it did not make (its device, whether it is still connecting, its
+// frame and modem lines, the kind it stands in for) it asks of Port, whatever port it has.
+TEST(OpenPort, CallersAskThePortNotItsClass)
+{
+    VirtualTime vt;
+    std::unique_ptr<Port> serial(createPort(LinkSettings::Medium::Serial, nullptr));
+    configurePort(*serial, LinkSettings::serial(QStringLiteral("ttyUSB7"), line(2400, 8, 0)));
+    EXPECT_EQ(serial->deviceFile(), std::optional<QString>(QStringLiteral("/dev/ttyUSB7")));
+    configurePort(*serial, LinkSettings::serial(QStringLiteral(" ")));
+    EXPECT_EQ(serial->deviceFile(), std::optional<QString>(QString()));
+    serial->setFrame(7, 1, 2);
+    serial->setDataTerminalReady(false);
+    serial->setRequestToSend(false);
+    Port::LineSettings expected = line(2400, 7, 1);
+    expected.stopBits = 2;
+    expected.dtr = expected.rts = false;
+    EXPECT_EQ(serial->lineSettings(), expected);
+    EXPECT_FALSE(serial->isConnecting());
+    serial->adoptKind(Port::Kind::Tcp);
+    EXPECT_EQ(serial->kind(), Port::Kind::Serial);
+
+    std::unique_ptr<Port> tcp(createPort(LinkSettings::Medium::Tcp, nullptr));
+    EXPECT_EQ(tcp->deviceFile(), std::nullopt);
+    EXPECT_FALSE(tcp->isConnecting());
+    ASSERT_TRUE(openPort(*tcp, LinkSettings::tcp(QStringLiteral("127.0.0.1"), 1)));
+    EXPECT_TRUE(tcp->isConnecting());
+    tcp->close();
+    EXPECT_FALSE(tcp->isConnecting());
+
+    FakePort fake;
+    EXPECT_EQ(fake.deviceFile(), std::nullopt);
+    fake.adoptKind(Port::Kind::Tcp);
+    EXPECT_EQ(fake.kind(), Port::Kind::Tcp);
+    fake.adoptKind(Port::Kind::Serial);
+    EXPECT_EQ(fake.kind(), Port::Kind::Serial);
+}
+
 TEST(SerialPortItems, DevicesWithTheirDescriptions)
 {
     EXPECT_EQ(serialPortItemText({"/dev/ttyS0", "ttyS0", ""}), "/dev/ttyS0");
