@@ -72,7 +72,8 @@ struct Run
 };
 
 // Runs one read, started by start(), until done fires; the floor from the bytes the module sent.
-bool timeRead(CountingLink &link, const std::function<void()> &start, QObject *sender, const char *doneSignal, Run *run)
+bool timeRead(CountingLink &link, const std::function<void()> &start, QObject *sender, const char *doneSignal,
+              Run *run)
 {
     QEventLoop loop;
     QObject::connect(sender, doneSignal, &loop, SLOT(quit()));
@@ -100,8 +101,8 @@ void report(const char *what, const QList<Run> &runs)
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const double ratio = runs[i].ms / runs[i].floorMs;
         sum += ratio;
-        std::printf("  %s run %lld: %.0f ms, floor %.0f ms, elapsed / floor = %.3f\n", what, static_cast<long long>(i + 1),
-                    runs[i].ms, runs[i].floorMs, ratio);
+        std::printf("  %s run %lld: %.0f ms, floor %.0f ms, elapsed / floor = %.3f\n", what,
+                    static_cast<long long>(i + 1), runs[i].ms, runs[i].floorMs, ratio);
     }
     std::printf("  %s mean elapsed / floor = %.3f\n", what, sum / static_cast<double>(runs.size()));
 }
@@ -129,32 +130,39 @@ int main(int argc, char **argv)
     std::unique_ptr<sim::GsmModuleSim> module;
     std::unique_ptr<CountingLink> links;
     QString error;
-    QMetaObject::invokeMethod(&moduleSide, [&]() {
-        module = std::make_unique<sim::GsmModuleSim>(sim::GsmModuleSim::Family::XJ, 103);
-        module->setRequireLogin(true);
-        module->setLogEntries(events);
-        links = std::make_unique<CountingLink>();
-        CountingLink &link = *links;
-        if (!link.listen(QStringLiteral("127.0.0.1:0"), &error))
-            return;
-        link.setBaud(Baud);
-        module->attach(&link);
-        QObject::connect(&link, &sim::SimLink::received, [&link]() {
-            const double now = sim::lineClockMs();
-            if (link.lastWrite > 0 && now - link.lastWrite < 50) {
-                link.gapSum += now - link.lastWrite;
-                link.lateSum += link.lastWrite - link.requestAt - static_cast<double>(link.answerBytes) * 10000.0 / Baud;
-                ++link.gaps;
-            }
-            link.requestAt = now;
-            link.answerBytes = 0;
-        });
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &moduleSide,
+        [&]() {
+            module = std::make_unique<sim::GsmModuleSim>(sim::GsmModuleSim::Family::XJ, 103);
+            module->setRequireLogin(true);
+            module->setLogEntries(events);
+            links = std::make_unique<CountingLink>();
+            CountingLink &link = *links;
+            if (!link.listen(QStringLiteral("127.0.0.1:0"), &error))
+                return;
+            link.setBaud(Baud);
+            module->attach(&link);
+            QObject::connect(&link, &sim::SimLink::received, [&link]() {
+                const double now = sim::lineClockMs();
+                if (link.lastWrite > 0 && now - link.lastWrite < 50) {
+                    link.gapSum += now - link.lastWrite;
+                    link.lateSum += link.lastWrite - link.requestAt -
+                                    static_cast<double>(link.answerBytes) * 10000.0 / Baud;
+                    ++link.gaps;
+                }
+                link.requestAt = now;
+                link.answerBytes = 0;
+            });
+        },
+        Qt::BlockingQueuedConnection);
     const auto stopModule = [&]() {
-        QMetaObject::invokeMethod(&moduleSide, [&]() {
-            module.reset();
-            links.reset();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &moduleSide,
+            [&]() {
+                module.reset();
+                links.reset();
+            },
+            Qt::BlockingQueuedConnection);
         moduleThread.quit();
         moduleThread.wait();
     };
@@ -176,7 +184,8 @@ int main(int argc, char **argv)
     form.findChild<QSpinBox *>(QStringLiteral("seModuleTCPPort"))->setValue(link.serverPort());
     form.pages().seHowManyEvents->setValue(events);
 
-    const auto bench = [&](const char *title, const std::function<void()> &alone, const std::function<void()> &window) {
+    const auto bench = [&](const char *title, const std::function<void()> &alone,
+                           const std::function<void()> &window) {
         std::printf("%s over loopback TCP, answers paced at %d baud\n", title, Baud);
         QList<Run> a, w;
         for (int i = 0; i < runs; ++i) {
@@ -193,10 +202,13 @@ int main(int argc, char **argv)
         return true;
     };
 
-    bool ok = bench("GSM configuration read (log-in and 16 blocks)", [&]() { exchange.readDevice(gprs); },
-                    [&]() { form.btnReadDeviceClick(); });
+    bool ok = bench(
+        "GSM configuration read (log-in and 16 blocks)", [&]() { exchange.readDevice(gprs); },
+        [&]() { form.btnReadDeviceClick(); });
     const QString logTitle = QStringLiteral("GSM event-log read (%1 entries)").arg(events);
-    ok = ok && bench(qPrintable(logTitle), [&]() { exchange.readLog(gprs, events); }, [&]() { form.btnReadLogClick(); });
+    ok = ok && bench(
+                   qPrintable(logTitle), [&]() { exchange.readLog(gprs, events); },
+                   [&]() { form.btnReadLogClick(); });
     const double meanGap = link.gapSum / std::max(1, link.gaps); // the module's thread is idle now
     const double meanLate = link.lateSum / std::max(1, link.gaps);
     stopModule();
@@ -207,11 +219,16 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("GSM_BENCH_GAPS"))
         std::printf("mean gap from an answer's last byte to the next request: %.3f ms\n", meanGap);
     if (qEnvironmentVariableIsSet("GSM_BENCH_GAPS"))
-        std::printf("mean time from a request to its answer's last byte beyond the answer's wire time: %.3f ms\n", meanLate);
+        std::printf(
+            "mean time from a request to its answer's last byte beyond the answer's wire time: %.3f ms\n",
+            meanLate);
     const QStringList said = quiet.texts();
-    const qsizetype failed = std::count_if(said.begin(), said.end(), [](const QString &t) { return !t.contains(QStringLiteral("powodzeniem")); });
+    const qsizetype failed = std::count_if(said.begin(), said.end(), [](const QString &t) {
+        return !t.contains(QStringLiteral("powodzeniem"));
+    });
     if (failed > 0) {
-        std::fprintf(stderr, "%lld reads did not succeed: %s\n", static_cast<long long>(failed), qPrintable(said.join(u'|')));
+        std::fprintf(stderr, "%lld reads did not succeed: %s\n", static_cast<long long>(failed),
+                     qPrintable(said.join(u'|')));
         return 1;
     }
     return 0;

@@ -14,8 +14,8 @@
 // block (05..0C) sent in four 256-byte pieces with 200 ms after each (800 ms; the tick after
 // the last piece can come at once), then the request to save and restart: 4 x 100 + 8 x 800 =
 // 6800 ms.
-#include "kxcfg/link/config_session.h"
 #include "kxcfg/blocks/device_info.h"
+#include "kxcfg/link/config_session.h"
 #include "kxcfg/link/session_host.h"
 #include "kxcfg/link/session_requests.h"
 
@@ -31,7 +31,10 @@
 
 namespace {
 
-constexpr double readFloorMs(int requests) { return 1000 + 300 + 100 + 1000 + (requests - 2) * 100; }
+constexpr double readFloorMs(int requests)
+{
+    return 1000 + 300 + 100 + 1000 + (requests - 2) * 100;
+}
 constexpr double RoruWriteFloorMs = 4 * 100 + 8 * (4 * 200);
 
 // The window's side, reduced to the settings of a GPRS session.
@@ -130,7 +133,8 @@ struct Ratios
         const double ratio = double(ms) / floor;
         sum += ratio;
         ++count;
-        std::printf("%s run %d: %lld ms, elapsed / floor = %.3f\n", what, run, static_cast<long long>(ms), ratio);
+        std::printf("%s run %d: %lld ms, elapsed / floor = %.3f\n", what, run, static_cast<long long>(ms),
+                    ratio);
     }
     void mean(const char *what) const { std::printf("%s mean elapsed / floor = %.3f\n", what, sum / count); }
 };

@@ -56,7 +56,8 @@ void BM_DecodeTelegrams(benchmark::State &state)
     }
     const double n = double(corpus().telegrams.size());
     state.counters["telegrams"] = n;
-    state.counters["records/s"] = benchmark::Counter(corpus().records, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(corpus().records, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["s/telegram"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -110,7 +111,8 @@ int main(int argc, char **argv)
     std::printf("corpus: %d telegrams, %d records, %lld bytes of text\n", int(corpus().telegrams.size()),
                 corpus().records, static_cast<long long>(text));
     std::printf("decode to text: %.1f ns/record (median of 21 samples)\n", ns);
-    std::printf("reference: %.0f ns/record (public decoder, parse and value/unit strings)\n", ReferenceNsPerRecord);
+    std::printf("reference: %.0f ns/record (public decoder, parse and value/unit strings)\n",
+                ReferenceNsPerRecord);
     std::printf("ratio reference/ours: %.2fx (goal >= %.1fx, at most %.0f ns/record): %s\n", ratio, GoalRatio,
                 ReferenceNsPerRecord / GoalRatio, ratio >= GoalRatio ? "met" : "NOT met");
     return 0;

@@ -25,7 +25,8 @@ QByteArray readout(qsizetype bytes)
     QByteArray lines;
     lines.reserve(bytes + 64);
     for (int i = 0; lines.size() < bytes; ++i)
-        lines += "P.01(2603" + QByteArray::number(10000 + i % 89999) + ")(00)(15)(6)(1.5)(kW)(2.5)(kvar)(0.1)(kW)\r\n";
+        lines += "P.01(2603" + QByteArray::number(10000 + i % 89999) +
+                 ")(00)(15)(6)(1.5)(kW)(2.5)(kvar)(0.1)(kW)\r\n";
     return MakeBCCFrame(lines + "!\r\n");
 }
 
@@ -63,8 +64,8 @@ int main()
     std::printf("Data readout of %.1f MB, parse time / wire time:\n", double(table.size()) / (1 << 20));
     for (qsizetype piece : {qsizetype(1), qsizetype(64), qsizetype(4096)}) {
         const double ms = parseMs(table, piece, lcmFR);
-        std::printf("  pieces of %4lld B: %8.1f ms = %.5f of 9600 baud, %.5f of 115200 baud\n", (long long)piece, ms,
-                    ms / wireMs(table.size(), 9600), ms / wireMs(table.size(), 115200));
+        std::printf("  pieces of %4lld B: %8.1f ms = %.5f of 9600 baud, %.5f of 115200 baud\n",
+                    (long long)piece, ms, ms / wireMs(table.size(), 9600), ms / wireMs(table.size(), 115200));
     }
     const QByteArray answer = readout(1 << 20);
     const double ms = parseMs(answer, 64, lcmRR);

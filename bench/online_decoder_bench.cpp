@@ -17,7 +17,7 @@ struct Family
     const char *name;
     const char *typek;
     int firmware;
-    const char *lines;  // one round of register lines, each ending in CR LF
+    const char *lines; // one round of register lines, each ending in CR LF
 };
 
 const Family Families[] = {
@@ -25,9 +25,11 @@ const Family Families[] = {
      "29.(05-11-09)\r\n28.(10:11:12)\r\n107(12;1500)\r\n0.4.(15:2500)\r\n110.0(06)\r\n0.8.0(123.45)\r\n"
      "0.8.1(1.5)\r\n0.8.2(2.5)\r\n0.8.3(3.5)\r\n0.8.4(4.5)\r\n"},
     {"PELQ (OBIS, pairs, quadrants)", "PELQ", 0,
-     "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n1.7.0(1.50*kW)\r\n2.7.0(0.00*kW)\r\n21.7.0(0.5*kW)\r\n22.7.0(0*kW)\r\n"
+     "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n1.7.0(1.50*kW)\r\n2.7.0(0.00*kW)\r\n21.7.0(0.5*kW)\r\n22.7.0(0*"
+     "kW)\r\n"
      "1.4.0(1234*kW)(07)\r\n6.4.0(0.25*kvar)(07)\r\n32.7.0(231.5*V)\r\n31.7.0(4.5*A)\r\n133.0.0(000E)\r\n"
-     "1.8.0(012345.678*kWh)\r\n2.8.3(12.5*kWh)\r\n4.8.4(2.5*kvarh)\r\n5.8.0(123.4*kvarh)\r\n8.8.4(1234*varh)\r\n"},
+     "1.8.0(012345.678*kWh)\r\n2.8.3(12.5*kWh)\r\n4.8.4(2.5*kvarh)\r\n5.8.0(123.4*kvarh)\r\n8.8.4(1234*varh)"
+     "\r\n"},
     {"KMO 400 (OBIS)", "KMO", 400,
      "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n3.7.0(0.2*kvar)\r\n4.7.0(0*kvar)\r\n2.4.0(2500*kW)(15)\r\n"
      "52.7.0(230.2*V)\r\n133.0.0(0006)\r\n1.8.2(5.5*kWh)\r\n3.8.0(7.25*kvarh)\r\n4.8.4(1*kvarh)\r\n"},
@@ -76,8 +78,13 @@ const Family Families[] = {
      "29.(24.12.99)\r\n28.(13.45.30)\r\n97.1.4(1500;2500;3500;7500)\r\n97.2.4(100;200;300;600)\r\n"
      "0.4.(15:0012.345*kW)\r\n0.43.(15)\r\n\x02(12)\r\n1.8.2(00123,4*kWh)\r\n"},
     {"LZM (answers)", "LZM", 0,
-     "29.(24.12.99)\r\n28.(13.45.30)\x03" "B\x02(001500)\x03" "B0.4.(15:2.5)\x03" "B0.43.(15)\x03" "B0.8.2(123.4)\x03"
-     "B0.8.1(1)\x03" "B\r\n"},
+     "29.(24.12.99)\r\n28.(13.45.30)\x03"
+     "B\x02(001500)\x03"
+     "B0.4.(15:2.5)\x03"
+     "B0.43.(15)\x03"
+     "B0.8.2(123.4)\x03"
+     "B0.8.1(1)\x03"
+     "B\r\n"},
     {"YUT 208 (OBIS, THD)", "YUT", 208,
      "0.9.2(20-02-29)\r\n0.9.1(12:30:00)\r\n1.7.0(0.512*kW)\r\n2.7.0(0.000*kW)\r\n5.4.0(0.5*kvar)(20)\r\n"
      "32.7.0(230.1*V)\r\n32.7.124(2.5*%)\r\n133.0.0(000E)\r\n1.8.0(12.5*kWh)\r\n8.8.4(1*kvarh)\r\n"},
@@ -89,14 +96,15 @@ const Family Families[] = {
 // Register lines: CR LF ends a line, and for LZM ")" ETX ends an answer.
 int countLines(const QByteArray &s, const char *typek)
 {
-    return static_cast<int>(s.count(qstrcmp(typek, "LZM") == 0 ? QByteArrayView(")\x03") : QByteArrayView("\r\n")));
+    return static_cast<int>(
+        s.count(qstrcmp(typek, "LZM") == 0 ? QByteArrayView(")\x03") : QByteArrayView("\r\n")));
 }
 
 } // namespace
 
 int main()
 {
-    constexpr double Goal = 5e6;  // lines per second in every section
+    constexpr double Goal = 5e6; // lines per second in every section
     std::printf("goal: at least %.0f lines/s in every section\n", Goal);
     std::printf("%-34s %12s %14s %10s\n", "family", "lines", "lines/s", "wire share");
     for (const Family &f : Families) {
@@ -105,7 +113,8 @@ int main()
         QByteArray text;
         while (text.size() < 8 * 1024 * 1024)
             text += round;
-        text += "!\r\n\x03" "A";
+        text += "!\r\n\x03"
+                "A";
         const int lines = countLines(text, f.typek);
         OnlineDecodeInput in;
         in.text = text;

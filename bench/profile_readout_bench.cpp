@@ -84,15 +84,17 @@ bool runOnce(int days, int run)
 {
     QProcess sim;
     sim.start(QStringLiteral(METER_SIM_PATH),
-              {"--pty", "--baud", QString::number(Baud), "--reaction", QString::number(ReactionMs), "--profile",
-               "older", "--profile-days", QString::number(days + 2), "--period", "15", "--verbose"});
+              {"--pty", "--baud", QString::number(Baud), "--reaction", QString::number(ReactionMs),
+               "--profile", "older", "--profile-days", QString::number(days + 2), "--period", "15",
+               "--verbose"});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "meter-sim did not start\n");
         return false;
     }
     const QString path = QString::fromLatin1(sim.readLine()).trimmed();
     QByteArray simOut;
-    QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] { simOut += sim.readAllStandardOutput(); });
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput,
+                     [&] { simOut += sim.readAllStandardOutput(); });
 
     meter::TLZQJ c;
     ReceivedBytes received;
@@ -149,11 +151,12 @@ bool runOnce(int days, int run)
     const double waits = double(answers) * ReactionMs + LineCheckMs;
     const double floor = wire + waits;
     const int records = int(profile.count("\n("));
-    std::printf("run %d: %d days, %d records, %lld bytes sent, %lld received, %d answers: %lld ms, floor %.0f ms "
-                "(wire %.0f ms, of it sign-on %.0f ms; waits %.0f ms), elapsed / floor = %.3f\n",
-                run, days, records, static_cast<long long>(signOnSent + sent),
-                static_cast<long long>(received.identificationBytes + received.bytes),
-                answers, static_cast<long long>(elapsed), floor, wire, signOnWire, waits, double(elapsed) / floor);
+    std::printf(
+        "run %d: %d days, %d records, %lld bytes sent, %lld received, %d answers: %lld ms, floor %.0f ms "
+        "(wire %.0f ms, of it sign-on %.0f ms; waits %.0f ms), elapsed / floor = %.3f\n",
+        run, days, records, static_cast<long long>(signOnSent + sent),
+        static_cast<long long>(received.identificationBytes + received.bytes), answers,
+        static_cast<long long>(elapsed), floor, wire, signOnWire, waits, double(elapsed) / floor);
     return true;
 }
 

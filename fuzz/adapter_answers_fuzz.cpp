@@ -19,10 +19,22 @@ struct Hooks : ReceiveParser::Hooks
     bool mbusTelegram(const QByteArray &, int) override { return true; }
 };
 
-const TLZQJState States[] = {msInit, ms_WaitForNDa, ms_WaitForNDaLogging, ms_WaitForMeterList, ms_WaitForPacketMode,
-                      ms_WaitForNDaPacket, ms_WaitForNDaOnline, ms_NDaWaitForDays, ms_WaitForData,
-                      ms_WaitForRAccept, ms_WaitForStatus3, ms_WaitForBAccept, ms_InitModem, ms_ConnectByModem,
-                      ms_WaitForWQT, ms_WaitForWQTLogging};
+const TLZQJState States[] = {msInit,
+                             ms_WaitForNDa,
+                             ms_WaitForNDaLogging,
+                             ms_WaitForMeterList,
+                             ms_WaitForPacketMode,
+                             ms_WaitForNDaPacket,
+                             ms_WaitForNDaOnline,
+                             ms_NDaWaitForDays,
+                             ms_WaitForData,
+                             ms_WaitForRAccept,
+                             ms_WaitForStatus3,
+                             ms_WaitForBAccept,
+                             ms_InitModem,
+                             ms_ConnectByModem,
+                             ms_WaitForWQT,
+                             ms_WaitForWQTLogging};
 
 } // namespace
 

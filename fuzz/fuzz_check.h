@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define check(ok)                                                                                       \
-    do {                                                                                                \
-        if (!(ok)) {                                                                                    \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                 \
-            std::abort();                                                                               \
-        }                                                                                               \
+#define check(ok)                                                                                            \
+    do {                                                                                                     \
+        if (!(ok)) {                                                                                         \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #ok);                      \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (false)

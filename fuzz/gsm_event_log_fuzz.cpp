@@ -54,7 +54,8 @@ void checkRow(const TGSMLogEntry &e, const EventLogRow &row)
         check(row[EventLogRow::Description].contains(t));
 
     const EventSeverity severity = eventSeverity(row[EventLogRow::Id], row[EventLogRow::Code]);
-    const bool error = e.EventId == 100 || e.EventId == 101 || e.EventId == 102 || (e.EventId == 40 && e.EventCode == 5);
+    const bool error =
+        e.EventId == 100 || e.EventId == 101 || e.EventId == 102 || (e.EventId == 40 && e.EventCode == 5);
     check((severity == EventSeverity::Error) == error);
 }
 

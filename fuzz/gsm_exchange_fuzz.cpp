@@ -58,9 +58,9 @@ void checkMatcher(const QByteArray &payload, quint8 code, quint8 block, int size
         check(*got == payload.mid(start, size));
 }
 
-const TMachineState WriteSteps[] = {msWriteConfig, msWriteAPN,      msWriteTCPPort, msWriteSecurity,
-                                    msWriteHarm,   msWritePING,     msWritePhonebook, msWriteIPBook,
-                                    msWritePeriod, msWriteNTP,      msWriteREST,    msWriteRestart};
+const TMachineState WriteSteps[] = {msWriteConfig, msWriteAPN,  msWriteTCPPort,   msWriteSecurity,
+                                    msWriteHarm,   msWritePING, msWritePhonebook, msWriteIPBook,
+                                    msWritePeriod, msWriteNTP,  msWriteREST,      msWriteRestart};
 
 } // namespace
 

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const gsm::GsmRecords base;
-    for (const auto &[build, fw] : {std::pair{gsm::Build::XJ, 102}, std::pair{gsm::Build::XJ, 103}, std::pair{gsm::Build::KX, 102}}) {
+    for (const auto &[build, fw] :
+         {std::pair{gsm::Build::XJ, 102}, std::pair{gsm::Build::XJ, 103}, std::pair{gsm::Build::KX, 102}}) {
         const auto records = gsm::decodeConfigFile(bytes, build, fw, base);
         // A file that loads is saved back byte for byte.
         if (records && gsm::encodeConfigFile(*records, build, fw) != bytes)

@@ -14,14 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gsm::FrameReceiver receiver;
     for (qsizetype at = 0; at < all.size(); at += chunk) {
         for (const auto &item : receiver.feed(all.mid(at, chunk))) {
-            if (item.kind != gsm::FrameReceiver::Item::Kind::Frame || item.check.error != gsm::FrameError::None)
+            if (item.kind != gsm::FrameReceiver::Item::Kind::Frame ||
+                item.check.error != gsm::FrameError::None)
                 continue;
             gsm::maskFrameSecrets(item.raw);
             // An undamaged frame too short for a payload brings nothing and cannot be rebuilt.
             if (item.check.payload.isEmpty())
                 continue;
             // A frame that passed its checks rebuilds into one that passes them with the same payload.
-            const gsm::FrameCheck again = gsm::checkFrame(gsm::EncodeFrame(item.check.payload, item.check.channel));
+            const gsm::FrameCheck again =
+                gsm::checkFrame(gsm::EncodeFrame(item.check.payload, item.check.channel));
             if (again.error != gsm::FrameError::None || again.payload != item.check.payload)
                 std::abort();
         }

@@ -1,7 +1,7 @@
 // Any contents of the identity block 00, the configuration blocks 01..04 and the module clock,
 // for any module firmware: block 00 gives a kind that agrees with its firmware number and no
-// serial number where it reads none; the decoders never crash nor read past the bytes given, an encoder gives the block's
-// full length, and what it writes reads back to the same bytes.
+// serial number where it reads none; the decoders never crash nor read past the bytes given, an encoder gives
+// the block's full length, and what it writes reads back to the same bytes.
 #include "kxcfg/blocks/config_blocks.h"
 #include "kxcfg/blocks/device_info.h"
 
@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const kxcfg::DeviceInfo info = kxcfg::DecodeBlock00(reply, [](int n) { return QString::number(n); });
         if (info.kind != kxcfg::deviceKindOf(info.Firmware) && info.kind != kxcfg::DeviceKind::Unknown)
             abort();
-        if (info.IsKXms != (info.kind == kxcfg::DeviceKind::ROru) || info.IsKX13 != (info.kind == kxcfg::DeviceKind::VA1ZO3)
-            || info.IsKXqm != (info.kind == kxcfg::DeviceKind::KXqm))
+        if (info.IsKXms != (info.kind == kxcfg::DeviceKind::ROru) ||
+            info.IsKX13 != (info.kind == kxcfg::DeviceKind::VA1ZO3) ||
+            info.IsKXqm != (info.kind == kxcfg::DeviceKind::KXqm))
             abort();
         if (!info.moduleNumberRead && info.ModuleNumber != 0)
             abort();

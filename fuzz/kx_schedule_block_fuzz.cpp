@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // No copy: a read past the input is a read past the fuzzer's own buffer.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 
     const std::optional<kxcfg::ScheduleEntry> entry = kxcfg::decodeScheduleEntry(bytes);
     if (entry.has_value() != (size >= kxcfg::ScheduleEntry::BlockSize))

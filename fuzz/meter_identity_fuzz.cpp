@@ -28,10 +28,10 @@ namespace {
 
 const int HigherBauds[] = {300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200, 0};
 
-const char *const KnownTypes[] = {"KMO",  "xRU",  "xGUN", "YUT",  "OKW",     "VONIR", "ZETUG", "GWD",  "HN8",
-                                  "RX2",  "TVR",  "ZUH",  "PELQ", "BOWH",    "QV1",   "JQ3",   "xWOF", "xDIM",
-                                  "LZQJ-XC", "EC9", "LZQJ", "LZQJ(s)", "LZQM", "LZM", "ZMD",   "ZFD",  "ZMG",
-                                  "ZFG",  "ELSTER"};
+const char *const KnownTypes[] = {"KMO",  "xRU",  "xGUN",    "YUT", "OKW",   "VONIR",   "ZETUG", "GWD",
+                                  "HN8",  "RX2",  "TVR",     "ZUH", "PELQ",  "BOWH",    "QV1",   "JQ3",
+                                  "xWOF", "xDIM", "LZQJ-XC", "EC9", "LZQJ",  "LZQJ(s)", "LZQM",  "LZM",
+                                  "ZMD",  "ZFD",  "ZMG",     "ZFG", "ELSTER"};
 
 bool known(const QByteArray &typek)
 {
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LzqjFields f = fieldsFor(data, h);
     const bool speedFixedByLine = f.FWith485 || f.FWithCLO || f.FWithIrda || f.FModemTransmission;
     QStringList debug;
-    acceptWorkMode(f, QDateTime(QDate(2021, 3, 10), QTime(12, 0)), [&](const QString &l) { debug.append(l); });
+    acceptWorkMode(f, QDateTime(QDate(2021, 3, 10), QTime(12, 0)),
+                   [&](const QString &l) { debug.append(l); });
 
     // The acknowledgement.
     checkAcknowledgement(f);
@@ -182,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     b.FNo485 = h.left(8);
     const TLZQJLT before = b.FMeterType;
     AdjustMeterType485(b);
-    check(b.FMeterType == before || ((before == mtMRV || before == mtMRVOBIS) &&
-                                     (b.FMeterType == mtMRV || b.FMeterType == mtMRVOBIS)));
+    check(b.FMeterType == before ||
+          ((before == mtMRV || before == mtMRVOBIS) && (b.FMeterType == mtMRV || b.FMeterType == mtMRVOBIS)));
 
     // The message as the receive parser takes it from the line while it waits for it.
     LzqjFields r = fieldsFor(data, QByteArray());
@@ -210,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!isNoBccCode(t) || isMakersCode(t));
         check(!isOwnSpeedCode(t) || isMakersCode(t));
         check(!(isZmdFamilyCode(t) && isMakersCode(t)));
-        check(containsAny(h, {t.constData()}) == h.contains(t) && startsWithAny(h, {t.constData()}) == h.startsWith(t));
+        check(containsAny(h, {t.constData()}) == h.contains(t) &&
+              startsWithAny(h, {t.constData()}) == h.startsWith(t));
     }
     for (const TLZQJMode m : {TLZQJMode(data[0] % LZQJModeCount), f.FLZQJMode}) {
         check(!isInteractiveMode(m) || (isRegisterMode(m) && isProgrammingMode(m)));

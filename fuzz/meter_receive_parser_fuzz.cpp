@@ -18,10 +18,23 @@ struct Hooks : ReceiveParser::Hooks
     bool mbusTelegram(const QByteArray &, int) override { return true; }
 };
 
-const TLZQJState States[] = {ms_Idle, ms_WaitForData, ms_SendCommand, ms_Connect, ms_CheckForDebris, ms_AddressCall,
-                      ms_WaitForConnectAddress, ms_WaitForConnectPalkaZapalka, ms_AcceptWorkMode, ms_WaitForP0,
-                      ms_AcceptWorkMode_Step1, ms_WaitForMeterNumber, ms_WaitForAcceptTestCommand,
-                      ms_WaitForDataLZMWBCC, ms_WaitForUserTableOBIS, ms_WaitForMBusTelegram, ms_GetZMDTime};
+const TLZQJState States[] = {ms_Idle,
+                             ms_WaitForData,
+                             ms_SendCommand,
+                             ms_Connect,
+                             ms_CheckForDebris,
+                             ms_AddressCall,
+                             ms_WaitForConnectAddress,
+                             ms_WaitForConnectPalkaZapalka,
+                             ms_AcceptWorkMode,
+                             ms_WaitForP0,
+                             ms_AcceptWorkMode_Step1,
+                             ms_WaitForMeterNumber,
+                             ms_WaitForAcceptTestCommand,
+                             ms_WaitForDataLZMWBCC,
+                             ms_WaitForUserTableOBIS,
+                             ms_WaitForMBusTelegram,
+                             ms_GetZMDTime};
 
 } // namespace
 
@@ -46,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     f.FMeterType = TLZQJLT(data[3] % 6);
     f.FNo485 = "12345678";
     f.typek = (flags & 1) ? "KMO" : "LZM";
-    f.CLOCommand = QByteArray("\x01R1\x02" "0.9.1()\x03");
+    f.CLOCommand = QByteArray("\x01R1\x02"
+                              "0.9.1()\x03");
     f.PartialBufSize = 64; // move aside often
 
     // The rest in pieces: each piece's first byte gives its length.

@@ -14,12 +14,16 @@ using namespace meter::online;
 
 namespace {
 
-const char *const Models[] = {"TVR", "PELQ", "JQ3", "BOWH", "QV1", "KMO", "GWD", "VONIR", "xRU", "xWOF", "xDIM",
-                              "xGUN", "ZETUG", "LZQM", "LZQJ(s)", "LZQJ", "LZM", "YUT", "ELSTER", "LZQJ-XC", "EC9",
-                              "ZMD", "ZFD"};
-const int Firmwares[] = {0, 99, 100, 107, 111, 119, 120, 199, 200, 299, 300, 399, 400, 499, 500, 503, 504, 601, 700};
+const char *const Models[] = {"TVR", "PELQ", "JQ3",    "BOWH",    "QV1",   "KMO",  "GWD",     "VONIR",
+                              "xRU", "xWOF", "xDIM",   "xGUN",    "ZETUG", "LZQM", "LZQJ(s)", "LZQJ",
+                              "LZM", "YUT",  "ELSTER", "LZQJ-XC", "EC9",   "ZMD",  "ZFD"};
+const int Firmwares[] = {0,   99,  100, 107, 111, 119, 120, 199, 200, 299,
+                         300, 399, 400, 499, 500, 503, 504, 601, 700};
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
 bool same(const double *a, const double *b, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -32,12 +36,12 @@ bool sameRecord(const meter::TOnlineRec &a, const meter::TOnlineRec &b)
 {
     return a.Meter_Num == b.Meter_Num && same(a.DT, b.DT) && same(a.P, b.P, 4) && same(a.Q, b.Q, 4) &&
            same(a.S, b.S, 4) && a.PPNMin == b.PPNMin && a.PMNMin == b.PMNMin && a.QPNMin == b.QPNMin &&
-           a.QMNMin == b.QMNMin && same(a.PPNVal, b.PPNVal) && same(a.PMNVal, b.PMNVal) && same(a.QPNVal, b.QPNVal) &&
-           same(a.QMNVal, b.QMNVal) && same(a.U, b.U, 3) && same(a.I, b.I, 3) && same(a.Thd, b.Thd, 3) &&
-           same(a.ThdI, b.ThdI, 3) && a.CzuM == b.CzuM && a.CzuP == b.CzuP && same(a.StatePP, b.StatePP, 5) &&
-           same(a.StatePM, b.StatePM, 5) && same(a.StateQP, b.StateQP, 5) && same(a.StateQM, b.StateQM, 5) &&
-           same(a.StateQ1, b.StateQ1, 5) && same(a.StateQ2, b.StateQ2, 5) && same(a.StateQ3, b.StateQ3, 5) &&
-           same(a.StateQ4, b.StateQ4, 5);
+           a.QMNMin == b.QMNMin && same(a.PPNVal, b.PPNVal) && same(a.PMNVal, b.PMNVal) &&
+           same(a.QPNVal, b.QPNVal) && same(a.QMNVal, b.QMNVal) && same(a.U, b.U, 3) && same(a.I, b.I, 3) &&
+           same(a.Thd, b.Thd, 3) && same(a.ThdI, b.ThdI, 3) && a.CzuM == b.CzuM && a.CzuP == b.CzuP &&
+           same(a.StatePP, b.StatePP, 5) && same(a.StatePM, b.StatePM, 5) && same(a.StateQP, b.StateQP, 5) &&
+           same(a.StateQM, b.StateQM, 5) && same(a.StateQ1, b.StateQ1, 5) && same(a.StateQ2, b.StateQ2, 5) &&
+           same(a.StateQ3, b.StateQ3, 5) && same(a.StateQ4, b.StateQ4, 5);
 }
 
 } // namespace

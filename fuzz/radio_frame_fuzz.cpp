@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReceiveParser parser(fields, hooks);
     fields.FWithElester = true;
     fields.FLZQJMode = TLZQJMode(data[0] % LZQJModeCount);
-    const TLZQJState states[] = {ms_WaitForData, ms_WaitForRegFrameNo1, ms_RegElesterFrameNo2, ms_WaitForRegFrameNo3,
-                          ms_Connect, ms_Idle};
+    const TLZQJState states[] = {
+        ms_WaitForData, ms_WaitForRegFrameNo1, ms_RegElesterFrameNo2, ms_WaitForRegFrameNo3, ms_Connect,
+        ms_Idle};
     fields.MachineState = states[(data[0] >> 5) % 6];
     parser.feed(block);
     if (fields.FRxCounter != block.size())

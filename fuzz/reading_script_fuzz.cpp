@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const kxcfg::TemplateMeterType &type : catalogue.types) {
         for (const kxcfg::TemplateReadout &r : type.readouts) {
             // A template is always a place inside the template folder.
-            if (r.fileName.isEmpty() || r.fileName.startsWith(QLatin1Char('/')) || r.fileName.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            if (r.fileName.isEmpty() || r.fileName.startsWith(QLatin1Char('/')) ||
+                r.fileName.split(QLatin1Char('/')).contains(QStringLiteral("..")))
                 std::abort();
         }
     }

@@ -30,7 +30,8 @@ void check(const ReceiveAssembler::Event &e)
         // A damaged header: the start byte, then a type no frame has or a length beyond the longest.
         if (r.size() != frame::HeaderSize || quint8(r[0]) != frame::Delimiter || quint8(r[1]) != e.type)
             abort();
-        const bool reply = e.type == frame::Accepted || e.type == frame::Refused || e.type == frame::PasswordRequired;
+        const bool reply =
+            e.type == frame::Accepted || e.type == frame::Refused || e.type == frame::PasswordRequired;
         const int n = (quint8(r[2]) << 8) | quint8(r[3]);
         const bool request = e.type == frame::Read || e.type == frame::Write || e.type == frame::Command ||
                              e.type == frame::Password || e.type == frame::KeepAlive;
@@ -39,7 +40,8 @@ void check(const ReceiveAssembler::Event &e)
             abort();
         return;
     }
-    if (r.size() < frame::OverheadSize || quint8(r.front()) != frame::Delimiter || quint8(r.back()) != frame::Delimiter)
+    if (r.size() < frame::OverheadSize || quint8(r.front()) != frame::Delimiter ||
+        quint8(r.back()) != frame::Delimiter)
         abort();
     const int n = (quint8(r[2]) << 8) | quint8(r[3]);
     if (r.size() != n + frame::OverheadSize || quint8(r[1]) != e.type)

@@ -31,7 +31,8 @@ namespace {
 
 bool inside(std::string_view part, std::string_view whole)
 {
-    return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+    return part.empty() ||
+           (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 bool same(std::optional<double> a, std::optional<double> b)
@@ -39,7 +40,10 @@ bool same(std::optional<double> a, std::optional<double> b)
     return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
 }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The decimal grammar read another way: blanks, sign, mantissa with one separator at most and
 // a digit, then an exponent. Gives the text for strtod ("." as the separator) or nothing.
@@ -156,8 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The line and the register code in front of its "(".
     const std::string_view line = text.substr(0, text.find('\n'));
     const std::size_t open = line.find('(');
-    const std::string_view code = open == std::string_view::npos ? line.substr(0, select % 8)
-                                                                 : line.substr(0, std::min(open + 1, std::size_t(select % 16)));
+    const std::string_view code = open == std::string_view::npos
+                                      ? line.substr(0, select % 8)
+                                      : line.substr(0, std::min(open + 1, std::size_t(select % 16)));
     check(findCode(line, code) == (code.empty() ? 0 : line.find(code)));
     const std::string_view start = textAfterCode(line, code);
     check(inside(start, line));
@@ -195,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (TOnlineFallback fallback : {TOnlineFallback::ofRetryComma, TOnlineFallback::ofRetryCommaThenNaN,
                                      TOnlineFallback::ofMinusOne, TOnlineFallback::ofNone}) {
         const std::optional<double> parsed = fallback == TOnlineFallback::ofNone ? point : either;
-        for (TOnlineScale scale : {TOnlineScale::oscNone, TOnlineScale::oscKiloIfNoPoint, TOnlineScale::oscUnitFactor,
-                                   TOnlineScale::oscDiv1000}) {
+        for (TOnlineScale scale : {TOnlineScale::oscNone, TOnlineScale::oscKiloIfNoPoint,
+                                   TOnlineScale::oscUnitFactor, TOnlineScale::oscDiv1000}) {
             double got = 0;
             bool abandoned = false;
             try {

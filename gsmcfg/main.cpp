@@ -20,7 +20,7 @@ int main(int argc, char **argv)
 {
     // The launcher finds the window by its X11 class, which Qt takes from the application name.
     QCoreApplication::setApplicationName(kBuild == gsm::Build::KX ? QStringLiteral("TfrmKX1KX3")
-                                                                   : QStringLiteral("TfrmQV1JQ3GSM"));
+                                                                  : QStringLiteral("TfrmQV1JQ3GSM"));
     QApplication app(argc, argv);
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;

@@ -30,9 +30,15 @@ CategoryPanel::CategoryPanel(const QString &caption, int height, QWidget *parent
     connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(!isCollapsed()); });
 }
 
-QString CategoryPanel::caption() const { return m_header->text(); }
+QString CategoryPanel::caption() const
+{
+    return m_header->text();
+}
 
-bool CategoryPanel::isCollapsed() const { return m_content->isHidden(); }
+bool CategoryPanel::isCollapsed() const
+{
+    return m_content->isHidden();
+}
 
 void CategoryPanel::setCollapsed(bool collapsed)
 {

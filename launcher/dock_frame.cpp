@@ -9,11 +9,8 @@
 namespace launcher {
 
 DockFrame::DockFrame(QWidget *parent)
-    : QWidget(parent),
-      m_captionBar(new QWidget(this)),
-      m_title(new QLabel(m_captionBar)),
-      m_close(new QToolButton(m_captionBar)),
-      m_client(new QWidget(this))
+    : QWidget(parent), m_captionBar(new QWidget(this)), m_title(new QLabel(m_captionBar)),
+      m_close(new QToolButton(m_captionBar)), m_client(new QWidget(this))
 {
     setObjectName(QStringLiteral("dockFrame"));
     m_captionBar->setObjectName(QStringLiteral("captionBar"));
@@ -48,13 +45,25 @@ DockFrame::DockFrame(QWidget *parent)
     setClientSize(QSize(1, 1));
 }
 
-quintptr DockFrame::clientWindow() { return m_client->winId(); }
+quintptr DockFrame::clientWindow()
+{
+    return m_client->winId();
+}
 
-QString DockFrame::caption() const { return m_title->text(); }
+QString DockFrame::caption() const
+{
+    return m_title->text();
+}
 
-void DockFrame::setCaption(const QString &caption) { m_title->setText(caption); }
+void DockFrame::setCaption(const QString &caption)
+{
+    m_title->setText(caption);
+}
 
-QSize DockFrame::clientSize() const { return m_client->size(); }
+QSize DockFrame::clientSize() const
+{
+    return m_client->size();
+}
 
 void DockFrame::setClientSize(const QSize &size)
 {
@@ -88,7 +97,10 @@ void DockFrame::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void DockFrame::mouseReleaseEvent(QMouseEvent *) { m_dragging = false; }
+void DockFrame::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = false;
+}
 
 void DockFrame::paintEvent(QPaintEvent *)
 {

@@ -102,14 +102,13 @@ void ToolHost::onStartFailed(Entry *entry)
     entry->process->deleteLater();
     entry->process = nullptr;
     settle(entry, EntryState::NotStarted);
-    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path,
-                               platform::MsgKind::Custom);
+    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path, platform::MsgKind::Custom);
 }
 
 void ToolHost::onProcessEnded(Entry *entry)
 {
-    if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing
-        || entry->state == EntryState::Starting) {
+    if (entry->state == EntryState::Waiting || entry->state == EntryState::Releasing ||
+        entry->state == EntryState::Starting) {
         entry->window = 0;
         settle(entry, EntryState::NotDocked);
     }
@@ -121,8 +120,7 @@ void ToolHost::lookForWindow(Entry *entry)
     if (entry->state == EntryState::Waiting) {
         // Only a window of the process just started counts: another instance of the same
         // configurator may be running on its own, or be docked already.
-        const WindowId found =
-            m_host ? m_x11.findMainWindow(entry->windowClass, entry->pid, true) : 0;
+        const WindowId found = m_host ? m_x11.findMainWindow(entry->windowClass, entry->pid, true) : 0;
         if (found) {
             entry->window = found;
             entry->foundTick = now;
@@ -180,9 +178,8 @@ void ToolHost::finishDocking(Entry *entry)
 
 bool ToolHost::ownsWindow(const Entry *entry) const
 {
-    return entry->window != 0 && entry->process
-        && entry->process->state() != QProcess::NotRunning
-        && m_x11.processOf(entry->window) == entry->pid;
+    return entry->window != 0 && entry->process && entry->process->state() != QProcess::NotRunning &&
+           m_x11.processOf(entry->window) == entry->pid;
 }
 
 void ToolHost::requestClose(Entry *entry)
@@ -202,8 +199,8 @@ ToolHost::Entry *ToolHost::dockedEntryOf(WindowId window) const
 
 void ToolHost::onWindowEvent(const WindowEvent &event)
 {
-    if (event.kind == WindowEvent::Kind::Configured && m_host
-        && event.window == m_host->window()->internalWinId()) {
+    if (event.kind == WindowEvent::Kind::Configured && m_host &&
+        event.window == m_host->window()->internalWinId()) {
         // The launcher's window moved: the docked windows moved on the screen with it.
         announcePositions();
         return;
@@ -217,15 +214,9 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         if (event.size != frame->clientSize())
             frame->setClientSize(event.size);
         break;
-    case WindowEvent::Kind::Retitled:
-        frame->setCaption(m_x11.titleOf(entry->window));
-        break;
-    case WindowEvent::Kind::Mapped:
-        frame->show();
-        break;
-    case WindowEvent::Kind::Unmapped:
-        frame->hide();
-        break;
+    case WindowEvent::Kind::Retitled: frame->setCaption(m_x11.titleOf(entry->window)); break;
+    case WindowEvent::Kind::Mapped: frame->show(); break;
+    case WindowEvent::Kind::Unmapped: frame->hide(); break;
     case WindowEvent::Kind::Destroyed:
         // The configurator closed its window (or ended): its frame goes with it.
         entry->frame = nullptr;

@@ -16,16 +16,15 @@
 using launcher::CategoryPanel;
 using launcher::ToolHost;
 
-TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
-    : QWidget(parent), m_toolRoot(toolRoot)
+TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(parent), m_toolRoot(toolRoot)
 {
     setObjectName(QStringLiteral("frmToolbox"));
     setWindowTitle(QStringLiteral("PRVB v. 01.00"));
     platform::setProgramTitle(windowTitle());
     // Tahoma where it is installed, else a face of about its width.
     QFont tahoma = font();
-    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                        QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans")});
+    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                        QStringLiteral("Nimbus Sans")});
     tahoma.setPixelSize(11);
     setFont(tahoma);
     resize(1518, 737);
@@ -48,20 +47,17 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent)
     column->setSpacing(0);
     CategoryPanelGroup1->setWidget(panels);
 
-    KXKonfigurator = addPanel(QStringLiteral("KXKonfigurator"), QStringLiteral("ZO Zeduzizododo"),
-                              141,
-                              {QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
-                               QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"),
-                               QStringLiteral("KXqm v. 20.xx, 21.xx")},
-                              Button1, QStringLiteral("Button1"));
-    CategoryPanel1 = addPanel(QStringLiteral("CategoryPanel1"),
-                              QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"), 105,
-                              {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3,
-                              QStringLiteral("Button3"));
-    Konfiguratormodulowkx1kx3 = addPanel(QStringLiteral("Konfiguratormodulowkx1kx3"),
-                                         QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"), 105,
-                                         {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2,
-                                         QStringLiteral("Button2"));
+    KXKonfigurator =
+        addPanel(QStringLiteral("KXKonfigurator"), QStringLiteral("ZO Zeduzizododo"), 141,
+                 {QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
+                  QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"), QStringLiteral("KXqm v. 20.xx, 21.xx")},
+                 Button1, QStringLiteral("Button1"));
+    CategoryPanel1 =
+        addPanel(QStringLiteral("CategoryPanel1"), QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"), 105,
+                 {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3, QStringLiteral("Button3"));
+    Konfiguratormodulowkx1kx3 = addPanel(
+        QStringLiteral("Konfiguratormodulowkx1kx3"), QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"),
+        105, {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2, QStringLiteral("Button2"));
     column->addWidget(KXKonfigurator);
     column->addWidget(CategoryPanel1);
     column->addWidget(Konfiguratormodulowkx1kx3);
@@ -90,9 +86,9 @@ TfrmToolbox::~TfrmToolbox()
     delete m_tools;
 }
 
-CategoryPanel *TfrmToolbox::addPanel(const QString &objectName, const QString &caption,
-                                     int height, const QStringList &devices,
-                                     QPushButton *&button, const QString &buttonName)
+CategoryPanel *TfrmToolbox::addPanel(const QString &objectName, const QString &caption, int height,
+                                     const QStringList &devices, QPushButton *&button,
+                                     const QString &buttonName)
 {
     auto *panel = new CategoryPanel(caption, height);
     panel->setObjectName(objectName);
@@ -134,11 +130,20 @@ QString TfrmToolbox::toolPath(int toolNumber) const
     return folder + QLatin1String(kind->relativePath);
 }
 
-void TfrmToolbox::Button1Click() { StartTool(toolPath(1), 1); }
+void TfrmToolbox::Button1Click()
+{
+    StartTool(toolPath(1), 1);
+}
 
-void TfrmToolbox::Button3Click() { StartTool(toolPath(2), 2); }
+void TfrmToolbox::Button3Click()
+{
+    StartTool(toolPath(2), 2);
+}
 
-void TfrmToolbox::Button2Click() { StartTool(toolPath(3), 3); }
+void TfrmToolbox::Button2Click()
+{
+    StartTool(toolPath(3), 3);
+}
 
 void TfrmToolbox::StartTool(const QString &path, int toolNumber)
 {

@@ -46,9 +46,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    launcher::CategoryPanel *addPanel(const QString &objectName, const QString &caption,
-                                      int height, const QStringList &devices,
-                                      QPushButton *&button, const QString &buttonName);
+    launcher::CategoryPanel *addPanel(const QString &objectName, const QString &caption, int height,
+                                      const QStringList &devices, QPushButton *&button,
+                                      const QString &buttonName);
     void FormClose();
 
     QString m_toolRoot;

@@ -81,10 +81,9 @@ std::vector<unsigned long> longProperty(Display *display, Window window, Atom pr
     unsigned long after = 0;
     unsigned char *data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
-                           &count, &after, &data)
-            == Success
-        && data && format == 32 && actualType == type) {
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && actualType == type) {
         // Xlib hands 32-bit items over as longs.
         const auto *items = reinterpret_cast<const unsigned long *>(data);
         values.assign(items, items + count);
@@ -103,10 +102,9 @@ QByteArray byteProperty(Display *display, Window window, Atom property, Atom typ
     unsigned long after = 0;
     unsigned char *data = nullptr;
     QByteArray value;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
-                           &count, &after, &data)
-            == Success
-        && data && format == 8 && actualType == type)
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8 && actualType == type)
         value = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
     if (data)
         XFree(data);
@@ -181,10 +179,12 @@ X11Windows::~X11Windows()
         XCloseDisplay(m_display);
 }
 
-WindowId X11Windows::root() const { return m_display ? DefaultRootWindow(m_display) : 0; }
+WindowId X11Windows::root() const
+{
+    return m_display ? DefaultRootWindow(m_display) : 0;
+}
 
-WindowId X11Windows::findMainWindow(const QByteArray &windowClass, qint64 pid,
-                                    bool viewableOnly) const
+WindowId X11Windows::findMainWindow(const QByteArray &windowClass, qint64 pid, bool viewableOnly) const
 {
     if (!m_display || pid <= 0)
         return 0;
@@ -238,8 +238,7 @@ qint64 X11Windows::processOf(WindowId window) const
     if (!m_display || window == 0)
         return 0;
     ErrorTrap trap(m_display);
-    const std::vector<unsigned long> pid =
-        longProperty(m_display, window, m_atoms->netWmPid, XA_CARDINAL);
+    const std::vector<unsigned long> pid = longProperty(m_display, window, m_atoms->netWmPid, XA_CARDINAL);
     return pid.empty() ? 0 : static_cast<qint64>(pid.front());
 }
 
@@ -312,13 +311,11 @@ bool X11Windows::dock(WindowId window, WindowId parent, QPoint position) const
     if (!connection || window == 0 || parent == 0)
         return false;
     const auto child = static_cast<xcb_window_t>(window);
-    if (!succeeded(connection, xcb_change_save_set_checked(connection, XCB_SET_MODE_INSERT, child))
-        || !succeeded(connection,
-                      xcb_reparent_window_checked(connection, child,
-                                                  static_cast<xcb_window_t>(parent),
-                                                  static_cast<int16_t>(position.x()),
-                                                  static_cast<int16_t>(position.y())))
-        || !succeeded(connection, xcb_map_window_checked(connection, child)))
+    if (!succeeded(connection, xcb_change_save_set_checked(connection, XCB_SET_MODE_INSERT, child)) ||
+        !succeeded(connection, xcb_reparent_window_checked(
+                                   connection, child, static_cast<xcb_window_t>(parent),
+                                   static_cast<int16_t>(position.x()), static_cast<int16_t>(position.y()))) ||
+        !succeeded(connection, xcb_map_window_checked(connection, child)))
         return false;
     announcePosition(window);
     return true;
@@ -394,9 +391,7 @@ public:
         case XCB_DESTROY_NOTIFY:
             reportOwn<xcb_destroy_notify_event_t>(message, WindowEvent::Kind::Destroyed);
             break;
-        case XCB_MAP_NOTIFY:
-            reportOwn<xcb_map_notify_event_t>(message, WindowEvent::Kind::Mapped);
-            break;
+        case XCB_MAP_NOTIFY: reportOwn<xcb_map_notify_event_t>(message, WindowEvent::Kind::Mapped); break;
         case XCB_UNMAP_NOTIFY:
             reportOwn<xcb_unmap_notify_event_t>(message, WindowEvent::Kind::Unmapped);
             break;
@@ -406,8 +401,7 @@ public:
                 m_handler({WindowEvent::Kind::Retitled, e->window, {}});
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -415,8 +409,7 @@ public:
 private:
     // Reports what happened to a window itself (the same events also tell a parent about its
     // children).
-    template <typename Event>
-    void reportOwn(const void *message, WindowEvent::Kind kind)
+    template <typename Event> void reportOwn(const void *message, WindowEvent::Kind kind)
     {
         const auto *e = static_cast<const Event *>(message);
         if (e->event != e->window)
@@ -460,8 +453,8 @@ bool X11Windows::watch(WindowId window) const
         return false;
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     return succeeded(m_qtConnection,
-                     xcb_change_window_attributes_checked(
-                         m_qtConnection, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask));
+                     xcb_change_window_attributes_checked(m_qtConnection, static_cast<xcb_window_t>(window),
+                                                          XCB_CW_EVENT_MASK, &mask));
 }
 
 void X11Windows::setEventHandler(std::function<void(const WindowEvent &)> handler)

@@ -90,8 +90,7 @@ public:
 private:
     struct Atoms;
     class EventFilter;
-    bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
-                      bool viewableOnly) const;
+    bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid, bool viewableOnly) const;
 
     _XDisplay *m_display = nullptr;
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11

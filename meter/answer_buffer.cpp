@@ -86,7 +86,8 @@ void AnswerBuffer::remove(qsizetype pos, qsizetype len)
             if (r >= 0)
                 s.found = r;
             else // a start near the end stays open until the text is long enough to tell
-                s.ruledOut = std::min(std::max(pos, s.ruledOut - len), std::max<qsizetype>(0, m_text.size() - n + 1));
+                s.ruledOut =
+                    std::min(std::max(pos, s.ruledOut - len), std::max<qsizetype>(0, m_text.size() - n + 1));
         }
     }
 }

@@ -86,7 +86,8 @@ QByteArray recordStamp(const QByteArray &line)
     if (end < 2)
         return {};
     const QByteArray s = line.mid(1, end - 1);
-    const bool hex = std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+    const bool hex = std::all_of(s.begin(), s.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
     const bool zero = std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; });
     return hex && !zero && s.size() >= 6 ? s : QByteArray();
 }

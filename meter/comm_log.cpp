@@ -23,7 +23,8 @@ QString logPath(const char *kind, const LogLink &link, const QDateTime &now)
     if (folder.isEmpty())
         return {};
     return folder + QLatin1Char('/') + QLatin1String(kind) +
-           platform::formatDateTime(QStringLiteral("dd_mm_yyyy"), now) + linkPart(link) + QStringLiteral(".log");
+           platform::formatDateTime(QStringLiteral("dd_mm_yyyy"), now) + linkPart(link) +
+           QStringLiteral(".log");
 }
 
 void append(const QString &path, const QByteArray &bytes)
@@ -55,7 +56,8 @@ void writeCommunicationLine(const LogLink &link, const QDateTime &now, const QBy
     const QString time = platform::formatDateTime(QStringLiteral("hh:nn:ss:zzz"), now);
     const QString where = link.tcp ? QStringLiteral(":IP:%1:%2").arg(link.ethIP).arg(link.ethPort)
                                    : QStringLiteral(":COM_%1").arg(link.comNumber, 2, 10, QLatin1Char('0'));
-    const QString text = time + where + QLatin1Char(':') + QString::fromLatin1(meterNumber) + QLatin1Char(':') + line;
+    const QString text =
+        time + where + QLatin1Char(':') + QString::fromLatin1(meterNumber) + QLatin1Char(':') + line;
     append(communicationLogPath(link, now), text.toUtf8() + "\r\n");
 }
 

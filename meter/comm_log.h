@@ -29,7 +29,8 @@ QString portLogPath(const LogLink &link, const QDateTime &now);
 void writeCommunicationLine(const LogLink &link, const QDateTime &now, const QByteArray &meterNumber,
                             const QString &line);
 // Text sent: ">" + text (with the time before it when addTime); in M-Bus mode the text + CR LF.
-void writePortSent(const LogLink &link, const QDateTime &now, const QByteArray &text, bool mbus, bool addTime);
+void writePortSent(const LogLink &link, const QDateTime &now, const QByteArray &text, bool mbus,
+                   bool addTime);
 // A block received, as it came (with the time before it when addTime).
 void writePortReceived(const LogLink &link, const QDateTime &now, const QByteArray &bytes, bool addTime);
 

@@ -71,9 +71,9 @@ IecFrame MakeIECFrame(const QByteArray &command, const FrameRules &rules)
     IecFrame out;
     out.frame = (s.startsWith("/R") ? QByteArray(1, STX) : QByteArray(1, SOH)) + s + ETX;
     const quint8 bcc = xorBytes(out.frame.mid(1));
-    const bool readWithoutBcc = isNoBccCode(rules.typek) && !rules.IsMeterOBIS &&
-                                (out.frame.contains(QByteArray("\x01R1\x02")) ||
-                                 out.frame.contains(QByteArray("\x01R3\x02")));
+    const bool readWithoutBcc =
+        isNoBccCode(rules.typek) && !rules.IsMeterOBIS &&
+        (out.frame.contains(QByteArray("\x01R1\x02")) || out.frame.contains(QByteArray("\x01R3\x02")));
     if (readWithoutBcc) {
         out.keepAsEcho = true;
     } else {

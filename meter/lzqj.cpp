@@ -143,7 +143,9 @@ QByteArray TCustomLZQJ::GetMeterType() const
 
 QString TCustomLZQJ::GetMBusData() const
 {
-    const QString kind = _mbusMeterType == 0 ? QStringLiteral("xRU") : _mbusMeterType == 1 ? QStringLiteral("xGUN") : QString();
+    const QString kind = _mbusMeterType == 0   ? QStringLiteral("xRU")
+                         : _mbusMeterType == 1 ? QStringLiteral("xGUN")
+                                               : QString();
     return QStringLiteral("Typ: %1 %2 %3; Adres rozszerzony: %4")
         .arg(QString::fromLatin1(_mbusProducent), kind, QString::fromLatin1(_mbusMeterVer),
              QString::fromLatin1(_mbusExtAddr));
@@ -171,10 +173,13 @@ QByteArray TCustomLZQJ::GetBufferForLogging()
 
 void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
 {
-    AddToDebug(QStringLiteral("Status: Wejście w ReadOnline %1 %2 [ReadOnline]").arg(co_online).arg(co_stany));
+    AddToDebug(
+        QStringLiteral("Status: Wejście w ReadOnline %1 %2 [ReadOnline]").arg(co_online).arg(co_stany));
     // A primary M-Bus address that is no number is refused before the readout starts.
-    if (FWithMBus && FMBusAddr == atBasic && !online::parseInteger(std::string_view(FMBusNo.constData(), FMBusNo.size()))) {
-        AddToDebug(QStringLiteral("Status: Błędny adres MBus: %1 [ReadOnline]").arg(QString::fromLatin1(FMBusNo)));
+    if (FWithMBus && FMBusAddr == atBasic &&
+        !online::parseInteger(std::string_view(FMBusNo.constData(), FMBusNo.size()))) {
+        AddToDebug(
+            QStringLiteral("Status: Błędny adres MBus: %1 [ReadOnline]").arg(QString::fromLatin1(FMBusNo)));
         return;
     }
     SendTimeOut = 1;
@@ -186,8 +191,8 @@ void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
         return;
     }
     FCommandList = m_onlineReadout ? m_onlineReadout->commands(*this, co_online, co_stany)
-                                   : online::OnlineRequestCommands(typek, GetMRVSoft(), GetMeterSoftByte(), co_online,
-                                                                   co_stany);
+                                   : online::OnlineRequestCommands(typek, GetMRVSoft(), GetMeterSoftByte(),
+                                                                   co_online, co_stany);
     FLZQJMode = lcmRR;
     if (FCommandList.isEmpty()) {
         // Nothing to ask this model: the owner gets the record with nothing read at once
@@ -277,7 +282,9 @@ void TCustomLZQJ::statusLine(const QString &text, const QString &tag)
 
 void TCustomLZQJ::logDroppedBytes(const QByteArray &bytes, const QString &tag)
 {
-    statusLine(QStringLiteral("Pominięto %1 znaków spoza odpowiedzi: %2").arg(bytes.size()).arg(QString::fromLatin1(bytes)),
+    statusLine(QStringLiteral("Pominięto %1 znaków spoza odpowiedzi: %2")
+                   .arg(bytes.size())
+                   .arg(QString::fromLatin1(bytes)),
                tag);
 }
 
@@ -495,7 +502,8 @@ void TCustomLZQJ::onLineError(int kind)
     case platform::Port::LineFraming: name = "FRAMING"; break;
     default: return;
     }
-    AddToDebug(QStringLiteral("Status: Line Error: %1 [ApdComPortTriggerLineError]").arg(QLatin1String(name)));
+    AddToDebug(
+        QStringLiteral("Status: Line Error: %1 [ApdComPortTriggerLineError]").arg(QLatin1String(name)));
 }
 
 void TCustomLZQJ::onConnected()
@@ -575,12 +583,9 @@ bool TCustomLZQJ::sessionIsEnding() const
     case ms_SendSetenaOff:
     case ms_SendDisconnect:
     case ms_Disconnect:
-    case ms_Done:
-        return true;
-    case ms_Delay:
-        return NextStateAfterDelay == ms_SendDisconnect || NextStateAfterDelay == ms_SendSetenaOff;
-    default:
-        return false;
+    case ms_Done: return true;
+    case ms_Delay: return NextStateAfterDelay == ms_SendDisconnect || NextStateAfterDelay == ms_SendSetenaOff;
+    default: return false;
     }
 }
 
@@ -736,7 +741,8 @@ void TCustomLZQJ::AttachTerminal()
 
 QByteArray TCustomLZQJ::WrapTransparent(const QByteArray &S)
 {
-    const QByteArray wrapped = WrapTransparentText(S, FNDa2smEthTransparent, FNDa2smModTransparent, TransparentActive);
+    const QByteArray wrapped =
+        WrapTransparentText(S, FNDa2smEthTransparent, FNDa2smModTransparent, TransparentActive);
     if (FWithElester && FWithTransparentETH) {
         // On the radio link the text goes inside a data frame, sent here; nothing is left for
         // the caller to send (the bare text would only confuse the radio modem).

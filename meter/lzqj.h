@@ -29,9 +29,15 @@
 namespace meter {
 
 // A published property whose setter only stores the value.
-#define LZQJ_PROPERTY(Type, Name)                                                                                      \
-    Type Name() const { return F##Name; }                                                                              \
-    void set##Name(Type value) { F##Name = value; }
+#define LZQJ_PROPERTY(Type, Name)                                                                            \
+    Type Name() const                                                                                        \
+    {                                                                                                        \
+        return F##Name;                                                                                      \
+    }                                                                                                        \
+    void set##Name(Type value)                                                                               \
+    {                                                                                                        \
+        F##Name = value;                                                                                     \
+    }
 
 class TCustomLZQJ : public QObject, public LzqjFields, private ReceiveParser::Hooks
 {

@@ -64,26 +64,16 @@ const CodeText kErrors[] = {
     {-200, "leSocketError", u"Błąd: Błąd połączenia TCP/IP"},
 };
 const CodeText kProgress[] = {
-    {0, nullptr, u"Zakończenie prawidłowe"},
-    {1, nullptr, u"Zajętość pętli"},
-    {2, nullptr, u"Tryb jałowy modułu ..."},
-    {3, nullptr, u"Inicjalizacja modułu"},
-    {4, nullptr, u"Inicjalizacja modemu"},
-    {5, nullptr, u"Port szeregowy otwarty"},
-    {6, nullptr, u"Wysyłanie polecenia"},
-    {7, nullptr, u"Połączony z drugim modemem"},
-    {8, nullptr, u"Podłączony do WQT"},
-    {9, nullptr, nullptr},
-    {10, nullptr, u"Zakończenie prawidłowe"},
-    {11, nullptr, u"Podłączony do NDa"},
-    {12, nullptr, u"Podłączony przez ETH"},
-    {13, nullptr, u"Wysyłam rozkaz R"},
-    {14, nullptr, u"Wysyłam rozkaz S"},
-    {15, nullptr, u"Wysyłam rozkaz B"},
-    {16, nullptr, u"Rejestrowanie ramek"},
-    {17, nullptr, u"Podłączony przez Elester"},
-    {18, nullptr, u"Inicjalizowanie MBus"},
-    {19, nullptr, u"Odczyt telegramów MBus"},
+    {0, nullptr, u"Zakończenie prawidłowe"},  {1, nullptr, u"Zajętość pętli"},
+    {2, nullptr, u"Tryb jałowy modułu ..."},  {3, nullptr, u"Inicjalizacja modułu"},
+    {4, nullptr, u"Inicjalizacja modemu"},    {5, nullptr, u"Port szeregowy otwarty"},
+    {6, nullptr, u"Wysyłanie polecenia"},     {7, nullptr, u"Połączony z drugim modemem"},
+    {8, nullptr, u"Podłączony do WQT"},       {9, nullptr, nullptr},
+    {10, nullptr, u"Zakończenie prawidłowe"}, {11, nullptr, u"Podłączony do NDa"},
+    {12, nullptr, u"Podłączony przez ETH"},   {13, nullptr, u"Wysyłam rozkaz R"},
+    {14, nullptr, u"Wysyłam rozkaz S"},       {15, nullptr, u"Wysyłam rozkaz B"},
+    {16, nullptr, u"Rejestrowanie ramek"},    {17, nullptr, u"Podłączony przez Elester"},
+    {18, nullptr, u"Inicjalizowanie MBus"},   {19, nullptr, u"Odczyt telegramów MBus"},
 };
 const CodeText kStates[] = {
     {0, "msInit", u"Inicjalizacja portu"},
@@ -229,10 +219,10 @@ const CodeText kModes[] = {
     {30, "lcmLegalProfile", nullptr},
 };
 
-template <std::size_t N>
-const CodeText *find(const CodeText (&table)[N], int code)
+template <std::size_t N> const CodeText *find(const CodeText (&table)[N], int code)
 {
-    const auto it = std::find_if(std::begin(table), std::end(table), [code](const CodeText &e) { return e.code == code; });
+    const auto it = std::find_if(std::begin(table), std::end(table),
+                                 [code](const CodeText &e) { return e.code == code; });
     return it == std::end(table) ? nullptr : it;
 }
 

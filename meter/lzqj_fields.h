@@ -192,7 +192,8 @@ struct LzqjFields
     // Passwords, the programming mode and the probes.
     quint8 ActualP0 = 0, ActualP1 = 0, ActualP2 = 0, ActualSETENA = 0, ActualVDEWNumber = 0;
     quint8 acttestcom = 0;
-    std::array<QByteArray, 6> tc{"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()", "R1_mrtime()", "R1_tim()"};
+    std::array<QByteArray, 6> tc{"R1_REG13()", "E2_SETENA(1)", "R1_sommer()",
+                                 "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     bool FHasQualityProfile = false;
     bool ReadP01 = true, ReadP02 = false;
     QDate FActualDate;

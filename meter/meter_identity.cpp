@@ -157,7 +157,8 @@ void DetectKMOVersion(LzqjFields &f, const QByteArray &s)
     int n = 0;
     bool ok = false;
     const int joined = (version.left(2) + version.mid(3, 2)).toInt(&ok);
-    if (version.size() == 5 && twoDigits(version.left(2), &major) && twoDigits(version.mid(3, 2), &minor) && ok)
+    if (version.size() == 5 && twoDigits(version.left(2), &major) && twoDigits(version.mid(3, 2), &minor) &&
+        ok)
         n = joined;
     f.MRVLatarka = n >= 162 && !(n >= 500 && isTVR) &&
                    (f.FLZQJMode == lcmRRW || f.FLZQJMode == lcmRR || f.FLZQJMode == lcmS);
@@ -210,8 +211,8 @@ void AdjustMeterType485(LzqjFields &f)
 void SetMeterTypek(LzqjFields &f, const DebugSink &debug)
 {
     const QByteArray &h = f.Header;
-    for (const char *code : {"KMO", "xRU", "xGUN", "YUT", "OKW", "VONIR", "ZETUG", "GWD", "HN8", "RX2", "TVR", "ZUH",
-                             "PELQ", "BOWH", "QV1", "JQ3", "xWOF", "xDIM"}) {
+    for (const char *code : {"KMO", "xRU", "xGUN", "YUT", "OKW", "VONIR", "ZETUG", "GWD", "HN8", "RX2", "TVR",
+                             "ZUH", "PELQ", "BOWH", "QV1", "JQ3", "xWOF", "xDIM"}) {
         if (h.contains(code))
             f.typek = code;
     }
@@ -252,11 +253,11 @@ void SetMeterTypek(LzqjFields &f, const DebugSink &debug)
             int obis; // -1: as plain
         };
         static const Size sizes[] = {
-            {"KMO", 75900, -1},   {"PELQ", 544800, -1}, {"BOWH", 435500, -1}, {"QV1", 850000, -1},
-            {"JQ3", 850000, -1},  {"TVR", 121000, -1},  {"GWD", 143152, -1},  {"VONIR", 133390, 347450},
-            {"ZETUG", 133390, -1}, {"YUT", 274750, 1061904}, {"xRU", 251067, -1}, {"xGUN", 251067, -1},
-            {"xWOF", 251067, -1}, {"xDIM", 251067, -1}, {"LZQJ", 715000, -1}, {"LZQJ(s)", 135300, -1},
-            {"LZQM", 135300, -1}, {"LZM", 42916, -1},  {"RX2", 987, -1},     {"HN8", 987, -1},
+            {"KMO", 75900, -1},    {"PELQ", 544800, -1},     {"BOWH", 435500, -1}, {"QV1", 850000, -1},
+            {"JQ3", 850000, -1},   {"TVR", 121000, -1},      {"GWD", 143152, -1},  {"VONIR", 133390, 347450},
+            {"ZETUG", 133390, -1}, {"YUT", 274750, 1061904}, {"xRU", 251067, -1},  {"xGUN", 251067, -1},
+            {"xWOF", 251067, -1},  {"xDIM", 251067, -1},     {"LZQJ", 715000, -1}, {"LZQJ(s)", 135300, -1},
+            {"LZQM", 135300, -1},  {"LZM", 42916, -1},       {"RX2", 987, -1},     {"HN8", 987, -1},
             {"ZUH", 75050, -1},
         };
         for (const Size &s : sizes) {

@@ -31,8 +31,8 @@ bool startsWithAny(const QByteArray &text, std::initializer_list<const char *> t
 
 bool isMakersCode(const QByteArray &typek)
 {
-    return among(typek, {"TVR", "KMO", "ZUH", "GWD", "HN8", "RX2", "VONIR", "ZETUG", "YUT", "xRU", "xGUN", "PELQ",
-                         "BOWH", "QV1", "JQ3", "OKW", "xWOF", "xDIM"});
+    return among(typek, {"TVR", "KMO", "ZUH", "GWD", "HN8", "RX2", "VONIR", "ZETUG", "YUT", "xRU", "xGUN",
+                         "PELQ", "BOWH", "QV1", "JQ3", "OKW", "xWOF", "xDIM"});
 }
 
 bool isNoBccCode(const QByteArray &typek)
@@ -67,7 +67,8 @@ bool isInteractiveMode(TLZQJMode m)
 
 bool isTableMode(TLZQJMode m)
 {
-    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmLog) || m == lcmSimpleIEC || m == lcmOnlineLGZ;
+    return (m >= lcmFR && m <= lcm05CFR) || (m >= lcmTabU1 && m <= lcmLog) || m == lcmSimpleIEC ||
+           m == lcmOnlineLGZ;
 }
 
 bool isAdapterTableMode(TLZQJMode m)

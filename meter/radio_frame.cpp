@@ -166,7 +166,8 @@ bool TFrameObject_ELESTER::MakeConfirmFrame()
     return made;
 }
 
-bool TFrameObject_ELESTER::MakeDataFrame(quint8 type, quint16 receiver, const QByteArray &text, quint16 sender)
+bool TFrameObject_ELESTER::MakeDataFrame(quint8 type, quint16 receiver, const QByteArray &text,
+                                         quint16 sender)
 {
     InitFrame();
     setFrameType(type);

@@ -19,7 +19,8 @@ bool isEnding(const LzqjFields &f)
 {
     const int s = f.MachineState;
     return s == ms_SendDisconnect || s == ms_Disconnect || s == ms_Done ||
-           (s == ms_Delay && (f.NextStateAfterDelay == ms_SendDisconnect || f.NextStateAfterDelay == ms_Disconnect));
+           (s == ms_Delay &&
+            (f.NextStateAfterDelay == ms_SendDisconnect || f.NextStateAfterDelay == ms_Disconnect));
 }
 
 bool hasChar(const AnswerBuffer &b, char c)
@@ -44,9 +45,7 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
         if (m_radio.MakeConfirmFrame())
             m_hooks.sendRadioFrame(m_radio.frameBytes());
         return {};
-    case eftError:
-        log(QStringLiteral("Status: Ramka ELESTER błąd [ApdComPortTriggerAvail]"));
-        return {};
+    case eftError: log(QStringLiteral("Status: Ramka ELESTER błąd [ApdComPortTriggerAvail]")); return {};
     case eftRegister: {
         for (int frame = 1; frame <= 3; ++frame) {
             if (f.MachineState != regElesterFrameState(frame) &&
@@ -58,7 +57,8 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
                 f.MachineState = frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester;
             } else {
                 log(QStringLiteral("Status: Frame %1 error ! [ApdComPortTriggerAvail]").arg(frame));
-                log(QStringLiteral("Status: Ponowienie rejestracji ramki nr %1 [ApdComPortTriggerAvail]").arg(frame));
+                log(QStringLiteral("Status: Ponowienie rejestracji ramki nr %1 [ApdComPortTriggerAvail]")
+                        .arg(frame));
                 TFrameObject_ELESTER again;
                 if (again.MakeRegisterFrame(n))
                     m_hooks.sendRadioFrame(again.frameBytes());
@@ -67,8 +67,7 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
         }
         return data;
     }
-    default:
-        return data;
+    default: return data;
     }
 }
 
@@ -170,9 +169,11 @@ void ReceiveParser::linkKeywords()
         f.GotWQTOK = wqt && u.contains(">");
         if (wqt && u.contains("2.10"))
             f.IsWQT210 = true;
-        if (u.contains("\x01" "0100T\x04"))
+        if (u.contains("\x01"
+                       "0100T\x04"))
             f.WQTPassAccepted = true;
-        if ((wqt && u.contains("DOSTEPU")) || u.contains("\x01" "0100N\x04"))
+        if ((wqt && u.contains("DOSTEPU")) || u.contains("\x01"
+                                                         "0100N\x04"))
             f.WQTPassRejected = true;
         return;
     }
@@ -219,9 +220,7 @@ void ReceiveParser::linkKeywords()
         if (!f.GotHeader)
             adapterHeader();
         break;
-    case ms_WaitForPacketMode:
-        f.GotPacketConfirm = b.contains("PACKET TRA");
-        break;
+    case ms_WaitForPacketMode: f.GotPacketConfirm = b.contains("PACKET TRA"); break;
     case ms_WaitForNDaPacket:
         f.GotNDAPacket = packetTest();
         f.GotEndData = b.contains("ENDDAT");
@@ -237,8 +236,7 @@ void ReceiveParser::linkKeywords()
                 adapterHeader();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (s >= ms_NDaTransparentStateR && s <= ms_WaitForBAccept) {
         const QByteArray u = upper();

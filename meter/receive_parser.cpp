@@ -36,8 +36,8 @@ QByteArray messageAt(const QByteArray &text, qsizetype at)
 // States of the sign-on in which identification messages and answers to the call count.
 bool isSignOnState(int s)
 {
-    return s == ms_Connect || (s >= ms_AddressCall && s <= ms_ConnectAddress) || s == ms_ConnectAddress_Step1 ||
-           s == ms_ConnectAddress_Step2;
+    return s == ms_Connect || (s >= ms_AddressCall && s <= ms_ConnectAddress) ||
+           s == ms_ConnectAddress_Step1 || s == ms_ConnectAddress_Step2;
 }
 
 // States in which the echo of the sign-on request is removed.
@@ -134,8 +134,8 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     if (!isRegisterMode(mode))
         tableEnd();
     // 17. A leading ETX before the STX of an answer relayed by a second unit or the adapter.
-    if ((f.FWQTTransmission || f.FNDasmModemTransmission) && f.SBuffer.size() >= 2 && f.SBuffer.at(0) == ETX &&
-        f.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
+    if ((f.FWQTTransmission || f.FNDasmModemTransmission) && f.SBuffer.size() >= 2 &&
+        f.SBuffer.at(0) == ETX && f.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
         f.SBuffer.remove(0, 1);
     // 18. Parentheses.
     if (stateIn(state, {ms_WaitForData, ms_SendCommandDelay, ms_SendCommand, ms_SendTestCommand,
@@ -351,10 +351,8 @@ ReceiveParser::Block ReceiveParser::blockOf(const Register &r)
 bool ReceiveParser::numberBlockGood(const Register &r)
 {
     switch (blockOf(r)) {
-    case Block::Good:
-        return true;
-    case Block::Incomplete:
-        return false;
+    case Block::Good: return true;
+    case Block::Incomplete: return false;
     case Block::Damaged:
         if (!f.GotDamagedNumber)
             log(QStringLiteral("Status: Błąd CRC w odpowiedzi z numerem licznika [ApdComPortTriggerAvail]"));
@@ -439,7 +437,8 @@ void ReceiveParser::meterClock()
     };
     // "hh:mm:ss" / "yy-mm-dd": already written with its separators.
     auto separated = [&](const QByteArray &v, char sep) {
-        return v.size() == 8 && v.at(2) == sep && v.at(5) == sep && digits(v.left(2) + v.mid(3, 2) + v.mid(6), 6);
+        return v.size() == 8 && v.at(2) == sep && v.at(5) == sep &&
+               digits(v.left(2) + v.mid(3, 2) + v.mid(6), 6);
     };
     // "code(" + the value with sep before its third and fifth character + ")".
     auto withSeparators = [](const QByteArray &code, const QByteArray &v, char sep) {
@@ -492,8 +491,9 @@ void ReceiveParser::signOnAnswers()
     case mtLGZ:
     case mtABB:
     case mtAPA: {
-        const bool lgzModel = f.SBuffer.contains("ZMD") || f.SBuffer.contains("ZFD") || f.SBuffer.contains("ZMG") ||
-                              f.SBuffer.contains("ZMR") || f.SBuffer.contains("ZFG");
+        const bool lgzModel = f.SBuffer.contains("ZMD") || f.SBuffer.contains("ZFD") ||
+                              f.SBuffer.contains("ZMG") || f.SBuffer.contains("ZMR") ||
+                              f.SBuffer.contains("ZFG");
         if (crlf && f.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
             f.GotHeader = f.GotAnswer = true;
         if (crlf && f.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
@@ -513,8 +513,7 @@ void ReceiveParser::signOnAnswers()
         }
         break;
     }
-    case mtMRVOBIS:
-        break;
+    case mtMRVOBIS: break;
     case mtEMH:
         if (f.SBuffer.contains("/g" + f.FNo485 + "!\r\n"))
             f.GotAnswer = true;
@@ -638,7 +637,8 @@ bool ReceiveParser::partialBuffering()
 {
     bool restored = false;
     const TLZQJMode mode = f.FLZQJMode;
-    if (!isPartialBufferMode(mode) || (f.MachineState != ms_WaitForData && f.MachineState != ms_WaitForUserTableOBIS))
+    if (!isPartialBufferMode(mode) ||
+        (f.MachineState != ms_WaitForData && f.MachineState != ms_WaitForUserTableOBIS))
         return false;
     if (f.PartialCounter > f.PartialBufSize && !f.WasPartialDataEnd) {
         f.SPartialBuffer.append(f.SBuffer.text());
@@ -649,7 +649,8 @@ bool ReceiveParser::partialBuffering()
     if (f.WasPartialDataEnd) {
         if (!f.SPartialBuffer.isEmpty()) {
             f.SBuffer.setText(f.SPartialBuffer + f.SBuffer.text());
-            log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
+            log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]")
+                    .arg(f.PartialCounter));
             f.SPartialBuffer.clear();
             f.PartialCounter = 0;
             restored = true;

@@ -23,7 +23,8 @@ platform::IniFile open(const char *file)
     if (ini.loadFailed()) {
         static QMutex lock;
         static QSet<QString> told;
-        const QString message = QStringLiteral("Nie można odczytać pliku %1\nUżyto ustawień domyślnych.").arg(ini.loadError());
+        const QString message =
+            QStringLiteral("Nie można odczytać pliku %1\nUżyto ustawień domyślnych.").arg(ini.loadError());
         bool first = false;
         {
             const QMutexLocker locker(&lock);
@@ -57,7 +58,8 @@ int serviceInteger(const char *key, int def)
 QByteArray serviceText(const char *key, const char *def)
 {
     try {
-        const QString v = open("service.ini").readString(Service, QString::fromLatin1(key), QString::fromLatin1(def));
+        const QString v =
+            open("service.ini").readString(Service, QString::fromLatin1(key), QString::fromLatin1(def));
         return v.toLatin1();
     } catch (...) {
         return def;
@@ -79,7 +81,8 @@ bool TServiceConf::PortServiceDebug()
 int TServiceConf::GetTCPTimeout()
 {
     try {
-        return open("global.ini").readInteger(QStringLiteral("TCP"), QStringLiteral("Timeout"), DefaultTCPTimeout);
+        return open("global.ini")
+            .readInteger(QStringLiteral("TCP"), QStringLiteral("Timeout"), DefaultTCPTimeout);
     } catch (...) {
         return DefaultTCPTimeout;
     }

@@ -18,32 +18,24 @@ Group groupOf(TLZQJMode m)
 {
     switch (m) {
     case lcm05FR:
-    case lcm05CFR:
-        return Group::Five;
+    case lcm05CFR: return Group::Five;
     case lcmFR:
-    case lcmCFR:
-        return Group::FR;
+    case lcmCFR: return Group::FR;
     case lcmRU1:
-    case lcmCRU1:
-        return Group::RU1;
+    case lcmCRU1: return Group::RU1;
     case lcmRU2:
-    case lcmCRU2:
-        return Group::RU2;
+    case lcmCRU2: return Group::RU2;
     case lcmTabU1:
     case lcmCTabU1:
     case lcmTabU2:
     case lcmCTabU2:
     case lcmTabS:
-    case lcmCTabS:
-        return Group::Tab;
+    case lcmCTabS: return Group::Tab;
     case lcmTabU1OBIS:
     case lcmTabU2OBIS:
-    case lcmTabSOBIS:
-        return Group::TabOBIS;
-    case lcmLog:
-        return Group::Log;
-    default:
-        return Group::None;
+    case lcmTabSOBIS: return Group::TabOBIS;
+    case lcmLog: return Group::Log;
+    default: return Group::None;
     }
 }
 
@@ -74,7 +66,8 @@ void applyDayFormula(LzqjFields &f, int perDay, int table, bool onlineTable)
 {
     const TLZQJMode m = f.FLZQJMode;
     const Group g = groupOf(m);
-    if (g == Group::FR || g == Group::RU1 || (m == lcm24 && f.ZMDState != 2) || (onlineTable && m == lcmOnlineLGZ))
+    if (g == Group::FR || g == Group::RU1 || (m == lcm24 && f.ZMDState != 2) ||
+        (onlineTable && m == lcmOnlineLGZ))
         f.DataLimit = dayFormula(f, perDay, table);
 }
 
@@ -279,7 +272,8 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
                 f.typek = "LZQM";
             if (h.contains("LZM") || (!h.contains("LZM") && !h.contains("LZQM") && !h.contains("LZQJ")))
                 f.typek = "LZM";
-            log(QStringLiteral("Status: EMH MERVANE %1 [ms_AcceptWorkMode]").arg(QString::fromLatin1(f.typek)));
+            log(QStringLiteral("Status: EMH MERVANE %1 [ms_AcceptWorkMode]")
+                    .arg(QString::fromLatin1(f.typek)));
             static const struct
             {
                 const char *code;
@@ -334,10 +328,13 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
             f.FLZQJMode = lcmCFR;
     }
     if ((f.typek == "HN8" || f.typek == "RX2") && f.FLZQJMode >= lcmFR && f.FLZQJMode <= lcm05CFR) {
-        f.FDataList.append("28.(" + platform::formatDateTime(QStringLiteral("hh:nn:ss"), now).toLatin1() + ")");
-        f.FDataList.append("29.(" + platform::formatDateTime(QStringLiteral("dd-mm-yy"), now).toLatin1() + ")");
+        f.FDataList.append("28.(" + platform::formatDateTime(QStringLiteral("hh:nn:ss"), now).toLatin1() +
+                           ")");
+        f.FDataList.append("29.(" + platform::formatDateTime(QStringLiteral("dd-mm-yy"), now).toLatin1() +
+                           ")");
     }
-    if (h.contains("LGZ") && (h.contains("ZMD") || h.contains("ZFD") || h.contains("ZMG") || h.contains("ZFG"))) {
+    if (h.contains("LGZ") &&
+        (h.contains("ZMD") || h.contains("ZFD") || h.contains("ZMG") || h.contains("ZFG"))) {
         f.ZMD = true;
         for (const char *code : {"ZMD", "ZFD", "ZMG", "ZFG"}) {
             if (h.contains(code))
@@ -363,8 +360,8 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
             f.FLZQJMode = lcmTabSOBIS;
     }
     f.IsLZQM = f.typek == "LZQM";
-    f.FHasQualityProfile = (f.typek == "VONIR" && GetMRVSoft(f) >= 500) || (f.typek == "YUT" && GetMRVSoft(f) >= 300) ||
-                           f.typek == "OKW";
+    f.FHasQualityProfile = (f.typek == "VONIR" && GetMRVSoft(f) >= 500) ||
+                           (f.typek == "YUT" && GetMRVSoft(f) >= 300) || f.typek == "OKW";
     switch (f.FWhatProfile) {
     case 2:
         f.ReadP01 = false;
@@ -374,9 +371,7 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
         f.ReadP01 = true;
         f.ReadP02 = f.FHasQualityProfile;
         break;
-    default:
-        f.ReadP01 = true;
-        f.ReadP02 = false;
+    default: f.ReadP01 = true; f.ReadP02 = false;
     }
     log(QStringLiteral("Status: Typ licznika: %1 [ms_AcceptWorkMode]").arg(QString::fromLatin1(f.typek)));
 
@@ -387,12 +382,8 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
     case lcmRRW:
     case lcmRR:
     case lcm24:
-    case lcmLegalProfile:
-        y = '1';
-        break;
-    case lcmS:
-        y = f.VDEW || f.ZMD || f.IsMeterOBIS ? '1' : '2';
-        break;
+    case lcmLegalProfile: y = '1'; break;
+    case lcmS: y = f.VDEW || f.ZMD || f.IsMeterOBIS ? '1' : '2'; break;
     case lcmFR:
     case lcmCFR:
         // A daily profile read after the table is not part of this readout: the table is
@@ -418,31 +409,18 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
             y = '7';
         break;
     case lcm05FR:
-    case lcm05CFR:
-        y = f.IsMeterOBIS ? '8' : '5';
-        break;
+    case lcm05CFR: y = f.IsMeterOBIS ? '8' : '5'; break;
     case lcmTabU1:
-    case lcmCTabU1:
-        y = '6';
-        break;
+    case lcmCTabU1: y = '6'; break;
     case lcmTabU2:
-    case lcmCTabU2:
-        y = '7';
-        break;
+    case lcmCTabU2: y = '7'; break;
     case lcmTabS:
-    case lcmCTabS:
-        y = '8';
-        break;
+    case lcmCTabS: y = '8'; break;
     case lcmTabU1OBIS:
     case lcmTabU2OBIS:
-    case lcmTabSOBIS:
-        y = '1';
-        break;
-    case lcmLog:
-        y = '9';
-        break;
-    default:
-        y = '0';
+    case lcmTabSOBIS: y = '1'; break;
+    case lcmLog: y = '9'; break;
+    default: y = '0';
     }
     const TLZQJMode m = f.FLZQJMode;
     if ((f.typek == "KMO" || f.typek == "TVR") && f.StaryKMO &&
@@ -479,7 +457,8 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
     }
     WorkModeAcceptance out;
     out.pauseBeforeAcknowledgement = onBus && f.FMeterType != mtLGZ && f.FMeterType != mtABB &&
-                                     f.FMeterType != mtAPA && !f.FModemTransmission && !f.FWithGPRS && !f.FWithRadio;
+                                     f.FMeterType != mtAPA && !f.FModemTransmission && !f.FWithGPRS &&
+                                     !f.FWithRadio;
     if (!f.ZMD)
         f.RecievedCounter = 0;
     return out;

@@ -11,8 +11,8 @@ QString baseFolder()
 {
     QString folder = qEnvironmentVariable("KXSUITE_HOME");
     if (folder.isEmpty()) {
-        const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                           : QString();
+        const QString appDir =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
         const QFileInfo info(appDir);
         if (!appDir.isEmpty() && info.isDir() && info.isWritable())
             folder = appDir;

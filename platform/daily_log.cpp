@@ -35,21 +35,24 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
     if (name.isEmpty() || name.contains('\0'))
         return fail(false, systemErrorText(ENOENT));
     const auto notRegular = [&](mode_t mode) {
-        const QString what = S_ISLNK(mode)    ? QStringLiteral("dowiązanie symboliczne")
-                             : S_ISDIR(mode)  ? QStringLiteral("folder")
-                             : S_ISFIFO(mode) ? QStringLiteral("potok (FIFO)")
-                             : S_ISSOCK(mode) ? QStringLiteral("gniazdo")
+        const QString what = S_ISLNK(mode)                      ? QStringLiteral("dowiązanie symboliczne")
+                             : S_ISDIR(mode)                    ? QStringLiteral("folder")
+                             : S_ISFIFO(mode)                   ? QStringLiteral("potok (FIFO)")
+                             : S_ISSOCK(mode)                   ? QStringLiteral("gniazdo")
                              : (S_ISCHR(mode) || S_ISBLK(mode)) ? QStringLiteral("urządzenie")
-                                                                 : QStringLiteral("plik specjalny");
+                                                                : QStringLiteral("plik specjalny");
         return fail(true, QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(what));
     };
     // Look first: a FIFO or a device is not even opened.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return notRegular(st.st_mode);
     // Logs may hold line traffic and the module's answers: a new one is for its owner only.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(name.constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int why = errno;
         if (why == ELOOP)
@@ -84,10 +87,8 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
 
 QString dailyLogFolder(const QString &base, const QDate &day)
 {
-    const QString folder = QDir(base).filePath(QStringLiteral("LOGS/%1/%2/%3")
-                                                   .arg(day.year())
-                                                   .arg(day.month())
-                                                   .arg(day.day()));
+    const QString folder =
+        QDir(base).filePath(QStringLiteral("LOGS/%1/%2/%3").arg(day.year()).arg(day.month()).arg(day.day()));
     if (!QDir().mkpath(folder))
         return {};
     return folder;

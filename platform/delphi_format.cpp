@@ -43,7 +43,10 @@ int runLength(const QString &p, qsizetype i)
     return n;
 }
 
-QString pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QChar(u'0')); }
+QString pad(int v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+}
 
 } // namespace
 
@@ -140,14 +143,14 @@ namespace {
 struct Section
 {
     QString prefix, suffix;
-    int intZeros = 0;    // '0' places before the point (from the first '0' on)
-    int fracZeros = 0;   // '0' places after the point up to the last '0'
-    int fracPlaces = 0;  // all digit places after the point
+    int intZeros = 0;   // '0' places before the point (from the first '0' on)
+    int fracZeros = 0;  // '0' places after the point up to the last '0'
+    int fracPlaces = 0; // all digit places after the point
     bool thousands = false;
     bool hasPoint = false;
     bool scientific = false;
-    QChar expSign;       // '+' or '-'
-    QChar expChar;       // 'E' or 'e'
+    QChar expSign; // '+' or '-'
+    QChar expChar; // 'E' or 'e'
     int expDigits = 0;
 };
 
@@ -378,7 +381,10 @@ bool roundsToZero(const Section &sec, double v)
 
 } // namespace
 
-QString formatFloat(const QString &pattern, double value) { return formatFloat(pattern, value, decimalSeparator(), thousandSeparator()); }
+QString formatFloat(const QString &pattern, double value)
+{
+    return formatFloat(pattern, value, decimalSeparator(), thousandSeparator());
+}
 
 QString formatFloat(const QString &pattern, double value, QChar decimal, QChar thousand)
 {
@@ -400,7 +406,10 @@ QString formatFloat(const QString &pattern, double value, QChar decimal, QChar t
     return s;
 }
 
-QString floatToStr(double value) { return floatToStr(value, decimalSeparator()); }
+QString floatToStr(double value)
+{
+    return floatToStr(value, decimalSeparator());
+}
 
 QString floatToStr(double value, QChar decimal)
 {
@@ -439,8 +448,7 @@ bool parseDouble(const QString &text, QChar sep, double *value)
             seenSep = true;
         } else if (ch.isDigit() && ch.unicode() < 128) {
             c += ch;
-        } else if ((ch == u'-' || ch == u'+') &&
-                   (i == 0 || t.at(i - 1) == u'e' || t.at(i - 1) == u'E')) {
+        } else if ((ch == u'-' || ch == u'+') && (i == 0 || t.at(i - 1) == u'e' || t.at(i - 1) == u'E')) {
             c += ch;
         } else if ((ch == u'e' || ch == u'E') && i > 0) {
             c += ch;

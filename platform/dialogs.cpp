@@ -16,12 +16,14 @@ class LoggedDialogs : public Dialogs
 public:
     int message(const QString &text, MsgKind kind, MsgButtons, const QString &caption) override
     {
-        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
+        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":"
+                             << text;
         return mrCancel;
     }
     void notify(const QString &text, MsgKind kind, const QString &caption) override
     {
-        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":" << text;
+        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":"
+                             << text;
     }
     bool input(const QString &, const QString &, QString &, bool) override { return false; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
@@ -37,9 +39,15 @@ namespace {
 QString g_programTitle;
 } // namespace
 
-void setProgramTitle(const QString &title) { g_programTitle = title; }
+void setProgramTitle(const QString &title)
+{
+    g_programTitle = title;
+}
 
-QString programTitle() { return g_programTitle.isEmpty() ? QCoreApplication::applicationName() : g_programTitle; }
+QString programTitle()
+{
+    return g_programTitle.isEmpty() ? QCoreApplication::applicationName() : g_programTitle;
+}
 
 QString dialogWindowTitle(const QString &caption)
 {
@@ -67,9 +75,15 @@ Dialogs &dialogs()
     return g_service ? *g_service : g_default ? *g_default : logged;
 }
 
-void setDefaultDialogs(Dialogs *service) { g_default = service; }
+void setDefaultDialogs(Dialogs *service)
+{
+    g_default = service;
+}
 
-void setDialogs(Dialogs *service) { g_service = service; }
+void setDialogs(Dialogs *service)
+{
+    g_service = service;
+}
 
 // ---------------------------------------------------------------------------------------------
 // DialogRecorder
@@ -80,7 +94,10 @@ DialogRecorder::DialogRecorder()
     g_service = this;
 }
 
-DialogRecorder::~DialogRecorder() { g_service = m_previous; }
+DialogRecorder::~DialogRecorder()
+{
+    g_service = m_previous;
+}
 
 void DialogRecorder::record(const Entry &e)
 {

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include <deque>
-#include <optional>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -68,11 +68,9 @@ public:
                        bool password = false) = 0;
     // File dialogs; an empty result means cancelled. A save dialog asks before it names an
     // existing file unless confirmOverwrite is false (the caller asks itself).
-    virtual QString openFileName(const QString &caption, const QString &folder,
-                                 const QString &filter) = 0;
-    virtual QString saveFileName(const QString &caption, const QString &folder,
-                                 const QString &filter, const QString &defaultSuffix = {},
-                                 bool confirmOverwrite = true) = 0;
+    virtual QString openFileName(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                                 const QString &defaultSuffix = {}, bool confirmOverwrite = true) = 0;
 };
 
 // The service installed, else the default one (the programs' Qt dialogs, see
@@ -103,13 +101,10 @@ public:
     DialogRecorder();
     ~DialogRecorder() override;
 
-    int message(const QString &text, MsgKind kind, MsgButtons buttons,
-                const QString &caption) override;
+    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption) override;
     void notify(const QString &text, MsgKind kind, const QString &caption) override;
-    bool input(const QString &caption, const QString &prompt, QString &value,
-               bool password) override;
-    QString openFileName(const QString &caption, const QString &folder,
-                         const QString &filter) override;
+    bool input(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
                          const QString &defaultSuffix, bool confirmOverwrite) override;
 

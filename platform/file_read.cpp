@@ -18,28 +18,25 @@ FileReadError::Kind kindOf(int errorNumber)
 {
     switch (errorNumber) {
     case ENOENT:
-    case ENOTDIR:
-        return FileReadError::Kind::Missing;
+    case ENOTDIR: return FileReadError::Kind::Missing;
     case EACCES:
-    case EPERM:
-        return FileReadError::Kind::NoPermission;
+    case EPERM: return FileReadError::Kind::NoPermission;
     case EBUSY:
     case ETXTBSY:
-    case EAGAIN:
-        return FileReadError::Kind::Busy;
+    case EAGAIN: return FileReadError::Kind::Busy;
     case EISDIR:
     case ENXIO:
-    case ENODEV:
-        return FileReadError::Kind::NotRegular;
+    case ENODEV: return FileReadError::Kind::NotRegular;
     case EFBIG:
-    case EOVERFLOW:
-        return FileReadError::Kind::TooLarge;
-    default:
-        return FileReadError::Kind::Other;
+    case EOVERFLOW: return FileReadError::Kind::TooLarge;
+    default: return FileReadError::Kind::Other;
     }
 }
 
-int systemOpen(const char *path, int flags) { return ::open(path, flags); }
+int systemOpen(const char *path, int flags)
+{
+    return ::open(path, flags);
+}
 
 OpenCall g_open = systemOpen;
 
@@ -89,7 +86,10 @@ OpenCall setOpenCall(OpenCall call)
     return previous;
 }
 
-QString FileReadError::message() const { return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason()); }
+QString FileReadError::message() const
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason());
+}
 
 QString systemErrorText(int errorNumber)
 {
@@ -136,7 +136,9 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         const int why = errno;
         return fail(kindOf(why), why);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(file.fd(), &st) != 0) {
         const int why = errno;
         return fail(kindOf(why), why);
@@ -169,7 +171,9 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         bytes.append(block, qsizetype(n));
     }
     if (bytes.size() > maxSize) {
-        struct stat now {};
+        struct stat now
+        {
+        };
         e.size = ::fstat(file.fd(), &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
         return fail(FileReadError::Kind::TooLarge);
     }
@@ -197,8 +201,9 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
     if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
         return refuse(FileReadError::Kind::Utf16);
     // UTF-16 without a byte order mark: ASCII text with every other byte NUL.
-    if (b.size() >= 4 && b.size() % 2 == 0 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
-                                               (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0)))
+    if (b.size() >= 4 && b.size() % 2 == 0 &&
+        ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
+         (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0)))
         return refuse(FileReadError::Kind::Utf16);
     for (const char c : b) {
         const auto u = static_cast<unsigned char>(c);

@@ -40,7 +40,8 @@ struct FileReadError
 // its place never hangs the program), and never more than maxSize bytes, whatever the file
 // says its size is (a link to /dev/zero is refused, not read until memory runs out). A file
 // that changes size while it is read is refused too.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize,
+                                          FileReadError *error = nullptr);
 
 // The open() the readers call (path, flags: a descriptor, or -1 with errno set). Tests replace
 // it to meet the errors a process run as root never meets; nullptr puts the system's back.

@@ -9,7 +9,10 @@ namespace platform {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmedBlanks(const QByteArray &s)
 {
@@ -77,7 +80,10 @@ int strToIntDef(const QString &text, int def)
     return strToIntOk(text, &v) ? v : def;
 }
 
-IniFile::IniFile(const QString &path) : m_path(path) { load(); }
+IniFile::IniFile(const QString &path) : m_path(path)
+{
+    load();
+}
 
 bool IniFile::load()
 {
@@ -211,7 +217,10 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::sectionExists(const QString &section) const { return findSection(section) >= 0; }
+bool IniFile::sectionExists(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {

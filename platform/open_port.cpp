@@ -63,7 +63,8 @@ OpenedPort openPort(const LinkSettings &settings, QObject *parent)
     }
     out.error = port->errorString();
     if (out.error.isEmpty())
-        out.error = QStringLiteral("Nie można otworzyć portu %1.").arg(normalizeSerialDevice(settings.device));
+        out.error =
+            QStringLiteral("Nie można otworzyć portu %1.").arg(normalizeSerialDevice(settings.device));
     delete port;
     return out;
 }

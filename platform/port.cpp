@@ -27,7 +27,10 @@ SerialLinePort::SerialLinePort(QObject *parent) : Port(parent), m_port(new QSeri
             [this](QSerialPort::SerialPortError e) { onError(static_cast<int>(e)); });
 }
 
-SerialLinePort::~SerialLinePort() { close(); }
+SerialLinePort::~SerialLinePort()
+{
+    close();
+}
 
 void SerialLinePort::setBaudRate(int baud)
 {
@@ -125,7 +128,8 @@ void SerialLinePort::applyLineSettings()
     ok &= m_port->setStopBits(m_stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     ok &= m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok)
-        emit logLine(QStringLiteral("%1: port nie przyjął ustawień linii (%2)").arg(m_device, m_port->errorString()));
+        emit logLine(
+            QStringLiteral("%1: port nie przyjął ustawień linii (%2)").arg(m_device, m_port->errorString()));
 }
 
 bool SerialLinePort::open()
@@ -153,7 +157,10 @@ void SerialLinePort::close()
         m_port->close();
 }
 
-bool SerialLinePort::isOpen() const { return m_port->isOpen(); }
+bool SerialLinePort::isOpen() const
+{
+    return m_port->isOpen();
+}
 
 qint64 SerialLinePort::write(const QByteArray &bytes)
 {
@@ -162,9 +169,15 @@ qint64 SerialLinePort::write(const QByteArray &bytes)
     return m_port->write(bytes);
 }
 
-qint64 SerialLinePort::bytesAvailable() const { return m_port->isOpen() ? m_port->bytesAvailable() : 0; }
+qint64 SerialLinePort::bytesAvailable() const
+{
+    return m_port->isOpen() ? m_port->bytesAvailable() : 0;
+}
 
-QByteArray SerialLinePort::readAll() { return m_port->isOpen() ? m_port->readAll() : QByteArray(); }
+QByteArray SerialLinePort::readAll()
+{
+    return m_port->isOpen() ? m_port->readAll() : QByteArray();
+}
 
 void SerialLinePort::discardInput()
 {
@@ -190,12 +203,13 @@ void SerialLinePort::onError(int error)
     if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
         return;
     const QString text = e == QSerialPort::ResourceError
-                             ? QStringLiteral("Port %1 przestał działać: urządzenie zostało odłączone?").arg(m_port->portName())
+                             ? QStringLiteral("Port %1 przestał działać: urządzenie zostało odłączone?")
+                                   .arg(m_port->portName())
                              : m_port->errorString();
     setError(text);
     // A vanished device or a failing read would otherwise report readable forever.
-    const bool fatal = e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
-                       e == QSerialPort::WriteError;
+    const bool fatal =
+        e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError;
     if (fatal && m_port->isOpen()) {
         m_port->close();
         emit errorOccurred(error, text);
@@ -250,7 +264,10 @@ void TcpClientPort::close()
     m_closing = false;
 }
 
-bool TcpClientPort::isOpen() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool TcpClientPort::isOpen() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 bool TcpClientPort::isConnecting() const
 {
@@ -269,11 +286,20 @@ qint64 TcpClientPort::write(const QByteArray &bytes)
     return n;
 }
 
-qint64 TcpClientPort::bytesAvailable() const { return m_socket->bytesAvailable(); }
+qint64 TcpClientPort::bytesAvailable() const
+{
+    return m_socket->bytesAvailable();
+}
 
-QByteArray TcpClientPort::readAll() { return m_socket->readAll(); }
+QByteArray TcpClientPort::readAll()
+{
+    return m_socket->readAll();
+}
 
-void TcpClientPort::discardInput() { m_socket->readAll(); }
+void TcpClientPort::discardInput()
+{
+    m_socket->readAll();
+}
 
 // ---------------------------------------------------------------------------------------------
 // FakePort
@@ -396,7 +422,8 @@ void FakePort::peerSend(const QByteArray &bytes, int baud)
         if (baud > 0 && mine > 0 && baud != mine) {
             // A receiver at another speed sees a few wrong characters, not the text.
             QByteArray debris;
-            const qsizetype n = baud > mine ? std::max<qsizetype>(1, bytes.size() * mine / baud) : bytes.size();
+            const qsizetype n =
+                baud > mine ? std::max<qsizetype>(1, bytes.size() * mine / baud) : bytes.size();
             for (qsizetype i = 0; i < n; ++i)
                 debris += char(0x80 | (quint8(bytes.at(i % bytes.size())) ^ 0x5A));
             m_input += debris;
@@ -453,7 +480,10 @@ int kindRank(const QString &name)
     return 3;
 }
 
-bool isListedKind(const QString &name) { return kindRank(name) < 3; }
+bool isListedKind(const QString &name)
+{
+    return kindRank(name) < 3;
+}
 
 } // namespace
 
@@ -477,7 +507,8 @@ QList<SerialPortItem> listSerialPorts()
             continue;
         QString desc = info.description();
         if (!info.manufacturer().isEmpty() && !desc.contains(info.manufacturer()))
-            desc = desc.isEmpty() ? info.manufacturer() : desc + QStringLiteral(" (%1)").arg(info.manufacturer());
+            desc = desc.isEmpty() ? info.manufacturer()
+                                  : desc + QStringLiteral(" (%1)").arg(info.manufacturer());
         out.append({info.systemLocation(), info.portName(), desc});
     }
     std::sort(out.begin(), out.end(), [](const SerialPortItem &a, const SerialPortItem &b) {
@@ -504,8 +535,7 @@ QString serialOpenError(const QString &device, int error, const QString &systemT
     switch (static_cast<QSerialPort::SerialPortError>(error)) {
     case QSerialPort::DeviceNotFoundError:
         return cannot + QStringLiteral("takie urządzenie nie istnieje (czy jest podłączone?).");
-    case QSerialPort::OpenError:
-        return cannot + QStringLiteral("port jest już otwarty.");
+    case QSerialPort::OpenError: return cannot + QStringLiteral("port jest już otwarty.");
     case QSerialPort::PermissionError: {
         // Qt says "permission" also when another program holds the device or its lock.
         const QByteArray name = QFile::encodeName(device);
@@ -516,8 +546,7 @@ QString serialOpenError(const QString &device, int error, const QString &systemT
                               "zalogowanie).")
             .arg(device);
     }
-    default:
-        break;
+    default: break;
     }
     return cannot + systemText;
 }

@@ -45,7 +45,9 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
         return refuse(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemErrorText(ENOENT)));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(name.constData(), &st) != 0) {
         const int why = errno;
         if (why == ENOENT)
@@ -55,18 +57,24 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     if (S_ISREG(st.st_mode))
         return path;
     if (!S_ISLNK(st.st_mode))
-        return refuse(leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKind(st.st_mode))));
+        return refuse(
+            leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKind(st.st_mode))));
 
     const QString target = QDir::toNativeSeparators(QFileInfo(path).symLinkTarget());
-    struct stat end {};
+    struct stat end
+    {
+    };
     if (::stat(name.constData(), &end) != 0)
-        return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
+        return refuse(leftAsItIs(
+            path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
     if (!S_ISREG(end.st_mode))
-        return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, a to jest %2, nie zwykły plik")
-                                           .arg(target, nodeKind(end.st_mode))));
+        return refuse(
+            leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, a to jest %2, nie zwykły plik")
+                                 .arg(target, nodeKind(end.st_mode))));
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (resolved.isEmpty())
-        return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
+        return refuse(leftAsItIs(
+            path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
     return resolved;
 }
 

@@ -91,7 +91,10 @@ TimeSource &timeSource()
     return g_installed ? *g_installed : real;
 }
 
-void post(std::function<void()> fn) { timeSource().schedule(0, std::move(fn)); }
+void post(std::function<void()> fn)
+{
+    timeSource().schedule(0, std::move(fn));
+}
 
 void post(QObject *context, std::function<void()> fn, qint64 delayMs)
 {
@@ -107,7 +110,10 @@ void post(QObject *context, std::function<void()> fn, qint64 delayMs)
 
 Timer::Timer(QObject *parent, int intervalMs) : QObject(parent), m_interval(intervalMs) {}
 
-Timer::~Timer() { disarm(); }
+Timer::~Timer()
+{
+    disarm();
+}
 
 void Timer::setInterval(int ms)
 {
@@ -184,9 +190,15 @@ VirtualTime::VirtualTime(const QDateTime &start) : m_wallAtTick0(start)
     g_installed = this;
 }
 
-VirtualTime::~VirtualTime() { g_installed = m_previous; }
+VirtualTime::~VirtualTime()
+{
+    g_installed = m_previous;
+}
 
-QDateTime VirtualTime::now() const { return m_wallAtTick0.addMSecs(m_tick - m_tick0); }
+QDateTime VirtualTime::now() const
+{
+    return m_wallAtTick0.addMSecs(m_tick - m_tick0);
+}
 
 void VirtualTime::setNow(const QDateTime &wallClock)
 {

@@ -35,17 +35,26 @@ public:
 // The time source in use: the real one unless a VirtualTime is alive.
 TimeSource &timeSource();
 
-inline qint64 tickCount() { return timeSource().tickCount(); }
-inline QDateTime now() { return timeSource().now(); }
+inline qint64 tickCount()
+{
+    return timeSource().tickCount();
+}
+inline QDateTime now()
+{
+    return timeSource().now();
+}
 // A wait that keeps handling events (timers, bytes received, the window) while it lasts.
-inline void Delay(int ms) { timeSource().delay(ms); }
+inline void Delay(int ms)
+{
+    timeSource().delay(ms);
+}
 // Runs fn from the event loop, after the current handler has returned. With a context object
 // the call is dropped when the object is gone by then.
 void post(std::function<void()> fn);
 void post(QObject *context, std::function<void()> fn, qint64 delayMs = 0);
 
-// A timer with an interval, an enabled switch and a tick event. Setting the interval of a running timer restarts it; enabling a
-// running timer changes nothing; an interval of 0 never ticks.
+// A timer with an interval, an enabled switch and a tick event. Setting the interval of a running timer
+// restarts it; enabling a running timer changes nothing; an interval of 0 never ticks.
 class Timer : public QObject
 {
     Q_OBJECT

@@ -118,7 +118,8 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
     };
     // Nothing larger than the layout is read into memory.
     platform::FileReadError readError;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(path, configFileSize(build, fw), &readError);
+    const std::optional<QByteArray> bytes =
+        platform::readRegularFile(path, configFileSize(build, fw), &readError);
     if (!bytes) {
         if (readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0)
             return fail(sizeError(readError.size, build, fw));

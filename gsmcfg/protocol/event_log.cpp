@@ -9,7 +9,10 @@ namespace gsm {
 
 namespace {
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 // Lead + T + the phone-book position in C (255: no position, 0: no permission).
 QString phoneRule(const QString &lead, const QString &t, const QString &c)
@@ -35,8 +38,12 @@ QString addressRule(const QString &t, const QString &c)
 QString cmeeText(const QString &c)
 {
     static const std::pair<const char *, const char *> texts[] = {
-        {"10", "Brak karty SIM"}, {"12", "Wymagany PUK"},           {"16", "Błąd PIN"},
-        {"133", "Odrzucony APN"}, {"148", "Nieokreślony błąd GPRS"}, {"1551", "Niepoprawny APN"},
+        {"10", "Brak karty SIM"},
+        {"12", "Wymagany PUK"},
+        {"16", "Błąd PIN"},
+        {"133", "Odrzucony APN"},
+        {"148", "Nieokreślony błąd GPRS"},
+        {"1551", "Niepoprawny APN"},
     };
     for (const auto &[code, text] : texts) {
         if (c == QLatin1String(code))
@@ -59,7 +66,8 @@ QString resultText(quint16 code, std::initializer_list<std::pair<char, const cha
 }
 
 // By the decimal text of a code: the text of the first matching case, else the fallback.
-QString byCode(const QString &c, std::initializer_list<std::pair<const char *, QString>> cases, const QString &fallback)
+QString byCode(const QString &c, std::initializer_list<std::pair<const char *, QString>> cases,
+               const QString &fallback)
 {
     for (const auto &[code, text] : cases) {
         if (c == QLatin1String(code))
@@ -68,7 +76,10 @@ QString byCode(const QString &c, std::initializer_list<std::pair<const char *, Q
     return fallback;
 }
 
-bool isBlankOrControl(char c) { return static_cast<quint8>(c) <= 0x20; }
+bool isBlankOrControl(char c)
+{
+    return static_cast<quint8>(c) <= 0x20;
+}
 
 int numberOrMinusOne(const QString &text)
 {
@@ -136,11 +147,13 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
         break;
     case 6:
         event = QStringLiteral("Odesłanie wyniku sterowania wyłącznikiem latch");
-        description = QStringLiteral("Nr tel. ") + T + QStringLiteral(" Wynik: ") +
-                      resultText(e.EventCode, {{'F', "F - sterowanie nieudane"},
-                                               {'P', "P - sterowanie nieudane - licznik znajduje się w trybie przedpłatowym"},
-                                               {'0', "0 - sterowanie udane - stan latch: rozwarty"},
-                                               {'1', "1 - sterowanie udane - stan latch: zwarty"}});
+        description =
+            QStringLiteral("Nr tel. ") + T + QStringLiteral(" Wynik: ") +
+            resultText(e.EventCode,
+                       {{'F', "F - sterowanie nieudane"},
+                        {'P', "P - sterowanie nieudane - licznik znajduje się w trybie przedpłatowym"},
+                        {'0', "0 - sterowanie udane - stan latch: rozwarty"},
+                        {'1', "1 - sterowanie udane - stan latch: zwarty"}});
         break;
     case 7:
         event = QStringLiteral("Odebranie SMS doładowania energii");
@@ -153,21 +166,23 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
         break;
     case 9:
         event = QStringLiteral("Funkcja kontroli sieci");
-        description = byCode(C,
-                             {{"1", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" odpowiada")},
-                              {"2", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" odpowiada")},
-                              {"11", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" nie odpowiada")},
-                              {"12", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" nie odpowiada")}},
-                             C);
+        description =
+            byCode(C,
+                   {{"1", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" odpowiada")},
+                    {"2", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" odpowiada")},
+                    {"11", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" nie odpowiada")},
+                    {"12", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" nie odpowiada")}},
+                   C);
         break;
     case 10:
         event = QStringLiteral("Synchronizacja z NTP");
-        description = byCode(C,
-                             {{"1", QStringLiteral("Synchronizacja prawidłowa po restarcie, serwer NTP ") + T},
-                              {"2", QStringLiteral("Synchronizacja prawidłowa o zadanej godzinie, serwer NTP ") + T},
-                              {"11", QStringLiteral("Nieudana synchronizacja po restarcie, serwer NTP ") + T},
-                              {"12", QStringLiteral("Nieudana synchronizacja o zadanej godzinie, serwer NTP ") + T}},
-                             C);
+        description =
+            byCode(C,
+                   {{"1", QStringLiteral("Synchronizacja prawidłowa po restarcie, serwer NTP ") + T},
+                    {"2", QStringLiteral("Synchronizacja prawidłowa o zadanej godzinie, serwer NTP ") + T},
+                    {"11", QStringLiteral("Nieudana synchronizacja po restarcie, serwer NTP ") + T},
+                    {"12", QStringLiteral("Nieudana synchronizacja o zadanej godzinie, serwer NTP ") + T}},
+                   C);
         break;
     case 11:
         event = QStringLiteral("Ustawianie daty i czasu w liczniku");
@@ -178,20 +193,21 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
         break;
     case 12:
         event = QStringLiteral("Wysyłanie danych na serwer NUR");
-        description = byCode(C,
-                             {{"1", QStringLiteral("Prawidłowe dla adresu podstawowego ") + T},
-                              {"2", QStringLiteral("Prawidłowe dla adresu rezerwowego ") + T},
-                              {"11", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" - błąd operacji")},
-                              {"12", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" - błąd operacji")}},
-                             C);
+        description =
+            byCode(C,
+                   {{"1", QStringLiteral("Prawidłowe dla adresu podstawowego ") + T},
+                    {"2", QStringLiteral("Prawidłowe dla adresu rezerwowego ") + T},
+                    {"11", QStringLiteral("Adres podstawowy ") + T + QStringLiteral(" - błąd operacji")},
+                    {"12", QStringLiteral("Adres rezerwowy ") + T + QStringLiteral(" - błąd operacji")}},
+                   C);
         break;
     case 20:
     case 21:
     case 22:
     case 23: {
-        static const char *const texts[] = {"Połączenie TCP/IP na porcie danych", "Połączenie TCP/IP na porcie konfiguracji",
-                                            "Rozłączenie TCP/IP na porcie danych",
-                                            "Rozłączenie TCP/IP na porcie konfiguracji"};
+        static const char *const texts[] = {
+            "Połączenie TCP/IP na porcie danych", "Połączenie TCP/IP na porcie konfiguracji",
+            "Rozłączenie TCP/IP na porcie danych", "Rozłączenie TCP/IP na porcie konfiguracji"};
         event = QString::fromUtf8(texts[e.EventId - 20]);
         description = addressRule(T, C);
         break;
@@ -239,7 +255,8 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
     }
     case 102: {
         event = QStringLiteral("Błąd logowania GPRS");
-        const QString s = Y == QLatin1String("1") ? QStringLiteral("Błąd +CMEE = ") + C + u' ' + cmeeText(C) : QString();
+        const QString s =
+            Y == QLatin1String("1") ? QStringLiteral("Błąd +CMEE = ") + C + u' ' + cmeeText(C) : QString();
         description = s + QStringLiteral(" APN (") + T + u')';
         break;
     }
@@ -272,7 +289,9 @@ EventSeverity eventSeverity(const QString &idText, const QString &codeText)
 {
     const int id = numberOrMinusOne(idText);
     const int code = numberOrMinusOne(codeText);
-    const auto in = [](int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); };
+    const auto in = [](int v, std::initializer_list<int> set) {
+        return std::find(set.begin(), set.end(), v) != set.end();
+    };
     if (in(id, {100, 101, 102}) || (id == 40 && code == 5))
         return EventSeverity::Error;
     if ((in(id, {4, 5, 6, 20, 21, 22, 23}) && code == 0) || (id == 11 && code == 2) ||
@@ -296,7 +315,9 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows)
 
 QString eventLogTooLarge(qint64 fileSize)
 {
-    return QStringLiteral("Plik jest za duży na plik loga zdarzeń (%1 B, najwyżej %2 B).").arg(fileSize).arg(maxEventLogFileBytes);
+    return QStringLiteral("Plik jest za duży na plik loga zdarzeń (%1 B, najwyżej %2 B).")
+        .arg(fileSize)
+        .arg(maxEventLogFileBytes);
 }
 
 std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QString *error)

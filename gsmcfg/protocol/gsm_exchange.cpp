@@ -30,7 +30,10 @@ platform::LinkSettings GsmConnection::link() const
     return platform::LinkSettings::serial(device, line);
 }
 
-GsmExchange::~GsmExchange() { detachPort(); }
+GsmExchange::~GsmExchange()
+{
+    detachPort();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -188,10 +191,13 @@ void GsmExchange::WsPortWsConnect()
     m_connected = true;
     // The module wants a moment after the link comes up before the first request.
     const quint64 session = m_session;
-    platform::post(this, [this, session]() {
-        if (session == m_session && !m_closing)
-            afterConnectPause();
-    }, connectPauseMs);
+    platform::post(
+        this,
+        [this, session]() {
+            if (session == m_session && !m_closing)
+                afterConnectPause();
+        },
+        connectPauseMs);
 }
 
 void GsmExchange::afterConnectPause()
@@ -208,7 +214,8 @@ void GsmExchange::afterConnectPause()
         SendModuleCommand(FState, cmdLogin, blkNone, login);
         break;
     case msReadVersion:
-        setStatus(IsWritingConfig ? QStringLiteral("Zapis konfiguracji ...") : QStringLiteral("Odczyt konfiguracji ..."));
+        setStatus(IsWritingConfig ? QStringLiteral("Zapis konfiguracji ...")
+                                  : QStringLiteral("Odczyt konfiguracji ..."));
         SendModuleCommand(msReadVersion, cmdRead, blkVersion);
         break;
     case msFactorySettings:
@@ -303,9 +310,13 @@ void GsmExchange::SendBlockWrite(TMachineState state)
     SendModuleCommand(state, cmdWrite, block, m_records.blockImage(block, m_build, FWVersion));
 }
 
-void GsmExchange::sendRead(TMachineState state) { SendModuleCommand(state, cmdRead, blockOfState(state)); }
+void GsmExchange::sendRead(TMachineState state)
+{
+    SendModuleCommand(state, cmdRead, blockOfState(state));
+}
 
-std::optional<QByteArray> GsmExchange::ExtractResponse(quint8 code, quint8 block, const QByteArray &payload, int size)
+std::optional<QByteArray> GsmExchange::ExtractResponse(quint8 code, quint8 block, const QByteArray &payload,
+                                                       int size)
 {
     const qsizetype at = payload.indexOf(char(code));
     if (at < 0)
@@ -368,7 +379,8 @@ void GsmExchange::dropStaleInput(const QByteArray &bytes)
 void GsmExchange::handleFrame(const FrameCheck &check)
 {
     // Nothing is awaited once the exchange has ended or is being closed.
-    if (FState == msNone || m_closing || FState == msWriteError || FState == msTimeOutError || FState == msAuthError)
+    if (FState == msNone || m_closing || FState == msWriteError || FState == msTimeOutError ||
+        FState == msAuthError)
         return;
     const FrameError error = frameErrorOn(check, IsReadingLog);
     if (error != FrameError::None) {
@@ -540,12 +552,8 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
         emit infoAdded(QStringLiteral("Token licznika: %1.").arg(fieldText(r.FGSMToken.Token)));
         sendRead(msReadConfig);
         return;
-    case msReadSerial:
-        CloseConnection();
-        return;
-    default:
-        sendRead(static_cast<TMachineState>(FState + 1));
-        return;
+    case msReadSerial: CloseConnection(); return;
+    default: sendRead(static_cast<TMachineState>(FState + 1)); return;
     }
 }
 
@@ -623,21 +631,27 @@ void GsmExchange::OnDisconnectModuleTimer()
         case msReadSerial: {
             QString why;
             if (!configToForm || configToForm(&why))
-                notify(QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."), MsgKind::Information);
+                notify(QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."),
+                       MsgKind::Information);
             else
                 notify(why, MsgKind::Error);
             break;
         }
         case msSaveConfig:
-            notify(QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem."), MsgKind::Information);
+            notify(QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem."),
+                   MsgKind::Information);
             break;
         case msFactorySettings:
             notify(QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem."),
                    MsgKind::Information);
             break;
-        case msWriteError: notify(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"), MsgKind::Error); break;
+        case msWriteError:
+            notify(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"), MsgKind::Error);
+            break;
         case msTimeOutError: notify(QStringLiteral("Urządzenie nie odpowiada!"), MsgKind::Error); break;
-        case msAuthError: notify(QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"), MsgKind::Error); break;
+        case msAuthError:
+            notify(QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"), MsgKind::Error);
+            break;
         default:
             if (IsReadingLog) {
                 if (gotLogEntry)
@@ -672,6 +686,9 @@ void GsmExchange::setProgress(int position, int maximum)
     emit progressChanged(m_progress, m_progressMax);
 }
 
-void GsmExchange::notify(const QString &text, platform::MsgKind kind) { platform::dialogs().notify(text, kind, m_title); }
+void GsmExchange::notify(const QString &text, platform::MsgKind kind)
+{
+    platform::dialogs().notify(text, kind, m_title);
+}
 
 } // namespace gsm

@@ -28,7 +28,10 @@ quint16 CalcFCS(quint16 start, const char *data, qsizetype length)
     return fcs;
 }
 
-quint16 CalcFCS(quint16 start, const QByteArray &data) { return CalcFCS(start, data.constData(), data.size()); }
+quint16 CalcFCS(quint16 start, const QByteArray &data)
+{
+    return CalcFCS(start, data.constData(), data.size());
+}
 
 QByteArray StuffFrame(const QByteArray &data)
 {

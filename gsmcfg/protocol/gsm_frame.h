@@ -51,7 +51,7 @@ QString frameErrorText(FrameError error);
 struct FrameCheck
 {
     FrameError error = FrameError::None;
-    quint8 channel = 0;  // byte 3 as received (once the format test passed)
+    quint8 channel = 0; // byte 3 as received (once the format test passed)
     QByteArray payload; // empty unless error is None
 };
 // Checks size (at least 8 bytes as received), flags, address, control and FCS. The channel is
@@ -78,7 +78,7 @@ public:
     {
         enum class Kind { Frame, Skipped };
         Kind kind = Kind::Frame;
-        QByteArray raw;  // the frame as received (flags included), or the skipped bytes
+        QByteArray raw;   // the frame as received (flags included), or the skipped bytes
         FrameCheck check; // for frames
     };
 

@@ -25,9 +25,15 @@ QByteArray fieldBytes(const QByteArray &field)
     return z < 0 ? field : field.left(z);
 }
 
-QString fieldText(const QByteArray &field) { return fieldEditText(field).trimmed(); }
+QString fieldText(const QByteArray &field)
+{
+    return fieldEditText(field).trimmed();
+}
 
-QString fieldEditText(const QByteArray &field) { return platform::fromWin1250(fieldBytes(field)); }
+QString fieldEditText(const QByteArray &field)
+{
+    return platform::fromWin1250(fieldBytes(field));
+}
 
 void setFieldBytes(QByteArray &field, const QByteArray &bytes)
 {
@@ -36,7 +42,10 @@ void setFieldBytes(QByteArray &field, const QByteArray &bytes)
     field.append(width - field.size(), '\0');
 }
 
-void setFieldText(QByteArray &field, const QString &text) { setFieldBytes(field, platform::toWin1250(text)); }
+void setFieldText(QByteArray &field, const QString &text)
+{
+    setFieldBytes(field, platform::toWin1250(text));
+}
 
 QByteArray maskPayloadSecrets(const QByteArray &payload)
 {

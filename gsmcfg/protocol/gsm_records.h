@@ -101,7 +101,10 @@ void setFieldBytes(QByteArray &field, const QByteArray &bytes);
 // The same from text, converted to Windows-1250 first.
 void setFieldText(QByteArray &field, const QString &text);
 
-inline QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+inline QByteArray zeros(int n)
+{
+    return QByteArray(n, '\0');
+}
 
 // --- records
 
@@ -271,7 +274,7 @@ struct TGSMSerial
 
 struct TGSMLogEntry
 {
-    quint8 Stat = 0; // 0xFF: end of the log
+    quint8 Stat = 0;              // 0xFF: end of the log
     std::array<quint8, 6> Time{}; // second, minute, hour, day, month, year - 2000
     quint8 EventId = 0;
     quint8 EventType = 0;
@@ -307,7 +310,10 @@ template <class V> void visitFields(TGSMStatus &r, V &v, Build)
         v.u8(o);
 }
 
-template <class V> void visitFields(TGSMToken &r, V &v, Build) { v.text(r.Token); }
+template <class V> void visitFields(TGSMToken &r, V &v, Build)
+{
+    v.text(r.Token);
+}
 
 template <class V> void visitFields(TGSMPhone &r, V &v, Build)
 {
@@ -430,7 +436,10 @@ template <class V> void visitFields(TGSMRestart &r, V &v, Build)
     v.u8(r.RestartMinute);
 }
 
-template <class V> void visitFields(TGSMSerial &r, V &v, Build) { v.text(r.SerialNo); }
+template <class V> void visitFields(TGSMSerial &r, V &v, Build)
+{
+    v.text(r.SerialNo);
+}
 
 template <class V> void visitFields(TGSMLogEntry &r, V &v, Build)
 {
@@ -582,7 +591,10 @@ struct GsmRecords
 };
 
 // Whether the configuration block uses the short layout of firmware 01.02 and older.
-inline bool usesConfig102(Build b, int fwVersion) { return b == Build::XJ && fwVersion < 103; }
+inline bool usesConfig102(Build b, int fwVersion)
+{
+    return b == Build::XJ && fwVersion < 103;
+}
 // The size of a block's record (0 for blocks without data).
 int blockSize(quint8 block, Build b, int fwVersion);
 

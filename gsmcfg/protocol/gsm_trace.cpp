@@ -10,7 +10,10 @@
 
 namespace gsm {
 
-QString GsmTrace::path() const { return m_path.isEmpty() ? platform::besideProgram(QStringLiteral("gsm.log")) : m_path; }
+QString GsmTrace::path() const
+{
+    return m_path.isEmpty() ? platform::besideProgram(QStringLiteral("gsm.log")) : m_path;
+}
 
 QByteArray GsmTrace::hexBytes(const QByteArray &bytes)
 {

@@ -7,10 +7,10 @@ namespace gsm {
 
 // The traffic trace gsm.log: the frames sent and received, each byte as [XX], with every secret
 // masked. A sent frame stands between the lines "--BEGIN SEND --" and "-- END SEND --"; received
-// bytes follow each other without a separator. Written only while enabled (the "WithDebug" setting). When the file would grow beyond
-// maxBytes it is moved to gsm.log.1 (replacing an older one) and a new file is begun, so the
-// trace never takes more than twice that. A trace that cannot be written is dropped silently:
-// it never disturbs an exchange.
+// bytes follow each other without a separator. Written only while enabled (the "WithDebug" setting). When the
+// file would grow beyond maxBytes it is moved to gsm.log.1 (replacing an older one) and a new file is begun,
+// so the trace never takes more than twice that. A trace that cannot be written is dropped silently: it never
+// disturbs an exchange.
 class GsmTrace
 {
 public:

@@ -5,15 +5,16 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QVBoxLayout>
 
 PasswordEdit::PasswordEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(maxLength);
     setEchoMode(QLineEdit::Password);
-    QAction *button = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    QAction *button =
+        addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     button->setText(QStringLiteral("Podgląd"));
     button->setToolTip(QStringLiteral("Podgląd"));
     button->setObjectName(QStringLiteral("btnPreview"));
@@ -29,19 +30,22 @@ void PasswordEdit::preview()
     setEchoMode(QLineEdit::Normal);
     setCursorPosition(caret);
     const quint64 id = ++m_previewId;
-    platform::post(this, [this, id]() {
-        if (id != m_previewId)
-            return;
-        const int at = cursorPosition();
-        setEchoMode(QLineEdit::Password);
-        setCursorPosition(at);
-    }, previewMs);
+    platform::post(
+        this,
+        [this, id]() {
+            if (id != m_previewId)
+                return;
+            const int at = cursorPosition();
+            setEchoMode(QLineEdit::Password);
+            setCursorPosition(at);
+        },
+        previewMs);
 }
 
 IpAddressEdit::IpAddressEdit(QWidget *parent) : QLineEdit(parent)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){0,3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?$"));
+    static const QRegularExpression re(QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){0,"
+                                                      "3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?$"));
     setValidator(new QRegularExpressionValidator(re, this));
     setText(QStringLiteral("0.0.0.0"));
 }
@@ -64,7 +68,10 @@ bool IpAddressEdit::parse(const QString &text, std::array<quint8, 4> *out)
     return true;
 }
 
-bool IpAddressEdit::octets(std::array<quint8, 4> *out) const { return parse(text(), out); }
+bool IpAddressEdit::octets(std::array<quint8, 4> *out) const
+{
+    return parse(text(), out);
+}
 
 void IpAddressEdit::setOctets(const std::array<quint8, 4> &o)
 {
@@ -77,4 +84,3 @@ DigitsEdit::DigitsEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
     static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
     setValidator(new QRegularExpressionValidator(digits, this));
 }
-

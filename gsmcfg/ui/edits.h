@@ -44,4 +44,3 @@ class DigitsEdit : public QLineEdit
 public:
     DigitsEdit(int maxLength, QWidget *parent = nullptr);
 };
-

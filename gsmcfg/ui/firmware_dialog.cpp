@@ -4,12 +4,12 @@
 #include "platform/widgets/radio_group.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 
@@ -24,8 +24,9 @@ TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *paren
     setModal(true);
     const bool xj = build == gsm::Build::XJ;
     rgFW = new platform::RadioGroup(QStringLiteral("Moduł z oprogramowaniem:"),
-                          xj ? QStringList{QStringLiteral("01.02"), QStringLiteral("01.03")} : QStringList{QStringLiteral("12.00")},
-                          this);
+                                    xj ? QStringList{QStringLiteral("01.02"), QStringLiteral("01.03")}
+                                       : QStringList{QStringLiteral("12.00")},
+                                    this);
     rgFW->setObjectName(QStringLiteral("rgFW"));
     rgFW->setItemIndex(xj ? 1 : 0);
     btnNext = new QPushButton(QStringLiteral("Dalej"), this);
@@ -76,12 +77,13 @@ void TfrmFW::applyWindowManagerHints()
     if (!c)
         return;
     static const char name[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
     if (!atom)
         return;
     const std::array<quint32, 5> hints = motifHints();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom->atom, atom->atom, 32,
-                        static_cast<uint32_t>(hints.size()), hints.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom->atom, atom->atom,
+                        32, static_cast<uint32_t>(hints.size()), hints.data());
     xcb_flush(c);
     std::free(atom);
 }

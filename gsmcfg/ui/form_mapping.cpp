@@ -2,9 +2,9 @@
 
 #include "edits.h"
 #include "parameter_pages.h"
-#include "spin_edit.h"
-#include "platform/widgets/radio_group.h"
 #include "platform/dialogs.h"
+#include "platform/widgets/radio_group.h"
+#include "spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,10 @@ namespace gsm {
 
 namespace {
 
-bool isTime(int hour, int minute) { return hour <= 23 && minute <= 59; }
+bool isTime(int hour, int minute)
+{
+    return hour <= 23 && minute <= 59;
+}
 
 QString timeText(int hour, int minute)
 {
@@ -29,14 +32,26 @@ void showTime(QTimeEdit *edit, int hour, int minute, QTime preset)
     edit->setTime(isTime(hour, minute) ? QTime(hour, minute, 0) : preset);
 }
 
-bool unsetAddress(const QString &text) { return text.trimmed().isEmpty() || text.trimmed() == QLatin1String("0.0.0.0"); }
+bool unsetAddress(const QString &text)
+{
+    return text.trimmed().isEmpty() || text.trimmed() == QLatin1String("0.0.0.0");
+}
 
-bool gmtHoursShowable(qint8 h) { return h >= -12 && h <= 13; }
-bool gmtMinutesShowable(quint8 m) { return m / 15 <= 3; }
+bool gmtHoursShowable(qint8 h)
+{
+    return h >= -12 && h <= 13;
+}
+bool gmtMinutesShowable(quint8 m)
+{
+    return m / 15 <= 3;
+}
 
 } // namespace
 
-void GsmFormMapping::fail(const QString &text) const { platform::dialogs().notify(text, platform::MsgKind::Error, m_title); }
+void GsmFormMapping::fail(const QString &text) const
+{
+    platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
+}
 
 QStringList GsmFormMapping::unshowableFields(const GsmRecords &r) const
 {
@@ -45,7 +60,8 @@ QStringList GsmFormMapping::unshowableFields(const GsmRecords &r) const
     if ((h.Mode == SmsSchedule::Monthly || h.Mode == SmsSchedule::Daily) && !isTime(h.Hour, h.Minute))
         out << QStringLiteral("Harmonogram wysyłania SMS, o godz. (%1)").arg(timeText(h.Hour, h.Minute));
     if (!isTime(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute))
-        out << QStringLiteral("Godz. synchronizacji (%1)").arg(timeText(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute));
+        out << QStringLiteral("Godz. synchronizacji (%1)")
+                   .arg(timeText(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute));
     if (!isTime(r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute))
         out << QStringLiteral("Restart modułu o godzinie (%1)")
                    .arg(timeText(r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute));
@@ -83,7 +99,8 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
 
     // configuration
     const bool short102 = usesConfig102(m_build, fwVersion);
-    items(QStringLiteral("Tryb pracy"), short102 ? r.FGSMConfig.WorkMode : r.FGSMConfig103.WorkMode, p.rgWorkMode);
+    items(QStringLiteral("Tryb pracy"), short102 ? r.FGSMConfig.WorkMode : r.FGSMConfig103.WorkMode,
+          p.rgWorkMode);
     if (!short102)
         items(QStringLiteral("Tryb pracy sieci"), r.FGSMConfig103.RadioMode, p.rgNetworkMode);
     flag(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"),
@@ -104,7 +121,8 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
     spin(QStringLiteral("Przedawnienie [ms]"), r.FGSMTCPPort.PacketTimeout, p.sePacketTimeout);
 
     // SMS schedule
-    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, SmsSchedule::Off, SmsSchedule::Daily);
+    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, SmsSchedule::Off,
+          SmsSchedule::Daily);
     if (r.FGSMHarm.Mode == SmsSchedule::Monthly)
         spin(QStringLiteral("Harmonogram wysyłania SMS, dnia"), r.FGSMHarm.Day, p.seSchedulerDay);
 
@@ -328,18 +346,20 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
     if (!p.cbSMSSchedulerActive->isChecked())
         r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
     else if (p.rbSMSSchedulerMonthly->isChecked())
-        r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()), static_cast<quint8>(at.hour()),
-                      static_cast<quint8>(at.minute())};
+        r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()),
+                      static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
     else
-        r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
+        r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()),
+                      static_cast<quint8>(at.minute())};
 
     // 6. network control
     states.append(msWritePING);
     TGSMPING &ping = r.FGSMPING;
     ping.Enabled = p.cbActiveNetworkControl1->isChecked() ? 1 : 0;
     setFieldText(ping.PrimaryIP, ping.Enabled ? p.edIPNetworkControl1->text() : QString());
-    setFieldText(ping.SecondaryIP,
-                 ping.Enabled && p.cbActiveNetworkControl2->isChecked() ? p.edIPNetworkControl2->text() : QString());
+    setFieldText(ping.SecondaryIP, ping.Enabled && p.cbActiveNetworkControl2->isChecked()
+                                       ? p.edIPNetworkControl2->text()
+                                       : QString());
     ping.Interval = static_cast<quint16>(p.seNetworkControlInterval->value());
     ping.Tries = static_cast<quint16>(p.seNetworkControlTries->value());
 
@@ -347,8 +367,9 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
     states.append(msWritePhonebook);
     for (int i = 0; i < GsmParameterPages::phoneRows; ++i) {
         TGSMPhonebookEntry &e = r.FGSMPhonebook.Entries[static_cast<size_t>(i)];
-        e.Flags = static_cast<quint8>((p.cbPhoneData[i]->isChecked() ? 1 : 0) | (p.cbPhoneScheduler[i]->isChecked() ? 2 : 0) |
-                                      (p.cbPhoneLatch[i]->isChecked() ? 4 : 0) | (p.cbPhoneRestart[i]->isChecked() ? 8 : 0));
+        e.Flags = static_cast<quint8>(
+            (p.cbPhoneData[i]->isChecked() ? 1 : 0) | (p.cbPhoneScheduler[i]->isChecked() ? 2 : 0) |
+            (p.cbPhoneLatch[i]->isChecked() ? 4 : 0) | (p.cbPhoneRestart[i]->isChecked() ? 8 : 0));
         const bool active = p.cbPhoneActive[i]->isChecked();
         setFieldText(e.Phone.Area, active ? p.edPhonePrefix[i]->text() : QString());
         setFieldText(e.Phone.Number, active ? p.edPhoneNumber[i]->text() : QString());
@@ -362,8 +383,9 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
         for (size_t w = 0; w < entries.size(); ++w) {
             if (w != u && fieldEditText(entries[u].Phone.Area) == fieldEditText(entries[w].Phone.Area) &&
                 fieldEditText(entries[u].Phone.Number) == fieldEditText(entries[w].Phone.Number)) {
-                fail(QStringLiteral("W książce telefonicznej znajduje się ten sam numer telefonu w kilku pozycjach.\r\n"
-                                    "Operacja zostaje przerwana. Proszę przekonfigurować książkę telefoniczną."));
+                fail(QStringLiteral(
+                    "W książce telefonicznej znajduje się ten sam numer telefonu w kilku pozycjach.\r\n"
+                    "Operacja zostaje przerwana. Proszę przekonfigurować książkę telefoniczną."));
                 return false;
             }
         }
@@ -380,7 +402,8 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
         e = TGSMIPBookEntry{};
         if (!firewall)
             continue;
-        e.Flags = static_cast<quint8>((p.cbActiveIPRead[i]->isChecked() ? 1 : 0) | (p.cbActiveIPConfig[i]->isChecked() ? 2 : 0));
+        e.Flags = static_cast<quint8>((p.cbActiveIPRead[i]->isChecked() ? 1 : 0) |
+                                      (p.cbActiveIPConfig[i]->isChecked() ? 2 : 0));
         const QString text = p.edActiveIP[i]->text();
         if (!p.cbIPActive[i]->isChecked() || text.trimmed().isEmpty())
             continue;
@@ -410,7 +433,8 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
     // 11. reading intervals
     states.append(msWritePeriod);
     r.FGSMPeriod.DataInterval = static_cast<quint16>(p.speDataInterval->value());
-    r.FGSMPeriod.RESTInterval = p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
+    r.FGSMPeriod.RESTInterval =
+        p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
 
     // 12. time server
     states.append(msWriteNTP);

@@ -17,9 +17,15 @@
 
 namespace gsm {
 
-int EventLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
+int EventLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
 
-int EventLogModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : EventLogRow::ColumnCount; }
+int EventLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : EventLogRow::ColumnCount;
+}
 
 QVariant EventLogModel::data(const QModelIndex &index, int role) const
 {
@@ -31,7 +37,8 @@ QVariant EventLogModel::data(const QModelIndex &index, int role) const
 QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const char *const captions[] = {"Id zdarzenia", "Data/Czas", "Zdarzenie", "Opis", "Type", "Code"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= EventLogRow::ColumnCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= EventLogRow::ColumnCount)
         return {};
     return QString::fromUtf8(captions[section]);
 }
@@ -53,7 +60,10 @@ void EventLogModel::setRows(const QList<EventLogRow> &rows)
     endResetModel();
 }
 
-void EventLogModel::clear() { setRows({}); }
+void EventLogModel::clear()
+{
+    setRows({});
+}
 
 namespace {
 
@@ -67,8 +77,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QAbstractItemModel *model = index.model();
-        const EventSeverity severity = eventSeverity(model->index(index.row(), EventLogRow::Id).data().toString(),
-                                                     model->index(index.row(), EventLogRow::Code).data().toString());
+        const EventSeverity severity =
+            eventSeverity(model->index(index.row(), EventLogRow::Id).data().toString(),
+                          model->index(index.row(), EventLogRow::Code).data().toString());
         const bool selected = option.state & QStyle::State_Selected;
         QColor background = option.palette.color(QPalette::Base);
         QColor text = Qt::black;
@@ -88,7 +99,8 @@ public:
         painter->setPen(text);
         painter->setFont(option.font);
         const QRect area = option.rect.adjusted(5, 0, -2, 0);
-        const QString shown = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width());
+        const QString shown =
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width());
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         painter->restore();
     }
@@ -203,7 +215,10 @@ void TfrmLogViewer::showRowCount()
     setWindowTitle(QStringLiteral("Log zdarzeń (%1)").arg(m_model->rows().size()));
 }
 
-void TfrmLogViewer::lvLogInsert() { lvLog->scrollToBottom(); }
+void TfrmLogViewer::lvLogInsert()
+{
+    lvLog->scrollToBottom();
+}
 
 void TfrmLogViewer::btnSaveLogClick()
 {
@@ -211,17 +226,18 @@ void TfrmLogViewer::btnSaveLogClick()
     showPendingRows();
     if (m_model->rows().isEmpty())
         return;
-    const QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz plik loga zdarzeń"), folder, fileFilter(),
-                                                          QStringLiteral("csv"));
+    const QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz plik loga zdarzeń"), folder,
+                                                          fileFilter(), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QString why;
     if (!platform::writeFileAtomically(path, eventLogFileText(m_model->rows()), &why)) {
-        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1").arg(why), platform::MsgKind::Error,
-                                    platform::mbOK, m_title);
+        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1").arg(why),
+                                    platform::MsgKind::Error, platform::mbOK, m_title);
         return;
     }
-    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Custom, platform::mbOK, m_title);
+    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Custom,
+                                platform::mbOK, m_title);
 }
 
 void TfrmLogViewer::btnLoadLogClick()
@@ -229,14 +245,17 @@ void TfrmLogViewer::btnLoadLogClick()
     using namespace platform;
     showPendingRows();
     if (!m_model->rows().isEmpty() &&
-        dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?"),
+        dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie "
+                                         "dotychczasowych wpisów. Kontynuować?"),
                           MsgKind::Confirmation, mbYes | mbNo, m_title) != mrYes)
         return;
-    const QString path = dialogs().openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), logFolder(), fileFilter());
+    const QString path =
+        dialogs().openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), logFolder(), fileFilter());
     if (path.isEmpty())
         return;
     const auto fail = [&](const QString &why) {
-        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1").arg(why), MsgKind::Error, mbOK, m_title);
+        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1").arg(why),
+                          MsgKind::Error, mbOK, m_title);
     };
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, maxEventLogFileBytes, &readError);

@@ -52,7 +52,10 @@ public:
     const QColor clWarning{255, 255, 164};
 
     // The rows, those still waiting to be shown included.
-    QList<gsm::EventLogRow> rows() const { return m_pending.isEmpty() ? m_model->rows() : m_model->rows() + m_pending; }
+    QList<gsm::EventLogRow> rows() const
+    {
+        return m_pending.isEmpty() ? m_model->rows() : m_model->rows() + m_pending;
+    }
     void clearRows();
     // The rows of one event-log answer; then the viewer shows itself if hidden and counts its
     // rows in its caption. While answers come quickly one after another the view takes their

@@ -1,16 +1,16 @@
 #include "main_form.h"
 
-#include "gsmcfg/protocol/config_file.h"
 #include "edits.h"
 #include "firmware_dialog.h"
+#include "gsmcfg/protocol/config_file.h"
 #include "log_viewer.h"
 #include "parameter_pages.h"
-#include "port_list.h"
-#include "platform/widgets/serial_port_picker.h"
-#include "platform/widgets/widget_lists.h"
-#include "spin_edit.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "platform/widgets/serial_port_picker.h"
+#include "platform/widgets/widget_lists.h"
+#include "port_list.h"
+#include "spin_edit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -74,7 +74,8 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
     frmLogViewer = new TfrmLogViewer(captionOf(build), this);
     connect(&x, &GsmExchange::logCleared, frmLogViewer, &TfrmLogViewer::clearRows);
     connect(&x, &GsmExchange::logEntriesAdded, frmLogViewer, &TfrmLogViewer::addEntries);
-    frmFW = new TfrmFW(build, [this](int fw) { m_exchange->setFwVersion(fw); }, this);
+    frmFW = new TfrmFW(
+        build, [this](int fw) { m_exchange->setFwVersion(fw); }, this);
 
     readSettings();
     stbStatusText->setText(QStringLiteral("Port zamknięty."));
@@ -123,7 +124,9 @@ QWidget *GsmMainForm::buildConnectionGroup()
     auto *g = new QGridLayout(box);
     rbUSB = named(new QRadioButton(QStringLiteral("USB"), box), "rbUSB");
     rbUSB->setChecked(true);
-    cbCOMPort = named(new platform::SerialPortPicker(box, platform::SerialPortPicker::Descriptions::BesideInList), "cbCOMPort");
+    cbCOMPort =
+        named(new platform::SerialPortPicker(box, platform::SerialPortPicker::Descriptions::BesideInList),
+              "cbCOMPort");
     chbDetectCOMs = named(new QCheckBox(QStringLiteral("Wykrywanie portów"), box), "chbDetectCOMs");
     chbDetectCOMs->setChecked(true);
     rbGPRS = named(new QRadioButton(QStringLiteral("GPRS"), box), "rbGPRS");
@@ -147,7 +150,8 @@ QWidget *GsmMainForm::buildConnectionGroup()
     connect(rbUSB, &QRadioButton::toggled, this, [this]() { rbUSBClick(); });
     connect(cbCOMPort, &QComboBox::currentIndexChanged, this, [this]() { cbCOMPortChange(); });
     connect(cbCOMPort, &QComboBox::editTextChanged, this, [this]() { enableCommandButtons(); });
-    connect(cbCOMPort, &platform::SerialPortPicker::popupAboutToShow, this, [this]() { cbCOMPortDropDown(); });
+    connect(cbCOMPort, &platform::SerialPortPicker::popupAboutToShow, this,
+            [this]() { cbCOMPortDropDown(); });
     connect(chbDetectCOMs, &QCheckBox::clicked, this, [this]() { chbDetectCOMsClick(); });
     return box;
 }
@@ -168,10 +172,14 @@ QWidget *GsmMainForm::buildCommandButtons()
            QStringLiteral("Zapis konfiguracji do urządzenia"));
     button(btnFactorySettings, "btnFactorySettings", QStringLiteral("Ustawienia domyślne"),
            QStringLiteral("Przywrócenie ustawień domyślnych urządzenia"));
-    button(btnReadLog, "btnReadLog", QStringLiteral("Odczyt loga zdarzeń"), QStringLiteral("Odczyt loga zdarzeń z urządzenia"));
-    button(btnLogViewer, "btnLogViewer", QStringLiteral("Przegląd loga zdarzeń"), QStringLiteral("Przegląd loga zdarzeń"));
-    button(btnLoadFile, "btnLoadFile", QStringLiteral("Odczyt konf. z pliku"), QStringLiteral("Odczyt konfiguracji z pliku"));
-    button(btnSaveFile, "btnSaveFile", QStringLiteral("Zapis konf. do pliku"), QStringLiteral("Zapis konfiguracji do pliku"));
+    button(btnReadLog, "btnReadLog", QStringLiteral("Odczyt loga zdarzeń"),
+           QStringLiteral("Odczyt loga zdarzeń z urządzenia"));
+    button(btnLogViewer, "btnLogViewer", QStringLiteral("Przegląd loga zdarzeń"),
+           QStringLiteral("Przegląd loga zdarzeń"));
+    button(btnLoadFile, "btnLoadFile", QStringLiteral("Odczyt konf. z pliku"),
+           QStringLiteral("Odczyt konfiguracji z pliku"));
+    button(btnSaveFile, "btnSaveFile", QStringLiteral("Zapis konf. do pliku"),
+           QStringLiteral("Zapis konfiguracji do pliku"));
     platform::setEnabled({btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog}, false);
     connect(btnReadDevice, &QPushButton::clicked, this, [this]() { btnReadDeviceClick(); });
     connect(btnWriteDevice, &QPushButton::clicked, this, [this]() { btnWriteDeviceClick(); });
@@ -190,8 +198,10 @@ void GsmMainForm::readSettings()
 {
     const platform::IniFile ini(ShellSettings::iniPath());
     if (ini.loadFailed())
-        platform::dialogs().notify(QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.").arg(ini.loadError()),
-                                   platform::MsgKind::Warning, windowTitle());
+        platform::dialogs().notify(
+            QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.")
+                .arg(ini.loadError()),
+            platform::MsgKind::Warning, windowTitle());
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
     m_pages->applyPresets(m_settings.presets);
@@ -232,7 +242,10 @@ void GsmMainForm::DetectCOMPorts()
         enableCommandButtons();
 }
 
-QString GsmMainForm::GetSelectedCOM() const { return cbCOMPort->selectedDevice(); }
+QString GsmMainForm::GetSelectedCOM() const
+{
+    return cbCOMPort->selectedDevice();
+}
 
 void GsmMainForm::enableCommandButtons()
 {
@@ -246,9 +259,15 @@ void GsmMainForm::cbCOMPortChange()
     enableCommandButtons();
 }
 
-void GsmMainForm::cbCOMPortDropDown() { cbCOMPortChange(); }
+void GsmMainForm::cbCOMPortDropDown()
+{
+    cbCOMPortChange();
+}
 
-void GsmMainForm::chbDetectCOMsClick() { DetectCOMPorts(); }
+void GsmMainForm::chbDetectCOMsClick()
+{
+    DetectCOMPorts();
+}
 
 void GsmMainForm::rbUSBClick()
 {
@@ -316,7 +335,8 @@ bool GsmMainForm::connectionForCommand(GsmConnection *c) const
 
 bool GsmMainForm::confirm(const QString &question)
 {
-    return platform::dialogs().message(question, platform::MsgKind::Confirmation, platform::mbYes | platform::mbNo,
+    return platform::dialogs().message(question, platform::MsgKind::Confirmation,
+                                       platform::mbYes | platform::mbNo,
                                        captionOf(m_build)) == platform::mrYes;
 }
 
@@ -373,15 +393,16 @@ void GsmMainForm::btnSaveFileClick()
     QList<TMachineState> steps;
     if (!m_mapping->FormToConfig(x.records(), fw, steps))
         return;
-    const QString chosen =
-        platform::dialogs().saveFileName(QString(), configFolder(), configFileFilter(m_build), QString(), false);
+    const QString chosen = platform::dialogs().saveFileName(QString(), configFolder(),
+                                                            configFileFilter(m_build), QString(), false);
     if (chosen.isEmpty())
         return;
     // Asked about the name the file will have, extension included.
     const QString path = withLayoutExtension(chosen, m_build, fw);
     if (QFileInfo::exists(path) &&
-        platform::dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"), platform::MsgKind::Warning,
-                                    platform::mbYes | platform::mbNo, captionOf(m_build)) != platform::mrYes)
+        platform::dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
+                                    platform::MsgKind::Warning, platform::mbYes | platform::mbNo,
+                                    captionOf(m_build)) != platform::mrYes)
         return;
     writeConfigFile(path, x.records(), m_build, fw, captionOf(m_build));
 }
@@ -389,10 +410,12 @@ void GsmMainForm::btnSaveFileClick()
 void GsmMainForm::btnLoadFileClick()
 {
     GsmExchange &x = *m_exchange;
-    const QString path = platform::dialogs().openFileName(QString(), configFolder(), configFileFilter(m_build));
+    const QString path =
+        platform::dialogs().openFileName(QString(), configFolder(), configFileFilter(m_build));
     if (path.isEmpty())
         return;
-    const std::optional<LoadedConfigFile> loaded = readConfigFile(path, m_build, x.records(), captionOf(m_build));
+    const std::optional<LoadedConfigFile> loaded =
+        readConfigFile(path, m_build, x.records(), captionOf(m_build));
     if (!loaded)
         return;
     // Nothing changes unless the whole file can be shown as it is: a value outside its

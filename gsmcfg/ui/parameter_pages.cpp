@@ -1,9 +1,9 @@
 #include "parameter_pages.h"
 
 #include "edits.h"
-#include "spin_edit.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/widget_lists.h"
+#include "spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +43,10 @@ QTimeEdit *timeEdit(const QString &name, QTime preset, QWidget *parent)
     return t;
 }
 
-QString rowName(const char *prefix, int row) { return QString::fromLatin1(prefix) + QString::number(row); }
+QString rowName(const char *prefix, int row)
+{
+    return QString::fromLatin1(prefix) + QString::number(row);
+}
 
 // A label over a small column of a table, broken into lines and centred.
 QLabel *columnHead(const QString &text, QWidget *parent)
@@ -73,7 +76,8 @@ GsmParameterPages::GsmParameterPages(Build build, QWidget *parent) : QWidget(par
     grey.setColor(QPalette::Base, grey.color(QPalette::Button));
     edSerialNumber->setPalette(grey);
     edSerialNumber->setMaximumWidth(110);
-    cbProgrammSerial = named(new QCheckBox(QStringLiteral("Programuj nr seryjny")), QStringLiteral("cbProgrammSerial"));
+    cbProgrammSerial =
+        named(new QCheckBox(QStringLiteral("Programuj nr seryjny")), QStringLiteral("cbProgrammSerial"));
     cbProgrammSerial->setChecked(false);
     cbProgrammSerial->hide(); // the serial number is shown, never written
     edObjectName = textEdit(QStringLiteral("edObjectName"), 30, this);
@@ -105,13 +109,17 @@ QWidget *GsmParameterPages::buildGsmPage()
     auto *page = named(new QWidget, QStringLiteral("tsGSM"));
     auto *grid = new QGridLayout(page);
 
-    rgWorkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy:"),
-                                      {QStringLiteral("GPRS + SMS"), QStringLiteral("GPRS"), QStringLiteral("SMS")}, page),
-                       QStringLiteral("rgWorkMode"));
+    rgWorkMode =
+        named(new platform::RadioGroup(
+                  QStringLiteral("Tryb pracy:"),
+                  {QStringLiteral("GPRS + SMS"), QStringLiteral("GPRS"), QStringLiteral("SMS")}, page),
+              QStringLiteral("rgWorkMode"));
     rgWorkMode->setItemIndex(m_build == Build::XJ ? GsmWorkMode::GprsSms : GsmWorkMode::Gprs);
-    rgNetworkMode = named(new platform::RadioGroup(QStringLiteral("Tryb pracy sieci:"),
-                                         {QStringLiteral("Auto (2G/3G)"), QStringLiteral("2G"), QStringLiteral("3G")}, page),
-                          QStringLiteral("rgNetworkMode"));
+    rgNetworkMode =
+        named(new platform::RadioGroup(
+                  QStringLiteral("Tryb pracy sieci:"),
+                  {QStringLiteral("Auto (2G/3G)"), QStringLiteral("2G"), QStringLiteral("3G")}, page),
+              QStringLiteral("rgNetworkMode"));
     rgNetworkMode->setToolTip(QStringLiteral("Parametr uwzględniany od wersji 01.03 modułu"));
     rgNetworkMode->setItemIndex(0);
     auto *modes = new QHBoxLayout;
@@ -131,17 +139,21 @@ QWidget *GsmParameterPages::buildGsmPage()
     simForm->addRow(QStringLiteral("Hasło:"), edAPNPassword);
     grid->addWidget(sim, 1, 0);
 
-    cbAllowDataSMSToAnyNumber = named(new QCheckBox(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"), page),
-                                      QStringLiteral("cbAllowDataSMSToAnyNumber"));
+    cbAllowDataSMSToAnyNumber =
+        named(new QCheckBox(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"), page),
+              QStringLiteral("cbAllowDataSMSToAnyNumber"));
     grid->addWidget(cbAllowDataSMSToAnyNumber, 2, 0, 1, 2);
 
-    auto *sms = named(new QGroupBox(QStringLiteral("Numer centrum serwisowego SMS"), page), QStringLiteral("grpSMSCenter"));
+    auto *sms = named(new QGroupBox(QStringLiteral("Numer centrum serwisowego SMS"), page),
+                      QStringLiteral("grpSMSCenter"));
     auto *smsGrid = new QGridLayout(sms);
-    cbSMSCenterNumberActive = named(new QCheckBox(QStringLiteral("Numer centrum SMS"), sms), QStringLiteral("cbSMSCenterNumberActive"));
+    cbSMSCenterNumberActive = named(new QCheckBox(QStringLiteral("Numer centrum SMS"), sms),
+                                    QStringLiteral("cbSMSCenterNumberActive"));
     edSMSCenterPrefix = named(new DigitsEdit(4, sms), QStringLiteral("edSMSCenterPrefix"));
     edSMSCenterPrefix->setMaximumWidth(60);
     edSMSCenterNumber = named(new DigitsEdit(10, sms), QStringLiteral("edSMSCenterNumber"));
-    lblSIMNumber = named(new QLabel(QStringLiteral("Numer będzie pobrany z karty SIM"), sms), QStringLiteral("lblSIMNumber"));
+    lblSIMNumber = named(new QLabel(QStringLiteral("Numer będzie pobrany z karty SIM"), sms),
+                         QStringLiteral("lblSIMNumber"));
     smsGrid->addWidget(cbSMSCenterNumberActive, 0, 0, 1, 3);
     smsGrid->addWidget(new QLabel(QStringLiteral("prefix"), sms), 1, 1);
     smsGrid->addWidget(new QLabel(QStringLiteral("nr telefonu"), sms), 1, 2);
@@ -152,15 +164,18 @@ QWidget *GsmParameterPages::buildGsmPage()
     smsGrid->setColumnStretch(2, 1);
     grid->addWidget(sms, 3, 0);
 
-    auto *net = named(new QGroupBox(QStringLiteral("Funkcje kontroli sieci:"), page), QStringLiteral("grpNetworkControl"));
+    auto *net = named(new QGroupBox(QStringLiteral("Funkcje kontroli sieci:"), page),
+                      QStringLiteral("grpNetworkControl"));
     auto *netForm = new QFormLayout(net);
     cbActiveNetworkControl1 = named(new QCheckBox(QStringLiteral("Aktywna funkcja kontroli sieci"), net),
                                     QStringLiteral("cbActiveNetworkControl1"));
     edIPNetworkControl1 = textEdit(QStringLiteral("edIPNetworkControl1"), 64, net);
-    cbActiveNetworkControl2 = named(new QCheckBox(QStringLiteral("Adres rezerwowy"), net), QStringLiteral("cbActiveNetworkControl2"));
+    cbActiveNetworkControl2 = named(new QCheckBox(QStringLiteral("Adres rezerwowy"), net),
+                                    QStringLiteral("cbActiveNetworkControl2"));
     edIPNetworkControl2 = textEdit(QStringLiteral("edIPNetworkControl2"), 64, net);
     // The interval field of the module holds at most 65535 seconds.
-    seNetworkControlInterval = named(new TSpinEdit(60, 65535, 600, net), QStringLiteral("seNetworkControlInterval"));
+    seNetworkControlInterval =
+        named(new TSpinEdit(60, 65535, 600, net), QStringLiteral("seNetworkControlInterval"));
     seNetworkControlTries = named(new TSpinEdit(1, 10, 3, net), QStringLiteral("seNetworkControlTries"));
     netForm->addRow(cbActiveNetworkControl1);
     netForm->addRow(QStringLiteral("Adres dla PING:"), edIPNetworkControl1);
@@ -170,7 +185,8 @@ QWidget *GsmParameterPages::buildGsmPage()
     netForm->addRow(QStringLiteral("Ilość prób ponowień:"), seNetworkControlTries);
     grid->addWidget(net, 0, 1, 2, 1);
 
-    auto *tcp = named(new QGroupBox(QStringLiteral("Konfiguracja portów TCP"), page), QStringLiteral("grpTCPPorts"));
+    auto *tcp =
+        named(new QGroupBox(QStringLiteral("Konfiguracja portów TCP"), page), QStringLiteral("grpTCPPorts"));
     auto *tcpForm = new QFormLayout(tcp);
     seReadTCPPort = named(new TSpinEdit(1, 65535, 2222, tcp), QStringLiteral("seReadTCPPort"));
     seConfigTCPPort = named(new TSpinEdit(1, 65535, 10080, tcp), QStringLiteral("seConfigTCPPort"));
@@ -200,12 +216,14 @@ QGroupBox *GsmParameterPages::buildPhonebook()
         g->addWidget(columnHead(heads[c], box), 0, 3 + c);
     for (int i = 0; i < phoneRows; ++i) {
         const int row = i + 1;
-        cbPhoneActive[i] = named(new QCheckBox(QStringLiteral("%1: +").arg(row), box), rowName("cbPhoneActive", row));
+        cbPhoneActive[i] =
+            named(new QCheckBox(QStringLiteral("%1: +").arg(row), box), rowName("cbPhoneActive", row));
         edPhonePrefix[i] = named(new DigitsEdit(4, box), rowName("edPhonePrefix", row));
         edPhonePrefix[i]->setMaximumWidth(56);
         edPhoneNumber[i] = named(new DigitsEdit(10, box), rowName("edPhoneNumber", row));
         edPhoneNumber[i]->setMinimumWidth(110);
-        for (QLineEdit *e : {static_cast<QLineEdit *>(edPhonePrefix[i]), static_cast<QLineEdit *>(edPhoneNumber[i])})
+        for (QLineEdit *e :
+             {static_cast<QLineEdit *>(edPhonePrefix[i]), static_cast<QLineEdit *>(edPhoneNumber[i])})
             e->setMinimumHeight(e->sizeHint().height());
         cbPhoneData[i] = named(new QCheckBox(box), rowName("cbPhoneData", row));
         cbPhoneScheduler[i] = named(new QCheckBox(box), rowName("cbPhoneScheduler", row));
@@ -226,7 +244,8 @@ QGroupBox *GsmParameterPages::buildPhonebook()
 
 QGroupBox *GsmParameterPages::buildAddressBook()
 {
-    auto *box = named(new QGroupBox(QStringLiteral("Książka adresowa (dozwolone adresy IP):")), QStringLiteral("grpAddressBook"));
+    auto *box = named(new QGroupBox(QStringLiteral("Książka adresowa (dozwolone adresy IP):")),
+                      QStringLiteral("grpAddressBook"));
     auto *g = new QGridLayout(box);
     g->setVerticalSpacing(2);
     cbEnableFirewall = named(new QCheckBox(QStringLiteral("Włącz ograniczenie połączeń przez GPRS"), box),
@@ -237,8 +256,10 @@ QGroupBox *GsmParameterPages::buildAddressBook()
         cbIPActive[i] = named(new QCheckBox(QStringLiteral("%1:").arg(row), box), rowName("cbIPActive", row));
         edActiveIP[i] = named(new IpAddressEdit(box), rowName("edActiveIP", row));
         edActiveIP[i]->setMinimumWidth(120);
-        cbActiveIPRead[i] = named(new QCheckBox(QStringLiteral("ODCZYT DANYCH"), box), rowName("cbActiveIPRead", row));
-        cbActiveIPConfig[i] = named(new QCheckBox(QStringLiteral("KONFIGURACJA"), box), rowName("cbActiveIPConfig", row));
+        cbActiveIPRead[i] =
+            named(new QCheckBox(QStringLiteral("ODCZYT DANYCH"), box), rowName("cbActiveIPRead", row));
+        cbActiveIPConfig[i] =
+            named(new QCheckBox(QStringLiteral("KONFIGURACJA"), box), rowName("cbActiveIPConfig", row));
         g->addWidget(cbIPActive[i], row, 0);
         g->addWidget(new QLabel(QStringLiteral("Adres IP:"), box), row, 1);
         g->addWidget(edActiveIP[i], row, 2);
@@ -255,21 +276,25 @@ QWidget *GsmParameterPages::buildSecurityPage()
     auto *grid = new QGridLayout(page);
     grid->addWidget(buildPhonebook(), 0, 0, 1, 2);
 
-    auto *auth = named(new QGroupBox(QStringLiteral("Autoryzacje:"), page), QStringLiteral("grpAuthorizations"));
+    auto *auth =
+        named(new QGroupBox(QStringLiteral("Autoryzacje:"), page), QStringLiteral("grpAuthorizations"));
     auto *authForm = new QFormLayout(auth);
     edMeterPassword = named(new PasswordEdit(10, auth), QStringLiteral("edMeterPassword"));
     edMeterPassword->setText(QString(10, u' ')); // a meter without a password
     edSMSPIN = named(new PasswordEdit(4, auth), QStringLiteral("edSMSPIN"));
-    edSMSPIN->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), edSMSPIN));
+    edSMSPIN->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), edSMSPIN));
     edRemoteConfigPassword = named(new PasswordEdit(20, auth), QStringLiteral("edRemoteConfigPassword"));
     authForm->addRow(QStringLiteral("Hasło licznika:"), edMeterPassword);
     authForm->addRow(QStringLiteral("Kod autoryzacyjny:"), edSMSPIN);
     authForm->addRow(QStringLiteral("Hasło konfiguracji zdalnej:"), edRemoteConfigPassword);
 
-    auto *restart = named(new QGroupBox(QStringLiteral("Restart modułu"), page), QStringLiteral("grpRestart"));
+    auto *restart =
+        named(new QGroupBox(QStringLiteral("Restart modułu"), page), QStringLiteral("grpRestart"));
     auto *restartRow = new QGridLayout(restart);
-    cbDailyRestart = named(new QCheckBox(QStringLiteral("Wykonuj codzienny restart modułu o godzinie:"), restart),
-                           QStringLiteral("cbDailyRestart"));
+    cbDailyRestart =
+        named(new QCheckBox(QStringLiteral("Wykonuj codzienny restart modułu o godzinie:"), restart),
+              QStringLiteral("cbDailyRestart"));
     cbDailyRestart->setChecked(true);
     dtpDailyRestart = timeEdit(QStringLiteral("dtpDailyRestart"), restartTimePreset(), restart);
     restartRow->addWidget(cbDailyRestart, 0, 0, 1, 2);
@@ -281,10 +306,12 @@ QWidget *GsmParameterPages::buildSecurityPage()
     right->addWidget(auth);
     right->addWidget(restart);
     if (m_build == Build::KX) {
-        auto *meter = named(new QGroupBox(QStringLiteral("Interfejs licznika:"), page), QStringLiteral("grpMeterInterface"));
+        auto *meter = named(new QGroupBox(QStringLiteral("Interfejs licznika:"), page),
+                            QStringLiteral("grpMeterInterface"));
         auto *meterRow = new QHBoxLayout(meter);
         cbBaudSpeed = named(new QComboBox(meter), QStringLiteral("cbBaudSpeed"));
-        cbBaudSpeed->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")});
+        cbBaudSpeed->addItems(
+            {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")});
         cbBaudSpeed->setCurrentIndex(2);
         meterRow->addWidget(new QLabel(QStringLiteral("Prędkość:"), meter));
         meterRow->addWidget(cbBaudSpeed);
@@ -307,7 +334,8 @@ QWidget *GsmParameterPages::buildDataPage()
     auto *page = named(new QWidget, QStringLiteral("tsData"));
     auto *grid = new QGridLayout(page);
 
-    auto *server = named(new QGroupBox(QStringLiteral("Serwer danych:"), page), QStringLiteral("jvgbDataServer"));
+    auto *server =
+        named(new QGroupBox(QStringLiteral("Serwer danych:"), page), QStringLiteral("jvgbDataServer"));
     auto *serverForm = new QFormLayout(server);
     edtAddr1 = textEdit(QStringLiteral("edtAddr1"), 64, server);
     spePort1 = named(new TSpinEdit(1, 65535, 5056, server), QStringLiteral("spePort1"));
@@ -327,8 +355,9 @@ QWidget *GsmParameterPages::buildDataPage()
     auto *ntp = named(new QGroupBox(QStringLiteral("Serwer NTP:"), page), QStringLiteral("jvgbNTPServer"));
     auto *ntpForm = new QFormLayout(ntp);
     if (m_build == Build::KX) {
-        cbSyncAfterSave = named(new QCheckBox(QStringLiteral("Wymuś ustawienie czasu po zapisie konfiguracji"), ntp),
-                                QStringLiteral("cbSyncAfterSave"));
+        cbSyncAfterSave =
+            named(new QCheckBox(QStringLiteral("Wymuś ustawienie czasu po zapisie konfiguracji"), ntp),
+                  QStringLiteral("cbSyncAfterSave"));
         ntpForm->addRow(cbSyncAfterSave);
     }
     edtNTPAddress = textEdit(QStringLiteral("edtNTPAddress"), 64, ntp);
@@ -346,7 +375,8 @@ QWidget *GsmParameterPages::buildDataPage()
             cbGMTHours->addItem(h > 0 ? QStringLiteral("+%1").arg(h) : QString::number(h));
         cbGMTHours->setCurrentIndex(13);
         cbGMTMinutes = named(new QComboBox(ntp), QStringLiteral("cbGMTMinutes"));
-        cbGMTMinutes->addItems({QStringLiteral("00"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45")});
+        cbGMTMinutes->addItems(
+            {QStringLiteral("00"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45")});
         cbGMTMinutes->setCurrentIndex(0);
         auto *offset = new QHBoxLayout;
         offset->addWidget(cbGMTHours);
@@ -359,22 +389,29 @@ QWidget *GsmParameterPages::buildDataPage()
     }
     grid->addWidget(ntp, 0, 1);
 
-    auto *reading = named(new QGroupBox(QStringLiteral("Odczyt danych:"), page), QStringLiteral("jvgbDataReading"));
+    auto *reading =
+        named(new QGroupBox(QStringLiteral("Odczyt danych:"), page), QStringLiteral("jvgbDataReading"));
     auto *readingForm = new QFormLayout(reading);
     const bool xj = m_build == Build::XJ;
     speDataInterval = named(new TSpinEdit(5, 600, xj ? 10 : 30, reading), QStringLiteral("speDataInterval"));
-    chbRESTInterval = named(new QCheckBox(QStringLiteral("Wysyłanie na serwer NUR [s]:"), reading), QStringLiteral("chbRESTInterval"));
+    chbRESTInterval = named(new QCheckBox(QStringLiteral("Wysyłanie na serwer NUR [s]:"), reading),
+                            QStringLiteral("chbRESTInterval"));
     chbRESTInterval->setChecked(xj);
-    speRESTInterval = named(new TSpinEdit(10, 3600, xj ? 30 : 60, reading), QStringLiteral("speRESTInterval"));
+    speRESTInterval =
+        named(new TSpinEdit(10, 3600, xj ? 30 : 60, reading), QStringLiteral("speRESTInterval"));
     readingForm->addRow(QStringLiteral("Interwał odczytów (SMS + NUR) [s]:"), speDataInterval);
     readingForm->addRow(chbRESTInterval, speRESTInterval);
     grid->addWidget(reading, 1, 0);
 
-    auto *sched = named(new QGroupBox(QStringLiteral("Harmonogram wysyłania SMS"), page), QStringLiteral("grpSMSScheduler"));
+    auto *sched = named(new QGroupBox(QStringLiteral("Harmonogram wysyłania SMS"), page),
+                        QStringLiteral("grpSMSScheduler"));
     auto *schedGrid = new QGridLayout(sched);
-    cbSMSSchedulerActive = named(new QCheckBox(QStringLiteral("Harmonogram włączony"), sched), QStringLiteral("cbSMSSchedulerActive"));
-    rbSMSSchedulerMonthly = named(new QRadioButton(QStringLiteral("Raz w miesiącu"), sched), QStringLiteral("rbSMSSchedulerMonthly"));
-    rbSMSSchedulerDaily = named(new QRadioButton(QStringLiteral("Codziennie"), sched), QStringLiteral("rbSMSSchedulerDaily"));
+    cbSMSSchedulerActive = named(new QCheckBox(QStringLiteral("Harmonogram włączony"), sched),
+                                 QStringLiteral("cbSMSSchedulerActive"));
+    rbSMSSchedulerMonthly = named(new QRadioButton(QStringLiteral("Raz w miesiącu"), sched),
+                                  QStringLiteral("rbSMSSchedulerMonthly"));
+    rbSMSSchedulerDaily =
+        named(new QRadioButton(QStringLiteral("Codziennie"), sched), QStringLiteral("rbSMSSchedulerDaily"));
     rbSMSSchedulerMonthly->setChecked(true);
     seSchedulerDay = named(new TSpinEdit(1, 31, 1, sched), QStringLiteral("seSchedulerDay"));
     dtpSchedulerTime = timeEdit(QStringLiteral("dtpSchedulerTime"), schedulerTimePreset(), sched);
@@ -400,7 +437,8 @@ QWidget *GsmParameterPages::buildLogPage()
     seHowManyEvents = named(new TSpinEdit(1, 3000, 3000, page), QStringLiteral("seHowManyEvents"));
     seHowManyEvents->setSingleStep(5);
     form->addRow(QStringLiteral("Ilość zdarzeń do odczytu:"), seHowManyEvents);
-    cbClearLog = named(new QCheckBox(QStringLiteral("Wyczyść zawartość loga zdarzeń"), page), QStringLiteral("cbClearLog"));
+    cbClearLog = named(new QCheckBox(QStringLiteral("Wyczyść zawartość loga zdarzeń"), page),
+                       QStringLiteral("cbClearLog"));
     form->addRow(cbClearLog);
     return page;
 }
@@ -421,7 +459,9 @@ void GsmParameterPages::applyPresets(const FormPresets &p)
 
 void GsmParameterPages::connectRules()
 {
-    const auto onToggle = [this](QAbstractButton *b, auto rule) { connect(b, &QAbstractButton::toggled, this, rule); };
+    const auto onToggle = [this](QAbstractButton *b, auto rule) {
+        connect(b, &QAbstractButton::toggled, this, rule);
+    };
     onToggle(cbActiveNetworkControl1, [this]() { cbActiveNetworkControl1Click(); });
     onToggle(cbActiveNetworkControl2, [this]() { cbActiveNetworkControl2Click(); });
     onToggle(cbDailyRestart, [this]() { cbDailyRestartClick(); });
@@ -444,13 +484,15 @@ void GsmParameterPages::connectRules()
         onToggle(cbIPActive[i], [this, row]() { cbIPActive1Click(row); });
     }
     for (PasswordEdit *e : {edMeterPassword, edSMSPIN, edRemoteConfigPassword})
-        connect(e, &PasswordEdit::rightButtonClick, this, [this, e]() { edRemoteConfigPasswordRightButtonClick(e); });
+        connect(e, &PasswordEdit::rightButtonClick, this,
+                [this, e]() { edRemoteConfigPasswordRightButtonClick(e); });
 }
 
 void GsmParameterPages::cbActiveNetworkControl1Click()
 {
     const bool on = cbActiveNetworkControl1->isChecked();
-    platform::setEnabled({edIPNetworkControl1, cbActiveNetworkControl2, seNetworkControlInterval, seNetworkControlTries}, on);
+    platform::setEnabled(
+        {edIPNetworkControl1, cbActiveNetworkControl2, seNetworkControlInterval, seNetworkControlTries}, on);
     if (!on)
         edIPNetworkControl2->setText(QStringLiteral("0.0.0.0"));
     edIPNetworkControl2->setEnabled(on && cbActiveNetworkControl2->isChecked());
@@ -464,9 +506,15 @@ void GsmParameterPages::cbActiveNetworkControl2Click()
         edIPNetworkControl2->setText(QStringLiteral("0.0.0.0"));
 }
 
-void GsmParameterPages::cbDailyRestartClick() { dtpDailyRestart->setEnabled(cbDailyRestart->isChecked()); }
+void GsmParameterPages::cbDailyRestartClick()
+{
+    dtpDailyRestart->setEnabled(cbDailyRestart->isChecked());
+}
 
-void GsmParameterPages::chbRESTIntervalClick() { speRESTInterval->setEnabled(chbRESTInterval->isChecked()); }
+void GsmParameterPages::chbRESTIntervalClick()
+{
+    speRESTInterval->setEnabled(chbRESTInterval->isChecked());
+}
 
 void GsmParameterPages::rbSMSSchedulerMonthlyClick()
 {
@@ -544,6 +592,9 @@ void GsmParameterPages::cbEnableFirewallClick()
         cbIPActive1Click(row);
 }
 
-void GsmParameterPages::edRemoteConfigPasswordRightButtonClick(PasswordEdit *edit) { edit->preview(); }
+void GsmParameterPages::edRemoteConfigPasswordRightButtonClick(PasswordEdit *edit)
+{
+    edit->preview();
+}
 
 } // namespace gsm

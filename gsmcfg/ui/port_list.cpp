@@ -14,7 +14,10 @@ std::function<QList<platform::SerialPortItem>()> &detector()
 
 } // namespace
 
-void setSerialPortDetector(std::function<QList<platform::SerialPortItem>()> d) { detector() = std::move(d); }
+void setSerialPortDetector(std::function<QList<platform::SerialPortItem>()> d)
+{
+    detector() = std::move(d);
+}
 
 QList<platform::SerialPortItem> portItems(bool detect)
 {

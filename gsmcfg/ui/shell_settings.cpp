@@ -87,7 +87,8 @@ QString ShellSettings::iniFileName(const QString &programFileName)
 
 QString ShellSettings::iniPath()
 {
-    return platform::besideProgram(iniFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    return platform::besideProgram(
+        iniFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
 }
 
 } // namespace gsm

@@ -24,14 +24,14 @@ struct FormPresets
 // section "Main".
 struct ShellSettings
 {
-    QString comPort;          // the chosen port item's text (a device path), empty for none
+    QString comPort; // the chosen port item's text (a device path), empty for none
     bool usb = true;
     bool gprs = false;
     QString ip = QStringLiteral("0.0.0.0");
     int tcpPort = 10080;
     bool detectCOM = true;
-    bool withDebug = false;   // read only: switches the traffic trace on
-    FormPresets presets;      // read only
+    bool withDebug = false; // read only: switches the traffic trace on
+    FormPresets presets;    // read only
 
     // Reads the section; false (and the defaults kept) when the file or the section is missing.
     bool read(const platform::IniFile &ini);

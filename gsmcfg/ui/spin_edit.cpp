@@ -21,7 +21,10 @@ TSpinEdit::TSpinEdit(int minimum, int maximum, int value, QWidget *parent) : TSp
     setValue(value);
 }
 
-void TSpinEdit::contextMenuEvent(QContextMenuEvent *event) { event->accept(); }
+void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+}
 
 namespace {
 
@@ -51,12 +54,10 @@ bool TSpinEdit::refuses(QEvent *event)
         // The middle button pastes the X11 primary selection.
         return static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton;
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-        return isPaste(static_cast<QKeyEvent *>(event));
+    case QEvent::ShortcutOverride: return isPaste(static_cast<QKeyEvent *>(event));
     case QEvent::ContextMenu:
     case QEvent::Drop:
-    case QEvent::DragEnter:
-        return true;
+    case QEvent::DragEnter: return true;
     default: return false;
     }
 }

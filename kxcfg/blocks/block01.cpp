@@ -21,7 +21,9 @@ constexpr int RemotePasswordOffset = ApnPasswordOffset + ApnPasswordWidth + 4 + 
 
 QList<SecretSpan> block01Secrets()
 {
-    return {{PinOffset, PinWidth}, {ApnPasswordOffset, ApnPasswordWidth}, {RemotePasswordOffset, RemotePasswordWidth}};
+    return {{PinOffset, PinWidth},
+            {ApnPasswordOffset, ApnPasswordWidth},
+            {RemotePasswordOffset, RemotePasswordWidth}};
 }
 
 std::optional<Block01> decodeBlock01(const QByteArray &contents)

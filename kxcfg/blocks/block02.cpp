@@ -19,7 +19,10 @@ constexpr int FirmwareWithoutNtp = 1000;
 constexpr int CompactFixedByte = 5;
 const QString HomePrefix = QStringLiteral("+48");
 
-bool startsWithPlus(const QString &s) { return s.startsWith(QLatin1Char('+')); }
+bool startsWithPlus(const QString &s)
+{
+    return s.startsWith(QLatin1Char('+'));
+}
 
 CsdWindowAndRestart readWindowAndRestart(BlockReader &r)
 {
@@ -129,7 +132,8 @@ std::optional<Block02Compact> decodeBlock02Compact(const QByteArray &contents, i
     const int source = r.byte();
     r.skip(1);
     const int meterClock = r.byte();
-    v.setMeterClock = meterClock == 0 || meterClock == 1 ? std::optional<bool>(meterClock == 1) : std::nullopt;
+    v.setMeterClock =
+        meterClock == 0 || meterClock == 1 ? std::optional<bool>(meterClock == 1) : std::nullopt;
     v.meterClockHour = r.byte();
     r.skip(3);
     v.window = readWindowAndRestart(r);
@@ -138,7 +142,8 @@ std::optional<Block02Compact> decodeBlock02Compact(const QByteArray &contents, i
         v.timeSource = Block02Compact::Meter;
     } else if (source == 0) {
         // The server's kind; firmware 10.00 knows HTTP only.
-        v.timeSource = firmware > FirmwareWithoutNtp && kind == 1 ? Block02Compact::NtpServer : Block02Compact::HttpServer;
+        v.timeSource = firmware > FirmwareWithoutNtp && kind == 1 ? Block02Compact::NtpServer
+                                                                  : Block02Compact::HttpServer;
     } else {
         v.timeSource = Block02Compact::UnknownSource;
     }

@@ -33,7 +33,11 @@ PortSetting readPort(BlockReader &r, bool fixedFrame)
     return p;
 }
 
-#define KX_PORT_FIELD(member) FieldRef{&p.member, QStringLiteral("%1." #member).arg(name)}
+#define KX_PORT_FIELD(member)                                                                                \
+    FieldRef                                                                                                 \
+    {                                                                                                        \
+        &p.member, QStringLiteral("%1." #member).arg(name)                                                   \
+    }
 
 void writePort(const PortSetting &p, const char *name, BlockWriter &w)
 {
@@ -72,8 +76,7 @@ std::optional<QString> shownRateOfSpeedCode(int code, int port, const DeviceInfo
 {
     const bool roru = device.IsKXms;
     switch (code) {
-    case 0:
-        return roru ? QStringLiteral("9600") : QStringLiteral("4800");
+    case 0: return roru ? QStringLiteral("9600") : QStringLiteral("4800");
     case 1:
         // From firmware 1.04 on a ROr-u has no 600.
         return roru && device.Firmware >= 104 ? QStringLiteral("9600") : QStringLiteral("600");
@@ -84,8 +87,7 @@ std::optional<QString> shownRateOfSpeedCode(int code, int port, const DeviceInfo
         if (roru && port == 1)
             return std::nullopt;
         return QStringLiteral("38400");
-    default:
-        return rateOfSpeedCode(code);
+    default: return rateOfSpeedCode(code);
     }
 }
 

@@ -14,7 +14,10 @@ constexpr qint64 SecondsPerMinute = 60;
 constexpr int ClockSize = 6;
 constexpr int ClockBaseYear = 2000;
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -51,8 +54,10 @@ QByteArray encodeBlock04(const Block04 &v, BlockProblems *problems)
     if (v.startHour < 0)
         w.number(-1, 4, KX_FIELD(v.startHour));
     else
-        w.number(v.startHour * SecondsPerHour + qMax<qint64>(v.startMinute, 0) * SecondsPerMinute, 4, KX_FIELD(v.startHour));
-    w.number(v.intervalMinutes < 0 ? -1 : v.intervalMinutes * SecondsPerMinute, 4, KX_FIELD(v.intervalMinutes));
+        w.number(v.startHour * SecondsPerHour + qMax<qint64>(v.startMinute, 0) * SecondsPerMinute, 4,
+                 KX_FIELD(v.startHour));
+    w.number(v.intervalMinutes < 0 ? -1 : v.intervalMinutes * SecondsPerMinute, 4,
+             KX_FIELD(v.intervalMinutes));
     w.zeros(ConfigBlockSize - int(w.bytes().size()));
     return w.bytes();
 }
@@ -60,7 +65,8 @@ QByteArray encodeBlock04(const Block04 &v, BlockProblems *problems)
 QString ModuleClock::text() const
 {
     return twoDigits(day) + QLatin1Char('-') + twoDigits(month) + QStringLiteral("-20") + twoDigits(year) +
-           QLatin1Char(' ') + twoDigits(hour) + QLatin1Char(':') + twoDigits(minute) + QLatin1Char(':') + twoDigits(second);
+           QLatin1Char(' ') + twoDigits(hour) + QLatin1Char(':') + twoDigits(minute) + QLatin1Char(':') +
+           twoDigits(second);
 }
 
 QDateTime ModuleClock::dateTime() const
@@ -72,7 +78,8 @@ ModuleClock moduleClockAt(const QDateTime &local)
 {
     const QDate d = local.date();
     const QTime t = local.time();
-    return ModuleClock{d.day(), d.month(), qBound(0, d.year() - ClockBaseYear, 255), t.hour(), t.minute(), t.second()};
+    return ModuleClock{d.day(),  d.month(),  qBound(0, d.year() - ClockBaseYear, 255),
+                       t.hour(), t.minute(), t.second()};
 }
 
 std::optional<ModuleClock> decodeModuleClock(const QByteArray &contents)

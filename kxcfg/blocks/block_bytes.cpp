@@ -38,7 +38,10 @@ std::optional<std::array<quint8, 4>> addressOctets(const QString &text)
     return out;
 }
 
-QString fittedText(const QString &text, int width) { return platform::fromWin1250(platform::toWin1250(text).left(width)); }
+QString fittedText(const QString &text, int width)
+{
+    return platform::fromWin1250(platform::toWin1250(text).left(width));
+}
 
 QString BlockReader::text(int width, bool dropFF)
 {
@@ -70,7 +73,8 @@ QString BlockWriter::text(const QString &text, int width, FieldRef field)
     QByteArray bytes = platform::toWin1250(text);
     if (bytes.size() > width) {
         if (field.field)
-            problem(field, QStringLiteral("tekst ma %1 znaków, a mieści się %2").arg(bytes.size()).arg(width));
+            problem(field,
+                    QStringLiteral("tekst ma %1 znaków, a mieści się %2").arg(bytes.size()).arg(width));
         bytes.truncate(width);
     }
     const QString written = platform::fromWin1250(bytes);

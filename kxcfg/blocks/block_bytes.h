@@ -18,7 +18,10 @@ std::optional<qint64> decimalValue(const QString &text);
 // The four octets of an address text, when it is four numbers 0..255 joined by ".".
 std::optional<std::array<quint8, 4>> addressOctets(const QString &text);
 // The address of no host, as the address fields show it.
-inline QString zeroAddress() { return QStringLiteral("000.000.000.000"); }
+inline QString zeroAddress()
+{
+    return QStringLiteral("000.000.000.000");
+}
 // The part of a text that a field of `width` bytes holds, in Windows-1250.
 QString fittedText(const QString &text, int width);
 
@@ -37,9 +40,7 @@ public:
     // `start`: where the fields begin (1 for the data of a module's reply, whose block number or
     // command code comes first; 0 for a block's contents).
     explicit BlockReader(const QByteArray &data, qsizetype start = 1)
-        : m_data(data)
-        , m_start(start)
-        , m_pos(start)
+        : m_data(data), m_start(start), m_pos(start)
     {
     }
 
@@ -90,7 +91,11 @@ struct FieldRef
     QString name;
 };
 // FieldRef of `v.member` (or `v.port.member`), named after the first ".": "member".
-#define KX_FIELD(expr) ::kxcfg::FieldRef{&(expr), QString::fromLatin1(::kxcfg::memberName(#expr))}
+#define KX_FIELD(expr)                                                                                       \
+    ::kxcfg::FieldRef                                                                                        \
+    {                                                                                                        \
+        &(expr), QString::fromLatin1(::kxcfg::memberName(#expr))                                             \
+    }
 constexpr const char *memberName(const char *expr)
 {
     for (const char *p = expr; *p; ++p) {
@@ -105,10 +110,7 @@ constexpr const char *memberName(const char *expr)
 class BlockWriter
 {
 public:
-    explicit BlockWriter(BlockProblems *problems = nullptr)
-        : m_problems(problems)
-    {
-    }
+    explicit BlockWriter(BlockProblems *problems = nullptr) : m_problems(problems) {}
 
     void byte(quint32 v) { put(v, 1); }
     void word(quint32 v) { put(v, 2); }

@@ -42,7 +42,7 @@ struct Block01
     QString pingAddress = zeroAddress();
     bool reservePing = false;
     QString reservePingAddress = zeroAddress();
-    qint64 pingTimeout = 0;  // ms
+    qint64 pingTimeout = 0; // ms
     qint64 pingTries = 0;
     qint64 pingInterval = 0; // s
     bool remoteConfig = false;
@@ -134,7 +134,8 @@ struct Block03
 
 // The character frames and rates of a port setting byte.
 inline const std::array<const char *, 4> PortFrames = {"7O1", "7E1", "8N1", "8E1"};
-inline const std::array<const char *, 7> PortRates = {"600", "1200", "2400", "4800", "9600", "19200", "38400"};
+inline const std::array<const char *, 7> PortRates = {"600",  "1200",  "2400", "4800",
+                                                      "9600", "19200", "38400"};
 // The rate of speed code 1..7; empty for any other.
 QString rateOfSpeedCode(int code);
 // The speed code of a rate text; 0 for none.

@@ -23,10 +23,12 @@ QList<ConfigKey> buildKeys()
 {
     QList<ConfigKey> keys;
     const auto index = [&keys](const char *key, int def, const char *control = nullptr) {
-        keys.append({QLatin1String(key), QLatin1String(control ? control : key), ConfigKind::Index, QString::number(def)});
+        keys.append({QLatin1String(key), QLatin1String(control ? control : key), ConfigKind::Index,
+                     QString::number(def)});
     };
     const auto check = [&keys](const QString &key, bool def, const QString &control = {}) {
-        keys.append({key, control.isEmpty() ? key : control, ConfigKind::Check, def ? QStringLiteral("1") : QStringLiteral("0")});
+        keys.append({key, control.isEmpty() ? key : control, ConfigKind::Check,
+                     def ? QStringLiteral("1") : QStringLiteral("0")});
     };
     const auto text = [&keys](const QString &key, const QString &control = {}, const QString &def = {}) {
         keys.append({key, control.isEmpty() ? key : control, ConfigKind::Text, def});
@@ -76,7 +78,8 @@ QList<ConfigKey> buildKeys()
     texts({"EDRESTARTHOUR", "EDRESTARTMINUTE"});
     check(QStringLiteral("CBMAKERESTART2"), true);
     texts({"EDRESTARTHOUR2", "EDRESTARTMINUTE2"});
-    for (const auto &[list, count] : {std::pair{"clbSchedulerMonthDays", 31}, std::pair{"clbSchedulerWeekDays", 7}}) {
+    for (const auto &[list, count] :
+         {std::pair{"clbSchedulerMonthDays", 31}, std::pair{"clbSchedulerWeekDays", 7}}) {
         for (int i = 0; i < count; ++i) {
             keys.append({QLatin1String(list) + QString::number(i), QLatin1String(list), ConfigKind::Check,
                          QStringLiteral("0"), i});
@@ -86,7 +89,9 @@ QList<ConfigKey> buildKeys()
     text(QStringLiteral("EDSCHEDULERSTARTMINUTE"), {}, QStringLiteral("5"));
     text(QStringLiteral("EDSCHEDULERINTERVAL"), {}, QStringLiteral("0"));
     for (int n = 1; n <= 8; ++n) {
-        const auto name = [n](const char *suffix) { return QStringLiteral("S%1").arg(n) + QLatin1String(suffix); };
+        const auto name = [n](const char *suffix) {
+            return QStringLiteral("S%1").arg(n) + QLatin1String(suffix);
+        };
         check(QStringLiteral("CB") + name("ACTIVE"), false);
         text(QStringLiteral("ED") + name("NRLICZNIKA"));
         check(QStringLiteral("RB") + name("485"), true);
@@ -131,7 +136,8 @@ QString protectedText(const QString &text)
         return text;
     const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     const QChar first = text.front(), last = text.back();
-    const bool quoted = text.size() >= 2 && first == last && (first == QLatin1Char('"') || first == QLatin1Char('\''));
+    const bool quoted =
+        text.size() >= 2 && first == last && (first == QLatin1Char('"') || first == QLatin1Char('\''));
     if (quoted || blank(first) || blank(last))
         return QLatin1Char('"') + text + QLatin1Char('"');
     return text;
@@ -223,7 +229,8 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *er
             found.insert(key, unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))));
     }
     if (sections == 0)
-        return fail(QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
+        return fail(
+            QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
 
     ConfigValues values;
     for (const ConfigKey &k : configFileKeys()) {

@@ -25,8 +25,8 @@ struct ConfigKey
     QString key;
     QString control; // the control's name (compared without regard to case)
     ConfigKind kind;
-    QString def;     // the value a file without the key gives
-    int item = -1;   // the item of a check list
+    QString def;   // the value a file without the key gives
+    int item = -1; // the item of a check list
 };
 
 // Every key, in the order a file is written and read.

@@ -8,9 +8,15 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
-QString padded(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString padded(qint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
 
 // The bytes of a text field, zero bytes dropped.
 struct TextField
@@ -47,7 +53,8 @@ QString hardwareLine(const DeviceInfo &d, quint8 b, const TextLookup &text)
         if (b & 0x04)
             line += QStringLiteral("RS-485, ");
         if (b & 0x08) {
-            const bool opto = (d.Firmware >= 100 && d.Firmware <= 199) || (d.Firmware >= 300 && d.Firmware <= 399);
+            const bool opto =
+                (d.Firmware >= 100 && d.Firmware <= 199) || (d.Firmware >= 300 && d.Firmware <= 399);
             line += opto ? QStringLiteral("OPTO, ") : QStringLiteral("USB, ");
         }
         if (b & 0x10)
@@ -62,8 +69,7 @@ QString hardwareLine(const DeviceInfo &d, quint8 b, const TextLookup &text)
         if (b & 0x01)
             line += text(114) + QStringLiteral(", USB, ");
         break;
-    case DeviceKind::Unknown:
-        break;
+    case DeviceKind::Unknown: break;
     }
     if (b & 0x80)
         line += QStringLiteral("UNKNOWN MODEM");
@@ -145,8 +151,7 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
                 takesSerial = true;
                 takesImei = takesModemFw = f >= 2100;
                 break;
-            case DeviceKind::Unknown:
-                break;
+            case DeviceKind::Unknown: break;
             }
             if (d.kind != DeviceKind::Unknown) {
                 t += text(112) + QStringLiteral(": ") + d.kindName + CrLf;
@@ -163,7 +168,8 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
         } else if (i == 3) {
             ramHigh = b;
         } else if (i == 4) {
-            t += text(115) + QStringLiteral(": ") + padded(ramHigh * 256 + b, 3) + QStringLiteral(" [kB]") + CrLf;
+            t += text(115) + QStringLiteral(": ") + padded(ramHigh * 256 + b, 3) + QStringLiteral(" [kB]") +
+                 CrLf;
         } else if (i >= 5 && i <= 8) {
             if (i == 5)
                 t += QStringLiteral("IP: ");
@@ -237,8 +243,7 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
         d.portTwoCaption = QStringLiteral("INT. YUT");
         d.layout = DeviceInfo::Layout::Compact;
         break;
-    case DeviceKind::Unknown:
-        break;
+    case DeviceKind::Unknown: break;
     }
     return d;
 }

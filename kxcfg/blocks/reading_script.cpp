@@ -41,9 +41,9 @@ constexpr std::array<Statement, 9> Statements = {{
 constexpr std::array<const char *, 6> InsertWords = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
 
 const char *const CodeNames[] = {
-    "BEGIN_CHECKING", "END_CHECKING", "FLUSH_BUFFER", "DELAY",       "WAIT_FOR_TRANSMISSION",
-    "WAIT_FOR_SILENT", "IGNORE_ON",   "IGNORE_OFF",   "RESET_BCC",   "INSERT_BCC",
-    "INSERT_YEAR",    "INSERT_MONTH", "INSERT_DAY",   "INSERT_HOUR", "INSERT_MINUTE",
+    "BEGIN_CHECKING",  "END_CHECKING", "FLUSH_BUFFER", "DELAY",       "WAIT_FOR_TRANSMISSION",
+    "WAIT_FOR_SILENT", "IGNORE_ON",    "IGNORE_OFF",   "RESET_BCC",   "INSERT_BCC",
+    "INSERT_YEAR",     "INSERT_MONTH", "INSERT_DAY",   "INSERT_HOUR", "INSERT_MINUTE",
     "INSERT_SECOND",
 };
 
@@ -72,10 +72,7 @@ std::optional<int> integer(const QByteArray &text)
 class Compiler
 {
 public:
-    explicit Compiler(const ScriptContext &context)
-        : m_context(context)
-    {
-    }
+    explicit Compiler(const ScriptContext &context) : m_context(context) {}
 
     CompiledScript run(const QByteArray &source)
     {
@@ -137,8 +134,7 @@ private:
                 continue;
             m_out.append(static_cast<char>(s.code));
             switch (s.operands) {
-            case Operands::None:
-                break;
+            case Operands::None: break;
             case Operands::Byte:
                 if (!appendOperands(m_out, {{afterFirst, 1}}))
                     return false;
@@ -152,7 +148,8 @@ private:
                     return false;
                 break;
             case Operands::Pair: {
-                const QByteArray aText = comma1 < 0 ? QByteArray() : line.mid(comma1 + 1, comma2 < 0 ? -1 : comma2 - comma1 - 1);
+                const QByteArray aText =
+                    comma1 < 0 ? QByteArray() : line.mid(comma1 + 1, comma2 < 0 ? -1 : comma2 - comma1 - 1);
                 const QByteArray bText = comma2 < 0 ? QByteArray() : line.mid(comma2 + 1);
                 if (!appendOperands(m_out, {{aText, 4}, {bText, 4}}))
                     return false;
@@ -215,15 +212,16 @@ private:
     // The insertion at `at`: the keyword, three commas, a, b and c (the run of digits and "-"
     // after the third comma) become the code, a (one byte), b (four bytes) and c (one byte) in
     // bytes; end is where the insertion's text ends in the line.
-    bool insertion(const QByteArray &line, qsizetype at, qsizetype keywordLength, quint8 code, QByteArray *bytes,
-                   qsizetype *end)
+    bool insertion(const QByteArray &line, qsizetype at, qsizetype keywordLength, quint8 code,
+                   QByteArray *bytes, qsizetype *end)
     {
         std::array<qsizetype, 3> commas{};
         qsizetype from = at + keywordLength;
         for (qsizetype &c : commas) {
             c = line.indexOf(',', from);
             if (c < 0)
-                return fail(QStringLiteral("po \"%1\" brakuje trzech argumentów").arg(QString::fromLatin1(line.mid(at, keywordLength))));
+                return fail(QStringLiteral("po \"%1\" brakuje trzech argumentów")
+                                .arg(QString::fromLatin1(line.mid(at, keywordLength))));
             from = c + 1;
         }
         qsizetype stop = commas[2] + 1;
@@ -292,9 +290,7 @@ QByteArray decodeScript(const QByteArray &field)
         switch (b) {
         case 0x80:
         case 0x83:
-        case 0x84:
-            text += ',' + QByteArray::number(readLittleEndian(field, i, operands));
-            break;
+        case 0x84: text += ',' + QByteArray::number(readLittleEndian(field, i, operands)); break;
         case 0x85:
             text += ',' + QByteArray::number(readLittleEndian(field, i, 4)) + ',' +
                     QByteArray::number(readLittleEndian(field, i + 4, 4));

@@ -22,9 +22,10 @@ constexpr int PortWidth = 1;
 constexpr int MeterNumberWidth = ScheduleTextLimits::MeterNumber + 1;
 constexpr int ReservedWidth = 2;
 
-static_assert(ActiveWidth + FtpAddressWidth + FtpPortWidth + FtpDirWidth + FtpUserWidth + FtpPassWidth + FileNameWidth
-                      + 2 * OptionWidth + ScriptFieldSize + PortWidth + MeterNumberWidth + ReservedWidth
-                  == ScheduleEntry::BlockSize,
+static_assert(ActiveWidth + FtpAddressWidth + FtpPortWidth + FtpDirWidth + FtpUserWidth + FtpPassWidth +
+                      FileNameWidth + 2 * OptionWidth + ScriptFieldSize + PortWidth + MeterNumberWidth +
+                      ReservedWidth ==
+                  ScheduleEntry::BlockSize,
               "the fields fill the block");
 
 constexpr int FtpPassOffset = ActiveWidth + FtpAddressWidth + FtpPortWidth + FtpDirWidth + FtpUserWidth;
@@ -35,7 +36,10 @@ constexpr quint8 CurrentLoopByte = 1;
 constexpr quint8 Rs485Byte = 0;
 
 // A text field: the text and at least one zero byte after it.
-QString readText(BlockReader &r, int width) { return r.text(width, true).left(width - 1); }
+QString readText(BlockReader &r, int width)
+{
+    return r.text(width, true).left(width - 1);
+}
 
 void writeText(BlockWriter &w, const QString &text, int width, FieldRef field)
 {
@@ -84,9 +88,12 @@ QByteArray encodeScheduleEntry(const ScheduleEntry &e, BlockProblems *problems)
     w.byte(e.compress ? 1 : 0);
 
     if (e.script.isEmpty()) {
-        w.problem(KX_FIELD(e.script), QStringLiteral("skrypt odczytu nie został odczytany z modułu ani wybrany"));
+        w.problem(KX_FIELD(e.script),
+                  QStringLiteral("skrypt odczytu nie został odczytany z modułu ani wybrany"));
     } else if (e.script.size() > ScriptFieldSize) {
-        w.problem(KX_FIELD(e.script), QStringLiteral("skrypt ma %1 bajtów, a mieści się %2").arg(e.script.size()).arg(ScriptFieldSize));
+        w.problem(
+            KX_FIELD(e.script),
+            QStringLiteral("skrypt ma %1 bajtów, a mieści się %2").arg(e.script.size()).arg(ScriptFieldSize));
     }
     w.raw(e.script.left(ScriptFieldSize).leftJustified(ScriptFieldSize, '\0'));
 
@@ -96,6 +103,9 @@ QByteArray encodeScheduleEntry(const ScheduleEntry &e, BlockProblems *problems)
     return w.bytes();
 }
 
-SecretSpan scheduleFtpPasswordSpan() { return {FtpPassOffset, FtpPassWidth}; }
+SecretSpan scheduleFtpPasswordSpan()
+{
+    return {FtpPassOffset, FtpPassWidth};
+}
 
 } // namespace kxcfg

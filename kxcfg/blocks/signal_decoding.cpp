@@ -30,9 +30,15 @@ quint32 bigEndian(const QByteArray &data, int offset, int width)
 
 } // namespace
 
-qint16 GetdBmFromRSCP(quint8 b) { return b == NotKnownIndex ? qint16(NotKnownValue) : qint16(b - 121); }
+qint16 GetdBmFromRSCP(quint8 b)
+{
+    return b == NotKnownIndex ? qint16(NotKnownValue) : qint16(b - 121);
+}
 
-float GetEcIoFromEcNo(quint8 b) { return b == NotKnownIndex ? float(NotKnownValue) : float(b) / 2.0f - 24.5f; }
+float GetEcIoFromEcNo(quint8 b)
+{
+    return b == NotKnownIndex ? float(NotKnownValue) : float(b) / 2.0f - 24.5f;
+}
 
 SignalQualityBar signalQualityBar(int value)
 {
@@ -89,7 +95,10 @@ std::optional<QColor> gsmCellColour(int levelDbm, int firmware)
     return Green;
 }
 
-QColor umtsCellColour() { return QColor(0, 128, 255); }
+QColor umtsCellColour()
+{
+    return QColor(0, 128, 255);
+}
 
 BaseStationReading decodeBaseStationReply(const QByteArray &data, int firmware)
 {
@@ -104,7 +113,9 @@ BaseStationReading decodeBaseStationReply(const QByteArray &data, int firmware)
             const int level = static_cast<qint16>(bigEndian(data, at, 2));
             cell.value = level;
             cell.title = k == 0 ? QStringLiteral("RSSI") : QString();
-            cell.desc = QStringLiteral("CID: %1  LAC: %2").arg(bigEndian(data, at + 2, 2)).arg(bigEndian(data, at + 4, 2));
+            cell.desc = QStringLiteral("CID: %1  LAC: %2")
+                            .arg(bigEndian(data, at + 2, 2))
+                            .arg(bigEndian(data, at + 4, 2));
             cell.colour = gsmCellColour(level, firmware);
         }
     } else if (data.size() == UmtsReplySize) {
@@ -112,15 +123,15 @@ BaseStationReading decodeBaseStationReply(const QByteArray &data, int firmware)
         r.signalQuality = static_cast<quint8>(data[1]);
         r.scale = UmtsCellScale;
         auto ecIo = [](quint8 index) {
-            return platform::formatFloat(QStringLiteral("0.0"), double(GetEcIoFromEcNo(index))) + QStringLiteral(" [dB]");
+            return platform::formatFloat(QStringLiteral("0.0"), double(GetEcIoFromEcNo(index))) +
+                   QStringLiteral(" [dB]");
         };
         BaseStationReading::Cell &serving = r.cells[0];
         serving.value = GetdBmFromRSCP(static_cast<quint8>(data[2]));
         serving.title = QStringLiteral("RSCP");
-        serving.desc = QStringLiteral("CID: %1 LAC: %2 EcIo: ")
-                           .arg(bigEndian(data, 4, 4))
-                           .arg(bigEndian(data, 8, 2)) +
-                       ecIo(static_cast<quint8>(data[3]));
+        serving.desc =
+            QStringLiteral("CID: %1 LAC: %2 EcIo: ").arg(bigEndian(data, 4, 4)).arg(bigEndian(data, 8, 2)) +
+            ecIo(static_cast<quint8>(data[3]));
         for (int k = 1; k < 7; ++k) {
             const int at = 10 + 2 * (k - 1);
             BaseStationReading::Cell &cell = r.cells[static_cast<std::size_t>(k)];

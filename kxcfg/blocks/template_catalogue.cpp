@@ -77,13 +77,22 @@ std::optional<QByteArray> readTextWithContent(const QString &path, QString *erro
     return bytes;
 }
 
-bool isTrimmed(char c) { return static_cast<quint8>(c) <= ' '; }
+bool isTrimmed(char c)
+{
+    return static_cast<quint8>(c) <= ' ';
+}
 
 } // namespace
 
-QString templateFolder() { return platform::besideProgram(QStringLiteral("Skrypty")); }
+QString templateFolder()
+{
+    return platform::besideProgram(QStringLiteral("Skrypty"));
+}
 
-QString templateCataloguePath() { return QDir(templateFolder()).filePath(QStringLiteral("scp.cfg")); }
+QString templateCataloguePath()
+{
+    return QDir(templateFolder()).filePath(QStringLiteral("scp.cfg"));
+}
 
 TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
 {
@@ -140,7 +149,8 @@ TemplateCatalogue readTemplateCatalogue(const QString &path)
     ini.setBytes(*bytes);
     out = parseTemplateCatalogue(ini);
     if (out.types.isEmpty()) {
-        out.fileError = QStringLiteral("%1: plik nie zawiera żadnej sekcji typu licznika").arg(QDir::toNativeSeparators(path));
+        out.fileError = QStringLiteral("%1: plik nie zawiera żadnej sekcji typu licznika")
+                            .arg(QDir::toNativeSeparators(path));
         out.problems << out.fileError;
     }
     return out;
@@ -198,7 +208,8 @@ std::optional<QByteArray> readTemplate(const QString &folder, const QString &fil
     const QByteArray source = templateSource(*bytes);
     if (source.trimmed().isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: wzorzec nie zawiera nic poza komentarzami").arg(QDir::toNativeSeparators(path));
+            *error = QStringLiteral("%1: wzorzec nie zawiera nic poza komentarzami")
+                         .arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
     return source;

@@ -121,8 +121,7 @@ const Entry kEntries[] = {
      "Too many bad frames. Please check the connection to the ROr-u"},
     {104, "Niepoprawne hasło dostępu do urządzenia. Przerywam łączność.",
      "Wrong device access password. Connection aborted."},
-    {105, "To nie jest moduł KX. Przerywam konfigurację.",
-     "This is not a KX module. Configuration aborted."},
+    {105, "To nie jest moduł KX. Przerywam konfigurację.", "This is not a KX module. Configuration aborted."},
     {106, "Programowanie zakończono poprawnie.", "Device programmed correctly."},
     {107, "Urządzenie zrestartowane poprawnie.", "Device restarted correctly."},
     {108, "Numery portów TCP dla interfejsów nie mogą być takie same.",
@@ -145,13 +144,11 @@ const Entry kEntries[] = {
     {123, "Brak połączenia ze zdalnym modemem.", "No connection with the remote modem."},
     {124, "Połączono pomyślnie z licznikiem", "Connected successfully to meter"},
     {125, "nr", "no."},
-    {126, "Nie udało się zestawić połączenia z licznikiem.",
-     "Could not connect to the meter."},
+    {126, "Nie udało się zestawić połączenia z licznikiem.", "Could not connect to the meter."},
     {127, "Odebrano bajtów", "Bytes received"},
     {128, "z", "from"},
     {129, "czas", "time"},
-    {130, "* WYSTĄPIŁ BŁĄD POŁACZENIA Z PODANYM HOSTEM *",
-     "* CONNECTION ERROR WITH GIVEN HOST          *"},
+    {130, "* WYSTĄPIŁ BŁĄD POŁACZENIA Z PODANYM HOSTEM *", "* CONNECTION ERROR WITH GIVEN HOST          *"},
     {131, "Brak połączenia TCP z modułem", "No TCP connection with the module"},
     {132, "Nastąpiło rozłączenie z modułem", "The module disconnected"},
     {133, "Monitoruj poziom sygnału", "Monitor signal level"},
@@ -255,8 +252,7 @@ const Entry kEntries[] = {
     {236, "Codzienny restart 1/2:", "Daily restart 1/2:"},
     {237, "Czas wykonania 1/2:", "Execution time 1/2:"},
     {238, "Dozwolone numery:", "Allowed numbers:"},
-    {239, "Odczyt testowy licznika w protokole IEC 62056-21",
-     "Meter test readout in IEC 62056-21 protocol"},
+    {239, "Odczyt testowy licznika w protokole IEC 62056-21", "Meter test readout in IEC 62056-21 protocol"},
     {240, "Producent licznika", "Meter producer"},
     {241, "Numer licznika", "Meter number"},
     {242, "Status: Rozpoczynanie połączenia ...", "Status: Starting connection ..."},
@@ -312,13 +308,22 @@ Tables &tables()
 
 quint8 g_language = LangPolish;
 
-bool inRange(int n) { return n >= kFirstText && n <= kLastText; }
+bool inRange(int n)
+{
+    return n >= kFirstText && n <= kLastText;
+}
 
 } // namespace
 
-quint8 currentLanguage() { return g_language; }
+quint8 currentLanguage()
+{
+    return g_language;
+}
 
-void setLanguage(quint8 language) { g_language = language; }
+void setLanguage(quint8 language)
+{
+    g_language = language;
+}
 
 void GetText(int n, QString &s)
 {

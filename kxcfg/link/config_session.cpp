@@ -22,17 +22,16 @@ namespace {
 constexpr int PasswordWidth = 10;
 constexpr int MeterChannelIdleMs = 12000;
 
-QString hexByte(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hexByte(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
 ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
-    : QObject(parent),
-      CFGTimer(new platform::Timer(this, 300)),
-      TCPTimeout(new platform::Timer(this, 7000)),
-      PassTimer(new platform::Timer(this, 5000)),
-      MachineTimer(new platform::Timer(this, 100)),
-      m_host(host),
+    : QObject(parent), CFGTimer(new platform::Timer(this, 300)), TCPTimeout(new platform::Timer(this, 7000)),
+      PassTimer(new platform::Timer(this, 5000)), MachineTimer(new platform::Timer(this, 100)), m_host(host),
       m_dialer(new ModemDialer(m_link, this))
 {
     m_link.memo = [this](const QString &line) { memo(line); };
@@ -64,9 +63,15 @@ ConfigSession::~ConfigSession()
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-void ConfigSession::memo(const QString &line) { m_host.memoLine(line); }
+void ConfigSession::memo(const QString &line)
+{
+    m_host.memoLine(line);
+}
 
-void ConfigSession::notify(const QString &text, platform::MsgKind kind) { platform::dialogs().notify(text, kind); }
+void ConfigSession::notify(const QString &text, platform::MsgKind kind)
+{
+    platform::dialogs().notify(text, kind);
+}
 
 void ConfigSession::setProgress(int position, int maximum, bool visible)
 {
@@ -76,7 +81,10 @@ void ConfigSession::setProgress(int position, int maximum, bool visible)
     m_host.showProgress(position, maximum, visible);
 }
 
-void ConfigSession::progressStep() { setProgress(std::min(m_progress + 1, m_progressMax), m_progressMax, m_progressVisible); }
+void ConfigSession::progressStep()
+{
+    setProgress(std::min(m_progress + 1, m_progressMax), m_progressMax, m_progressVisible);
+}
 
 void ConfigSession::setMachineState(int s)
 {
@@ -98,7 +106,10 @@ bool ConfigSession::pause(int ms)
     return session == m_sessionSerial && machine == m_stateSerial;
 }
 
-void ConfigSession::touchMeterChannel() { Timer2 = platform::tickCount(); }
+void ConfigSession::touchMeterChannel()
+{
+    Timer2 = platform::tickCount();
+}
 
 void ConfigSession::closeLink()
 {
@@ -309,7 +320,10 @@ void ConfigSession::CPortWsDisconnect()
     notify(m_host.text(132), platform::MsgKind::Custom);
 }
 
-void ConfigSession::CPortWsError(int code) { m_host.writeLog(QStringLiteral("SocketErr"), QString::number(code)); }
+void ConfigSession::CPortWsError(int code)
+{
+    m_host.writeLog(QStringLiteral("SocketErr"), QString::number(code));
+}
 
 void ConfigSession::modemConnected()
 {
@@ -455,15 +469,9 @@ void ConfigSession::step()
             return;
         sendState(state::ReadBlock00);
         break;
-    case state::MeterChannelOpen:
-        meterChannelTick();
-        break;
-    case state::WaitReply:
-        replyWait();
-        break;
-    default:
-        sendState(MachineState);
-        break;
+    case state::MeterChannelOpen: meterChannelTick(); break;
+    case state::WaitReply: replyWait(); break;
+    default: sendState(MachineState); break;
     }
 }
 
@@ -475,7 +483,8 @@ void ConfigSession::sendState(int s)
         if (contents.blockContents.size() != blockSize(block)) {
             // A block of the wrong size would overwrite the module's configuration with garbage.
             btnEndClick();
-            notify(QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.").arg(hexByte(block)),
+            notify(QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.")
+                       .arg(hexByte(block)),
                    platform::MsgKind::Error);
             return;
         }
@@ -532,7 +541,8 @@ void ConfigSession::resendRequest(const QString &memoPrefix)
         const std::optional<ModuleRequest> request = requestForState(state::SetDateTime, contents);
         if (contents.dateTime.size() == 6 && request) {
             const int tries = m_link.TryNumber;
-            m_link.sendFrame(request->type, request->data, memoPrefix.isEmpty() ? QStringLiteral(">") : memoPrefix);
+            m_link.sendFrame(request->type, request->data,
+                             memoPrefix.isEmpty() ? QStringLiteral(">") : memoPrefix);
             m_link.TryNumber = tries + 1;
             return;
         }
@@ -584,8 +594,8 @@ void ConfigSession::onHeaderDamaged(bool typeField)
     if (!m_running || m_lastState == NoRequest || m_replied || lastIsEndRequest() ||
         m_link.TryNumber > DamagedFrameLimit)
         return;
-    memo((typeField ? QStringLiteral("frType") : QStringLiteral("frLength")) + QStringLiteral(" ramka ponawiam >") +
-         m_link.shownOrder());
+    memo((typeField ? QStringLiteral("frType") : QStringLiteral("frLength")) +
+         QStringLiteral(" ramka ponawiam >") + m_link.shownOrder());
     if (m_lastState == WakeUpWord)
         m_link.resend();
     else
@@ -693,13 +703,10 @@ bool ConfigSession::replyFits(quint8 type, const QByteArray &data)
     if (readBlock > 0)
         return data.size() >= 1 + blockSize(readBlock);
     switch (m_lastState) {
-    case state::ReadDateTime:
-        return data.size() >= 7;
+    case state::ReadDateTime: return data.size() >= 7;
     case state::SignalQuality:
-    case state::BaseStations:
-        return data.size() >= 2;
-    default:
-        return true; // an acknowledgement, with or without the code
+    case state::BaseStations: return data.size() >= 2;
+    default: return true; // an acknowledgement, with or without the code
     }
 }
 
@@ -751,13 +758,9 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
         if (m_codecs)
             m_codecs->decodeDateTime(data);
         break;
-    case state::SetDateTime:
-        nextState(state::SaveAndRestart);
-        break;
+    case state::SetDateTime: nextState(state::SaveAndRestart); break;
     case state::SaveAndRestart:
-    case state::Restart:
-        completeOperation();
-        break;
+    case state::Restart: completeOperation(); break;
     case state::EndConfig:
         MachineTimer->stop();
         FullyConnected = false;
@@ -765,9 +768,7 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
         m_host.hideConfiguration(false);
         btnEndClick();
         break;
-    case state::EraseFirmware:
-        nextState(state::WriteFirmware);
-        break;
+    case state::EraseFirmware: nextState(state::WriteFirmware); break;
     case state::WriteFirmware:
         if (!m_firmwareLeft.isEmpty()) {
             FWAddress += static_cast<quint32>(PacketLength);
@@ -802,8 +803,7 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
         m_link.setReceiving(false); // the meter check reads the port from now on
         m_host.startMeterCheck();
         break;
-    default:
-        break; // the keep-alive's acknowledgement: consumed
+    default: break; // the keep-alive's acknowledgement: consumed
     }
 }
 
@@ -828,14 +828,13 @@ void ConfigSession::afterBlock00(const QByteArray &data)
     m_device = DecodeBlock00(data, [this](int n) { return m_host.text(n); });
     for (auto it = m_device.params.cbegin(); it != m_device.params.cend(); ++it)
         m_params.set(it.key(), it.value());
-    setProgress(m_progress, m_mode == WorkMode::FirmwareUpdate ? WriteOrders + 3 : m_device.progressMax, m_progressVisible);
+    setProgress(m_progress, m_mode == WorkMode::FirmwareUpdate ? WriteOrders + 3 : m_device.progressMax,
+                m_progressVisible);
     m_host.applyDeviceInfo(m_device);
 
     const int f = m_device.Firmware;
     switch (m_mode) {
-    case WorkMode::Restart:
-        setMachineState(isNewRoru() ? state::Restart : state::SaveAndRestart);
-        break;
+    case WorkMode::Restart: setMachineState(isNewRoru() ? state::Restart : state::SaveAndRestart); break;
     case WorkMode::Diagnostics:
         setMachineState(state::KeepAlive);
         FullyConnected = true;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kxcfg/blocks/device_info.h"
-#include "module_link.h"
 #include "kxcfg/report/report_values.h"
+#include "module_link.h"
 #include "session_modes.h"
 #include "session_requests.h"
 
@@ -174,12 +174,12 @@ private:
     bool m_running = false;
     LinkInterface m_interface = LinkInterface::OptoUsb;
     WorkMode m_mode = WorkMode::Configuration;
-    int m_lastState = NoRequest; // the state whose request is in flight
-    bool m_replied = false;      // the request in flight has had its reply
-    int m_writeRefusals = 0;     // refusals of the write in flight
+    int m_lastState = NoRequest;       // the state whose request is in flight
+    bool m_replied = false;            // the request in flight has had its reply
+    int m_writeRefusals = 0;           // refusals of the write in flight
     qint64 m_keepAliveAckDueUntil = 0; // an unanswered keep-alive's acknowledgement may come until then
-    quint64 m_sessionSerial = 0; // bumps when a session starts or its link closes
-    quint64 m_stateSerial = 0;   // bumps on every change of MachineState
+    quint64 m_sessionSerial = 0;       // bumps when a session starts or its link closes
+    quint64 m_stateSerial = 0;         // bumps on every change of MachineState
 
     DeviceInfo m_device;
     ReportValues m_params;

@@ -12,7 +12,8 @@ namespace {
 std::optional<QByteArray> refuse(const QString &path, const QString &why, QString *error)
 {
     if (error)
-        *error = QStringLiteral("Nie można użyć pliku firmware „%1”: %2").arg(QFileInfo(path).fileName(), why);
+        *error =
+            QStringLiteral("Nie można użyć pliku firmware „%1”: %2").arg(QFileInfo(path).fileName(), why);
     return std::nullopt;
 }
 

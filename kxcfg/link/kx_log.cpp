@@ -8,15 +8,14 @@
 
 namespace kxcfg {
 
-void WriteLogLine(const QString &base, const QString &name, const QString &tag, int, int,
-                  const QString &text)
+void WriteLogLine(const QString &base, const QString &name, const QString &tag, int, int, const QString &text)
 {
     const QDateTime now = platform::now();
     const QString folder = platform::dailyLogFolder(base, now.date());
     if (folder.isEmpty())
         return;
-    const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : ")
-        + tag + QStringLiteral(" - ") + text + QStringLiteral("\r\n");
+    const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : ") + tag +
+                         QStringLiteral(" - ") + text + QStringLiteral("\r\n");
     platform::appendToLog(QDir(folder).filePath(name + QStringLiteral(".txt")), line.toUtf8());
 }
 

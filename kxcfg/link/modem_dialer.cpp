@@ -27,9 +27,15 @@ void ModemDialer::start(const Settings &settings)
     ModemTimer->start(500);
 }
 
-void ModemDialer::stop() { ModemTimer->stop(); }
+void ModemDialer::stop()
+{
+    ModemTimer->stop();
+}
 
-void ModemDialer::send(const QString &command) { m_link.MyPutString(command.toLatin1() + '\r'); }
+void ModemDialer::send(const QString &command)
+{
+    m_link.MyPutString(command.toLatin1() + '\r');
+}
 
 void ModemDialer::sendInit()
 {
@@ -86,7 +92,8 @@ void ModemDialer::ModemTimerTimer()
             if (memo)
                 memo(QStringLiteral("InitString przyjęty"));
             GotOK = GotNoCarrier = GotBusy = GotNoDialTone = false;
-            send((m_settings.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) + m_settings.phoneNumber);
+            send((m_settings.pulse ? QStringLiteral("ATDP") : QStringLiteral("ATDT")) +
+                 m_settings.phoneNumber);
             m_link.clearReceiveBuffer();
             ModemState = 2;
         } else if (TryNumber >= InitSends) {
@@ -106,8 +113,7 @@ void ModemDialer::ModemTimerTimer()
             return;
         fail(GotBusy ? 120 : GotNoDialTone ? 121 : GotNoCarrier ? 122 : 123);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

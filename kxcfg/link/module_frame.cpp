@@ -43,7 +43,10 @@ std::array<quint16, 48> makePowers()
     return p;
 }
 
-char hexDigit(int v) { return "0123456789ABCDEF"[v & 0xF]; }
+char hexDigit(int v)
+{
+    return "0123456789ABCDEF"[v & 0xF];
+}
 
 int hexValue(char c)
 {

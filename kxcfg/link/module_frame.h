@@ -49,7 +49,10 @@ constexpr quint8 WriteFirmware = 0x14;
 
 // CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection, no final XOR.
 quint16 crc16Xmodem(const char *data, qsizetype size, quint16 crc = 0);
-inline quint16 crc16Xmodem(const QByteArray &bytes) { return crc16Xmodem(bytes.constData(), bytes.size()); }
+inline quint16 crc16Xmodem(const QByteArray &bytes)
+{
+    return crc16Xmodem(bytes.constData(), bytes.size());
+}
 // The CRC register after feeding `zeroBytes` zero bytes to it: lets the CRC of a slice be
 // taken from two running CRCs (the CRC is linear: crc(A+B) = crc(A) shifted by |B| ^ crc(B)).
 quint16 crc16XmodemShift(quint16 crc, qint64 zeroBytes);

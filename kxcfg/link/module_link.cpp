@@ -10,7 +10,10 @@ namespace kxcfg {
 
 namespace {
 
-QString crcText(quint16 crc) { return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper(); }
+QString crcText(quint16 crc)
+{
+    return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
@@ -18,7 +21,8 @@ ModuleLink::ModuleLink(QObject *parent) : QObject(parent)
 {
     m_assembler.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
     // What the link may carry back of the requests themselves (an echoing line) is no reply.
-    m_assembler.setIgnoredTypes({frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
+    m_assembler.setIgnoredTypes(
+        {frame::Read, frame::Write, frame::Command, frame::Password, frame::KeepAlive});
     m_assembler.setMaxDataLength(frame::MaxReplyDataSize);
 }
 
@@ -28,7 +32,10 @@ void ModuleLink::usePort(platform::Port *port)
     attach(port);
 }
 
-platform::Port *ModuleLink::port() const { return m_active; }
+platform::Port *ModuleLink::port() const
+{
+    return m_active;
+}
 
 void ModuleLink::attach(platform::Port *port)
 {
@@ -50,7 +57,10 @@ void ModuleLink::attach(platform::Port *port)
     });
 }
 
-bool ModuleLink::fromActive() const { return m_active && sender() == m_active; }
+bool ModuleLink::fromActive() const
+{
+    return m_active && sender() == m_active;
+}
 
 platform::Port *ModuleLink::portFor(Medium medium)
 {
@@ -100,9 +110,15 @@ void ModuleLink::close()
     m_active->close();
 }
 
-bool ModuleLink::isOpen() const { return m_active && m_active->isOpen(); }
+bool ModuleLink::isOpen() const
+{
+    return m_active && m_active->isOpen();
+}
 
-QString ModuleLink::errorString() const { return m_error; }
+QString ModuleLink::errorString() const
+{
+    return m_error;
+}
 
 void ModuleLink::setDtr(bool on)
 {
@@ -255,7 +271,8 @@ void ModuleLink::handOn()
     while (!m_queue.isEmpty()) {
         const ReceiveAssembler::Event e = m_queue.takeFirst();
         m_queuedBytes -= e.raw.size();
-        if (e.kind == ReceiveAssembler::Event::Kind::BadType || e.kind == ReceiveAssembler::Event::Kind::BadLength) {
+        if (e.kind == ReceiveAssembler::Event::Kind::BadType ||
+            e.kind == ReceiveAssembler::Event::Kind::BadLength) {
             emit headerDamaged(e.kind == ReceiveAssembler::Event::Kind::BadType);
             continue;
         }

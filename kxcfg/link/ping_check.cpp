@@ -7,11 +7,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kxcfg {
@@ -77,7 +77,10 @@ quint16 internetChecksum(const unsigned char *data, std::size_t size)
 }
 
 // The system's words for an error number (safe on any thread).
-QString systemError(int code) { return QString::fromStdString(std::error_code(code, std::generic_category()).message()); }
+QString systemError(int code)
+{
+    return QString::fromStdString(std::error_code(code, std::generic_category()).message());
+}
 
 EchoReply failed(const QString &why)
 {
@@ -123,8 +126,8 @@ IcmpSocketCalls IcmpSocketCalls::system()
     IcmpSocketCalls calls;
     calls.open = [](int type) { return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP); };
     calls.send = [](int fd, const QByteArray &packet, const sockaddr_in &to) {
-        return ::sendto(fd, packet.constData(), std::size_t(packet.size()), 0, reinterpret_cast<const sockaddr *>(&to),
-                        sizeof(to));
+        return ::sendto(fd, packet.constData(), std::size_t(packet.size()), 0,
+                        reinterpret_cast<const sockaddr *>(&to), sizeof(to));
     };
     calls.receive = [](int fd, unsigned char *buffer, std::size_t size, sockaddr_in *from) {
         socklen_t fromSize = sizeof(*from);
@@ -145,7 +148,8 @@ bool IcmpEchoProbe::socketPermitted(QString *why) const
     return false;
 }
 
-EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel)
+EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs,
+                              const std::atomic_bool &cancel)
 {
     sockaddr_in to{};
     if (!resolve(host, &to))
@@ -224,15 +228,16 @@ EchoReply IcmpEchoProbe::echo(const QString &host, int packetSize, int timeoutMs
 // ---------------------------------------------------------------------------------------------
 // The echo thread
 
-MakePING::MakePING(std::shared_ptr<EchoProbe> probe, const QString &host, std::shared_ptr<std::atomic_bool> cancel,
-                   QObject *parent)
+MakePING::MakePING(std::shared_ptr<EchoProbe> probe, const QString &host,
+                   std::shared_ptr<std::atomic_bool> cancel, QObject *parent)
     : QThread(parent), m_probe(std::move(probe)), m_host(host), m_cancel(std::move(cancel))
 {
 }
 
 void MakePING::run()
 {
-    const EchoReply reply = m_probe->echo(m_host, PingCheck::PacketSize, PingCheck::ReceiveTimeoutMs, *m_cancel);
+    const EchoReply reply =
+        m_probe->echo(m_host, PingCheck::PacketSize, PingCheck::ReceiveTimeoutMs, *m_cancel);
     emit replied(reply);
 }
 
@@ -240,11 +245,8 @@ void MakePING::run()
 // The run
 
 PingCheck::PingCheck(PingView &view, std::shared_ptr<EchoProbe> probe, QObject *parent)
-    : QObject(parent),
-      m_view(view),
-      m_probe(probe ? std::move(probe) : std::make_shared<IcmpEchoProbe>()),
-      m_cancel(std::make_shared<std::atomic_bool>(false)),
-      m_next(new platform::Timer(this))
+    : QObject(parent), m_view(view), m_probe(probe ? std::move(probe) : std::make_shared<IcmpEchoProbe>()),
+      m_cancel(std::make_shared<std::atomic_bool>(false)), m_next(new platform::Timer(this))
 {
     m_next->setSingleShot(true);
     connect(m_next, &platform::Timer::timeout, this, [this]() {
@@ -286,8 +288,9 @@ void PingCheck::launch()
     LastPing = platform::tickCount();
     auto *thread = new MakePING(m_probe, m_host, m_cancel, this);
     const quint64 run = m_run;
-    connect(thread, &MakePING::replied, this, [this, run](const EchoReply &r) { threadDone(run, r); },
-            Qt::QueuedConnection);
+    connect(
+        thread, &MakePING::replied, this, [this, run](const EchoReply &r) { threadDone(run, r); },
+        Qt::QueuedConnection);
     connect(thread, &QThread::finished, this, [this, thread]() {
         m_threads.erase(thread);
         thread->deleteLater();
@@ -348,9 +351,9 @@ void PingCheck::ICMPReply(const EchoReply &reply)
 
 QString PingCheck::replyLine(int lineNumber, const EchoReply &reply)
 {
-    return QStringLiteral("%1").arg(lineNumber, 4, 10, QLatin1Char('0')) + QStringLiteral(": ") + GetText(127) +
-           QLatin1Char(' ') + QString::number(reply.bytesReceived) + QLatin1Char(' ') + GetText(128) +
-           QLatin1Char(' ') + reply.fromAddress + QStringLiteral(": ") + GetText(129) +
+    return QStringLiteral("%1").arg(lineNumber, 4, 10, QLatin1Char('0')) + QStringLiteral(": ") +
+           GetText(127) + QLatin1Char(' ') + QString::number(reply.bytesReceived) + QLatin1Char(' ') +
+           GetText(128) + QLatin1Char(' ') + reply.fromAddress + QStringLiteral(": ") + GetText(129) +
            (reply.rttMs == 0 ? QStringLiteral("<1") : QStringLiteral("=") + QString::number(reply.rttMs)) +
            QStringLiteral(" ms");
 }
@@ -360,7 +363,10 @@ QString PingCheck::timeoutLine(int lineNumber)
     return QStringLiteral("%1: TIMEOUT").arg(lineNumber, 4, 10, QLatin1Char('0'));
 }
 
-int PingCheck::barPosition(int rttMs, int maximum) { return rttMs > maximum ? 0 : maximum - rttMs; }
+int PingCheck::barPosition(int rttMs, int maximum)
+{
+    return rttMs > maximum ? 0 : maximum - rttMs;
+}
 
 QColor PingCheck::barColour(int position, int maximum)
 {

@@ -36,7 +36,8 @@ class EchoProbe
 {
 public:
     virtual ~EchoProbe() = default;
-    virtual EchoReply echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel) = 0;
+    virtual EchoReply echo(const QString &host, int packetSize, int timeoutMs,
+                           const std::atomic_bool &cancel) = 0;
 };
 
 // The socket calls of an ICMP echo. Tests put a fake socket behind them, so that each case (no
@@ -65,7 +66,8 @@ class IcmpEchoProbe : public EchoProbe
 public:
     explicit IcmpEchoProbe(IcmpSocketCalls calls = IcmpSocketCalls::system());
 
-    EchoReply echo(const QString &host, int packetSize, int timeoutMs, const std::atomic_bool &cancel) override;
+    EchoReply echo(const QString &host, int packetSize, int timeoutMs,
+                   const std::atomic_bool &cancel) override;
     // Whether an ICMP socket can be had through these calls (why not, when it cannot).
     bool socketPermitted(QString *why = nullptr) const;
     // Whether this process may open such a socket (why not, when it may not).
@@ -160,7 +162,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     QString m_host;
     platform::Timer *m_next; // the pause before the next echo
-    quint64 m_run = 0; // bumps with every start: a reply of an earlier run is not this run's
+    quint64 m_run = 0;       // bumps with every start: a reply of an earlier run is not this run's
     bool m_active = false;
     std::set<MakePING *> m_threads;
 };

@@ -19,19 +19,19 @@ namespace kxcfg {
 // inside it). A start byte followed by a type that is not accepted, or by a length beyond the
 // longest frame there is, is a frame with a damaged header: it is reported and the scan goes
 // on the same way. Not damaged: a 0xAA after a 0xAA (an end byte before a start byte) and a
-// frame of an ignored type (an echo of what was sent), passed over in silence. Bytes after a complete frame are kept for the next one. Noise without a start byte
-// is dropped. Nothing held is ever longer than one frame (65542 bytes), and every byte is
-// looked at a bounded number of times: a running CRC makes the check of any candidate cheap.
-// What comes out does not depend on how the bytes were cut into pieces.
+// frame of an ignored type (an echo of what was sent), passed over in silence. Bytes after a complete frame
+// are kept for the next one. Noise without a start byte is dropped. Nothing held is ever longer than one
+// frame (65542 bytes), and every byte is looked at a bounded number of times: a running CRC makes the check
+// of any candidate cheap. What comes out does not depend on how the bytes were cut into pieces.
 class ReceiveAssembler
 {
 public:
     struct Event
     {
         enum class Kind {
-            Frame,    // a complete frame with a good CRC
-            CrcError, // a complete frame whose CRC does not match (one per damaged frame)
-            BadType,  // a start byte and a type no frame has (raw: the four header bytes)
+            Frame,     // a complete frame with a good CRC
+            CrcError,  // a complete frame whose CRC does not match (one per damaged frame)
+            BadType,   // a start byte and a type no frame has (raw: the four header bytes)
             BadLength, // an accepted type with a length beyond the longest frame (raw: the header)
         };
         Kind kind = Kind::Frame;

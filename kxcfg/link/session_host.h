@@ -19,11 +19,11 @@ public:
     virtual ~SessionHost() = default;
 
     // ----- read from the controls (at session start unless said otherwise)
-    virtual int interfaceIndex() const = 0;    // `rgInterface`'s item index (LinkInterface)
-    virtual int modeIndex() const = 0;         // `rgMode`'s item index (WorkMode)
-    virtual QString serialDevice() const = 0;  // `cbCOM`: the item's text or a typed device path
-    virtual QString moduleAddress() const = 0; // `edIP`
-    virtual QString configPort() const = 0;    // `edConfigPort`
+    virtual int interfaceIndex() const = 0;     // `rgInterface`'s item index (LinkInterface)
+    virtual int modeIndex() const = 0;          // `rgMode`'s item index (WorkMode)
+    virtual QString serialDevice() const = 0;   // `cbCOM`: the item's text or a typed device path
+    virtual QString moduleAddress() const = 0;  // `edIP`
+    virtual QString configPort() const = 0;     // `edConfigPort`
     virtual QString connectTimeout() const = 0; // `edTimeout` (ms)
     virtual QString configPassword() const = 0; // `edConfigPassword`
     virtual QString initString() const = 0;     // `edInitString`

@@ -20,9 +20,13 @@ enum class WorkMode {
 
 // The item index of a radio group as the enum (an index out of range stays as it is, so a
 // switch over the enum falls to its default).
-template <typename Enum>
-constexpr Enum fromItemIndex(int index) { return static_cast<Enum>(index); }
-template <typename Enum>
-constexpr int itemIndexOf(Enum value) { return static_cast<int>(value); }
+template <typename Enum> constexpr Enum fromItemIndex(int index)
+{
+    return static_cast<Enum>(index);
+}
+template <typename Enum> constexpr int itemIndexOf(Enum value)
+{
+    return static_cast<int>(value);
+}
 
 } // namespace kxcfg

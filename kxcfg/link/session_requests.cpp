@@ -45,34 +45,24 @@ std::optional<ModuleRequest> requestForState(int s, const RequestContents &c)
         return ModuleRequest{frame::Write, QByteArray(1, char(block)) + c.blockContents, programming};
 
     switch (s) {
-    case state::KeepAlive:
-        return ModuleRequest{frame::KeepAlive, {}, plain};
-    case state::SaveAndRestart:
-        return command(command::SaveAndRestart, QStringLiteral("Save & Restart >"));
-    case state::EndConfig:
-        return command(command::EndConfig, QStringLiteral("Disconnect >"));
-    case state::ReadDateTime:
-        return command(command::DateTime, plain);
-    case state::SetDateTime:
-        return command(command::DateTime, programming, c.dateTime);
-    case state::SignalQuality:
-        return command(command::SignalQuality, QStringLiteral("Pobieranie CSQ >"));
+    case state::KeepAlive: return ModuleRequest{frame::KeepAlive, {}, plain};
+    case state::SaveAndRestart: return command(command::SaveAndRestart, QStringLiteral("Save & Restart >"));
+    case state::EndConfig: return command(command::EndConfig, QStringLiteral("Disconnect >"));
+    case state::ReadDateTime: return command(command::DateTime, plain);
+    case state::SetDateTime: return command(command::DateTime, programming, c.dateTime);
+    case state::SignalQuality: return command(command::SignalQuality, QStringLiteral("Pobieranie CSQ >"));
     case state::OpenMeterChannel:
         return command(command::MeterChannel, QStringLiteral("Transparent dla PORT >"));
-    case state::Restart:
-        return command(command::Restart, QStringLiteral("Restart >"));
-    case state::EraseFirmware:
-        return command(command::EraseFirmware, QStringLiteral("ERASEFIRMWARE >"));
+    case state::Restart: return command(command::Restart, QStringLiteral("Restart >"));
+    case state::EraseFirmware: return command(command::EraseFirmware, QStringLiteral("ERASEFIRMWARE >"));
     case state::WriteFirmware: {
         QByteArray args(4, '\0');
         for (int i = 0; i < 4; ++i)
             args[i] = char((c.firmwareAddress >> (24 - 8 * i)) & 0xFF);
         return command(command::WriteFirmware, QStringLiteral("WRITEFIRMWARE >"), args + c.firmwarePiece);
     }
-    case state::BaseStations:
-        return command(command::BaseStations, QStringLiteral("GETBTSINFO >"));
-    default:
-        return std::nullopt;
+    case state::BaseStations: return command(command::BaseStations, QStringLiteral("GETBTSINFO >"));
+    default: return std::nullopt;
     }
 }
 

@@ -44,8 +44,8 @@ struct ModuleRequest
 // What the requests that carry contents are built from.
 struct RequestContents
 {
-    QByteArray blockContents;   // a write: the block's contents without its number
-    QByteArray dateTime;        // setting the clock: day, month, year - 2000, hour, minute, second
+    QByteArray blockContents;    // a write: the block's contents without its number
+    QByteArray dateTime;         // setting the clock: day, month, year - 2000, hour, minute, second
     quint32 firmwareAddress = 0; // a firmware piece: its address and bytes
     QByteArray firmwarePiece;
 };

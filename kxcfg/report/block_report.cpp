@@ -37,14 +37,21 @@ constexpr int FirmwareWithoutNtp = 1000;
 
 const QString DateTimePattern = QStringLiteral("dd-mm-yyyy hh:nn:ss");
 
-QString onOff(bool on) { return GetText(on ? TextActive : TextInactive); }
+QString onOff(bool on)
+{
+    return GetText(on ? TextActive : TextInactive);
+}
 
-QString hourMinute(qint64 hour, qint64 minute) { return shownNumber(hour, 2) + QLatin1Char(':') + shownNumber(minute, 2); }
+QString hourMinute(qint64 hour, qint64 minute)
+{
+    return shownNumber(hour, 2) + QLatin1Char(':') + shownNumber(minute, 2);
+}
 
 void reportWindowAndRestart(const CsdWindowAndRestart &c, int workMode, ReportValues &params)
 {
     const bool window = workMode == CsdWindowMode;
-    params.set(report::CsdWindowStart, window ? hourMinute(c.startHour, c.startMinute) : GetText(TextInactive));
+    params.set(report::CsdWindowStart,
+               window ? hourMinute(c.startHour, c.startMinute) : GetText(TextInactive));
     params.set(report::CsdWindowEnd, window ? hourMinute(c.endHour, c.endMinute) : GetText(TextInactive));
     params.set(report::Restart, onOff(c.restart));
     params.set(report::RestartTime, hourMinute(c.restartHour, c.restartMinute));
@@ -55,8 +62,8 @@ QString portSummary(const PortSetting &p)
 {
     if (!p.on)
         return GetText(TextInactive);
-    QString s = GetText(TextTcpPort) + QStringLiteral(": ") + shownNumber(p.tcpPort, 2) + QStringLiteral(", ") +
-                GetText(TextActive) + QStringLiteral(", ");
+    QString s = GetText(TextTcpPort) + QStringLiteral(": ") + shownNumber(p.tcpPort, 2) +
+                QStringLiteral(", ") + GetText(TextActive) + QStringLiteral(", ");
     if (p.frame >= 0 && p.frame < int(PortFrames.size()))
         s += QLatin1String(PortFrames[std::size_t(p.frame)]) + QStringLiteral(", ");
     const QString rate = rateOfSpeedCode(p.speedCode);
@@ -82,7 +89,8 @@ void reportBlock01(const Block01 &v, const QDateTime &now, ReportValues &params)
     params.set(report::ApnPassword, fittedText(v.apnPassword, 20));
     // The reserve address is reported only while the network control is on.
     params.set(report::PingAddress, v.ping ? v.pingAddress : GetText(TextInactive));
-    params.set(report::ReservePingAddress, v.ping && v.reservePing ? v.reservePingAddress : GetText(TextInactive));
+    params.set(report::ReservePingAddress,
+               v.ping && v.reservePing ? v.reservePingAddress : GetText(TextInactive));
     params.set(report::PingTimeout, shownNumber(v.pingTimeout, 4));
     params.set(report::PingTries, shownNumber(v.pingTries));
     params.set(report::PingInterval, shownNumber(v.pingInterval, 2));
@@ -99,12 +107,14 @@ void reportBlock02(const Block02Roru &v, int workMode, ReportValues &params)
     params.set(report::TimeSyncInterval, shownNumber(v.timeSyncInterval));
     params.set(report::PulseLength, v.pulses ? shownNumber(v.pulseLength) : GetText(TextInactive));
     params.set(report::PulsePolarity, GetText(v.pulsePositive ? TextPulsePositive : TextPulseNegative));
-    params.set(report::PulseSchedule, v.pulseInterval == 0
-                                          ? GetText(TextOnceADay) + QStringLiteral(": ") + shownNumber(v.pulseHour, 2)
-                                          : GetText(TextInIntervals) + QStringLiteral(": ") + shownNumber(v.pulseInterval) +
-                                                QStringLiteral(" min."));
+    params.set(report::PulseSchedule,
+               v.pulseInterval == 0
+                   ? GetText(TextOnceADay) + QStringLiteral(": ") + shownNumber(v.pulseHour, 2)
+                   : GetText(TextInIntervals) + QStringLiteral(": ") + shownNumber(v.pulseInterval) +
+                         QStringLiteral(" min."));
     reportWindowAndRestart(v.window, workMode, params);
-    params.set(report::TimeSource, v.timeServer ? GetText(v.ntp ? TextNtpServer : TextHttpServer) : GetText(TextInactive));
+    params.set(report::TimeSource,
+               v.timeServer ? GetText(v.ntp ? TextNtpServer : TextHttpServer) : GetText(TextInactive));
     params.set(report::Restart2, onOff(v.restart2));
     params.set(report::Restart2Time, hourMinute(v.restart2Hour, v.restart2Minute));
     params.set(report::PhonePrefix, fittedText(v.prefix, 6));
@@ -113,7 +123,8 @@ void reportBlock02(const Block02Roru &v, int workMode, ReportValues &params)
         if (c.allowed)
             allowed << fittedText(c.number, 16);
     }
-    params.set(report::RestartPhones, allowed.isEmpty() ? GetText(TextInactive) : allowed.join(QStringLiteral(", ")));
+    params.set(report::RestartPhones,
+               allowed.isEmpty() ? GetText(TextInactive) : allowed.join(QStringLiteral(", ")));
 }
 
 void reportBlock02(const Block02Compact &v, int workMode, int firmware, ReportValues &params)
@@ -125,9 +136,9 @@ void reportBlock02(const Block02Compact &v, int workMode, int firmware, ReportVa
     params.set(report::TimeSyncInterval, shownNumber(v.timeSyncInterval));
     params.set(report::TimeSource, GetText(meter ? TextMeter : ntp ? TextNtpServer : TextHttpServer));
     const bool setClock = v.setMeterClock.value_or(false);
-    params.set(report::MeterClockSetting, !setClock || meter
-                                              ? GetText(TextInactive)
-                                              : GetText(TextActive) + QStringLiteral(": ") + shownNumber(v.meterClockHour, 2));
+    params.set(report::MeterClockSetting, !setClock || meter ? GetText(TextInactive)
+                                                             : GetText(TextActive) + QStringLiteral(": ") +
+                                                                   shownNumber(v.meterClockHour, 2));
     reportWindowAndRestart(v.window, workMode, params);
 }
 
@@ -173,21 +184,15 @@ void reportConfigBlock(int block, const ConfigBlocks &values, const DeviceInfo &
     if (!hasConfigBlock(block, device))
         return;
     switch (block) {
-    case 1:
-        reportBlock01(values.b01, now, params);
-        break;
+    case 1: reportBlock01(values.b01, now, params); break;
     case 2:
         if (blockLayoutOf(device) == BlockLayout::Roru)
             reportBlock02(values.b02Roru, values.b01.workMode, params);
         else
             reportBlock02(values.b02Compact, values.b01.workMode, device.Firmware, params);
         break;
-    case 3:
-        reportBlock03(values.b03, device, params);
-        break;
-    default:
-        reportBlock04(values.b04, params);
-        break;
+    case 3: reportBlock03(values.b03, device, params); break;
+    default: reportBlock04(values.b04, params); break;
     }
 }
 

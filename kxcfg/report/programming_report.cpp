@@ -1,9 +1,9 @@
 #include "programming_report.h"
 
 #include "kxcfg/blocks/device_info.h"
+#include "kxcfg/blocks/text_table.h"
 #include "report_values.h"
 #include "schedule_report.h"
-#include "kxcfg/blocks/text_table.h"
 
 #include "platform/base_folder.h"
 #include "platform/delphi_format.h"
@@ -29,10 +29,7 @@ namespace {
 class LayoutBuilder
 {
 public:
-    explicit LayoutBuilder(const ReportValues &params)
-        : m_params(params)
-    {
-    }
+    explicit LayoutBuilder(const ReportValues &params) : m_params(params) {}
 
     void title(int text) { add(ReportLine::Kind::Title, value(text), {}); }
     void heading(const QString &text) { add(ReportLine::Kind::Heading, text, {}); }
@@ -50,7 +47,10 @@ public:
     QList<ReportLine> lines;
 
 private:
-    QString value(int number) const { return ReportGetValue(QString::number(number), m_params).value_or(QString()); }
+    QString value(int number) const
+    {
+        return ReportGetValue(QString::number(number), m_params).value_or(QString());
+    }
     static QString labelText(QString label)
     {
         label = label.trimmed();
@@ -58,7 +58,10 @@ private:
             label += QLatin1Char(':');
         return label;
     }
-    void add(ReportLine::Kind kind, const QString &label, const QString &value) { lines.append({kind, label, value}); }
+    void add(ReportLine::Kind kind, const QString &label, const QString &value)
+    {
+        lines.append({kind, label, value});
+    }
 
     const ReportValues &m_params;
 };
@@ -179,12 +182,9 @@ QFont reportFont(int pixelSize, bool bold)
 QFont fontOf(ReportLine::Kind kind)
 {
     switch (kind) {
-    case ReportLine::Kind::Title:
-        return reportFont(16, true);
-    case ReportLine::Kind::Heading:
-        return reportFont(11, true);
-    case ReportLine::Kind::Row:
-        break;
+    case ReportLine::Kind::Title: return reportFont(16, true);
+    case ReportLine::Kind::Heading: return reportFont(11, true);
+    case ReportLine::Kind::Row: break;
     }
     return reportFont(9, false);
 }
@@ -198,8 +198,14 @@ struct Placed
     qreal height;
 };
 
-qreal contentWidth() { return PageSize.width() - 2 * Margin; }
-QRectF labelRect(qreal top, qreal height) { return {Margin, top, contentWidth() * LabelShare - 8, height}; }
+qreal contentWidth()
+{
+    return PageSize.width() - 2 * Margin;
+}
+QRectF labelRect(qreal top, qreal height)
+{
+    return {Margin, top, contentWidth() * LabelShare - 8, height};
+}
 QRectF valueRect(qreal top, qreal height)
 {
     const qreal left = Margin + contentWidth() * LabelShare;
@@ -208,23 +214,27 @@ QRectF valueRect(qreal top, qreal height)
 
 qreal textHeight(const QFont &font, qreal width, const QString &text)
 {
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), TextFlags, text.isEmpty() ? QStringLiteral(" ") : text).height();
+    return QFontMetricsF(font)
+        .boundingRect(QRectF(0, 0, width, 1e6), TextFlags, text.isEmpty() ? QStringLiteral(" ") : text)
+        .height();
 }
 
-qreal spaceBefore(const ReportLine &line) { return line.kind == ReportLine::Kind::Heading ? 10 : 0; }
+qreal spaceBefore(const ReportLine &line)
+{
+    return line.kind == ReportLine::Kind::Heading ? 10 : 0;
+}
 
 qreal heightOf(const ReportLine &line)
 {
     const QFont font = fontOf(line.kind);
     switch (line.kind) {
-    case ReportLine::Kind::Title:
-        return textHeight(font, contentWidth(), line.label) + 12;
-    case ReportLine::Kind::Heading:
-        return textHeight(font, contentWidth(), line.label) + 5;
-    case ReportLine::Kind::Row:
-        break;
+    case ReportLine::Kind::Title: return textHeight(font, contentWidth(), line.label) + 12;
+    case ReportLine::Kind::Heading: return textHeight(font, contentWidth(), line.label) + 5;
+    case ReportLine::Kind::Row: break;
     }
-    return qMax(textHeight(font, labelRect(0, 0).width(), line.label), textHeight(font, valueRect(0, 0).width(), line.value)) + 3;
+    return qMax(textHeight(font, labelRect(0, 0).width(), line.label),
+                textHeight(font, valueRect(0, 0).width(), line.value)) +
+           3;
 }
 
 // The lines of each page, with their places. A heading begins a new page when its group (it and
@@ -270,8 +280,8 @@ void paintPage(QPainter &p, const QList<Placed> &page, int number, int count)
         p.setFont(fontOf(line.kind));
         switch (line.kind) {
         case ReportLine::Kind::Title:
-            p.drawText(QRectF(Margin, placed.top, contentWidth(), placed.height), TextFlags | Qt::AlignHCenter,
-                       line.label);
+            p.drawText(QRectF(Margin, placed.top, contentWidth(), placed.height),
+                       TextFlags | Qt::AlignHCenter, line.label);
             break;
         case ReportLine::Kind::Heading: {
             p.drawText(QRectF(Margin, placed.top, contentWidth(), placed.height), TextFlags, line.label);
@@ -288,8 +298,8 @@ void paintPage(QPainter &p, const QList<Placed> &page, int number, int count)
         }
     }
     p.setFont(reportFont(8, false));
-    p.drawText(QRectF(Margin, PageSize.height() - Margin, contentWidth(), FooterHeight), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("%1 / %2").arg(number).arg(count));
+    p.drawText(QRectF(Margin, PageSize.height() - Margin, contentWidth(), FooterHeight),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 / %2").arg(number).arg(count));
 }
 
 // Logical coordinates in points over the whole page, whatever the device's resolution.
@@ -303,12 +313,13 @@ void usePoints(QPainter &p, const QRect &device)
 QByteArray xmpMetadata(const QString &title)
 {
     const auto escaped = [](const QString &s) { return s.toHtmlEscaped().toUtf8(); };
-    return QByteArray("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-                      " xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-                      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">") +
+    return QByteArray(
+               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+               " xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">") +
            escaped(title) +
            "</rdf:li></rdf:Alt></dc:title>\n"
            "<dc:creator><rdf:Seq><rdf:li>Mervane</rdf:li></rdf:Seq></dc:creator>\n"
@@ -336,8 +347,9 @@ bool isSecretReportValue(int index)
         return true;
     // The FTP password of each schedule entry.
     using namespace schedule_report;
-    return index >= schedule_report::index(1, FtpPass) && index <= schedule_report::index(EntryCount, FtpPass)
-           && (index - schedule_report::index(1, FtpPass)) % ValuesPerEntry == 0;
+    return index >= schedule_report::index(1, FtpPass) &&
+           index <= schedule_report::index(EntryCount, FtpPass) &&
+           (index - schedule_report::index(1, FtpPass)) % ValuesPerEntry == 0;
 }
 
 QString maskedSecret(const QString &value)
@@ -388,11 +400,14 @@ std::optional<QString> reportFolder(const DeviceInfo &device)
 
 QString reportFileName(const QDateTime &madeAt, const QString &deviceNumber)
 {
-    return platform::formatDateTime(QStringLiteral("yyyymmddhhnnss"), madeAt) + QLatin1Char('_') + deviceNumber +
-           QStringLiteral(".pdf");
+    return platform::formatDateTime(QStringLiteral("yyyymmddhhnnss"), madeAt) + QLatin1Char('_') +
+           deviceNumber + QStringLiteral(".pdf");
 }
 
-int reportPageCount(const ReportLayout &layout) { return static_cast<int>(paginate(layout).size()); }
+int reportPageCount(const ReportLayout &layout)
+{
+    return static_cast<int>(paginate(layout).size());
+}
 
 QByteArray renderReportPdf(const ReportLayout &layout)
 {
@@ -434,8 +449,8 @@ QImage renderReportPage(const ReportLayout &layout, int page, int dotsPerInch)
     return image;
 }
 
-std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const ReportValues &params, bool wanted,
-                                             QString *error)
+std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const ReportValues &params,
+                                             bool wanted, QString *error)
 {
     if (error)
         error->clear();

@@ -62,7 +62,7 @@ int reportPageCount(const ReportLayout &layout);
 // The report step after a configuration has been written: the device's folder is made (also when
 // no report is wanted) and, when `wanted`, the report is written into it. Returns the file
 // written; on a failure, nothing, with the reason in `error` (empty when nothing was to be made).
-std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const ReportValues &params, bool wanted,
-                                             QString *error);
+std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const ReportValues &params,
+                                             bool wanted, QString *error);
 
 } // namespace kxcfg

@@ -9,7 +9,8 @@ namespace kxcfg {
 
 using namespace schedule_report;
 
-void fillScheduleReport(ReportValues &params, int n, const ScheduleEntry &e, const QString &templateName, int dni)
+void fillScheduleReport(ReportValues &params, int n, const ScheduleEntry &e, const QString &templateName,
+                        int dni)
 {
     const auto set = [&params, n](Value v, const QString &text) { params.set(index(n, v), text); };
     const auto yesNo = [](bool on) { return GetText(on ? TextYes : TextNo); };
@@ -26,9 +27,9 @@ void fillScheduleReport(ReportValues &params, int n, const ScheduleEntry &e, con
     set(FtpPass, e.ftpPass.trimmed());
 
     const QString name = templateName.trimmed();
-    params.set(templateIndex(n), name.isEmpty() || dni < 0
-                                     ? name
-                                     : name + QLatin1Char(' ') + QString::number(dni) + QLatin1Char(' ') + GetText(TextDays));
+    params.set(templateIndex(n), name.isEmpty() || dni < 0 ? name
+                                                           : name + QLatin1Char(' ') + QString::number(dni) +
+                                                                 QLatin1Char(' ') + GetText(TextDays));
 }
 
 } // namespace kxcfg

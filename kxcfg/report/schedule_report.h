@@ -40,15 +40,23 @@ constexpr int TextNo = 230;       // "Nie"
 constexpr int TextDays = 231;     // "dni"
 
 // The index of value `v` of entry n (1..8).
-constexpr int index(int n, Value v) { return FirstEntryValue + ValuesPerEntry * (n - 1) + v; }
-constexpr int templateIndex(int n) { return TemplateBefore + n; }
+constexpr int index(int n, Value v)
+{
+    return FirstEntryValue + ValuesPerEntry * (n - 1) + v;
+}
+constexpr int templateIndex(int n)
+{
+    return TemplateBefore + n;
+}
 
-static_assert(index(EntryCount, FtpPass) == TemplateBefore, "the entries' values end where the template names start");
+static_assert(index(EntryCount, FtpPass) == TemplateBefore,
+              "the entries' values end where the template names start");
 
 } // namespace schedule_report
 
 // Fills the report values of entry n (1..8) from its value, the name of the template chosen for
 // it (empty: none) and the days of profile chosen with it (-1: none).
-void fillScheduleReport(ReportValues &params, int n, const ScheduleEntry &entry, const QString &templateName, int dni);
+void fillScheduleReport(ReportValues &params, int n, const ScheduleEntry &entry, const QString &templateName,
+                        int dni);
 
 } // namespace kxcfg

@@ -25,20 +25,26 @@ constexpr int TextClockRead = 118;
 
 } // namespace
 
-FormBlockCodecs::FormBlockCodecs(TfrmGPRS1 &form, FormRules &rules, const DeviceInfo &device, ReportValues &params)
-    : m_form(form)
-    , m_rules(rules)
-    , m_device(device)
-    , m_params(params)
-    , m_mapping(form, rules, device)
+FormBlockCodecs::FormBlockCodecs(TfrmGPRS1 &form, FormRules &rules, const DeviceInfo &device,
+                                 ReportValues &params)
+    : m_form(form), m_rules(rules), m_device(device), m_params(params), m_mapping(form, rules, device)
 {
 }
 
-bool FormBlockCodecs::anyKind() const { return m_device.IsKXms || m_device.IsKX13 || m_device.IsKXqm; }
+bool FormBlockCodecs::anyKind() const
+{
+    return m_device.IsKXms || m_device.IsKX13 || m_device.IsKXqm;
+}
 
-QString FormBlockCodecs::text(int number) const { return GetText(number); }
+QString FormBlockCodecs::text(int number) const
+{
+    return GetText(number);
+}
 
-void FormBlockCodecs::rememberDefaults(const QList<QWidget *> &keep) { m_defaults.remember(m_form.gbCfg, keep); }
+void FormBlockCodecs::rememberDefaults(const QList<QWidget *> &keep)
+{
+    m_defaults.remember(m_form.gbCfg, keep);
+}
 
 void FormBlockCodecs::resetForSession()
 {
@@ -91,11 +97,20 @@ QByteArray FormBlockCodecs::encode(int block, ReportValues &params, QList<FieldP
     return {};
 }
 
-QByteArray FormBlockCodecs::encodeBlock(int block) { return encode(block, m_params, nullptr); }
+QByteArray FormBlockCodecs::encodeBlock(int block)
+{
+    return encode(block, m_params, nullptr);
+}
 
-void FormBlockCodecs::decodeDateTime(const QByteArray &data) { DecodeDateTime0B(data); }
+void FormBlockCodecs::decodeDateTime(const QByteArray &data)
+{
+    DecodeDateTime0B(data);
+}
 
-QByteArray FormBlockCodecs::encodeDateTime() { return EncodeDateTime0B(); }
+QByteArray FormBlockCodecs::encodeDateTime()
+{
+    return EncodeDateTime0B();
+}
 
 void FormBlockCodecs::DecodeDateTime0B(const QByteArray &data)
 {
@@ -122,9 +137,15 @@ QByteArray FormBlockCodecs::EncodeDateTime0B()
     return encodeModuleClock(clock);
 }
 
-void FormBlockCodecs::decodeSignalQuality(const QByteArray &data) { m_form.DecodeCSQ(data); }
+void FormBlockCodecs::decodeSignalQuality(const QByteArray &data)
+{
+    m_form.DecodeCSQ(data);
+}
 
-void FormBlockCodecs::decodeBaseStations(const QByteArray &data) { m_form.DecodeBTS(data); }
+void FormBlockCodecs::decodeBaseStations(const QByteArray &data)
+{
+    m_form.DecodeBTS(data);
+}
 
 QList<int> FormBlockCodecs::blocksToWrite() const
 {

@@ -31,7 +31,9 @@ MappedField text(QString &m, QLineEdit *e)
 // A number edit, shown with at least `digits` digits; a text that is not a number is taken as -1.
 MappedField number(qint64 &m, QLineEdit *e, int digits)
 {
-    return {&m, {e}, [&m, e, digits] { e->setText(shownNumber(m, digits)); },
+    return {&m,
+            {e},
+            [&m, e, digits] { e->setText(shownNumber(m, digits)); },
             [&m, e] { m = decimalValue(e->text()).value_or(-1); }};
 }
 
@@ -43,7 +45,8 @@ MappedField flag(bool &m, QCheckBox *b)
 // An item of a radio group; a value that names no item leaves the selection as it is.
 MappedField item(int &m, platform::RadioGroup *g)
 {
-    return {&m, {g},
+    return {&m,
+            {g},
             [&m, g] {
                 if (m >= 0 && m < g->count())
                     g->setItemIndex(m);
@@ -58,10 +61,10 @@ MappedField secondItem(bool &m, platform::RadioGroup *g)
 }
 
 // Days as the bits of a mask, one item of a check list each.
-template <class Mask>
-MappedField days(Mask &m, CheckListBox *list, int count)
+template <class Mask> MappedField days(Mask &m, CheckListBox *list, int count)
 {
-    return {&m, {list},
+    return {&m,
+            {list},
             [&m, list, count] {
                 for (int i = 0; i < count; ++i)
                     list->setChecked(i, m & (Mask(1) << i));
@@ -79,9 +82,7 @@ MappedField days(Mask &m, CheckListBox *list, int count)
 } // namespace
 
 BlockFormMapping::BlockFormMapping(TfrmGPRS1 &form, FormRules &rules, const DeviceInfo &device)
-    : m_form(form)
-    , m_rules(rules)
-    , m_device(device)
+    : m_form(form), m_rules(rules), m_device(device)
 {
 }
 
@@ -112,9 +113,12 @@ QList<MappedField> BlockFormMapping::windowFields(CsdWindowAndRestart &c) const
 {
     TfrmGPRS1 &f = m_form;
     return {
-        number(c.startHour, f.edStartCSDHour, 2),     number(c.startMinute, f.edStartCSDMinute, 2),
-        number(c.endHour, f.edEndCSDHour, 2),         number(c.endMinute, f.edEndCSDMinute, 2),
-        flag(c.restart, f.cbMakeRestart),             number(c.restartHour, f.edRestartHour, 2),
+        number(c.startHour, f.edStartCSDHour, 2),
+        number(c.startMinute, f.edStartCSDMinute, 2),
+        number(c.endHour, f.edEndCSDHour, 2),
+        number(c.endMinute, f.edEndCSDMinute, 2),
+        flag(c.restart, f.cbMakeRestart),
+        number(c.restartHour, f.edRestartHour, 2),
         number(c.restartMinute, f.edRestartMinute, 2),
     };
 }
@@ -124,18 +128,20 @@ QList<MappedField> BlockFormMapping::fields02(Block02Roru &v, bool withRestartNu
     TfrmGPRS1 &f = m_form;
     // The repeat interval: 0 is once a day; other values select their item of the list, which
     // may have none for them.
-    const MappedField interval{&v.pulseInterval,
-                               {f.edPulseRepeatInterval, f.rgPulseMode},
-                               [&v, &f] {
-                                   f.rgPulseMode->setItemIndex(v.pulseInterval == 0 ? 0 : 1);
-                                   f.edPulseRepeatInterval->setCurrentIndex(
-                                       v.pulseInterval == 0 ? 0 : f.edPulseRepeatInterval->findText(QString::number(v.pulseInterval)));
-                               },
-                               [&v, &f] {
-                                   v.pulseInterval = f.rgPulseMode->itemIndex() == 0
-                                       ? 0
-                                       : decimalValue(f.edPulseRepeatInterval->currentText()).value_or(-1);
-                               }};
+    const MappedField interval{
+        &v.pulseInterval,
+        {f.edPulseRepeatInterval, f.rgPulseMode},
+        [&v, &f] {
+            f.rgPulseMode->setItemIndex(v.pulseInterval == 0 ? 0 : 1);
+            f.edPulseRepeatInterval->setCurrentIndex(
+                v.pulseInterval == 0 ? 0
+                                     : f.edPulseRepeatInterval->findText(QString::number(v.pulseInterval)));
+        },
+        [&v, &f] {
+            v.pulseInterval = f.rgPulseMode->itemIndex() == 0
+                                  ? 0
+                                  : decimalValue(f.edPulseRepeatInterval->currentText()).value_or(-1);
+        }};
     QList<MappedField> out = {
         flag(v.timeServer, f.cbGetTime),
         text(v.timeServerAddress, f.edGetTimeIP),
@@ -154,7 +160,9 @@ QList<MappedField> BlockFormMapping::fields02(Block02Roru &v, bool withRestartNu
     out << flag(v.restart2, f.cbMakeRestart2) << number(v.restart2Hour, f.edRestartHour2, 2)
         << number(v.restart2Minute, f.edRestartMinute2, 2) << text(v.prefix, f.edPrefix);
     const std::array<std::pair<QCheckBox *, QLineEdit *>, 3> clips = {
-        {{f.cbAllowRestart1, f.edRestartPhone1}, {f.cbAllowRestart2, f.edRestartPhone2}, {f.cbAllowRestart3, f.edRestartPhone3}}};
+        {{f.cbAllowRestart1, f.edRestartPhone1},
+         {f.cbAllowRestart2, f.edRestartPhone2},
+         {f.cbAllowRestart3, f.edRestartPhone3}}};
     for (std::size_t i = 0; i < clips.size(); ++i)
         out << text(v.clips[i].number, clips[i].second) << flag(v.clips[i].allowed, clips[i].first);
     return out;
@@ -194,14 +202,17 @@ QList<MappedField> BlockFormMapping::portFields(PortSetting &p, int port) const
     const MappedField speedField{&p.speedCode,
                                  {speed},
                                  [&p, speed, port, &device] {
-                                     const std::optional<QString> rate = shownRateOfSpeedCode(p.speedCode, port, device);
+                                     const std::optional<QString> rate =
+                                         shownRateOfSpeedCode(p.speedCode, port, device);
                                      speed->setCurrentIndex(rate ? speed->findText(*rate) : -1);
                                  },
                                  [&p, speed] {
                                      if (speed->currentIndex() >= 0)
                                          p.speedCode = speedCodeOfRate(speed->currentText());
                                  }};
-    const MappedField frameField{&p.frame, {frame}, [&p, frame] { frame->setCurrentIndex(p.frame); },
+    const MappedField frameField{&p.frame,
+                                 {frame},
+                                 [&p, frame] { frame->setCurrentIndex(p.frame); },
                                  [&p, frame] { p.frame = frame->currentIndex(); }};
     return {
         number(p.tcpPort, one ? f.edTCPPortNr1 : f.edTCPPortNr2, 2),
@@ -241,14 +252,10 @@ QList<MappedField> BlockFormMapping::fields(int block, ConfigBlocks &values) con
         return {};
     const bool roru = blockLayoutOf(m_device) == BlockLayout::Roru;
     switch (block) {
-    case 1:
-        return fields01(values.b01);
-    case 2:
-        return roru ? fields02(values.b02Roru, true) : fields02(values.b02Compact);
-    case 3:
-        return fields03(values.b03);
-    default:
-        return fields04(values.b04);
+    case 1: return fields01(values.b01);
+    case 2: return roru ? fields02(values.b02Roru, true) : fields02(values.b02Compact);
+    case 3: return fields03(values.b03);
+    default: return fields04(values.b04);
     }
 }
 
@@ -362,8 +369,7 @@ void BlockFormMapping::runRules(int block, const ConfigBlocks &values)
         }
         r.rgTrybClick();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -17,7 +17,6 @@ class QWidget;
 
 namespace kxcfg {
 
-
 // The values of a group of controls at one moment (texts, ticks, selections), to be put back
 // later: the configuration controls start every session as the window first showed them.
 class ControlDefaults
@@ -29,8 +28,7 @@ public:
     void restore(const std::function<void(QCheckBox *, bool)> &setBox) const;
 
 private:
-    template <class W, class V>
-    struct Saved
+    template <class W, class V> struct Saved
     {
         QPointer<W> control;
         V value;

@@ -30,7 +30,10 @@ void setChecked(QAbstractButton *b, bool checked)
         b->setChecked(checked);
 }
 
-bool placedByHand(const QWidget *w) { return w->parentWidget() && !w->parentWidget()->layout(); }
+bool placedByHand(const QWidget *w)
+{
+    return w->parentWidget() && !w->parentWidget()->layout();
+}
 
 void moveTop(QWidget *w, int top)
 {
@@ -64,7 +67,8 @@ void placePacketRow(const DeviceInfoControls &c, int height)
         row->resize(row->width(), height);
     if (row->layout())
         return;
-    for (QWidget *w : {static_cast<QWidget *>(c.edPacketSizeNr1), static_cast<QWidget *>(c.edPacketTimeoutNr1)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(c.edPacketSizeNr1), static_cast<QWidget *>(c.edPacketTimeoutNr1)}) {
         if (w)
             w->move(w->x(), (row->height() - 21) / 2);
     }
@@ -118,8 +122,7 @@ void applyDeviceInfo(const DeviceInfoControls &c, const DeviceInfo &info)
         setChecked(c.cbSetDT, true);
         break;
     }
-    case DeviceInfo::Layout::Unchanged:
-        break;
+    case DeviceInfo::Layout::Unchanged: break;
     }
 
     // Modules of the 1602 kind work only in "GPRS - praca ciągła"; the others offer all modes.

@@ -45,8 +45,8 @@ struct DeviceInfoControls
     QWidget *gbTimeGet = nullptr;
     QWidget *rgTimeGet = nullptr;
     QWidget *gbCLIPRestart = nullptr;
-    QWidget *rgTryb = nullptr;                // the work modes: its radio buttons
-    std::array<QWidget *, 8> rbCLO = {};      // rbS1CLO .. rbS8CLO
+    QWidget *rgTryb = nullptr;           // the work modes: its radio buttons
+    std::array<QWidget *, 8> rbCLO = {}; // rbS1CLO .. rbS8CLO
 };
 
 // Shows what block 00 said on the main window: the text in `memDevInfo` (and `gbDeviceInfo`

@@ -1,9 +1,9 @@
 #include "diagnostics.h"
 
-#include "kxcfg/link/config_session.h"
-#include "kxcfg/widgets/gradient_bar.h"
-#include "kxcfg/link/session_requests.h"
 #include "kxcfg/blocks/signal_decoding.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/session_requests.h"
+#include "kxcfg/widgets/gradient_bar.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
 #include "tfrm_gprs1.h"
 
@@ -43,7 +43,10 @@ Diagnostics::Diagnostics(TfrmGPRS1 &form, ConfigSession &session, std::shared_pt
 
 Diagnostics::~Diagnostics() = default;
 
-bool Diagnostics::sessionReady() const { return m_session.isRunning() && m_session.fullyConnected(); }
+bool Diagnostics::sessionReady() const
+{
+    return m_session.isRunning() && m_session.fullyConnected();
+}
 
 void Diagnostics::btnGetSignalClick()
 {
@@ -149,9 +152,15 @@ int Diagnostics::pingLogLineCount() const
     return log->document()->isEmpty() ? 0 : log->document()->blockCount();
 }
 
-void Diagnostics::pingLogLine(const QString &line) { m_form.memStat->appendPlainText(line); }
+void Diagnostics::pingLogLine(const QString &line)
+{
+    m_form.memStat->appendPlainText(line);
+}
 
-int Diagnostics::pingBarMaximum() const { return m_form.PB1->maximum(); }
+int Diagnostics::pingBarMaximum() const
+{
+    return m_form.PB1->maximum();
+}
 
 void Diagnostics::setPingBar(int position, const std::optional<QColor> &colour)
 {

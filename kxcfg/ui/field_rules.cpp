@@ -5,8 +5,8 @@
 #include "tfrm_gprs1.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QClipboard>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -34,8 +34,7 @@ struct RangeRow
 const RangeRow RangeRows[] = {
     {{"edSchedulerInterval"}, {0, 1440, 0}},
     {{"edSchedulerStartHour", "edStartCSDHour", "edEndCSDHour"}, {0, 23, 0}},
-    {{"edSchedulerStartMinute", "edStartCSDMinute", "edEndCSDMinute", "edRestartMinute",
-      "edRestartMinute2"},
+    {{"edSchedulerStartMinute", "edStartCSDMinute", "edEndCSDMinute", "edRestartMinute", "edRestartMinute2"},
      {0, 59, 0}},
     {{"edPINGTimeout"}, {5000, 65535, 5000}},
     {{"edPINGDelay"}, {60, 60000, 600}},
@@ -88,11 +87,8 @@ class KeyFilter : public QValidator
 {
 public:
     KeyFilter(QLineEdit *edit, Judge judge, std::function<bool(const QString &)> accepts)
-        : QValidator(edit)
-        , m_edit(edit)
-        , m_judge(judge)
-        , m_before(edit->text())
-        , m_accepts(std::move(accepts))
+        : QValidator(edit), m_edit(edit), m_judge(judge), m_before(edit->text()),
+          m_accepts(std::move(accepts))
     {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
         edit->installEventFilter(this);
@@ -113,8 +109,8 @@ protected:
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->matches(QKeySequence::Paste))
                 typed = QGuiApplication::clipboard()->text();
-            else if (!key->text().isEmpty() && key->text().front() >= QLatin1Char(' ')
-                     && key->text().front() != QChar(0x7F))
+            else if (!key->text().isEmpty() && key->text().front() >= QLatin1Char(' ') &&
+                     key->text().front() != QChar(0x7F))
                 typed = key->text();
         } else if (event->type() == QEvent::InputMethod) {
             typed = static_cast<QInputMethodEvent *>(event)->commitString();
@@ -124,8 +120,8 @@ protected:
         // Dropped when the characters, or the text the edit would then hold, are not taken.
         if (m_judge == Judge::Text)
             return !m_accepts(withTyped(typed));
-        const bool secondPlus = m_judge == Judge::CharactersOnePlus && typed.contains(QLatin1Char('+'))
-            && m_edit->text().contains(QLatin1Char('+'));
+        const bool secondPlus = m_judge == Judge::CharactersOnePlus && typed.contains(QLatin1Char('+')) &&
+                                m_edit->text().contains(QLatin1Char('+'));
         return !m_accepts(typed) || secondPlus;
     }
 
@@ -158,7 +154,10 @@ bool onlyOf(const QString &s, const QString &allowed)
     return true;
 }
 
-bool digitsAndOnePlus(const QString &s) { return onlyOf(s, QStringLiteral("+")) && s.count(QLatin1Char('+')) <= 1; }
+bool digitsAndOnePlus(const QString &s)
+{
+    return onlyOf(s, QStringLiteral("+")) && s.count(QLatin1Char('+')) <= 1;
+}
 
 bool belowCode128(const QString &s)
 {
@@ -213,11 +212,7 @@ QString addressRule(const QString &text, bool threeDigits)
     return out.join(QLatin1Char('.'));
 }
 
-FieldRules::FieldRules(TfrmGPRS1 &form, const DeviceInfo &device)
-    : m_form(form)
-    , m_device(device)
-{
-}
+FieldRules::FieldRules(TfrmGPRS1 &form, const DeviceInfo &device) : m_form(form), m_device(device) {}
 
 std::optional<NumericRange> FieldRules::rangeOf(const QString &name) const
 {
@@ -257,7 +252,8 @@ std::optional<NumericRange> FieldRules::rangeAt(const QString &name, int f)
 
 void FieldRules::install()
 {
-    const auto filterBy = [this](Judge judge, const QString &name, std::function<bool(const QString &)> accepts) {
+    const auto filterBy = [this](Judge judge, const QString &name,
+                                 std::function<bool(const QString &)> accepts) {
         if (auto *e = qobject_cast<QLineEdit *>(m_form.control(name))) {
             m_filters.insert(e, accepts);
             e->setValidator(new KeyFilter(e, judge, std::move(accepts)));
@@ -271,9 +267,9 @@ void FieldRules::install()
     };
     const auto digits = [](const QString &s) { return isDigits(s); };
 
-    QStringList digitEdits = {QStringLiteral("edPIN"), QStringLiteral("edTimeout"),
+    QStringList digitEdits = {QStringLiteral("edPIN"),         QStringLiteral("edTimeout"),
                               QStringLiteral("edReadTimeout"), QStringLiteral("edConfigPort"),
-                              QStringLiteral("edPortRemote"), QStringLiteral("edNumber")};
+                              QStringLiteral("edPortRemote"),  QStringLiteral("edNumber")};
     digitEdits << perEntry("FTPPort") << perEntry("Template");
     for (const QString &n : digitEdits)
         filter(n, digits);
@@ -363,7 +359,10 @@ void FieldRules::edPINGTimeoutExit(QLineEdit *edit)
         edit->setText(QString::number(range->onError));
 }
 
-void FieldRules::edIPExit(QLineEdit *edit) { edit->setText(addressRule(edit->text(), false)); }
+void FieldRules::edIPExit(QLineEdit *edit)
+{
+    edit->setText(addressRule(edit->text(), false));
+}
 
 void FieldRules::edPINGIPExit(QLineEdit *edit)
 {

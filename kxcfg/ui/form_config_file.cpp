@@ -1,9 +1,9 @@
 #include "form_config_file.h"
 
-#include "kxcfg/widgets/check_list_box.h"
 #include "control_defaults.h"
 #include "field_rules.h"
 #include "form_rules.h"
+#include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 #include "write_start.h"
@@ -33,9 +33,7 @@ QString fileError(const QString &path, const QString &why)
 } // namespace
 
 FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
-    : m_form(form)
-    , m_rules(rules)
-    , m_fields(fields)
+    : m_form(form), m_rules(rules), m_fields(fields)
 {
 }
 
@@ -129,7 +127,8 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             fits = number == 0 || r->isEnabled();
         }
         if (!fits)
-            return QStringLiteral("wartość \"%1\" klucza %2 nie pasuje do pola \"%3\"").arg(text, k.key, fieldCaption(w));
+            return QStringLiteral("wartość \"%1\" klucza %2 nie pasuje do pola \"%3\"")
+                .arg(text, k.key, fieldCaption(w));
     }
     return {};
 }
@@ -139,7 +138,8 @@ QString FormConfigFile::checkSelections() const
     for (const ConfigKey &k : configFileKeys()) {
         const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
         if (g && g->itemIndex() >= 0 && !g->isItemEnabled(g->itemIndex()))
-            return QStringLiteral("wartość \"%1\" klucza %2 nie jest dostępna dla tego urządzenia w polu \"%3\"")
+            return QStringLiteral(
+                       "wartość \"%1\" klucza %2 nie jest dostępna dla tego urządzenia w polu \"%3\"")
                 .arg(g->itemIndex())
                 .arg(k.key, fieldCaption(g));
     }
@@ -160,10 +160,12 @@ void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
         m_rules.setChecked(b, number != 0);
     } else if (auto *l = qobject_cast<CheckListBox *>(w)) {
         l->setChecked(k.item, number != 0);
-    } else if (qobject_cast<QRadioButton *>(w) && k.control.endsWith(QLatin1String("CLO"), Qt::CaseInsensitive)) {
+    } else if (qobject_cast<QRadioButton *>(w) &&
+               k.control.endsWith(QLatin1String("CLO"), Qt::CaseInsensitive)) {
         // The pair of interface buttons of a schedule entry: its CLO key, which follows the RS-485
         // key, decides; an entry with neither selected reads from RS-485.
-        auto *rs485 = qobject_cast<QRadioButton *>(m_form.control(k.control.chopped(3) + QStringLiteral("485")));
+        auto *rs485 =
+            qobject_cast<QRadioButton *>(m_form.control(k.control.chopped(3) + QStringLiteral("485")));
         auto *chosen = number != 0 ? static_cast<QRadioButton *>(w) : rs485;
         if (chosen)
             chosen->setChecked(true);

@@ -1,7 +1,7 @@
 #include "form_rules.h"
 
-#include "kxcfg/blocks/device_info.h"
 #include "field_rules.h"
+#include "kxcfg/blocks/device_info.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
 
@@ -26,14 +26,15 @@ using platform::setShown;
 using platform::setShownAndEnabled;
 
 // An item index inside first..last; nothing selected (-1) is outside every range.
-bool within(int index, int first, int last) { return index >= first && index <= last; }
+bool within(int index, int first, int last)
+{
+    return index >= first && index <= last;
+}
 
 } // namespace
 
 FormRules::FormRules(TfrmGPRS1 &form, const DeviceInfo &device, FieldRules &fields)
-    : m_form(form)
-    , m_device(device)
-    , m_fields(fields)
+    : m_form(form), m_device(device), m_fields(fields)
 {
 }
 
@@ -88,7 +89,8 @@ void FormRules::rgInterfaceClick()
 {
     TfrmGPRS1 &f = m_form;
     const Widgets password = {f.lblConfigPassword, f.edConfigPassword};
-    const Widgets modem = {f.lblInitString, f.edInitString, f.lblPhoneNumber, f.edPhoneNumber, f.rgWybieranie};
+    const Widgets modem = {f.lblInitString, f.edInitString, f.lblPhoneNumber, f.edPhoneNumber,
+                           f.rgWybieranie};
     const Widgets tcp = {f.lblIP, f.edIP, f.lblConfigPort, f.edConfigPort, f.lblTimeout, f.edTimeout};
     const int restart = itemIndexOf(WorkMode::Restart);
     const int testReadout = itemIndexOf(WorkMode::TestReadout);
@@ -117,8 +119,7 @@ void FormRules::rgInterfaceClick()
         f.rgMode->setItemEnabled(restart, true);
         f.rgMode->setItemEnabled(testReadout, true);
         break;
-    default:
-        break;
+    default: break;
     }
     rgModeClick();
 }
@@ -131,8 +132,8 @@ void FormRules::rgModeClick()
         f.btnStart->setEnabled(false);
         f.btnEnd->setEnabled(false);
         setShown({f.lblIP, f.edIP, f.lblTimeout, f.edTimeout, f.lblConfigPort, f.edConfigPort,
-              f.lblConfigPassword, f.edConfigPassword},
-             false);
+                  f.lblConfigPassword, f.edConfigPassword},
+                 false);
         f.gbGPRSTestReadout->setVisible(true);
         cbRemoteProducerChange();
         if (iface == LinkInterface::OptoUsb || iface == LinkInterface::Modem)
@@ -238,7 +239,9 @@ void FormRules::cbPingClick()
     const bool on = f.cbPing->isChecked();
     setShown({f.lblPINGIP, f.edPINGIP, f.cbPing_rez}, on);
     cbPing_rezClick();
-    setShown({f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay}, on);
+    setShown(
+        {f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay},
+        on);
     if (!on)
         f.edPINGIP->setText(ZeroAddress);
 }
@@ -263,8 +266,8 @@ void FormRules::cbGetTimeClick()
     }
     const bool on = f.cbGetTime->isChecked();
     setShown({f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
-          f.edGetTimeInterval, f.rgTimeServer},
-         on);
+              f.edGetTimeInterval, f.rgTimeServer},
+             on);
     rgTrybClick();
     if (!on)
         f.edGetTimeIP->setText(ZeroAddress);
@@ -274,8 +277,8 @@ void FormRules::cbPulseSynchClick()
 {
     TfrmGPRS1 &f = m_form;
     setShown({f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
-          f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode},
-         f.cbPulseSynch->isChecked());
+              f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode},
+             f.cbPulseSynch->isChecked());
     rgTrybClick();
     rgPulseModeClick();
 }
@@ -290,7 +293,8 @@ void FormRules::cbPulseSynch13Click()
 void FormRules::cbMakeRestartClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute}, f.cbMakeRestart->isChecked());
+    setShown({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute},
+             f.cbMakeRestart->isChecked());
     rgTrybClick();
 }
 
@@ -298,7 +302,7 @@ void FormRules::cbMakeRestart2Click()
 {
     TfrmGPRS1 &f = m_form;
     setShown({f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2},
-         f.cbMakeRestart2->isChecked());
+             f.cbMakeRestart2->isChecked());
     rgTrybClick();
 }
 
@@ -319,7 +323,8 @@ void FormRules::cbCLOActiveClick()
 void FormRules::cbRS485ActiveClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2}, f.cbRS485Active->isChecked());
+    setShown({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2},
+             f.cbRS485Active->isChecked());
     rgTrybClick();
 }
 

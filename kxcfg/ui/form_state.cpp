@@ -23,8 +23,7 @@ bool readInt(const platform::IniFile &ini, const QString &section, const QString
     return ini.valueExists(section, key) && platform::strToIntOk(ini.readString(section, key), v);
 }
 
-bool readBoolValue(const platform::IniFile &ini, const QString &section, const QString &key,
-                   bool *v)
+bool readBoolValue(const platform::IniFile &ini, const QString &section, const QString &key, bool *v)
 {
     if (!ini.valueExists(section, key))
         return false;
@@ -57,11 +56,7 @@ QWidget *findControl(const QWidget *root, const QString &name)
     return nullptr;
 }
 
-FormStorage::FormStorage(QWidget *form, const QString &section)
-    : m_form(form)
-    , m_section(section)
-{
-}
+FormStorage::FormStorage(QWidget *form, const QString &section) : m_form(form), m_section(section) {}
 
 void FormStorage::addItem(QWidget *control, Property property, std::function<QString(const QString &)> key)
 {
@@ -70,13 +65,25 @@ void FormStorage::addItem(QWidget *control, Property property, std::function<QSt
         m_items.append({control, property, std::move(key)});
 }
 
-void FormStorage::add(QLineEdit *edit) { addItem(edit, Property::Text); }
+void FormStorage::add(QLineEdit *edit)
+{
+    addItem(edit, Property::Text);
+}
 
-void FormStorage::add(platform::RadioGroup *group) { addItem(group, Property::ItemIndex); }
+void FormStorage::add(platform::RadioGroup *group)
+{
+    addItem(group, Property::ItemIndex);
+}
 
-void FormStorage::add(QCheckBox *box) { addItem(box, Property::Checked); }
+void FormStorage::add(QCheckBox *box)
+{
+    addItem(box, Property::Checked);
+}
 
-void FormStorage::add(QComboBox *box) { addItem(box, Property::ItemIndex); }
+void FormStorage::add(QComboBox *box)
+{
+    addItem(box, Property::ItemIndex);
+}
 
 void FormStorage::addChoiceByText(QComboBox *box, std::function<QString(const QString &)> key)
 {
@@ -92,13 +99,15 @@ void FormStorage::addDropped(QLineEdit *edit)
 
 QString FormStorage::keyOf(const Item &item)
 {
-    static const QString names[] = {QStringLiteral("Text"), QStringLiteral("ItemIndex"), QStringLiteral("Checked")};
+    static const QString names[] = {QStringLiteral("Text"), QStringLiteral("ItemIndex"),
+                                    QStringLiteral("Checked")};
     return keyOf(item.control->objectName(), names[static_cast<int>(item.property)]);
 }
 
 QString FormStorage::notReadMessage(const platform::IniFile &ini)
 {
-    return QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.").arg(ini.loadError());
+    return QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.")
+        .arg(ini.loadError());
 }
 
 bool FormStorage::restore(QString *error)

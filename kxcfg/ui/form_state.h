@@ -23,7 +23,6 @@ namespace kxcfg {
 // there is none.
 QWidget *findControl(const QWidget *root, const QString &name);
 
-
 // Keeps chosen control properties of a window, and whether it is minimised, in one section of an
 // ini file, one key per property named "<control>_<property>" after the control's object name:
 // "Text" of a line edit, "ItemIndex" of a radio group or a combo box, "Checked" of a check box.
@@ -37,10 +36,10 @@ public:
     void setIniFileName(const QString &path) { m_path = path; }
     QString iniFileName() const { return m_path; }
 
-    void add(QLineEdit *edit);       // "<name>_Text"
-    void add(platform::RadioGroup *group);     // "<name>_ItemIndex"
-    void add(QCheckBox *box);        // "<name>_Checked"
-    void add(QComboBox *box);        // "<name>_ItemIndex"
+    void add(QLineEdit *edit);             // "<name>_Text"
+    void add(platform::RadioGroup *group); // "<name>_ItemIndex"
+    void add(QCheckBox *box);              // "<name>_Checked"
+    void add(QComboBox *box);              // "<name>_ItemIndex"
     // A combo box whose choice is kept by its item's text beside its index: on restore the item
     // whose key(text) matches is selected, or none, so that a changed list never selects another
     // entry. A typed text that was no item comes back as typed when the box is editable.

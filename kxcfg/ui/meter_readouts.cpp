@@ -1,13 +1,13 @@
 #include "meter_readouts.h"
 
-#include "kxcfg/link/config_session.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
-#include "platform/win1250.h"
 #include "platform/widgets/widget_lists.h"
+#include "platform/win1250.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -125,8 +125,7 @@ std::optional<meter::TLZQJLT> remoteMeterType(int producer, const QString &numbe
         return meter::mtLGZ;
     case 2: // ELSTER
         return meter::mtABB;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -151,8 +150,7 @@ int remoteErrorText(int errorCode)
 }
 
 MeterReadouts::MeterReadouts(TfrmGPRS1 &form, ConfigSession &session)
-    : m_form(form), m_session(session),
-      m_memo1(std::make_unique<PlainTextMemo>(form.Memo1)),
+    : m_form(form), m_session(session), m_memo1(std::make_unique<PlainTextMemo>(form.Memo1)),
       m_terminal(std::make_unique<PlainTextTerminal>(form.AdTerminal1))
 {
     MeterTester = new meter::TLZQJ(this);
@@ -173,7 +171,9 @@ MeterReadouts::MeterReadouts(TfrmGPRS1 &form, ConfigSession &session)
     GPRSRead->setWithGPRS(true);
 
     MeterTester->OnConnect = [this](meter::TCustomLZQJ *s) { MeterTesterConnect(s); };
-    MeterTester->OnError = [this](meter::TCustomLZQJ *s, const QString &c, int e) { MeterTesterError(s, c, e); };
+    MeterTester->OnError = [this](meter::TCustomLZQJ *s, const QString &c, int e) {
+        MeterTesterError(s, c, e);
+    };
     MeterTester->OnChangeState = [this](meter::TCustomLZQJ *s) { MeterTesterChangeState(s); };
     GPRSRead->OnModemConnect = [this](meter::TCustomLZQJ *s) { GPRSReadModemConnect(s); };
     GPRSRead->OnConnect = [this](meter::TCustomLZQJ *s) { GPRSReadConnect(s); };
@@ -246,7 +246,10 @@ void MeterReadouts::setUpComponent(meter::TLZQJ &c)
     c.setWhatProfile(1);
 }
 
-void MeterReadouts::memoStatLine(const QString &line) { m_form.MemoStat->appendPlainText(line); }
+void MeterReadouts::memoStatLine(const QString &line)
+{
+    m_form.MemoStat->appendPlainText(line);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The meter check
@@ -256,7 +259,8 @@ void MeterReadouts::CheckMeter()
     const std::optional<MeterCheckTarget> target = meterCheckTarget(m_form.edMeterNo->text());
     if (!target)
         return;
-    platform::setEnabled({m_form.btnGetSignal, m_form.btnCheckMeter, m_form.btnCells, m_form.btnSendAT}, false);
+    platform::setEnabled({m_form.btnGetSignal, m_form.btnCheckMeter, m_form.btnCells, m_form.btnSendAT},
+                         false);
     m_session.touchMeterChannel();
     platform::Port *port = m_session.link().port();
     if (!port)
@@ -338,7 +342,8 @@ void MeterReadouts::btnReadRemoteClick()
     GPRSRead->setEthTimeout(wholeNumber(m_form.edReadTimeout->text()).value_or(DefaultReadTimeout));
     GPRSRead->setNo485(platform::toWin1250(m_form.edRemoteMeterNumber->text()));
     GPRSRead->setPassword(platform::toWin1250(m_form.edPassRemote->text()));
-    if (const auto type = remoteMeterType(m_form.cbRemoteProducer->currentIndex(), m_form.edRemoteMeterNumber->text()))
+    if (const auto type =
+            remoteMeterType(m_form.cbRemoteProducer->currentIndex(), m_form.edRemoteMeterNumber->text()))
         GPRSRead->setMeterType(*type);
     m_form.btnReadRemote->setEnabled(false);
     m_form.btnReadRemote->hide();
@@ -347,7 +352,10 @@ void MeterReadouts::btnReadRemoteClick()
     GPRSRead->Connect();
 }
 
-void MeterReadouts::btnBreakClick() { GPRSRead->Disconnect(); }
+void MeterReadouts::btnBreakClick()
+{
+    GPRSRead->Disconnect();
+}
 
 void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
 {
@@ -358,8 +366,8 @@ void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
 
 void MeterReadouts::GPRSReadConnect(meter::TCustomLZQJ *)
 {
-    memoStatLine(GetText(243) + QLatin1Char(' ') + platform::fromWin1250(GPRSRead->GetMeterType()) + QLatin1Char(' ') +
-                 platform::fromWin1250(GPRSRead->GetMeterNumber()));
+    memoStatLine(GetText(243) + QLatin1Char(' ') + platform::fromWin1250(GPRSRead->GetMeterType()) +
+                 QLatin1Char(' ') + platform::fromWin1250(GPRSRead->GetMeterNumber()));
 }
 
 void MeterReadouts::GPRSReadMeterReaded(meter::TCustomLZQJ *, const QByteArray &Dane, bool CRC)
@@ -374,13 +382,17 @@ void MeterReadouts::GPRSReadMeterReaded(meter::TCustomLZQJ *, const QByteArray &
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     // The framing characters (STX, ETX) are not shown.
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'); });
+    text.removeIf(
+        [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'); });
     memoStatLine(text);
     memoStatLine(stars);
     memoStatLine(GetText(CRC ? 257 : 258));
 }
 
-void MeterReadouts::GPRSReadMeterDisconnect(meter::TCustomLZQJ *) { GPRSRead->Disconnect(); }
+void MeterReadouts::GPRSReadMeterDisconnect(meter::TCustomLZQJ *)
+{
+    GPRSRead->Disconnect();
+}
 
 void MeterReadouts::GPRSReadDisconnect(meter::TCustomLZQJ *)
 {

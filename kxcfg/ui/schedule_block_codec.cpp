@@ -3,11 +3,11 @@
 // is the template chosen in this session, compiled, or else the script the module was read with.
 #include "block_codecs.h"
 
+#include "form_rules.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/schedule_entry.h"
 #include "kxcfg/report/report_values.h"
 #include "kxcfg/report/schedule_report.h"
-#include "form_rules.h"
 #include "schedule_entry_mapping.h"
 #include "tfrm_gprs1.h"
 
@@ -21,14 +21,20 @@ namespace kxcfg {
 
 static_assert(FormBlockCodecs::ScheduleBlockSize == ScheduleEntry::BlockSize);
 
-bool FormBlockCodecs::hasSchedule() const { return m_device.IsKXms && m_device.Firmware >= 104; }
+bool FormBlockCodecs::hasSchedule() const
+{
+    return m_device.IsKXms && m_device.Firmware >= 104;
+}
 
 const ScheduleEntryControls &FormBlockCodecs::entry(int n) const
 {
     return m_form.ScheduleEntries[static_cast<std::size_t>(n - 1)];
 }
 
-TKXMSScript &FormBlockCodecs::script(int n) { return m_form.Scripts[static_cast<std::size_t>(n - 1)]; }
+TKXMSScript &FormBlockCodecs::script(int n)
+{
+    return m_form.Scripts[static_cast<std::size_t>(n - 1)];
+}
 
 void FormBlockCodecs::DecodeBlockSch(int ktory, const QByteArray &data)
 {
@@ -59,7 +65,8 @@ CompiledScript FormBlockCodecs::compileEntry(int n, const ScheduleEntry &value) 
         return {};
     ScriptContext context;
     context.meterNumber = platform::toWin1250(value.meterNumber);
-    const QComboBox *speeds = value.port == ScheduleEntry::Port::Rs485 ? m_form.cbSpeedNr2 : m_form.cbSpeedNr1;
+    const QComboBox *speeds =
+        value.port == ScheduleEntry::Port::Rs485 ? m_form.cbSpeedNr2 : m_form.cbSpeedNr1;
     context.speedDigit = speedDigit(speeds->currentText());
     context.dni = s.dni;
     return compileScript(s.templateoriginal, context);

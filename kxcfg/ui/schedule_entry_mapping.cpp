@@ -64,15 +64,24 @@ struct Read
 {
     void operator()(bool *on, const QCheckBox *box) const { *on = box->isChecked(); }
     void operator()(QString *text, const QLineEdit *edit) const { *text = edit->text(); }
-    void operator()(std::optional<qint64> *number, const QLineEdit *edit) const { *number = decimalValue(edit->text()); }
+    void operator()(std::optional<qint64> *number, const QLineEdit *edit) const
+    {
+        *number = decimalValue(edit->text());
+    }
     void operator()(ScheduleEntry::Port *port, PortRadios radios) const
     {
         *port = radios.rs485->isChecked() ? ScheduleEntry::Port::Rs485 : ScheduleEntry::Port::CurrentLoop;
     }
 };
 
-QWidget *widgetOf(QWidget *control) { return control; }
-QWidget *widgetOf(PortRadios radios) { return radios.rs485; }
+QWidget *widgetOf(QWidget *control)
+{
+    return control;
+}
+QWidget *widgetOf(PortRadios radios)
+{
+    return radios.rs485;
+}
 
 } // namespace
 

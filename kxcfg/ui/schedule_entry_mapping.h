@@ -18,6 +18,7 @@ ScheduleEntry readScheduleEntry(const ScheduleEntryControls &tab);
 
 // The control that shows member `field` of `entry` (a BlockProblem's field); nullptr for a
 // member without one (the script).
-QWidget *scheduleEntryControl(const ScheduleEntry &entry, const void *field, const ScheduleEntryControls &tab);
+QWidget *scheduleEntryControl(const ScheduleEntry &entry, const void *field,
+                              const ScheduleEntryControls &tab);
 
 } // namespace kxcfg

@@ -1,17 +1,17 @@
 #include "schedule_entry_tab.h"
 
-#include "kxcfg/widgets/form_builder.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/widgets/form_builder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace kxcfg {
 

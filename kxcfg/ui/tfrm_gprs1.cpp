@@ -1,15 +1,15 @@
 #include "tfrm_gprs1.h"
 
 #include "block_codecs.h"
-#include "kxcfg/link/config_session.h"
 #include "diagnostics.h"
 #include "field_rules.h"
 #include "form_config_file.h"
 #include "form_rules.h"
-#include "meter_readouts.h"
-#include "kxcfg/link/modem_dialer.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/modem_dialer.h"
+#include "meter_readouts.h"
+#include "platform/widgets/radio_group.h"
 #include "tfrm_templates.h"
 #include "write_start.h"
 
@@ -31,15 +31,13 @@ namespace kxcfg {
 
 namespace {
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint
-    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-    | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
 
 } // namespace
 
-TfrmGPRS1::TfrmGPRS1(QWidget *parent)
-    : QWidget(parent, kWindowFlags)
-    , FS(this, QStringLiteral("TfrmGPRS1"))
+TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, QStringLiteral("TfrmGPRS1"))
 {
     setObjectName(QStringLiteral("TfrmGPRS1"));
     setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
@@ -221,8 +219,14 @@ void TfrmGPRS1::FormDblClick()
     gbCfg->setVisible(true);
 }
 
-void TfrmGPRS1::rgInterfaceClick() { m_rules->rgInterfaceClick(); }
+void TfrmGPRS1::rgInterfaceClick()
+{
+    m_rules->rgInterfaceClick();
+}
 
-void TfrmGPRS1::rgModeClick() { m_rules->rgModeClick(); }
+void TfrmGPRS1::rgModeClick()
+{
+    m_rules->rgModeClick();
+}
 
 } // namespace kxcfg

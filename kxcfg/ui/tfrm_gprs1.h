@@ -2,12 +2,12 @@
 
 #include "platform/widgets/radio_group.h"
 
-#include "kxcfg/blocks/device_info.h"
 #include "form_state.h"
+#include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/reading_script.h"
-#include "schedule_entry_tab.h"
 #include "kxcfg/link/session_host.h"
 #include "platform/widgets/serial_port_picker.h"
+#include "schedule_entry_tab.h"
 
 #include <QWidget>
 

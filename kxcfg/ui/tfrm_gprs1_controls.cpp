@@ -2,12 +2,12 @@
 // the place below it.
 #include "tfrm_gprs1.h"
 
+#include "kxcfg/blocks/text_table.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/widgets/form_builder.h"
 #include "kxcfg/widgets/gradient_bar.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
-#include "kxcfg/blocks/text_table.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +41,10 @@ void placeView(QGroupBox *view)
     view->setVisible(false);
 }
 
-QString withColon(int n) { return GetText(n) + QLatin1Char(':'); }
+QString withColon(int n)
+{
+    return GetText(n) + QLatin1Char(':');
+}
 
 QStringList texts(std::initializer_list<int> numbers)
 {
@@ -304,8 +307,7 @@ void TfrmGPRS1::buildPageTIME()
     MAKE(gbGetTime, group, p, GetText(51));
     QGridLayout *g = grid(gbGetTime);
     MAKE(cbGetTime, check, gbGetTime, GetText(52));
-    MAKE(rgTimeServer, radioGroup, gbGetTime, QString(),
-         {QStringLiteral("HTTP"), QStringLiteral("NTP")}, 2);
+    MAKE(rgTimeServer, radioGroup, gbGetTime, QString(), {QStringLiteral("HTTP"), QStringLiteral("NTP")}, 2);
     MAKE(lblGetTimeIP, label, gbGetTime, GetText(53));
     MAKE(edGetTimeIP, edit, gbGetTime, 15, QString(), 13);
     MAKE(lblGetTimePort, label, gbGetTime, GetText(54));
@@ -389,8 +391,8 @@ void TfrmGPRS1::buildPageRPORT()
     MAKE(pgRPORT, page, PCTRL, GetText(87));
     QWidget *p = pgRPORT;
     const QFontMetrics fm = p->fontMetrics();
-    const QStringList frameFormats = {QStringLiteral("7O1"), QStringLiteral("7E1"),
-                                      QStringLiteral("8N1"), QStringLiteral("8E1")};
+    const QStringList frameFormats = {QStringLiteral("7O1"), QStringLiteral("7E1"), QStringLiteral("8N1"),
+                                      QStringLiteral("8E1")};
 
     MAKE(pnlPORT1, panel, p);
     MAKE(lblCLO, label, pnlPORT1, QStringLiteral("CLO"));
@@ -429,8 +431,8 @@ void TfrmGPRS1::buildPageRPORT()
     };
     const int gap = 8;
     const int wCap = std::max({textWidth(lblCLO->text()), textWidth(QStringLiteral("RS-485")),
-                           textWidth(QStringLiteral("IRDA")), textWidth(QStringLiteral("INT. YUT")),
-                           textWidth(lblCFG->text())});
+                               textWidth(QStringLiteral("IRDA")), textWidth(QStringLiteral("INT. YUT")),
+                               textWidth(lblCFG->text())});
     const int wOn = cbCLOActive->sizeHint().width();
     const int wCsd = cbCLOCSDActive->sizeHint().width();
     const int comboSpeed = fm.horizontalAdvance(QStringLiteral("38400")) + 40;
@@ -464,8 +466,7 @@ void TfrmGPRS1::buildPageRPORT()
     };
     const PortRow rows[] = {
         {pnlPORT1, lblCLO, cbCLOActive, cbCLOCSDActive, edTCPPortNr1, cbSpeedNr1, cbDataBitsNr1},
-        {pnlPORT2, mxFlatLabel5, cbRS485Active, cbRS485CSDActive, edTCPPortNr2, cbSpeedNr2,
-         cbDataBitsNr2},
+        {pnlPORT2, mxFlatLabel5, cbRS485Active, cbRS485CSDActive, edTCPPortNr2, cbSpeedNr2, cbDataBitsNr2},
     };
     int top = 48;
     for (const PortRow &r : rows) {
@@ -486,8 +487,7 @@ void TfrmGPRS1::buildPageRPORT()
     {
         QLabel *head;
         int x, width;
-    } heads[] = {{lblTCPPORT, xTcp, wTcp}, {lblPredkosc, xSpeed, wSpeed},
-                 {lblDataBits, xFrame, wFrame}};
+    } heads[] = {{lblTCPPORT, xTcp, wTcp}, {lblPredkosc, xSpeed, wSpeed}, {lblDataBits, xFrame, wFrame}};
     for (const auto &h : heads) {
         h.head->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         h.head->setGeometry(rowLeft + h.x - 4, headTop, h.width + 8, headHeight);
@@ -509,8 +509,8 @@ void TfrmGPRS1::buildPageRPORT()
     const int editTop = (packetHeight - editHeight) / 2;
     edPacketSizeNr1->setGeometry(6 + (wSize - edPacketSizeNr1->width()) / 2, editTop,
                                  edPacketSizeNr1->width(), editHeight);
-    edPacketTimeoutNr1->setGeometry(6 + wSize + gap + (wTimeout - edPacketTimeoutNr1->width()) / 2,
-                                    editTop, edPacketTimeoutNr1->width(), editHeight);
+    edPacketTimeoutNr1->setGeometry(6 + wSize + gap + (wTimeout - edPacketTimeoutNr1->width()) / 2, editTop,
+                                    edPacketTimeoutNr1->width(), editHeight);
 }
 
 void TfrmGPRS1::buildPageUser()
@@ -543,10 +543,9 @@ void TfrmGPRS1::buildPageUser()
         const char *suffix;
     };
     const Restart restarts[] = {
-        {gbRestart, cbMakeRestart, lblRestartHour, edRestartHour, lblRestartMinute,
-         edRestartMinute, ""},
-        {gbRestart2, cbMakeRestart2, lblRestartHour2, edRestartHour2, lblRestartMinute2,
-         edRestartMinute2, "2"},
+        {gbRestart, cbMakeRestart, lblRestartHour, edRestartHour, lblRestartMinute, edRestartMinute, ""},
+        {gbRestart2, cbMakeRestart2, lblRestartHour2, edRestartHour2, lblRestartMinute2, edRestartMinute2,
+         "2"},
     };
     QVBoxLayout *c2 = column(row);
     for (const Restart &r : restarts) {
@@ -741,8 +740,7 @@ void TfrmGPRS1::buildDiagnosticView()
         } else {
             const int c = (i - 1) / 2, r = (i - 1) % 2;
             const int step = (wideGauge - narrowGauge) / 2;
-            gauge->setGeometry(pad + c * step, pad + (r + 1) * (gaugeHeight + pad), narrowGauge,
-                               gaugeHeight);
+            gauge->setGeometry(pad + c * step, pad + (r + 1) * (gaugeHeight + pad), narrowGauge, gaugeHeight);
         }
         // As the base-station readings need them: dBm from -110 to -48 in whole numbers, no
         // limit zones.
@@ -789,8 +787,7 @@ void TfrmGPRS1::buildTestReadoutView()
          {QStringLiteral("MERVANE"), QStringLiteral("LANDIS+GYR"), QStringLiteral("ELSTER")});
     MAKE(lblRemoteMeterNumber, label, p, withColon(241));
     MAKE(edRemoteMeterNumber, edit, p, 11);
-    MAKE(lblReadTimeout, label, p,
-         QStringLiteral("Maksymalny czas oczekiwania na połączenie [ms]:"));
+    MAKE(lblReadTimeout, label, p, QStringLiteral("Maksymalny czas oczekiwania na połączenie [ms]:"));
     wrapLabel(lblReadTimeout, 150);
     MAKE(edReadTimeout, edit, p, 5, QStringLiteral("7000"));
     addRow(fields, lblIPRemote, edIPRemote);

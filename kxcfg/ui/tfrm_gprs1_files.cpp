@@ -3,9 +3,9 @@
 // configuration, the report after a write.
 #include "tfrm_gprs1.h"
 
+#include "form_config_file.h"
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/link/config_session.h"
-#include "form_config_file.h"
 #include "kxcfg/report/programming_report.h"
 #include "tfrm_templates.h"
 
@@ -23,7 +23,8 @@ namespace kxcfg {
 
 bool TfrmGPRS1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched->objectName().endsWith(QLatin1String("Template")))
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        watched->objectName().endsWith(QLatin1String("Template")))
         edS1TemplateDblClick(watched);
     return QWidget::eventFilter(watched, event);
 }
@@ -78,26 +79,29 @@ void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
 void TfrmGPRS1::btnSaveCfgClick()
 {
     const ConfigFileType type = configFileType(m_device);
-    QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz jako ..."), configFolder(), type.filter,
-                                                    type.extension, false);
+    QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz jako ..."), configFolder(),
+                                                    type.filter, type.extension, false);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + type.extension;
     QString error;
     if (!m_configFile->save(path, &error))
-        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error, platform::MsgKind::Error);
+        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error,
+                                    platform::MsgKind::Error);
 }
 
 void TfrmGPRS1::btnLoadCfgClick()
 {
     const ConfigFileType type = configFileType(m_device);
-    const QString path = platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"), configFolder(), type.filter);
+    const QString path =
+        platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"), configFolder(), type.filter);
     if (path.isEmpty())
         return;
     QString error;
     if (!m_configFile->load(path, &error))
-        platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error, platform::MsgKind::Error);
+        platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error,
+                                    platform::MsgKind::Error);
 }
 
 // ---------------------------------------------------------------------------------------------

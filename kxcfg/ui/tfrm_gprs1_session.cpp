@@ -3,14 +3,14 @@
 #include "tfrm_gprs1.h"
 
 #include "block_codecs.h"
-#include "kxcfg/link/config_session.h"
-#include "meter_readouts.h"
 #include "device_info_view.h"
 #include "diagnostics.h"
-#include "kxcfg/widgets/gradient_bar.h"
-#include "kxcfg/link/kx_log.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/kx_log.h"
+#include "kxcfg/widgets/gradient_bar.h"
+#include "meter_readouts.h"
+#include "platform/widgets/radio_group.h"
 #include "write_start.h"
 
 #include "platform/dialogs.h"
@@ -33,17 +33,24 @@ namespace kxcfg {
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
-void TfrmGPRS1::btnStartClick() { m_session->btnStartClick(); }
+void TfrmGPRS1::btnStartClick()
+{
+    m_session->btnStartClick();
+}
 
-void TfrmGPRS1::btnEndClick() { m_session->btnEndClick(); }
+void TfrmGPRS1::btnEndClick()
+{
+    m_session->btnEndClick();
+}
 
 void TfrmGPRS1::btnProgClick()
 {
     // Only a configuration read from the module in this session is written, once its reading
     // is complete.
     if (!m_session->isRunning() || m_session->workMode() != WorkMode::Configuration || !m_session->isIdle()) {
-        platform::dialogs().message(QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
-                                    platform::MsgKind::Warning);
+        platform::dialogs().message(
+            QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
+            platform::MsgKind::Warning);
         return;
     }
     if (!m_writeStart->prepare())
@@ -54,17 +61,35 @@ void TfrmGPRS1::btnProgClick()
     m_session->startWrite(m_writeStart->reportNumber());
 }
 
-void TfrmGPRS1::btnGetSignalClick() { m_diagnostics->btnGetSignalClick(); }
+void TfrmGPRS1::btnGetSignalClick()
+{
+    m_diagnostics->btnGetSignalClick();
+}
 
-void TfrmGPRS1::btnCellsClick() { m_diagnostics->btnCellsClick(); }
+void TfrmGPRS1::btnCellsClick()
+{
+    m_diagnostics->btnCellsClick();
+}
 
-void TfrmGPRS1::btnCheckMeterClick() { m_diagnostics->btnCheckMeterClick(); }
+void TfrmGPRS1::btnCheckMeterClick()
+{
+    m_diagnostics->btnCheckMeterClick();
+}
 
-void TfrmGPRS1::CheckMeter() { m_meters->CheckMeter(); }
+void TfrmGPRS1::CheckMeter()
+{
+    m_meters->CheckMeter();
+}
 
-quint8 TfrmGPRS1::DecodeCSQ(const QByteArray &data) { return m_diagnostics->DecodeCSQ(data); }
+quint8 TfrmGPRS1::DecodeCSQ(const QByteArray &data)
+{
+    return m_diagnostics->DecodeCSQ(data);
+}
 
-quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data) { return m_diagnostics->DecodeBTS(data); }
+quint8 TfrmGPRS1::DecodeBTS(const QByteArray &data)
+{
+    return m_diagnostics->DecodeBTS(data);
+}
 
 void TfrmGPRS1::DetectComPorts()
 {
@@ -78,31 +103,79 @@ void TfrmGPRS1::btnOdswiezClick()
         cbCOM->setCurrentIndex(0);
 }
 
-ReportValues &TfrmGPRS1::Params() { return m_session->Params(); }
+ReportValues &TfrmGPRS1::Params()
+{
+    return m_session->Params();
+}
 
 // ---------------------------------------------------------------------------------------------
 // What the session reads
 
-int TfrmGPRS1::interfaceIndex() const { return rgInterface->itemIndex(); }
-int TfrmGPRS1::modeIndex() const { return rgMode->itemIndex(); }
-QString TfrmGPRS1::serialDevice() const { return cbCOM->currentText(); }
-QString TfrmGPRS1::moduleAddress() const { return edIP->text(); }
-QString TfrmGPRS1::configPort() const { return edConfigPort->text(); }
-QString TfrmGPRS1::connectTimeout() const { return edTimeout->text(); }
-QString TfrmGPRS1::configPassword() const { return edConfigPassword->text(); }
-QString TfrmGPRS1::initString() const { return edInitString->text(); }
-QString TfrmGPRS1::phoneNumber() const { return edPhoneNumber->text(); }
-int TfrmGPRS1::dialingIndex() const { return rgWybieranie->itemIndex(); }
-bool TfrmGPRS1::setClockChecked() const { return cbSetDT->isChecked(); }
-QString TfrmGPRS1::text(int number) const { return GetText(number); }
-void TfrmGPRS1::writeLog(const QString &tag, const QString &text) { writeKxLog(tag, text); }
+int TfrmGPRS1::interfaceIndex() const
+{
+    return rgInterface->itemIndex();
+}
+int TfrmGPRS1::modeIndex() const
+{
+    return rgMode->itemIndex();
+}
+QString TfrmGPRS1::serialDevice() const
+{
+    return cbCOM->currentText();
+}
+QString TfrmGPRS1::moduleAddress() const
+{
+    return edIP->text();
+}
+QString TfrmGPRS1::configPort() const
+{
+    return edConfigPort->text();
+}
+QString TfrmGPRS1::connectTimeout() const
+{
+    return edTimeout->text();
+}
+QString TfrmGPRS1::configPassword() const
+{
+    return edConfigPassword->text();
+}
+QString TfrmGPRS1::initString() const
+{
+    return edInitString->text();
+}
+QString TfrmGPRS1::phoneNumber() const
+{
+    return edPhoneNumber->text();
+}
+int TfrmGPRS1::dialingIndex() const
+{
+    return rgWybieranie->itemIndex();
+}
+bool TfrmGPRS1::setClockChecked() const
+{
+    return cbSetDT->isChecked();
+}
+QString TfrmGPRS1::text(int number) const
+{
+    return GetText(number);
+}
+void TfrmGPRS1::writeLog(const QString &tag, const QString &text)
+{
+    writeKxLog(tag, text);
+}
 
 // ---------------------------------------------------------------------------------------------
 // What the session shows
 
-void TfrmGPRS1::memoLine(const QString &line) { Memo1->appendPlainText(line); }
+void TfrmGPRS1::memoLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
 
-void TfrmGPRS1::clearMemo() { Memo1->clear(); }
+void TfrmGPRS1::clearMemo()
+{
+    Memo1->clear();
+}
 
 void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
 {
@@ -111,7 +184,10 @@ void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
     Progr->setVisible(visible);
 }
 
-void TfrmGPRS1::setClockCaption(const QString &caption) { cbSetDT->setText(caption); }
+void TfrmGPRS1::setClockCaption(const QString &caption)
+{
+    cbSetDT->setText(caption);
+}
 
 void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
 {
@@ -231,8 +307,14 @@ void TfrmGPRS1::enableDiagnosticButtons()
     btnCheckMeter->setEnabled(true);
 }
 
-void TfrmGPRS1::startMeterCheck() { CheckMeter(); }
+void TfrmGPRS1::startMeterCheck()
+{
+    CheckMeter();
+}
 
-void TfrmGPRS1::programmingCompleted() { makeProgrammingReport(); }
+void TfrmGPRS1::programmingCompleted()
+{
+    makeProgrammingReport();
+}
 
 } // namespace kxcfg

@@ -1,8 +1,8 @@
 #include "tfrm_templates.h"
 
-#include "kxcfg/widgets/form_builder.h"
-#include "kxcfg/link/kx_log.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/kx_log.h"
+#include "kxcfg/widgets/form_builder.h"
 
 #include "platform/dialogs.h"
 
@@ -61,7 +61,8 @@ TfrmTemplates::TfrmTemplates(QWidget *parent)
     days->setContentsMargins(8, 4, 8, 6);
     MAKE(Label4, label, gbBackDays, QString());
     MAKE(edBackDays, edit, gbBackDays, 3);
-    edBackDays->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edBackDays));
+    edBackDays->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edBackDays));
     edBackDays->installEventFilter(this);
     days->addWidget(Label4);
     days->addWidget(edBackDays);
@@ -121,7 +122,8 @@ void TfrmTemplates::FormShow()
     for (const QString &problem : m_catalogue.problems)
         writeKxLog(QStringLiteral("scp.cfg"), problem);
     if (!m_catalogue.fileError.isEmpty())
-        platform::dialogs().message(QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + m_catalogue.fileError,
+        platform::dialogs().message(QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") +
+                                        m_catalogue.fileError,
                                     platform::MsgKind::Error);
     const QSignalBlocker b1(cbMeters), b2(cbReadouts), b3(cbTempFile);
     cbMeters->clear();
@@ -187,7 +189,8 @@ void TfrmTemplates::btnCloseClick()
     QString error;
     const std::optional<QByteArray> source = readTemplate(templateFolder(), name, &error);
     if (!source) {
-        platform::dialogs().message(QStringLiteral("Nie można wczytać wzorca odczytu.\n") + error, platform::MsgKind::Error);
+        platform::dialogs().message(QStringLiteral("Nie można wczytać wzorca odczytu.\n") + error,
+                                    platform::MsgKind::Error);
         return;
     }
     m_choice.cleared = false;
@@ -197,7 +200,10 @@ void TfrmTemplates::btnCloseClick()
     accept();
 }
 
-void TfrmTemplates::btnAnulujClick() { reject(); }
+void TfrmTemplates::btnAnulujClick()
+{
+    reject();
+}
 
 bool TfrmTemplates::eventFilter(QObject *watched, QEvent *event)
 {

@@ -1,18 +1,18 @@
 #include "write_start.h"
 
 #include "block_codecs.h"
-#include "kxcfg/blocks/device_info.h"
 #include "field_rules.h"
+#include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QAbstractButton>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,8 +89,8 @@ QString fieldCaption(const QWidget *control)
     if (const auto it = heads.constFind(name); it != heads.cend())
         return plainCaption(captionOf(named(*it)));
     // A tab of a page control: its title.
-    if (const auto *tabs = qobject_cast<const QTabWidget *>(control->parentWidget() ? control->parentWidget()->parentWidget()
-                                                                                    : nullptr)) {
+    if (const auto *tabs = qobject_cast<const QTabWidget *>(
+            control->parentWidget() ? control->parentWidget()->parentWidget() : nullptr)) {
         const int i = tabs->indexOf(const_cast<QWidget *>(control));
         if (i >= 0)
             return plainCaption(GetText(185) + QLatin1Char(' ') + tabs->tabText(i));
@@ -100,7 +100,8 @@ QString fieldCaption(const QWidget *control)
     for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
         const QString tab = w->objectName();
         if (tab.size() == 4 && tab.startsWith(QLatin1String("tsS")))
-            entry = QStringLiteral(" (") + plainCaption(GetText(185)) + QLatin1Char(' ') + tab.right(1) + QLatin1Char(')');
+            entry = QStringLiteral(" (") + plainCaption(GetText(185)) + QLatin1Char(' ') + tab.right(1) +
+                    QLatin1Char(')');
     }
     const QString own = captionOf(control);
     if (!own.isEmpty())
@@ -115,10 +116,7 @@ QString fieldCaption(const QWidget *control)
 }
 
 WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device)
-    : m_form(form)
-    , m_fields(fields)
-    , m_codecs(codecs)
-    , m_device(device)
+    : m_form(form), m_fields(fields), m_codecs(codecs), m_device(device)
 {
 }
 
@@ -150,11 +148,11 @@ void WriteStart::forceFieldRules()
 {
     TfrmGPRS1 &f = m_form;
     QList<QLineEdit *> edits = {
-        f.edStartCSDHour, f.edStartCSDMinute, f.edEndCSDHour,     f.edEndCSDMinute,    f.edPINGDelay,
-        f.edPINGTimeout,  f.edPINGTrials,     f.edLogTime,        f.edLogTries,        f.edGetTimePort,
-        f.edGetTimeInterval, f.edPulseLength, f.edFirstPulseHour, f.edTCPPortNr1,      f.edTCPPortNr2,
-        f.edPacketSizeNr1, f.edPacketTimeoutNr1, f.edOwnHTTPPort, f.edRestartHour,     f.edRestartMinute,
-        f.edRestartHour2, f.edRestartMinute2,
+        f.edStartCSDHour,    f.edStartCSDMinute,   f.edEndCSDHour,     f.edEndCSDMinute, f.edPINGDelay,
+        f.edPINGTimeout,     f.edPINGTrials,       f.edLogTime,        f.edLogTries,     f.edGetTimePort,
+        f.edGetTimeInterval, f.edPulseLength,      f.edFirstPulseHour, f.edTCPPortNr1,   f.edTCPPortNr2,
+        f.edPacketSizeNr1,   f.edPacketTimeoutNr1, f.edOwnHTTPPort,    f.edRestartHour,  f.edRestartMinute,
+        f.edRestartHour2,    f.edRestartMinute2,
     };
     for (const ScheduleEntryControls &e : f.ScheduleEntries)
         edits << e.edFTPPort;
@@ -211,8 +209,8 @@ bool WriteStart::valuesFit()
 void WriteStart::askReportNumber()
 {
     const DeviceInfo &d = m_device;
-    const bool ask = m_form.cbMakeRaport->isChecked() &&
-                     (d.IsKX13 || (d.IsKXms && d.Firmware < 104) || d.ModuleNumber == 0 || d.ModuleNumber > 99999999);
+    const bool ask = m_form.cbMakeRaport->isChecked() && (d.IsKX13 || (d.IsKXms && d.Firmware < 104) ||
+                                                          d.ModuleNumber == 0 || d.ModuleNumber > 99999999);
     if (!ask)
         return;
     QString answer;

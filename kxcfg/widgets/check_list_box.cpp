@@ -7,9 +7,7 @@
 
 namespace kxcfg {
 
-CheckListBox::CheckListBox(QWidget *parent)
-    : QFrame(parent)
-    , m_grid(new QGridLayout(this))
+CheckListBox::CheckListBox(QWidget *parent) : QFrame(parent), m_grid(new QGridLayout(this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setBackgroundRole(QPalette::Base);

@@ -19,8 +19,7 @@ namespace kxcfg::build {
 
 namespace {
 
-template <class W>
-W *named(const QString &name, W *w)
+template <class W> W *named(const QString &name, W *w)
 {
     w->setObjectName(name);
     return w;
@@ -33,8 +32,7 @@ QLabel *label(const QString &name, QWidget *parent, const QString &text)
     return named(name, new QLabel(text, parent));
 }
 
-QLineEdit *edit(const QString &name, QWidget *parent, int maxLength, const QString &text,
-                int widthChars)
+QLineEdit *edit(const QString &name, QWidget *parent, int maxLength, const QString &text, int widthChars)
 {
     auto *e = named(name, new QLineEdit(parent));
     if (maxLength > 0)
@@ -124,7 +122,7 @@ QWidget *page(const QString &name, QTabWidget *tabs, const QString &title)
 }
 
 platform::RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
-                       const QStringList &items, int columns)
+                                 const QStringList &items, int columns)
 {
     return named(name, new platform::RadioGroup(title, items, columns, parent));
 }

@@ -3,9 +3,9 @@
 #include "platform/widgets/radio_group.h"
 
 #include "platform/widgets/widget_lists.h"
-#include <QString>
 #include <QGridLayout>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class QCheckBox;
@@ -50,7 +50,7 @@ QTabWidget *tabWidget(const QString &name, QWidget *parent);
 // A new page at the end of tabs.
 QWidget *page(const QString &name, QTabWidget *tabs, const QString &title);
 platform::RadioGroup *radioGroup(const QString &name, QWidget *parent, const QString &title,
-                       const QStringList &items, int columns = 1);
+                                 const QStringList &items, int columns = 1);
 
 // A grid of label and field rows with the forms' compact spacing, set on w (or nested in
 // another layout when w is nullptr).

@@ -21,7 +21,10 @@ constexpr int DescLength = 50;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // From left-top to right-bottom exclusive, as the gauge's geometry is given.
-QRect span(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+QRect span(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
 
 void drawBevel(QPainter &p, const QRect &r, TBevelCut cut, const QPalette &pal)
 {
@@ -41,21 +44,16 @@ void drawBevel(QPainter &p, const QRect &r, TBevelCut cut, const QPalette &pal)
 
 } // namespace
 
-QColor fromTColor(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+QColor fromTColor(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
 
 TTechHorizMeter::TTechHorizMeter(QWidget *owner)
-    : QWidget(owner),
-      FPowerMaxLevel(NaN),
-      FValue(NaN),
-      FPrognozeValue(NaN),
-      FMinLimitLowerColor(Qt::blue),
-      FMinLimitHigherColor(fromTColor(0xFF8000)),
-      FMaxLimitLowerColor(fromTColor(0x0080FF)),
-      FMaxLimitHigherColor(Qt::red),
-      FBarBackgroundColor(Qt::white),
-      FBarValueColor(Qt::yellow),
-      FFrameColor(Qt::black),
-      FColor(palette().color(QPalette::Button))
+    : QWidget(owner), FPowerMaxLevel(NaN), FValue(NaN), FPrognozeValue(NaN), FMinLimitLowerColor(Qt::blue),
+      FMinLimitHigherColor(fromTColor(0xFF8000)), FMaxLimitLowerColor(fromTColor(0x0080FF)),
+      FMaxLimitHigherColor(Qt::red), FBarBackgroundColor(Qt::white), FBarValueColor(Qt::yellow),
+      FFrameColor(Qt::black), FColor(palette().color(QPalette::Button))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A narrower control is widened; the height follows the forecast line.
@@ -64,9 +62,15 @@ TTechHorizMeter::TTechHorizMeter(QWidget *owner)
     resize(MinWidth, height());
 }
 
-void TTechHorizMeter::fitHeight() { setFixedHeight(prognozeSpace() + BaseHeight); }
+void TTechHorizMeter::fitHeight()
+{
+    setFixedHeight(prognozeSpace() + BaseHeight);
+}
 
-void TTechHorizMeter::changed() { update(); }
+void TTechHorizMeter::changed()
+{
+    update();
+}
 
 void TTechHorizMeter::setMin(double value)
 {
@@ -239,7 +243,8 @@ void TTechHorizMeter::setBevelOuter(TBevelCut cut)
     changed();
 }
 
-void TTechHorizMeter::SetCaptions(const QString &_Forecast, const QString &_HourForecast, const QString &_AllowedPower)
+void TTechHorizMeter::SetCaptions(const QString &_Forecast, const QString &_HourForecast,
+                                  const QString &_AllowedPower)
 {
     FForecastCaption = _Forecast + QLatin1Char(' ');
     FHourForecastCatopn = _HourForecast + QLatin1Char(' ');
@@ -270,7 +275,10 @@ int TTechHorizMeter::textWidth(const QString &text, int size, bool bold) const
     return QFontMetrics(textFont(size, bold)).horizontalAdvance(text);
 }
 
-QString TTechHorizMeter::number(const QString &format, double v) const { return platform::formatFloat(format, v); }
+QString TTechHorizMeter::number(const QString &format, double v) const
+{
+    return platform::formatFloat(format, v);
+}
 
 void TTechHorizMeter::addText(GaugeDrawing &d, const QString &text, int x, int y, int size, bool bold) const
 {
@@ -308,10 +316,10 @@ void TTechHorizMeter::drawCaptions(GaugeDrawing &d) const
     const QString forecast = (FPrognozeType == pgt15 ? FForecastCaption : FHourForecastCatopn) +
                              (FPrognozeTime.isEmpty() ? QStringLiteral("???") : FPrognozeTime);
     addText(d, forecast, w / 2 - textWidth(forecast, 9, true) / 2, 30, 9, true);
-    const QString power = FAllowedPowerCapton + (std::isnan(FPowerMaxLevel)
-                                                     ? QStringLiteral("???")
-                                                     : number(QStringLiteral("0.0##"), FPowerMaxLevel) +
-                                                           QLatin1Char(' ') + FUnits);
+    const QString power = FAllowedPowerCapton +
+                          (std::isnan(FPowerMaxLevel)
+                               ? QStringLiteral("???")
+                               : number(QStringLiteral("0.0##"), FPowerMaxLevel) + QLatin1Char(' ') + FUnits);
     addText(d, power, w - 9 - textWidth(power, 9, true), 30, 9, true);
     const QString value = std::isnan(FPrognozeValue)
                               ? QStringLiteral("???")

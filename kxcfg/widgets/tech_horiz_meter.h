@@ -50,9 +50,9 @@ struct GaugeDrawing
     QColor frameColour;
 };
 
-// A horizontal bar gauge: a title line (set smaller when it would not fit), a bar scaled between a minimum and a maximum with up to
-// four coloured limit zones and a value bar, the minimum, maximum and value as numbers below
-// the bar, an optional forecast line above the bar and an optional frame. It paints itself
+// A horizontal bar gauge: a title line (set smaller when it would not fit), a bar scaled between a minimum
+// and a maximum with up to four coloured limit zones and a value bar, the minimum, maximum and value as
+// numbers below the bar, an optional forecast line above the bar and an optional frame. It paints itself
 // entirely. Every setter stores the value and repaints.
 class TTechHorizMeter : public QWidget
 {

@@ -117,12 +117,18 @@ void energies(TableBuilder &t)
     const QList<Family> families = {
         {{bytes({0x04}), bytes({0x03}), bytes({0x02})}, {"0.8", "1.8"}, true, 12},
         {{bytes({0xFF, 0x06}), bytes({0xFF, 0x05}), bytes({0xFF, 0x04})}, {"2.8", "3.8"}, true, 12},
-        {{bytes({0xAC, 0xFF, 0x16}), bytes({0xAB, 0xFF, 0x16}), bytes({0xAA, 0xFF, 0x16})}, {"0.2.1", nullptr}, false, 12},
+        {{bytes({0xAC, 0xFF, 0x16}), bytes({0xAB, 0xFF, 0x16}), bytes({0xAA, 0xFF, 0x16})},
+         {"0.2.1", nullptr},
+         false,
+         12},
         {{bytes({0xFF, 0x86, 0xFF, 0x16}), bytes({0xFF, 0x85, 0xFF, 0x16}), bytes({0xFF, 0x84, 0xFF, 0x16})},
          {"2.2.1", nullptr},
          false,
          12},
-        {{bytes({0x84, 0xFF, 0x33}), bytes({0x83, 0xFF, 0x33}), bytes({0x82, 0xFF, 0x33})}, {"99.8.0", nullptr}, false, 0},
+        {{bytes({0x84, 0xFF, 0x33}), bytes({0x83, 0xFF, 0x33}), bytes({0x82, 0xFF, 0x33})},
+         {"99.8.0", nullptr},
+         false,
+         0},
     };
     for (const Family &f : families) {
         for (int res = 0; res < 3; ++res) {
@@ -162,8 +168,8 @@ void demands(TableBuilder &t)
                 const int units[] = {0xAC, 0xAB, 0xAA};
                 const int resolutions[] = {10, 1, 0};
                 for (int r = 0; r < 3; ++r)
-                    t.unitText(storageChain(s, 0, sub, 1, 2), unit2(bytes({units[r], 0xFF, n}), resolutions[r]),
-                               Reader::UInt16, LineEnd);
+                    t.unitText(storageChain(s, 0, sub, 1, 2),
+                               unit2(bytes({units[r], 0xFF, n}), resolutions[r]), Reader::UInt16, LineEnd);
             }
         }
         t.text(storageChain(s, 0, 0, 0, 2) + bytes({0xFF, 0x17}), Reader::UInt16,
@@ -176,12 +182,13 @@ void demands(TableBuilder &t)
 void registers(TableBuilder &t)
 {
     for (int n = 0x29; n <= 0x2D; ++n)
-        t.text(bytes({0x0D, 0xFF, n}), Reader::AsciiLVar, "112." + QByteArray::number(n - 0x28) + "(" + LineEnd);
+        t.text(bytes({0x0D, 0xFF, n}), Reader::AsciiLVar,
+               "112." + QByteArray::number(n - 0x28) + "(" + LineEnd);
     for (int n = 0x41; n <= 0x59; ++n)
         t.text(bytes({0x0D, 0xFF, n}), Reader::AsciiLVar, "28.1." + two(n - 0x40) + "(" + LineEnd);
     for (int n = 0x20; n <= 0x27; ++n)
-        t.text(bytes({0x01, 0xFF, n}), Reader::UInt8, "110." + QByteArray::number(n - 0x20) + "(" + LineEnd, 0,
-               nullptr, true);
+        t.text(bytes({0x01, 0xFF, n}), Reader::UInt8, "110." + QByteArray::number(n - 0x20) + "(" + LineEnd,
+               0, nullptr, true);
 }
 
 // The line groups: records whose pieces join to one line.
@@ -199,8 +206,10 @@ void lineGroups(TableBuilder &t)
         const QByteArray first = vife == 0x0F ? QByteArray("0.4.1(") : QByteArray();
         for (int r = 0; r < 3; ++r) {
             t.unitText(dif0, unit2(bytes({a[r], 0xFF, vife}), res[r]), Reader::UInt16, first + V + ";");
-            t.unitText(dif1, unit2(bytes({a[r], 0xFF, vife}), res[r]), Reader::UInt16, QByteArray(1, V) + ";");
-            t.unitText(dif0, unit2(bytes({0xFF, ff[r], 0xFF, vife}), res[r]), Reader::UInt16, QByteArray(1, V) + ";");
+            t.unitText(dif1, unit2(bytes({a[r], 0xFF, vife}), res[r]), Reader::UInt16,
+                       QByteArray(1, V) + ";");
+            t.unitText(dif0, unit2(bytes({0xFF, ff[r], 0xFF, vife}), res[r]), Reader::UInt16,
+                       QByteArray(1, V) + ";");
             t.unitText(dif1, unit2(bytes({0xFF, ff[r], 0xFF, vife}), res[r]), Reader::UInt16, LineEnd);
         }
     }
@@ -232,12 +241,14 @@ void lineGroups(TableBuilder &t)
     }
 
     // 97.5.6 (voltages and the status flags) and 97.4.4.
-    t.byType(bytes({0x02, 0xFD, 0xC7, 0xFF, 0x01}), Reader::UInt16, {"97.5.6(" + QByteArray(1, V) + ";", 2, "000.00"},
+    t.byType(bytes({0x02, 0xFD, 0xC7, 0xFF, 0x01}), Reader::UInt16,
+             {"97.5.6(" + QByteArray(1, V) + ";", 2, "000.00"},
              {"97.5.6(" + QByteArray(1, V) + ";" + T + ")\r\n", 2, "000.00"});
     t.text(bytes({0x02, 0xFD, 0xC7, 0xFF, 0x02}), Reader::UInt16, QByteArray(1, V) + ";", 2, "000.00");
-    t.text(bytes({0x02, 0xFD, 0xC7, 0xFF, 0x03}), Reader::UInt16, QByteArray(1, V) + ";" + T + ")\r\n", 2, "000.00");
-    t.byType(bytes({0x02, 0xFD, 0xDA, 0xFF, 0x01}), Reader::UInt16, {"97.4.4(" + QByteArray(1, V) + ";", 2, "00.00"},
-             {"97.4.4(" + LineEnd, 2, "00.00"});
+    t.text(bytes({0x02, 0xFD, 0xC7, 0xFF, 0x03}), Reader::UInt16, QByteArray(1, V) + ";" + T + ")\r\n", 2,
+           "000.00");
+    t.byType(bytes({0x02, 0xFD, 0xDA, 0xFF, 0x01}), Reader::UInt16,
+             {"97.4.4(" + QByteArray(1, V) + ";", 2, "00.00"}, {"97.4.4(" + LineEnd, 2, "00.00"});
     t.text(bytes({0x02, 0xFD, 0xDA, 0xFF, 0x02}), Reader::UInt16, QByteArray(1, V) + ";", 2, "00.00");
     t.text(bytes({0x02, 0xFD, 0xDA, 0xFF, 0x03}), Reader::UInt16, LineEnd, 2, "00.00");
 
@@ -270,7 +281,8 @@ void singleRegisters(TableBuilder &t)
     const int a[] = {0xAC, 0xAB, 0xAA};
     const int res[] = {10, 1, 0};
     for (int r = 0; r < 3; ++r)
-        t.unitText(bytes({0x02}), unit2(bytes({a[r], 0xFF, 0x14}), res[r]), Reader::UInt16, "103.2(" + LineEnd);
+        t.unitText(bytes({0x02}), unit2(bytes({a[r], 0xFF, 0x14}), res[r]), Reader::UInt16,
+                   "103.2(" + LineEnd);
 
     t.state(bytes({0x01, 0xFF, 0x32}), Reader::UInt8, Action::Flags);
     t.state(bytes({0x0D, 0xFF, 0x38}), Reader::AsciiLVar, Action::MeterNumber);
@@ -445,7 +457,6 @@ constexpr int ValueRoom = 256 + 48;
 
 } // namespace
 
-
 QByteArray storageChain(int storage, int tariff, int subunit, int function, int dataField)
 {
     quint8 dif = quint8(dataField | (function << 4) | ((storage & 1) << 6));
@@ -468,7 +479,6 @@ const QHash<QByteArray, RecordRow> &recordTable()
     static const QHash<QByteArray, RecordRow> table = buildTable();
     return table;
 }
-
 
 RecordStep appendRecord(QByteArrayView telegram, int position, DecoderState &state, TextBuffer &out,
                         QByteArray *meterNo)
@@ -497,7 +507,8 @@ RecordStep appendRecord(QByteArrayView telegram, int position, DecoderState &sta
     }
     step.keyEnd = at;
     const int keyLength = at - position;
-    const FastRow *row = keyLength <= MaxPackedKey ? fastTable().find(packed | (quint64(keyLength) << 56)) : nullptr;
+    const FastRow *row =
+        keyLength <= MaxPackedKey ? fastTable().find(packed | (quint64(keyLength) << 56)) : nullptr;
     if (!row)
         return step; // UnknownKey
     const Compiled *rendering = &row->variants[0];

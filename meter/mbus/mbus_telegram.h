@@ -23,10 +23,10 @@ constexpr int FixedHeaderSize = 15;
 // The fixed data header (EN 13757-3) as the component keeps it.
 struct TelegramHeader
 {
-    int meterType = 0;         // the version byte's bits 7-6: 0 xRU, 1 xGUN
-    QByteArray meterVer;       // "03.nn" (type 0), "02.nn" (type 1); empty for types 2 and 3
-    QByteArray extAddr;        // the identification number, eight hexadecimal digits
-    QByteArray producent;      // "MRV" for the maker's code, else "???"
+    int meterType = 0;    // the version byte's bits 7-6: 0 xRU, 1 xGUN
+    QByteArray meterVer;  // "03.nn" (type 0), "02.nn" (type 1); empty for types 2 and 3
+    QByteArray extAddr;   // the identification number, eight hexadecimal digits
+    QByteArray producent; // "MRV" for the maker's code, else "???"
 };
 // Empty when the telegram is shorter than its fixed header.
 std::optional<TelegramHeader> readTelegramHeader(QByteArrayView telegram);
@@ -36,10 +36,10 @@ std::optional<quint8> accessNumber(QByteArrayView telegram);
 
 struct TelegramResult
 {
-    bool decoded = false;  // false: abandoned (see failure); nothing of it is to be kept
-    bool last = false;     // the records ran to the end: the meter's last telegram
-    QByteArray text;       // the register lines
-    DecoderState state;    // the carried state after the telegram
+    bool decoded = false;              // false: abandoned (see failure); nothing of it is to be kept
+    bool last = false;                 // the records ran to the end: the meter's last telegram
+    QByteArray text;                   // the register lines
+    DecoderState state;                // the carried state after the telegram
     std::optional<QByteArray> meterNo; // the meter-number record's text, when one came
     // Why a telegram was abandoned, where, and the key there.
     RecordResult::Status failure = RecordResult::Decoded;

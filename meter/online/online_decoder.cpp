@@ -31,7 +31,10 @@ std::size_t findCrLf(std::string_view s)
 
 } // namespace
 
-bool onlineCrLfHasNext(std::string_view rest) { return findCrLf(rest) != npos; }
+bool onlineCrLfHasNext(std::string_view rest)
+{
+    return findCrLf(rest) != npos;
+}
 
 void onlineCrLfTake(std::string_view &rest, std::string_view &line)
 {
@@ -48,7 +51,10 @@ void onlineCrLfTake(std::string_view &rest, std::string_view &line)
 
 namespace {
 
-int periodMinutes(int bits) { return bits == 1 ? 30 : bits == 2 ? 60 : 15; }
+int periodMinutes(int bits)
+{
+    return bits == 1 ? 30 : bits == 2 ? 60 : 15;
+}
 
 bool isDateOrTime(const TOnlineRegisterRec &row)
 {
@@ -146,7 +152,7 @@ bool encodeDate(int year, int month, int day, double &out)
     const int mp = (month + 9) % 12;
     const int doy = (153 * mp + 2) / 5 + day - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;  // since 1970-01-01
+    const long long days = static_cast<long long>(era) * 146097 + doe - 719468; // since 1970-01-01
     out = static_cast<double>(days + 25569);
     return true;
 }
@@ -416,7 +422,7 @@ TOnlineRowIndex::TOnlineRowIndex(std::span<const TOnlineRegisterRec> rows)
         if (std::find(m_lengths, m_lengths + m_lengthCount, length) != m_lengths + m_lengthCount)
             continue;
         if (m_lengthCount == static_cast<int>(std::size(m_lengths)))
-            return;  // too many lengths: not indexed
+            return; // too many lengths: not indexed
         m_lengths[m_lengthCount++] = length;
     }
     std::sort(m_lengths, m_lengths + m_lengthCount);
@@ -431,7 +437,8 @@ TOnlineRowIndex::TOnlineRowIndex(std::span<const TOnlineRegisterRec> rows)
         const TOnlineRegisterRec &row = rows[k];
         TOnlineRowIndex::Rows &to =
             indexable(row)
-                ? m_slots[slotOf(codeKey(row.Code.data(), row.Code.size(), row.Code.size()), row.Code.size())].rows
+                ? m_slots[slotOf(codeKey(row.Code.data(), row.Code.size(), row.Code.size()), row.Code.size())]
+                      .rows
                 : m_always;
         to.bits[k / 64] |= quint64{1} << (k % 64);
     }
@@ -448,7 +455,7 @@ TOnlineRowIndex::Rows TOnlineRowIndex::candidates(std::string_view line) const
         if (!p)
             break;
         const std::size_t at = static_cast<const char *>(p) - data;
-        const std::size_t end = at + 1;  // a code ending here spans [end - length, end)
+        const std::size_t end = at + 1; // a code ending here spans [end - length, end)
         for (int i = 0; i < m_lengthCount && m_lengths[i] <= end; ++i) {
             const std::size_t length = m_lengths[i];
             const Slot &slot = m_slots[slotOf(codeKey(data, end, length), length)];
@@ -513,10 +520,8 @@ std::size_t TOnlineRun::match(const TOnlineRegisterRec &row)
 {
     const std::string_view code = row.Code;
     switch (row.Match) {
-    case TOnlineMatch::omAnywhere:
-        return findInLine(code);
-    case TOnlineMatch::omAt1:
-        return line.starts_with(code) ? 0 : npos;
+    case TOnlineMatch::omAnywhere: return findInLine(code);
+    case TOnlineMatch::omAt1: return line.starts_with(code) ? 0 : npos;
     case TOnlineMatch::omAt1Or4:
         if ((line.size() >= 3 && line.substr(3).starts_with(code)) || line.starts_with(code))
             return findInLine(code);
@@ -556,8 +561,8 @@ std::string_view TOnlineRun::valueStart(const TOnlineRegisterRec &row, std::size
     return after;
 }
 
-std::string_view TOnlineRun::runList(const TOnlineRegisterRec &row, std::string_view listText, bool demandMins,
-                                     int demandMin)
+std::string_view TOnlineRun::runList(const TOnlineRegisterRec &row, std::string_view listText,
+                                     bool demandMins, int demandMin)
 {
     std::string_view cur = listText;
     std::string_view last;
@@ -587,7 +592,9 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
     const std::string_view after = line.substr(codePos + row.Code.size());
     const TOnlineRemainder rem = row.Remainder;
     // Cuts the line to the text after the code or to the value text the row cut last.
-    auto finish = [&](std::string_view valueText) { line = rem == TOnlineRemainder::AfterCode ? after : valueText; };
+    auto finish = [&](std::string_view valueText) {
+        line = rem == TOnlineRemainder::AfterCode ? after : valueText;
+    };
     switch (row.Syntax) {
     case TOnlineSyntax::osSingle: {
         const std::string_view start = valueStart(row, codePos);
@@ -829,7 +836,8 @@ OnlineDecodeResult DecodeOnlineText(const OnlineDecodeInput &input)
             run.lines = section->Lines ? section->Lines : &OnlineCrLfLines;
             run.rest = std::string_view(input.text.data(), static_cast<std::size_t>(input.text.size()));
             for (const TOnlineVariant &v : section->Variants) {
-                if (section->Firmware != TOnlineFirmware::None && (run.firmware < v.SoftFrom || run.firmware > v.SoftTo))
+                if (section->Firmware != TOnlineFirmware::None &&
+                    (run.firmware < v.SoftFrom || run.firmware > v.SoftTo))
                     continue;
                 run.runLoop(v.Rows, input.everyRow ? nullptr : onlineRowIndex(v.Rows));
                 break;

@@ -16,11 +16,11 @@ namespace meter::online {
 
 struct OnlineDecodeInput
 {
-    QByteArrayView text;     // the readout: lines ending in CR LF; STX, ETX and the block check are bytes
-    QByteArrayView typek;    // the meter model code, compared exactly
-    int mrvSoft = 0;         // GetMRVSoft
-    int softByte = 0;        // GetMeterSoftByte
-    QByteArray meterNumber;  // GetMeterNumber (cut to 20 characters here)
+    QByteArrayView text;    // the readout: lines ending in CR LF; STX, ETX and the block check are bytes
+    QByteArrayView typek;   // the meter model code, compared exactly
+    int mrvSoft = 0;        // GetMRVSoft
+    int softByte = 0;       // GetMeterSoftByte
+    QByteArray meterNumber; // GetMeterNumber (cut to 20 characters here)
     // Tries every row on every line instead of only the rows the row index finds: the reference
     // the index is checked against (the results are the same).
     bool everyRow = false;
@@ -29,8 +29,8 @@ struct OnlineDecodeInput
 struct OnlineDecodeResult
 {
     TOnlineRec record;
-    bool abandoned = false;  // a conversion failed past its fallback: `record` holds the presets
-    int section = 0;         // the section that ran (0: none)
+    bool abandoned = false; // a conversion failed past its fallback: `record` holds the presets
+    int section = 0;        // the section that ran (0: none)
 };
 
 OnlineDecodeResult DecodeOnlineText(const OnlineDecodeInput &input);
@@ -48,7 +48,7 @@ class TOnlineRowIndex
 public:
     struct Rows
     {
-        quint64 bits[2] = {0, 0};  // row k is bit k % 64 of bits[k / 64]
+        quint64 bits[2] = {0, 0}; // row k is bit k % 64 of bits[k / 64]
     };
 
     explicit TOnlineRowIndex(std::span<const TOnlineRegisterRec> rows);
@@ -66,7 +66,7 @@ private:
 
     bool m_indexed = false;
     Rows m_always;
-    quint8 m_lengths[16] = {};  // the distinct lengths of the indexed codes, ascending
+    quint8 m_lengths[16] = {}; // the distinct lengths of the indexed codes, ascending
     int m_lengthCount = 0;
     int m_shift = 64;
     std::vector<Slot> m_slots;
@@ -86,25 +86,24 @@ class TOnlineRun
 {
 public:
     TOnlineRec rec;
-    double QNVal[4] = {OnlineNotRead, OnlineNotRead, OnlineNotRead, OnlineNotRead};  // Q1NVal .. Q4NVal
-    int QNMin[4] = {-1, -1, -1, -1};                                                 // Q1NMin .. Q4NMin
-    std::string_view line;  // the current line (or what the rows before left of it)
-    std::string_view rest;  // the text not yet taken
-    int firmware = 0;       // the section's firmware value
+    double QNVal[4] = {OnlineNotRead, OnlineNotRead, OnlineNotRead, OnlineNotRead}; // Q1NVal .. Q4NVal
+    int QNMin[4] = {-1, -1, -1, -1};                                                // Q1NMin .. Q4NMin
+    std::string_view line; // the current line (or what the rows before left of it)
+    std::string_view rest; // the text not yet taken
+    int firmware = 0;      // the section's firmware value
     int mrvSoft = 0;
     int softByte = 0;
     bool hasDate = false;
     bool hasTime = false;
     const TOnlineLineRule *lines = &OnlineCrLfLines;
-    std::string appendedRest;  // the rest after `appendToRest`
+    std::string appendedRest; // the rest after `appendToRest`
 
 private:
-    std::string_view m_parenLine;  // the line whose "(" positions are kept
+    std::string_view m_parenLine; // the line whose "(" positions are kept
     quint16 m_parens[8] = {};
-    int m_parenCount = -1;  // -1: not kept (too many, or a line too long)
+    int m_parenCount = -1; // -1: not kept (too many, or a line too long)
 
 public:
-
     [[noreturn]] static void abandon() { throw OnlineAbandon{}; }
 
     // Runs the rows of a variant over the whole text; with an index only the rows it finds are
@@ -132,11 +131,12 @@ public:
     // The value start of a row whose code begins at `codePos`.
     std::string_view valueStart(const TOnlineRegisterRec &row, std::size_t codePos) const;
     // Cuts, converts and stores the elements of a ";"-list; returns the last element cut.
-    std::string_view runList(const TOnlineRegisterRec &row, std::string_view listText, bool demandMins = false,
-                             int demandMin = -1);
+    std::string_view runList(const TOnlineRegisterRec &row, std::string_view listText,
+                             bool demandMins = false, int demandMin = -1);
 
-    double convertDecimal(std::string_view text, TOnlineFallback fallback, TOnlineScale scale = TOnlineScale::oscNone,
-                          quint8 unitKind = 0, std::string_view unit = {}) const;
+    double convertDecimal(std::string_view text, TOnlineFallback fallback,
+                          TOnlineScale scale = TOnlineScale::oscNone, quint8 unitKind = 0,
+                          std::string_view unit = {}) const;
     int convertInteger(std::string_view text, TOnlineFallback fallback = TOnlineFallback::ofNone) const;
 
     // Where `code` first occurs in the current line (npos when it does not): findCode with the
@@ -150,10 +150,11 @@ public:
 };
 
 // Cutting texts (1-based positions as the tables count them).
-std::string_view textAfterCode(std::string_view s, std::string_view code);  // missing: from character Length(code)
-std::string_view textAfter(std::string_view s, char c);                     // missing: the whole text
-std::string_view textBefore(std::string_view s, char c);                    // missing: empty
-std::string_view characters(std::string_view s, int from, int to);          // fewer when shorter
+std::string_view textAfterCode(std::string_view s,
+                               std::string_view code);             // missing: from character Length(code)
+std::string_view textAfter(std::string_view s, char c);            // missing: the whole text
+std::string_view textBefore(std::string_view s, char c);           // missing: empty
+std::string_view characters(std::string_view s, int from, int to); // fewer when shorter
 std::size_t findCode(std::string_view line, std::string_view code);
 
 // After the loop: R+ = QI + QII and R- = QIII + QIV where the meter did not send them.

@@ -8,7 +8,10 @@ namespace meter::online {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexDigit(char c)
 {
@@ -71,7 +74,8 @@ std::optional<double> parseDecimal(std::string_view text, char separator)
         for (const char c : text)
             if (c != separator)
                 mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
-        const std::size_t decimals = separatorAt == std::string_view::npos ? 0 : text.size() - separatorAt - 1;
+        const std::size_t decimals =
+            separatorAt == std::string_view::npos ? 0 : text.size() - separatorAt - 1;
         const double value = static_cast<double>(mantissa) / powersOfTen[decimals];
         return negative ? -value : value;
     }

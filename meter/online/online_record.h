@@ -20,8 +20,8 @@ struct TOnlineRec
 {
     static constexpr double NotRead = OnlineNotRead;
 
-    QByteArray Meter_Num;  // at most 20 characters; empty after an abandoned decoding
-    double DT = 0;         // days since 30 December 1899, the time of day as the fraction
+    QByteArray Meter_Num; // at most 20 characters; empty after an abandoned decoding
+    double DT = 0;        // days since 30 December 1899, the time of day as the fraction
     // Power: index 0 the total, 1 to 3 the phases L1 to L3.
     double P[4] = {NotRead, NotRead, NotRead, NotRead};
     double Q[4] = {NotRead, NotRead, NotRead, NotRead};
@@ -34,8 +34,8 @@ struct TOnlineRec
     double I[3] = {NotRead, NotRead, NotRead};
     double Thd[3] = {NotRead, NotRead, NotRead};
     double ThdI[3] = {NotRead, NotRead, NotRead};
-    int CzuM = -1;  // averaging period, minutes
-    int CzuP = -1;  // second (profile) period, minutes
+    int CzuM = -1; // averaging period, minutes
+    int CzuP = -1; // second (profile) period, minutes
     // Energy: index 0 the total, 1 to 4 the tariffs.
     double StatePP[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};
     double StatePM[5] = {NotRead, NotRead, NotRead, NotRead, NotRead};

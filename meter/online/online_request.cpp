@@ -109,7 +109,13 @@ void listB(Builder &b, const char *cmd)
 void listC(Builder &b, const char *cmd)
 {
     b.registers(cmd,
-                {{"02", On(0)}, {"03", On(1)}, {"74", P}, {"70", D}, {"7E", U}, {"7F", I}, {"E4", Per1},
+                {{"02", On(0)},
+                 {"03", On(1)},
+                 {"74", P},
+                 {"70", D},
+                 {"7E", U},
+                 {"7F", I},
+                 {"E4", Per1},
                  {"E5", Per2}},
                 {{0x60, 0x10, 0}});
 }
@@ -119,12 +125,23 @@ void listC(Builder &b, const char *cmd)
 void listWithS(Builder &b, const char *cmd, std::initializer_list<IdGroup> groups)
 {
     b.registers(cmd,
-                {{"02", On(0)}, {"03", On(1)}, {"74", P}, {"75", Q}, {"76", S}, {"70", D}, {"7E", U}, {"7F", I},
-                 {"E4", Per1}, {"E5", Per2}},
+                {{"02", On(0)},
+                 {"03", On(1)},
+                 {"74", P},
+                 {"75", Q},
+                 {"76", S},
+                 {"70", D},
+                 {"7E", U},
+                 {"7F", I},
+                 {"E4", Per1},
+                 {"E5", Per2}},
                 groups);
 }
 
-void listD(Builder &b, const char *cmd) { listWithS(b, cmd, GroupsA); }
+void listD(Builder &b, const char *cmd)
+{
+    listWithS(b, cmd, GroupsA);
+}
 
 void listE(Builder &b, const char *cmd)
 {
@@ -134,8 +151,16 @@ void listE(Builder &b, const char *cmd)
 void listF(Builder &b, const char *cmd)
 {
     b.registers(cmd,
-                {{"02", On(0)}, {"03", On(1)}, {"64", P}, {"65", Q}, {"66", S}, {"60", D}, {"6E", U}, {"6F", I},
-                 {"E4", Per1}, {"E5", Per2}},
+                {{"02", On(0)},
+                 {"03", On(1)},
+                 {"64", P},
+                 {"65", Q},
+                 {"66", S},
+                 {"60", D},
+                 {"6E", U},
+                 {"6F", I},
+                 {"E4", Per1},
+                 {"E5", Per2}},
                 {{0x32, 0x10, 0}, {0x33, 0x14, 5}, {0x34, 0x18, 10}, {0x35, 0x1C, 15}});
 }
 

@@ -10,8 +10,7 @@
 
 namespace meter::online::blocks {
 
-template <std::size_t N>
-using Rows = std::array<TOnlineRegisterRec, N>;
+template <std::size_t N> using Rows = std::array<TOnlineRegisterRec, N>;
 
 using F = TOnlineField;
 using Start = TOnlineStart;
@@ -32,19 +31,25 @@ constexpr Rows<5> energy(std::string_view c0, std::string_view c1, std::string_v
 }
 
 // Energy in the older numbering: "0.8.t(" A+, "1.8.t(" A-, "2.8.t(" R+, "3.8.t(" R-.
-constexpr Rows<5> energyOldAPlus(char t) { return energy("0.8.0(", "0.8.1(", "0.8.2(", "0.8.3(", "0.8.4(", t, F::StatePP); }
+constexpr Rows<5> energyOldAPlus(char t)
+{
+    return energy("0.8.0(", "0.8.1(", "0.8.2(", "0.8.3(", "0.8.4(", t, F::StatePP);
+}
 constexpr Rows<20> energyOld(char t)
 {
-    return joinRows(energyOldAPlus(t), energy("1.8.0(", "1.8.1(", "1.8.2(", "1.8.3(", "1.8.4(", t, F::StatePM),
+    return joinRows(energyOldAPlus(t),
+                    energy("1.8.0(", "1.8.1(", "1.8.2(", "1.8.3(", "1.8.4(", t, F::StatePM),
                     energy("2.8.0(", "2.8.1(", "2.8.2(", "2.8.3(", "2.8.4(", t, F::StateQP),
                     energy("3.8.0(", "3.8.1(", "3.8.2(", "3.8.3(", "3.8.4(", t, F::StateQM));
 }
 
 // Energy in OBIS numbering, values cut at "*": A+ and A-, R+ and R-, and the quadrants I to IV.
-constexpr Rows<10> EnergyObisA = joinRows(energy("1.8.0(", "1.8.1(", "1.8.2(", "1.8.3(", "1.8.4(", '*', F::StatePP),
-                                          energy("2.8.0(", "2.8.1(", "2.8.2(", "2.8.3(", "2.8.4(", '*', F::StatePM));
-constexpr Rows<10> EnergyObisR = joinRows(energy("3.8.0(", "3.8.1(", "3.8.2(", "3.8.3(", "3.8.4(", '*', F::StateQP),
-                                          energy("4.8.0(", "4.8.1(", "4.8.2(", "4.8.3(", "4.8.4(", '*', F::StateQM));
+constexpr Rows<10> EnergyObisA =
+    joinRows(energy("1.8.0(", "1.8.1(", "1.8.2(", "1.8.3(", "1.8.4(", '*', F::StatePP),
+             energy("2.8.0(", "2.8.1(", "2.8.2(", "2.8.3(", "2.8.4(", '*', F::StatePM));
+constexpr Rows<10> EnergyObisR =
+    joinRows(energy("3.8.0(", "3.8.1(", "3.8.2(", "3.8.3(", "3.8.4(", '*', F::StateQP),
+             energy("4.8.0(", "4.8.1(", "4.8.2(", "4.8.3(", "4.8.4(", '*', F::StateQM));
 constexpr Rows<20> EnergyObis4 = joinRows(EnergyObisA, EnergyObisR);
 constexpr Rows<20> EnergyObisQuadrants =
     joinRows(energy("5.8.0(", "5.8.1(", "5.8.2(", "5.8.3(", "5.8.4(", '*', F::StateQ1),
@@ -60,7 +65,10 @@ constexpr Rows<2> DateTimeObis{dateRow("0.9.2(", TOnlineForm::YearMonthDay2, Row
 
 // The import/export pairs of P and Q, and of S (total, L1, L2, L3). With `storePhase2` false the
 // L2 pairs consume their export line without converting (`Skipped`).
-constexpr TOnlineTarget pairTarget(F f, int i, bool storePhase2) { return i == 2 && !storePhase2 ? Skipped : T(f, i); }
+constexpr TOnlineTarget pairTarget(F f, int i, bool storePhase2)
+{
+    return i == 2 && !storePhase2 ? Skipped : T(f, i);
+}
 constexpr Rows<8> pairsPQ(bool storePhase2 = true)
 {
     auto t = [&](F f, int i) { return pairTarget(f, i, storePhase2); };
@@ -75,7 +83,10 @@ constexpr Rows<4> pairsS(bool storePhase2 = true)
     return {pair("9.7.0(", "10.7.0(", t(F::S, 0)), pair("29.7.0(", "30.7.0(", t(F::S, 1)),
             pair("49.7.0(", "50.7.0(", t(F::S, 2)), pair("69.7.0(", "70.7.0(", t(F::S, 3))};
 }
-constexpr Rows<12> powerPairs(bool storePhase2) { return joinRows(pairsPQ(storePhase2), pairsS(storePhase2)); }
+constexpr Rows<12> powerPairs(bool storePhase2)
+{
+    return joinRows(pairsPQ(storePhase2), pairsS(storePhase2));
+}
 
 // Phase voltages and currents, "32.7.0(" .. "71.7.0(", values cut at "*".
 constexpr Rows<6> PhaseUI{single("32.7.0(", '*', T(F::U, 1)), single("52.7.0(", '*', T(F::U, 2)),
@@ -89,10 +100,9 @@ constexpr Rows<2> DemandsAPlusMinus{demand("1.4.0(", T(F::PPNVal), T(F::PPNMin))
 constexpr Rows<2> DemandsRPlusMinus{demand("3.4.0(", T(F::QPNVal), T(F::QPNMin)),
                                     demand("4.4.0(", T(F::QMNVal), T(F::QMNMin))};
 constexpr Rows<4> DemandsObis = joinRows(DemandsAPlusMinus, DemandsRPlusMinus);
-constexpr Rows<4> DemandsQuadrants{demand("5.4.0(", T(F::QPNVal), T(F::QPNMin)),
-                                   demand("6.4.0(", Add(F::QPNVal), T(F::QPNMin)),
-                                   demand("7.4.0(", T(F::QMNVal), T(F::QMNMin)),
-                                   demand("8.4.0(", Add(F::QMNVal), T(F::QMNMin))};
+constexpr Rows<4> DemandsQuadrants{
+    demand("5.4.0(", T(F::QPNVal), T(F::QPNMin)), demand("6.4.0(", Add(F::QPNVal), T(F::QPNMin)),
+    demand("7.4.0(", T(F::QMNVal), T(F::QMNMin)), demand("8.4.0(", Add(F::QMNVal), T(F::QMNMin))};
 
 constexpr Rows<1> Flags133{hexFlags("133.0.0(", 4)};
 constexpr Rows<2> PeriodsC51{integerRow("C.51.1(", 2, T(F::CzuM)), integerRow("C.51.2(", 2, T(F::CzuP))};
@@ -123,9 +133,12 @@ constexpr TOnlineRegisterRec DemandFour =
     demandList("0.4.(", ";;;)", {T(F::PPNVal), T(F::PMNVal), T(F::QPNVal), T(F::QMNVal)});
 constexpr Rows<6> oldNumberingLists(bool skipPhase2)
 {
-    return {powerList("107(", F::P, skipPhase2), powerList("109(", F::Q, skipPhase2),
-            powerList("108(", F::S, skipPhase2), DemandFour,
-            voltageList(skipPhase2),           currentList(skipPhase2)};
+    return {powerList("107(", F::P, skipPhase2),
+            powerList("109(", F::Q, skipPhase2),
+            powerList("108(", F::S, skipPhase2),
+            DemandFour,
+            voltageList(skipPhase2),
+            currentList(skipPhase2)};
 }
 
 // Layout code(integer)(value): the integer to ")", the value after the next "(" up to

@@ -47,53 +47,53 @@ namespace meter::online {
 class TOnlineRun;
 
 enum class TOnlineMatch : quint8 {
-    omAnywhere,    // the code occurs anywhere in the line (also inside a longer code)
-    omAt1,         // the line begins with the code
-    omAt1Or4,      // the code stands at character 4, or else at character 1
-    omColonOrSTX,  // ":" + code or STX + code occurs in the line
+    omAnywhere,   // the code occurs anywhere in the line (also inside a longer code)
+    omAt1,        // the line begins with the code
+    omAt1Or4,     // the code stands at character 4, or else at character 1
+    omColonOrSTX, // ":" + code or STX + code occurs in the line
 };
 
 enum class TOnlineSyntax : quint8 {
-    osSingle,          // one value (with `oscUnitFactor`: value and unit, see `single`)
-    osList,            // ";"-separated values, one terminator per element
-    osDemand,          // code(value*unit)(integer)
-    osDemandIntFirst,  // code(integer)(value*unit) or code(integer)(value)
-    osDemandList,      // code + integer of fixed width, then after ":" one or four values
-    osImportExport,    // import value of this line, export value of the next line
-    osHexFlags,        // hexadecimal digits read as averaging-period bits
-    osInteger,         // a fixed number of characters (or the text to ")") as an integer
-    osDate,            // a date from fixed positions, added to DT once
-    osTime,            // a time of day from fixed positions, added to DT once
-    osPeriodDigit,     // one character of the line read as an averaging-period code
-    osTrimFrom3,       // the text after the code from its third character, trimmed
+    osSingle,         // one value (with `oscUnitFactor`: value and unit, see `single`)
+    osList,           // ";"-separated values, one terminator per element
+    osDemand,         // code(value*unit)(integer)
+    osDemandIntFirst, // code(integer)(value*unit) or code(integer)(value)
+    osDemandList,     // code + integer of fixed width, then after ":" one or four values
+    osImportExport,   // import value of this line, export value of the next line
+    osHexFlags,       // hexadecimal digits read as averaging-period bits
+    osInteger,        // a fixed number of characters (or the text to ")") as an integer
+    osDate,           // a date from fixed positions, added to DT once
+    osTime,           // a time of day from fixed positions, added to DT once
+    osPeriodDigit,    // one character of the line read as an averaging-period code
+    osTrimFrom3,      // the text after the code from its third character, trimmed
 };
 
 enum class TOnlineScale : quint8 {
-    oscNone,           // as converted
-    oscKiloIfNoPoint,  // divided by 1 when the value text holds ".", otherwise by 1000
-    oscUnitFactor,     // times GetUnitMultiplier(UnitKind, unit text)
-    oscDiv1000,        // always divided by 1000 (inside the conversion)
+    oscNone,          // as converted
+    oscKiloIfNoPoint, // divided by 1 when the value text holds ".", otherwise by 1000
+    oscUnitFactor,    // times GetUnitMultiplier(UnitKind, unit text)
+    oscDiv1000,       // always divided by 1000 (inside the conversion)
 };
 
 enum class TOnlineFallback : quint8 {
-    ofRetryComma,         // "." then ","; a second failure abandons the decoding
-    ofRetryCommaThenNaN,  // "." then ","; a second failure gives NaN and decoding goes on
-    ofMinusOne,           // integer; a failure gives -1 and decoding goes on
-    ofNone,               // no fallback: a failure abandons the decoding
+    ofRetryComma,        // "." then ","; a second failure abandons the decoding
+    ofRetryCommaThenNaN, // "." then ","; a second failure gives NaN and decoding goes on
+    ofMinusOne,          // integer; a failure gives -1 and decoding goes on
+    ofNone,              // no fallback: a failure abandons the decoding
 };
 
 // Where the value start lies.
 enum class TOnlineStart : quint8 {
-    AfterCode,            // right after the first occurrence of the code
-    AfterColonInRest,     // after the first ":" of the text after the code (the whole text without one)
-    AfterColonOfLine,     // after the first ":" of the line (the whole line without one)
-    AfterSemicolonIfAny,  // after the first ";" of the text after the code, when it holds one
-    FromCodeStart,        // `Skip` characters after the position where the code begins
+    AfterCode,           // right after the first occurrence of the code
+    AfterColonInRest,    // after the first ":" of the text after the code (the whole text without one)
+    AfterColonOfLine,    // after the first ":" of the line (the whole line without one)
+    AfterSemicolonIfAny, // after the first ";" of the text after the code, when it holds one
+    FromCodeStart,       // `Skip` characters after the position where the code begins
 };
 
 // What the current line becomes after the row fired.
 enum class TOnlineRemainder : quint8 {
-    Default,     // by syntax: the text after the code, the last value text, or after "(" (demands)
+    Default, // by syntax: the text after the code, the last value text, or after "(" (demands)
     AfterCode,
     ValueText,
 };
@@ -101,30 +101,54 @@ enum class TOnlineRemainder : quint8 {
 // Field forms: dates, times and flags.
 enum class TOnlineForm : quint8 {
     None,
-    DayMonthYear2,   // day 1-2, month 4-5, two-digit year 7-8
-    DayMonthYear4,   // day 1-2, month 4-5, four-digit year 7-10
-    YearMonthDay2,   // two-digit year 1-2, month 4-5, day 7-8
-    HourMinSec,      // hour 1-2, minute 4-5, second 7-8
-    YearMonthDay2At2,  // the first character skipped: two-digit year 2-3, month 4-5, day 6-7
-    HourMinSecAt2,     // the first character skipped: hour 2-3, minute 4-5, second 6-7
-    FlagsLowBits,    // bits 0-1 give CzuM, bits 2-3 CzuP (0:15, 1:30, 2:60, 3:15)
-    FlagsHighBits,   // bits 14-15 give CzuM (3 leaves it), then CzuP := CzuM
+    DayMonthYear2,    // day 1-2, month 4-5, two-digit year 7-8
+    DayMonthYear4,    // day 1-2, month 4-5, four-digit year 7-10
+    YearMonthDay2,    // two-digit year 1-2, month 4-5, day 7-8
+    HourMinSec,       // hour 1-2, minute 4-5, second 7-8
+    YearMonthDay2At2, // the first character skipped: two-digit year 2-3, month 4-5, day 6-7
+    HourMinSecAt2,    // the first character skipped: hour 2-3, minute 4-5, second 6-7
+    FlagsLowBits,     // bits 0-1 give CzuM, bits 2-3 CzuP (0:15, 1:30, 2:60, 3:15)
+    FlagsHighBits,    // bits 14-15 give CzuM (3 leaves it), then CzuP := CzuM
 };
 
 enum class TOnlineField : quint8 {
-    None,        // the row stores nothing
-    PassedOver,  // a list element (or pair) that is cut but neither converted nor stored
+    None,       // the row stores nothing
+    PassedOver, // a list element (or pair) that is cut but neither converted nor stored
     DT,
-    P, Q, S,
-    PPNMin, PMNMin, QPNMin, QMNMin,
-    PPNVal, PMNVal, QPNVal, QMNVal,
-    U, I, Thd, ThdI,
-    CzuM, CzuP,
-    StatePP, StatePM, StateQP, StateQM,
-    StateQ1, StateQ2, StateQ3, StateQ4,
+    P,
+    Q,
+    S,
+    PPNMin,
+    PMNMin,
+    QPNMin,
+    QMNMin,
+    PPNVal,
+    PMNVal,
+    QPNVal,
+    QMNVal,
+    U,
+    I,
+    Thd,
+    ThdI,
+    CzuM,
+    CzuP,
+    StatePP,
+    StatePM,
+    StateQP,
+    StateQM,
+    StateQ1,
+    StateQ2,
+    StateQ3,
+    StateQ4,
     // Working values of one call (the quadrant demands of section 21).
-    Q1NVal, Q2NVal, Q3NVal, Q4NVal,
-    Q1NMin, Q2NMin, Q3NMin, Q4NMin,
+    Q1NVal,
+    Q2NVal,
+    Q3NVal,
+    Q4NVal,
+    Q1NMin,
+    Q2NMin,
+    Q3NMin,
+    Q4NMin,
 };
 
 // A field and its index as the tables write it: P[0] the total, U[1] phase L1, StatePP[4]
@@ -150,8 +174,8 @@ struct TOnlineRowHooks
 };
 
 enum : quint8 {
-    RowDateOnlyWithoutDate = 1,  // a date row that also needs "no date yet" (always so here: set once)
-    RowIntegerMinusOne = 2,      // osDemandIntFirst: a failed integer gives -1 instead of abandoning
+    RowDateOnlyWithoutDate = 1, // a date row that also needs "no date yet" (always so here: set once)
+    RowIntegerMinusOne = 2,     // osDemandIntFirst: a failed integer gives -1 instead of abandoning
 };
 
 struct TOnlineRegisterRec
@@ -166,10 +190,10 @@ struct TOnlineRegisterRec
     TOnlineFallback Fallback = TOnlineFallback::ofRetryComma;
     std::array<TOnlineTarget, 4> Target{};
     TOnlineStart Start = TOnlineStart::AfterCode;
-    quint8 Skip = 0;          // FromCodeStart: characters from the code's start
-    quint8 Width = 0;         // osInteger/osHexFlags/osDemandList: characters read (0: to ")")
+    quint8 Skip = 0;  // FromCodeStart: characters from the code's start
+    quint8 Width = 0; // osInteger/osHexFlags/osDemandList: characters read (0: to ")")
     TOnlineForm Form = TOnlineForm::None;
-    std::string_view ExportCode;  // osImportExport
+    std::string_view ExportCode; // osImportExport
     TOnlineRemainder Remainder = TOnlineRemainder::Default;
     quint8 Flags = 0;
     const TOnlineRowHooks *Hooks = nullptr;
@@ -177,8 +201,8 @@ struct TOnlineRegisterRec
 
 struct TOnlineVariant
 {
-    int SoftFrom;  // inclusive
-    int SoftTo;    // inclusive
+    int SoftFrom; // inclusive
+    int SoftTo;   // inclusive
     std::span<const TOnlineRegisterRec> Rows;
 };
 
@@ -211,19 +235,19 @@ class Builder;
 // The register-read commands of one firmware range of a section: `Build` queues them.
 struct TOnlineRequestVariant
 {
-    int SoftFrom;  // inclusive
-    int SoftTo;    // inclusive
+    int SoftFrom; // inclusive
+    int SoftTo;   // inclusive
     void (*Build)(request::Builder &b);
 };
 
 struct TOnlineSection
 {
     int No;
-    std::array<std::string_view, 2> Codes;  // `typek` texts, compared exactly
+    std::array<std::string_view, 2> Codes; // `typek` texts, compared exactly
     TOnlineFirmware Firmware = TOnlineFirmware::None;
     std::span<const TOnlineVariant> Variants;
     const TOnlineLineRule *Lines = &OnlineCrLfLines;
-    void (*After)(TOnlineRun &run) = nullptr;  // work after the line loop
+    void (*After)(TOnlineRun &run) = nullptr; // work after the line loop
     // The request: the first variant whose range holds the firmware value runs (with `None`,
     // the first variant); a section without variants asks for nothing.
     TOnlineFirmware RequestFirmware = TOnlineFirmware::None;
@@ -233,8 +257,14 @@ struct TOnlineSection
 // ----------------------------------------------------------------------------------------------
 // Row builders (constexpr, so the tables are compile-time data).
 
-constexpr TOnlineTarget T(TOnlineField f, int index = 0) { return {f, static_cast<quint8>(index), false}; }
-constexpr TOnlineTarget Add(TOnlineField f, int index = 0) { return {f, static_cast<quint8>(index), true}; }
+constexpr TOnlineTarget T(TOnlineField f, int index = 0)
+{
+    return {f, static_cast<quint8>(index), false};
+}
+constexpr TOnlineTarget Add(TOnlineField f, int index = 0)
+{
+    return {f, static_cast<quint8>(index), true};
+}
 inline constexpr TOnlineTarget Skipped{TOnlineField::PassedOver, 0, false};
 
 constexpr TOnlineRegisterRec dateRow(std::string_view code, TOnlineForm form, quint8 flags = 0)
@@ -328,7 +358,8 @@ constexpr TOnlineRegisterRec list(std::string_view code, std::string_view termin
     return r;
 }
 
-constexpr TOnlineRegisterRec pair(std::string_view importCode, std::string_view exportCode, TOnlineTarget target)
+constexpr TOnlineRegisterRec pair(std::string_view importCode, std::string_view exportCode,
+                                  TOnlineTarget target)
 {
     TOnlineRegisterRec r;
     r.Code = importCode;
@@ -380,7 +411,8 @@ constexpr TOnlineRegisterRec integerRow(std::string_view code, quint8 width, TOn
     return r;
 }
 
-constexpr TOnlineRegisterRec hexFlags(std::string_view code, quint8 width, TOnlineForm form = TOnlineForm::FlagsLowBits)
+constexpr TOnlineRegisterRec hexFlags(std::string_view code, quint8 width,
+                                      TOnlineForm form = TOnlineForm::FlagsLowBits)
 {
     TOnlineRegisterRec r;
     r.Code = code;
@@ -393,8 +425,7 @@ constexpr TOnlineRegisterRec hexFlags(std::string_view code, quint8 width, TOnli
 }
 
 // Joins row blocks into one table at compile time.
-template <std::size_t... N>
-constexpr auto joinRows(const std::array<TOnlineRegisterRec, N> &...blocks)
+template <std::size_t... N> constexpr auto joinRows(const std::array<TOnlineRegisterRec, N> &...blocks)
 {
     std::array<TOnlineRegisterRec, (N + ...)> out{};
     std::size_t i = 0;

@@ -251,12 +251,18 @@ void multiValueWithQuadrants(Builder &b, bool qv1)
     b.add({{"R1C8E()", Per1}, {"R1C92()", Per2}});
     b.eQuadrants();
 }
-void jq3Request(Builder &b) { multiValueWithQuadrants(b, false); }
+void jq3Request(Builder &b)
+{
+    multiValueWithQuadrants(b, false);
+}
 constexpr TOnlineRequestVariant Jq3Requests[] = {{Any, Up, jq3Request}};
 constexpr TOnlineVariant BowhVariants[] = {{Any, Up, Bowh}};
 constexpr TOnlineRequestVariant BowhRequests[] = {{1, 2, r3ListA}, {3, 3, r3ListB}};
 constexpr TOnlineVariant Qv1Variants[] = {{Any, Up, Qv1}};
-void qv1Request(Builder &b) { multiValueWithQuadrants(b, true); }
+void qv1Request(Builder &b)
+{
+    multiValueWithQuadrants(b, true);
+}
 constexpr TOnlineRequestVariant Qv1Requests[] = {{Any, Up, qv1Request}};
 
 // Sections 6 and 7: KMO and GWD.

@@ -291,10 +291,22 @@ constexpr TOnlineVariant LzqmVariants[] = {{Any, Up, Lzqm}};
 void lzqmRequest(Builder &b)
 {
     const int v = b.typek() == "LZQJ(s)" ? 28 : b.softByte();
-    b.add({{"R1_REG03()", On(0)}, {"R1_REG02()", On(1)}, {"R1_REG3C()", DPlus}, {"R1_REG4C()", DMinus},
-           {"R1_REG5C()", DRPlus}, {"R1_REG5E()", DRMinus}, {"R1_REGE2()", P}, {"R1_REG73()", On(6)},
-           {"R1_REG70()", On(7)}, {"R1_REG71()", On(8)}, {"R1_REG72()", On(9)}, {"R1_REG77()", On(10)},
-           {"R1_REG74()", On(11)}, {"R1_REG75()", On(12)}, {"R1_REG76()", On(13)}, {"R1_REGE0()", U},
+    b.add({{"R1_REG03()", On(0)},
+           {"R1_REG02()", On(1)},
+           {"R1_REG3C()", DPlus},
+           {"R1_REG4C()", DMinus},
+           {"R1_REG5C()", DRPlus},
+           {"R1_REG5E()", DRMinus},
+           {"R1_REGE2()", P},
+           {"R1_REG73()", On(6)},
+           {"R1_REG70()", On(7)},
+           {"R1_REG71()", On(8)},
+           {"R1_REG72()", On(9)},
+           {"R1_REG77()", On(10)},
+           {"R1_REG74()", On(11)},
+           {"R1_REG75()", On(12)},
+           {"R1_REG76()", On(13)},
+           {"R1_REGE0()", U},
            {"R1_REGE1()", I}});
     if (v <= 29)
         b.add({{"R1_REG04()", Per1}});
@@ -309,9 +321,19 @@ constexpr TOnlineRequestVariant LzqmRequests[] = {{Any, Up, lzqmRequest}};
 constexpr TOnlineVariant LzqjVariants[] = {{Any, Up, Lzqj}};
 void lzqjRequest(Builder &b)
 {
-    b.add({{"R1_REG03()", On(0)}, {"R1_REG02()", On(1)}, {"R1_REG30()", DPlus}, {"R1_REG34()", DMinus},
-           {"R1_REG38()", DRPlus}, {"R1_REG3C()", DRMinus}, {"R1_REGB1()", P}, {"R1_REGB2()", Q}, {"R1_REGB3()", S},
-           {"R1_REGAF()", U}, {"R1_REGB0()", I}, {"R1_REG04()", Per1}, {"R1_lp()", Per2}});
+    b.add({{"R1_REG03()", On(0)},
+           {"R1_REG02()", On(1)},
+           {"R1_REG30()", DPlus},
+           {"R1_REG34()", DMinus},
+           {"R1_REG38()", DRPlus},
+           {"R1_REG3C()", DRMinus},
+           {"R1_REGB1()", P},
+           {"R1_REGB2()", Q},
+           {"R1_REGB3()", S},
+           {"R1_REGAF()", U},
+           {"R1_REGB0()", I},
+           {"R1_REG04()", Per1},
+           {"R1_lp()", Per2}});
     emhRegisters(b, {"18", "40", "42", "44", "46", "1A", "48", "4A", "4C", "4E",
                      "1C", "50", "52", "54", "56", "1E", "58", "5A", "5C", "5E"});
 }
@@ -321,8 +343,14 @@ constexpr TOnlineRequestVariant LzqjRequests[] = {{Any, Up, lzqjRequest}};
 constexpr TOnlineVariant LzmVariants[] = {{Any, Up, Lzm}};
 void lzmRequest(Builder &b)
 {
-    b.add({{"R1_REG03()", On(0)}, {"R1_REG02()", On(1)}, {"R1_REG07()", DPlus}, {"R1_REG12()", Per}, {"R1_P()", P},
-           {"R1_REG04()", E(1)}, {"R1_REG05()", E(2)}, {"R1_REG06()", E(3)}});
+    b.add({{"R1_REG03()", On(0)},
+           {"R1_REG02()", On(1)},
+           {"R1_REG07()", DPlus},
+           {"R1_REG12()", Per},
+           {"R1_P()", P},
+           {"R1_REG04()", E(1)},
+           {"R1_REG05()", E(2)},
+           {"R1_REG06()", E(3)}});
 }
 constexpr TOnlineRequestVariant LzmRequests[] = {{Any, Up, lzmRequest}};
 

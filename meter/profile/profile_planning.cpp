@@ -2,7 +2,6 @@
 
 #include "meter/profile/value_parsers.h"
 
-
 #include <cstdlib>
 
 namespace meter::profile {
@@ -319,8 +318,8 @@ SearchResult SearchProfileIndex(ProfilePlan &p, const QByteArray &answer)
         next = p.SI - (p.DBProbed ? gap / 2 : (gap + 1) / 2);
     }
     p.SI = next;
-    const bool closed = next == old || (p.DBProbed && next == p.DB) || (p.UBProbed && next == p.UB) ||
-                        p.SearchSteps > 64;
+    const bool closed =
+        next == old || (p.DBProbed && next == p.DB) || (p.UBProbed && next == p.UB) || p.SearchSteps > 64;
     if (closed) {
         p.NoProfile = true;
         return SearchResult::NoProfile;

@@ -58,7 +58,8 @@ struct ProfilePlan
     // Answers of the running readout (date or date-time, time, period, configuration word,
     // memory start, memory end, version information); no P.01 data yet; the meter's clock is
     // clear of the next period boundary, and how often in a row it was not.
-    bool GotDT = false, GotDT2 = false, GotCzu = false, GotC4 = false, GotDB = false, GotUB = false, GotVI = false;
+    bool GotDT = false, GotDT2 = false, GotCzu = false, GotC4 = false, GotDB = false, GotUB = false,
+         GotVI = false;
     bool NoOBISProfile = false;
     bool GoFurther = false;
     int ClockChecks = 0;

@@ -168,15 +168,9 @@ void TCustomLZQJ::stWaitForMeterList()
         return;
     }
     switch (FLZQJMode) {
-    case lcmNDaFR:
-        MachineState = FNDasmPacketTransmission ? ms_SetPacketMode : ms_GetNDaNormalData;
-        break;
-    case lcmNDaONL:
-        MachineState = ms_GetNDaOnline;
-        break;
-    case lcmNDaProfile:
-        MachineState = ms_GetNDaProfile;
-        break;
+    case lcmNDaFR: MachineState = FNDasmPacketTransmission ? ms_SetPacketMode : ms_GetNDaNormalData; break;
+    case lcmNDaONL: MachineState = ms_GetNDaOnline; break;
+    case lcmNDaProfile: MachineState = ms_GetNDaProfile; break;
     case lcmNDa24:
         if (FCyclesBack > 0) {
             MachineState = ms_GetNDaLastCycles;
@@ -185,9 +179,7 @@ void TCustomLZQJ::stWaitForMeterList()
             MachineState = ms_GetNDaDays;
         }
         break;
-    case lcmNDaLZQM:
-        MachineState = ms_GetLastCyclesNDaLZQM;
-        break;
+    case lcmNDaLZQM: MachineState = ms_GetLastCyclesNDaLZQM; break;
     default:
         adapterReadoutEnds(leNoConnect, QStringLiteral("Tryb bez odczytu z przystawki"), tag, true);
         break;
@@ -228,7 +220,8 @@ void TCustomLZQJ::stGetNDaLastCycles()
     QByteArray hex = QByteArray::number(FCyclesBack, 16).toUpper();
     if (hex.size() < 2)
         hex.prepend('0');
-    const QByteArray question = "DAI" + QByteArray::number(3361 - FCyclesBack) + hex + QByteArray::number(NDaMeterIndex) + "\r\n";
+    const QByteArray question =
+        "DAI" + QByteArray::number(3361 - FCyclesBack) + hex + QByteArray::number(NDaMeterIndex) + "\r\n";
     stGetNDaThroughCommandLoop(question, QStringLiteral("ms_GetNDaLastCycles"));
 }
 
@@ -393,7 +386,8 @@ void TCustomLZQJ::adapterUpdating(const QString &tag, const QString &errorTag, b
         m_adapterRestarts = 0;
         // The command loop's line spells the code its own way.
         reportError(leNDAActualization, errorTag,
-                    tag == QLatin1String("ms_WaitForData") ? QStringLiteral("leNDaActualization") : QString());
+                    tag == QLatin1String("ms_WaitForData") ? QStringLiteral("leNDaActualization")
+                                                           : QString());
         return;
     }
     SBuffer.clear();
@@ -563,9 +557,8 @@ void TCustomLZQJ::stNDaWaitForDays()
         day = etx >= 0 ? text.left(etx + 2) : text;
     }
     const qsizetype stx = day.indexOf(STX);
-    const bool good = day.isEmpty() ||
-                      CheckCRC(stx >= 0 ? day.mid(stx) : day, FNDasmModemTransmission,
-                               [this](const QString &l) { AddToDebug(l); });
+    const bool good = day.isEmpty() || CheckCRC(stx >= 0 ? day.mid(stx) : day, FNDasmModemTransmission,
+                                                [this](const QString &l) { AddToDebug(l); });
     if (!good) {
         if (Counter <= FConnectTries) {
             ++Counter;

@@ -82,7 +82,9 @@ void TCustomLZQJ::stSendCommand()
 {
     const QString tag = QStringLiteral("ms_SendCommand");
     if (CommandCounter >= FMaxTries) {
-        statusLine(QStringLiteral("Zbyt wiele prób wysłania polecenia: %1").arg(QString::fromLatin1(LastCommand)), tag);
+        statusLine(
+            QStringLiteral("Zbyt wiele prób wysłania polecenia: %1").arg(QString::fromLatin1(LastCommand)),
+            tag);
         Command.clear();
         MachineState = ms_Disconnect;
         applyLinkKeepingRule();
@@ -95,7 +97,8 @@ void TCustomLZQJ::stSendCommand()
         FDoIdle = false;
     ++CommandCounter;
     ClearAnswerFlags();
-    if (LastCommand.contains(QByteArray("\x01" "B0"))) {
+    if (LastCommand.contains(QByteArray("\x01"
+                                        "B0"))) {
         MachineState = ms_Disconnect;
         applyLinkKeepingRule();
         return;
@@ -133,7 +136,8 @@ void TCustomLZQJ::stSendCommand()
     const bool dataCommand = startsWithAny(LastCommand, {"R1", "R2", "R3", "R5", "E2MOD", "==G"});
     if (!startsWithAny(LastCommand, {"W1", "W2", "R1", "R2", "R3", "E2", "R5", "W5"}))
         toIdle(QStringLiteral("IdleStart 2"));
-    if (startsWithAny(LastCommand, {"W1", "W2", "W5", "==S"}) || (code == "E2" && !LastCommand.startsWith("E2MOD")))
+    if (startsWithAny(LastCommand, {"W1", "W2", "W5", "==S"}) ||
+        (code == "E2" && !LastCommand.startsWith("E2MOD")))
         MachineState = ms_WaitForAcceptCommand;
     if (!dataCommand)
         return;
@@ -185,13 +189,16 @@ void TCustomLZQJ::stWaitForAcceptCommand()
     if (!GotACK && !GotNAK)
         return;
     if (GotACK) {
-        AddToDebug(QStringLiteral("Status: Polecenie przyjęte \"%1\" [%2]").arg(QString::fromLatin1(LastCommand), tag));
+        AddToDebug(QStringLiteral("Status: Polecenie przyjęte \"%1\" [%2]")
+                       .arg(QString::fromLatin1(LastCommand), tag));
         toIdle(QStringLiteral("IdleStart 3"));
-        if (LastCommand.contains(QByteArray("\x01" "B0")))
+        if (LastCommand.contains(QByteArray("\x01"
+                                            "B0")))
             MachineState = ms_Disconnect;
         fireCommandCompleted(LastCommand);
     } else {
-        AddToDebug(QStringLiteral("Status: Polecenie odrzucone \"%1\" [%2]").arg(QString::fromLatin1(LastCommand), tag));
+        AddToDebug(QStringLiteral("Status: Polecenie odrzucone \"%1\" [%2]")
+                       .arg(QString::fromLatin1(LastCommand), tag));
         Command = LastCommand;
         Timer = platform::tickCount();
         MachineState = ms_SendCommandDelay;
@@ -233,7 +240,8 @@ void TCustomLZQJ::stWaitForData()
         }
         return;
     }
-    const bool rejected = !FNDasmModemTransmission && FLZQJMode != lcm24 && FLZQJMode != lcmLegalProfile && GotNAK;
+    const bool rejected =
+        !FNDasmModemTransmission && FLZQJMode != lcm24 && FLZQJMode != lcmLegalProfile && GotNAK;
     if (elapsed > qint64(FWatchDogInterval) || rejected) {
         raiseSendTimeOut(!FModemTransmission && !FWithGPRS && !FWithRadio);
         Timer = platform::tickCount();

@@ -36,7 +36,9 @@ bool TCustomLZQJ::mbusAddress(const QString &tag, quint8 *address)
     }
     const std::optional<quint8> primary = mbus::primaryAddress(FMBusNo);
     if (!primary) {
-        statusLine(QStringLiteral("Błędny adres MBus: '%1' (dozwolone 0..250)").arg(QString::fromLatin1(FMBusNo)), tag);
+        statusLine(
+            QStringLiteral("Błędny adres MBus: '%1' (dozwolone 0..250)").arg(QString::fromLatin1(FMBusNo)),
+            tag);
         return false;
     }
     *address = *primary;
@@ -46,7 +48,8 @@ bool TCustomLZQJ::mbusAddress(const QString &tag, quint8 *address)
 void TCustomLZQJ::sendMBusFrame(const QByteArray &frame)
 {
     _mbusFrame = frame;
-    _mbusData = frame.size() > 6 && quint8(frame.at(0)) == 0x68 ? frame.mid(4, frame.size() - 6) : frame.mid(1, 2);
+    _mbusData =
+        frame.size() > 6 && quint8(frame.at(0)) == 0x68 ? frame.mid(4, frame.size() - 6) : frame.mid(1, 2);
     LastCommand = frame;
     GotACK = false;
     Counter = 1;
@@ -182,7 +185,8 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
         _mbustemp = r.state.temp;
         if (r.meterNo) {
             _mbusMeterNo = *r.meterNo;
-            const mbus::MBusIdentity id = mbus::makeMBusHeader(_mbusMeterNo, _mbusMeterType, _mbusMeterVer, m_portBaud);
+            const mbus::MBusIdentity id =
+                mbus::makeMBusHeader(_mbusMeterNo, _mbusMeterType, _mbusMeterVer, m_portBaud);
             Header = id.header;
             if (!id.model.isEmpty())
                 typek = id.model;
@@ -276,9 +280,12 @@ void TCustomLZQJ::stWaitForInitMBusAccept1()
         if (FMBusAddr == atExtended) {
             statusLine(QStringLiteral("Inicjalizacja MBus: Adresacja rozszerzona"), tag);
             const std::optional<QByteArray> secondary = mbus::secondaryAddress(FMBusNo);
-            const std::optional<QByteArray> frame = secondary ? mbus::selectBySecondaryAddress(*secondary) : std::nullopt;
+            const std::optional<QByteArray> frame =
+                secondary ? mbus::selectBySecondaryAddress(*secondary) : std::nullopt;
             if (!frame) {
-                statusLine(QStringLiteral("Błędny adres rozszerzony MBus: '%1'").arg(QString::fromLatin1(FMBusNo)), tag);
+                statusLine(
+                    QStringLiteral("Błędny adres rozszerzony MBus: '%1'").arg(QString::fromLatin1(FMBusNo)),
+                    tag);
                 applyLinkKeepingRule();
                 reportError(leNoConnect, tag);
                 MachineState = ms_Disconnect;

@@ -14,10 +14,10 @@ namespace meter {
 
 namespace {
 
-const QString HandDialText = QStringLiteral(
-    "Proszę ręcznie wybrać numer dostępowy do przystawki komunikacyjnej.\r\n"
-    "Po uzyskaniu połączenia i usłyszenia sygnału modemu w słuchawce \r\n"
-    "proszę wcisnąć przycisk OK, a następnie odłożyć słuchawkę.");
+const QString HandDialText =
+    QStringLiteral("Proszę ręcznie wybrać numer dostępowy do przystawki komunikacyjnej.\r\n"
+                   "Po uzyskaniu połączenia i usłyszenia sygnału modemu w słuchawce \r\n"
+                   "proszę wcisnąć przycisk OK, a następnie odłożyć słuchawkę.");
 
 } // namespace
 
@@ -135,7 +135,8 @@ void TCustomLZQJ::stInitModem()
     if (FModemInitString.isEmpty())
         FModemInitString = "AT";
     sendLinkText(FModemInitString + "\r\n");
-    AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]").arg(QString::fromLatin1(FModemInitString)));
+    AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]")
+                   .arg(QString::fromLatin1(FModemInitString)));
     if (!modemWait(2000))
         return;
 
@@ -202,7 +203,10 @@ void TCustomLZQJ::stConnectByModem()
         m_parser.feed(QByteArray());
         return;
     }
-    const int code = IsBusy ? leIsBusy : IsNoDialTone ? leIsNoDialTone : IsNoCarrier ? leIsNoCarrier : leModemConnectingError;
+    const int code = IsBusy         ? leIsBusy
+                     : IsNoDialTone ? leIsNoDialTone
+                     : IsNoCarrier  ? leIsNoCarrier
+                                    : leModemConnectingError;
     linkFailed(code, QStringLiteral("Brak połączenia z drugim modemem"), tag);
 }
 
@@ -214,7 +218,9 @@ void TCustomLZQJ::sendWQTPassword()
     Timer = platform::tickCount();
     SBuffer.clear();
     GotWQTOK = GotWQTPassword = WQTPassAccepted = WQTPassRejected = false;
-    sendLinkText("\x01" "0100PI" + FWQTPassword + "\x04");
+    sendLinkText("\x01"
+                 "0100PI" +
+                 FWQTPassword + "\x04");
 }
 
 void TCustomLZQJ::stWaitForWQT()

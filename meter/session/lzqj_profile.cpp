@@ -20,12 +20,8 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
         ReadP01 = false;
         ReadP02 = true;
         break;
-    case 3:
-        ReadP01 = ReadP02 = true;
-        break;
-    default:
-        ReadP01 = true;
-        ReadP02 = false;
+    case 3: ReadP01 = ReadP02 = true; break;
+    default: ReadP01 = true; ReadP02 = false;
     }
     SendTimeOut = 1;
     OldTimer = m_mainTimer->interval();
@@ -103,8 +99,9 @@ void TCustomLZQJ::runProfileState(TLZQJState state)
     }
     // The /LGZ-family, user-table and legal-profile readouts work on the component's fields.
     const bool planned = state != ms_GetUserTableOBIS && state != ms_WaitForUserTableOBIS &&
-                         state != ms_GetLegalProfile && state != ms_WaitForLegalProfile && state != ms_GetZMDTime &&
-                         state != ms_GetZMDDate && state != ms_GetZMDBlock && state != ms_WaitForDobowyZMD;
+                         state != ms_GetLegalProfile && state != ms_WaitForLegalProfile &&
+                         state != ms_GetZMDTime && state != ms_GetZMDDate && state != ms_GetZMDBlock &&
+                         state != ms_WaitForDobowyZMD;
     if (planned)
         syncProfileFields();
 }
@@ -143,7 +140,8 @@ void TCustomLZQJ::syncProfileFields()
     IleCykli = Plan.IleCykli;
 }
 
-TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QByteArray *received, QByteArray *answer)
+TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QByteArray *received,
+                                               QByteArray *answer)
 {
     if (!(GotSTX && GotETX))
         return Intake::None;

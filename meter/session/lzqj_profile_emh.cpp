@@ -253,7 +253,8 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
                     if (i < 4 && pause > 0 && !waitInStep(pause))
                         return;
                 }
-                const qint64 passed = qMax<qint64>(0, Plan.ActTime + 5 - Plan.NextCycle) / Plan.periodSeconds() + 1;
+                const qint64 passed =
+                    qMax<qint64>(0, Plan.ActTime + 5 - Plan.NextCycle) / Plan.periodSeconds() + 1;
                 for (qint64 k = 0; k < passed; ++k) {
                     Plan.LastCycle = Plan.NextCycle;
                     Plan.NextCycle += Plan.periodSeconds();

@@ -36,7 +36,8 @@ void TCustomLZQJ::stSendQuestionKMO()
 void TCustomLZQJ::finishKMOBlocks()
 {
     static const QByteArray kMakersCodes[] = {"KMO", "GWD", "TVR", "xRU", "xGUN", "xWOF", "xDIM"};
-    const bool own = std::find(std::begin(kMakersCodes), std::end(kMakersCodes), typek) != std::end(kMakersCodes);
+    const bool own =
+        std::find(std::begin(kMakersCodes), std::end(kMakersCodes), typek) != std::end(kMakersCodes);
     KMObuff = Plan.Forg232_0 + (own ? "0.4.0.1" : "3.4.0.1") + KMObuff;
     MachineState = ms_GetFinalInfoKMO;
 }
@@ -58,7 +59,8 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
             const auto t = GetDTKMO(received);
             if (t)
                 return *t;
-            AddToDebug(QStringLiteral("Status: Wywaliło GETDTKMO:%1[GetDTKMO]").arg(QString::fromLatin1(received)));
+            AddToDebug(
+                QStringLiteral("Status: Wywaliło GETDTKMO:%1[GetDTKMO]").arg(QString::fromLatin1(received)));
             return stampOf(platform::now());
         };
         switch (CycleState) {
@@ -156,8 +158,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
             if (answer.contains("27."))
                 Plan.GotVI = true;
             break;
-        default:
-            break;
+        default: break;
         }
         RecievedCounter += received.size();
         reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);

@@ -122,7 +122,8 @@ void TCustomLZQJ::stWaitForDobowyZMD()
     TLZQJState next = ms_WaitForDobowyZMD;
     if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK || error) {
         Timer = platform::tickCount();
-        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
+        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
+                   tag);
         if (error) {
             ClearAnswerFlags();
             if (FDateTo > FActualDate) {
@@ -150,7 +151,8 @@ void TCustomLZQJ::stWaitForDobowyZMD()
         if (intake == Intake::Good) {
             const qsizetype from = received.indexOf("P.01");
             const qsizetype etx = received.indexOf(ETX);
-            const QByteArray block = from < 0 ? QByteArray() : received.mid(from, etx < from ? -1 : etx - from);
+            const QByteArray block =
+                from < 0 ? QByteArray() : received.mid(from, etx < from ? -1 : etx - from);
             QByteArray &buffer = ZMDState == 2 ? ZMDBuff : KMObuff;
             buffer += block;
             if (FActualDate < FDateTo) {

@@ -22,7 +22,8 @@ QByteArray vdewBlock(const QByteArray &received, const char *code)
     if (from < 0)
         return "\r\n";
     const QByteArray rest = received.mid(from);
-    for (const QByteArray &ending : {QByteArray(")!\r\n\x03"), QByteArray(")\r\n!\r\n\x03"), QByteArray(")\r\n\x03")}) {
+    for (const QByteArray &ending :
+         {QByteArray(")!\r\n\x03"), QByteArray(")\r\n!\r\n\x03"), QByteArray(")\r\n\x03")}) {
         const qsizetype at = rest.indexOf(ending);
         if (at >= 0)
             return rest.left(at + 1) + "\r\n";
@@ -214,8 +215,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
                 Plan.GotVI = Plan.GotCzu = true;
             Plan.NoProfile = Plan.NoOBISProfile;
             break;
-        default:
-            break;
+        default: break;
         }
         if (unreadable) {
             statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
@@ -299,7 +299,8 @@ void TCustomLZQJ::stGetMRVOBISBlock()
                 noProfile();
             }
         } else {
-            FCommandList.append("R3P.01(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) + ")");
+            FCommandList.append("R3P.01(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) +
+                                ")");
         }
     } else if (isTvr600()) {
         Plan.LastCycle = RoundToPeriod(Plan.Czu, stampOf(Plan.DateTo.addDays(1)));

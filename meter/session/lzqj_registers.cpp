@@ -26,9 +26,12 @@ struct Probe
 };
 
 const Probe probes[] = {
-    {"R1_REG13()", 6, "LZM v. 1.21 - 1.22", "Connected5"}, {"E2_SETENA(1)", 5, "LZM v. 1.18 - 1.20", "Connected6"},
-    {"R1_sommer()", 4, "LZM v. 1.14 - 1.17", "Connected7"}, {"R1_sync()", 3, "LZM v. 1.12 - 1.13", "Connected8"},
-    {"R1_mrtime()", 2, "LZM v. 1.09 - 1.11", "Connected9"}, {"R1_tim()", 1, "LZM v. 1.00 - 1.08", "Connected10"},
+    {"R1_REG13()", 6, "LZM v. 1.21 - 1.22", "Connected5"},
+    {"E2_SETENA(1)", 5, "LZM v. 1.18 - 1.20", "Connected6"},
+    {"R1_sommer()", 4, "LZM v. 1.14 - 1.17", "Connected7"},
+    {"R1_sync()", 3, "LZM v. 1.12 - 1.13", "Connected8"},
+    {"R1_mrtime()", 2, "LZM v. 1.09 - 1.11", "Connected9"},
+    {"R1_tim()", 1, "LZM v. 1.00 - 1.08", "Connected10"},
 };
 
 } // namespace
@@ -61,7 +64,8 @@ void TCustomLZQJ::stWaitForAcceptTestCommand()
     }
     MachineState = ms_SendTestCommand;
     if (answered) {
-        AddToDebug(QStringLiteral("Status: Polecenie przyjęte \"%1\" [%2]").arg(QString::fromLatin1(LastCommand), tag));
+        AddToDebug(QStringLiteral("Status: Polecenie przyjęte \"%1\" [%2]")
+                       .arg(QString::fromLatin1(LastCommand), tag));
         for (const Probe &p : probes) {
             if (LastCommand != p.command)
                 continue;
@@ -141,18 +145,22 @@ void TCustomLZQJ::stPrepareRegistryTable()
     const bool full = trybkmoa == "lcmFR" || trybkmoa == "lcmCFR";
     if (full || trybkmoa == "lcmRU1" || trybkmoa == "lcmCRU1") {
         FCommandList.clear();
-        FCommandList << "R1T()" << "R1K()";
+        FCommandList << "R1T()"
+                     << "R1K()";
         for (int i = 0; i <= 4; ++i)
             FCommandList << "R1E" + QByteArray::number(i) + "()";
         FCommandList << "R1P()";
         for (int bank = 0; bank <= 1; ++bank) {
             for (int i = 1; i <= 12; ++i)
-                FCommandList << "R1Z(" + QByteArray::number(bank) + ";" + QByteArray::number(i, 16).toUpper() + ")";
+                FCommandList << "R1Z(" + QByteArray::number(bank) + ";" +
+                                    QByteArray::number(i, 16).toUpper() + ")";
         }
-        FCommandList << "R1S0()" << "R1S1()";
+        FCommandList << "R1S0()"
+                     << "R1S1()";
         for (int i = 0; i <= 3; ++i)
             FCommandList << "R1C" + QByteArray::number(i) + "()";
-        FCommandList << "R1W()" << "R1R()";
+        FCommandList << "R1W()"
+                     << "R1R()";
         if (full) {
             FMaxTries = 10;
             for (int i = 0; i <= 223; ++i)
@@ -171,7 +179,8 @@ void TCustomLZQJ::stWaitForRegistryTable()
     }
     if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
         Timer = platform::tickCount();
-        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
+        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
+                   tag);
         if (CommandCounter < FMaxTries) {
             Command = LastCommand;
             Timer = platform::tickCount();
@@ -275,7 +284,8 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
         if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
             Timer = platform::tickCount();
             raiseSendTimeOut(true);
-            statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
+            statusLine(
+                QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
             COMPutString(LastCommand);
             Command = LastCommand;
             Timer = platform::tickCount();

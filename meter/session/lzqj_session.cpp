@@ -15,9 +15,13 @@ namespace meter {
 
 namespace {
 
-const QByteArray BreakCommand("\x01" "B0\x03q");
-const QByteArray BreakCommandNul("\x01" "B0\x03q\x00", 6);
-const QByteArray BreakCommandForeign("\x01" "B0\x02_()\x03-");
+const QByteArray BreakCommand("\x01"
+                              "B0\x03q");
+const QByteArray BreakCommandNul("\x01"
+                                 "B0\x03q\x00",
+                                 6);
+const QByteArray BreakCommandForeign("\x01"
+                                     "B0\x02_()\x03-");
 
 } // namespace
 
@@ -58,8 +62,8 @@ void TCustomLZQJ::RunMachine()
                 return;
             // The common end of every state but the end states: a stop leads into the end.
             const bool endState = state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
-            const bool delayToEnd = state == ms_Delay &&
-                                    (NextStateAfterDelay == ms_SendDisconnect || NextStateAfterDelay == ms_Disconnect);
+            const bool delayToEnd = state == ms_Delay && (NextStateAfterDelay == ms_SendDisconnect ||
+                                                          NextStateAfterDelay == ms_Disconnect);
             if (breaking && !endState && !delayToEnd)
                 MachineState = ms_Disconnect;
         }
@@ -310,7 +314,8 @@ void TCustomLZQJ::ReadByModem()
     DisconnectState = 0;
     Forg232_0.clear();
     statusLine(FConnected ? QStringLiteral("JestConnected") : QStringLiteral("NotConnected"), tag);
-    IsOnlineReaded = IsProfileReaded = GotP0 = CallNoCarrierError = SetOnConnectEvent = TransparentActive = false;
+    IsOnlineReaded = IsProfileReaded = GotP0 = CallNoCarrierError = SetOnConnectEvent = TransparentActive =
+        false;
     if (FNDasmModemTransmission || FNDa2smEthTransparent) {
         if (FNDa2smEthTransparent || FNDa2smModTransparent) {
             MachineState = ms_NDaTransparentStateR;
@@ -445,7 +450,8 @@ void TCustomLZQJ::stInit()
             statusLine(QStringLiteral("Brak wybranego portu EBadId"), tag);
             BadPort();
         } else if (device && (!info.isReadable() || !info.isWritable())) {
-            AddToDebug(QStringLiteral("Status: Nieznany błąd przy otwieraniu [msInit] %1").arg(port->errorString()));
+            AddToDebug(
+                QStringLiteral("Status: Nieznany błąd przy otwieraniu [msInit] %1").arg(port->errorString()));
             OtherBadPort();
         } else {
             statusLine(QStringLiteral("Port jest zajęty EAlreadyOpen"), tag);
@@ -469,7 +475,8 @@ void TCustomLZQJ::stInit()
         if (started) {
             AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
             if (tcp)
-                statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort), tag);
+                statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort),
+                           tag);
             else
                 statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
             if (FWithTransparentETH) {
@@ -524,7 +531,8 @@ void TCustomLZQJ::stWaitForStabilization()
 {
     if (platform::tickCount() - Timer <= 1000)
         return;
-    statusLine(QStringLiteral("Zestawiono połączenie IP ETH Transparent"), QStringLiteral("ApdComPortWsConnect"));
+    statusLine(QStringLiteral("Zestawiono połączenie IP ETH Transparent"),
+               QStringLiteral("ApdComPortWsConnect"));
     Counter = 1;
     Timer = platform::tickCount();
     SBuffer.clear();
@@ -711,7 +719,8 @@ void TCustomLZQJ::stSendDisconnect()
         DelayCounter = 0;
         break;
     case 3:
-        LastCommand = QByteArray("\x01" "0100K\x04");
+        LastCommand = QByteArray("\x01"
+                                 "0100K\x04");
         if (sendRepeated(2, [] { return 100; }))
             DisconnectState = 5;
         break;
@@ -756,8 +765,7 @@ void TCustomLZQJ::stSendDisconnect()
         ZMDState = 0;
         MachineState = ms_Done;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -13,8 +13,10 @@ namespace meter {
 
 namespace {
 
-const QByteArray BreakCommand("\x01" "B0\x03q");
-const QByteArray BreakCommandForeign("\x01" "B0\x02_()\x03-");
+const QByteArray BreakCommand("\x01"
+                              "B0\x03q");
+const QByteArray BreakCommandForeign("\x01"
+                                     "B0\x02_()\x03-");
 
 bool isForeignFamily(TLZQJLT t)
 {
@@ -26,7 +28,8 @@ bool isForeignFamily(TLZQJLT t)
 void TCustomLZQJ::stConnect()
 {
     const QString tag = QStringLiteral("ms_Connect");
-    IsOnlineReaded = IsProfileReaded = WasPartialDataEnd = IsMeterOBIS = IsxRU2 = IsxRU4 = IsxRUWithQI = false;
+    IsOnlineReaded = IsProfileReaded = WasPartialDataEnd = IsMeterOBIS = IsxRU2 = IsxRU4 = IsxRUWithQI =
+        false;
     SPartialBuffer.clear();
     PartialBufSize = 10000;
     PartialCounter = 0;
@@ -322,19 +325,15 @@ void TCustomLZQJ::stConnectPalkaZapalka()
     case lcm05CFR:
     case lcmCTabU1:
     case lcmCTabU2:
-    case lcmCTabS:
-        COMPutString(WrapTransparent("/C!\r\n"));
-        break;
+    case lcmCTabS: COMPutString(WrapTransparent("/C!\r\n")); break;
     case lcmNDaONL:
     case lcmNDaProfile:
     case lcmNDa24:
     case lcmNDaFR:
     case lcmNDaLZQM:
     case lcmSimpleIEC:
-    case lcmSynchAll:
-        break;
-    default:
-        COMPutString(WrapTransparent("/?!\r\n"));
+    case lcmSynchAll: break;
+    default: COMPutString(WrapTransparent("/?!\r\n"));
     }
     Timer = platform::tickCount();
     MachineState = ms_WaitForConnectPalkaZapalka;
@@ -398,7 +397,8 @@ void TCustomLZQJ::stAcceptWorkMode()
         statusLine(QStringLiteral("Wykryto echo na głowicy jest delay"), QStringLiteral("ms_AcceptWorkMode"));
         return;
     }
-    const WorkModeAcceptance a = acceptWorkMode(*this, platform::now(), [this](const QString &l) { AddToDebug(l); });
+    const WorkModeAcceptance a =
+        acceptWorkMode(*this, platform::now(), [this](const QString &l) { AddToDebug(l); });
     // The identification is one message: a repeated copy or anything else behind it is dropped.
     const QByteArray &answer = SBuffer.text();
     const qsizetype headerAt = Header.size() >= 4 ? answer.indexOf(Header.left(4)) : -1;

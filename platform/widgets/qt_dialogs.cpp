@@ -16,7 +16,7 @@ namespace {
 QWidget *parentWindow()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::activeWindow()
-                                                                     : nullptr;
+                                                                      : nullptr;
 }
 
 QMessageBox::Icon iconOf(MsgKind kind)
@@ -38,9 +38,12 @@ struct ButtonMap
     ModalResult result;
 };
 constexpr ButtonMap kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
@@ -95,9 +98,9 @@ void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption
 bool QtDialogs::input(const QString &caption, const QString &prompt, QString &value, bool password)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(parentWindow(), dialogWindowTitle(caption), prompt,
-                                                 password ? QLineEdit::Password : QLineEdit::Normal,
-                                                 value, &ok);
+    const QString answer =
+        QInputDialog::getText(parentWindow(), dialogWindowTitle(caption), prompt,
+                              password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
         value = answer;
     return ok;

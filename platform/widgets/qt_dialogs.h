@@ -11,16 +11,12 @@ public:
     // Makes Qt's dialogs the service used when none is installed (every program's main).
     static void installAsDefault();
 
-    int message(const QString &text, MsgKind kind, MsgButtons buttons,
-                const QString &caption) override;
+    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption) override;
     void notify(const QString &text, MsgKind kind, const QString &caption) override;
-    bool input(const QString &caption, const QString &prompt, QString &value,
-               bool password) override;
-    QString openFileName(const QString &caption, const QString &folder,
-                         const QString &filter) override;
+    bool input(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
                          const QString &defaultSuffix, bool confirmOverwrite) override;
 };
-
 
 } // namespace platform

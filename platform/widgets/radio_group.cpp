@@ -9,9 +9,7 @@
 namespace platform {
 
 RadioGroup::RadioGroup(QWidget *parent)
-    : QGroupBox(parent)
-    , m_grid(new QGridLayout(this))
-    , m_group(new QButtonGroup(this))
+    : QGroupBox(parent), m_grid(new QGridLayout(this)), m_group(new QButtonGroup(this))
 {
     m_grid->setContentsMargins(6, 2, 6, 4);
     m_grid->setHorizontalSpacing(10);
@@ -19,8 +17,7 @@ RadioGroup::RadioGroup(QWidget *parent)
     connect(m_group, &QButtonGroup::idToggled, this, &RadioGroup::onToggled);
 }
 
-RadioGroup::RadioGroup(const QString &title, const QStringList &items, int columns,
-                       QWidget *parent)
+RadioGroup::RadioGroup(const QString &title, const QStringList &items, int columns, QWidget *parent)
     : RadioGroup(parent)
 {
     setTitle(title);

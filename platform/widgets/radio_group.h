@@ -19,8 +19,7 @@ class RadioGroup : public QGroupBox
     Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged)
 public:
     explicit RadioGroup(QWidget *parent = nullptr);
-    RadioGroup(const QString &title, const QStringList &items, int columns = 1,
-               QWidget *parent = nullptr);
+    RadioGroup(const QString &title, const QStringList &items, int columns = 1, QWidget *parent = nullptr);
     // One column.
     RadioGroup(const QString &title, const QStringList &items, QWidget *parent)
         : RadioGroup(title, items, 1, parent)

@@ -119,7 +119,10 @@ void SerialPortPicker::choose(const QString &device)
     }
 }
 
-QString SerialPortPicker::selectedDevice() const { return serialPortItemDevice(currentText()); }
+QString SerialPortPicker::selectedDevice() const
+{
+    return serialPortItemDevice(currentText());
+}
 
 void SerialPortPicker::showPopup()
 {

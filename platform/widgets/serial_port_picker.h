@@ -18,7 +18,8 @@ public:
     // the text up to " - " naming the device), or beside the path in the open list only.
     enum class Descriptions { InItemText, BesideInList };
 
-    explicit SerialPortPicker(QWidget *parent = nullptr, Descriptions descriptions = Descriptions::InItemText);
+    explicit SerialPortPicker(QWidget *parent = nullptr,
+                              Descriptions descriptions = Descriptions::InItemText);
 
     // Replaces the items when they differ from the present ones, keeping the chosen or typed
     // device when it is still meaningful, else choosing the first item. True when they changed.

@@ -18,8 +18,7 @@ void setEnabled(WidgetList widgets, bool enabled);
 void setShownAndEnabled(WidgetList widgets, bool on);
 
 // Places items in a grid of the given number of columns, filling each column top to bottom.
-template <class W>
-void placeInColumns(QGridLayout *g, const QList<W *> &items, int columns)
+template <class W> void placeInColumns(QGridLayout *g, const QList<W *> &items, int columns)
 {
     for (W *w : items)
         g->removeWidget(w);

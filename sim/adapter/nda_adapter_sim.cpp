@@ -185,7 +185,8 @@ void NdaAdapterSim::question(const QByteArray &q)
         return;
     }
     const QByteArray code = q.left(3);
-    const bool data = code == "DAT" || code == "DAP" || code == "DAI" || code == "ONL" || code == "ONC" || code == "DAD";
+    const bool data =
+        code == "DAT" || code == "DAP" || code == "DAI" || code == "ONL" || code == "ONC" || code == "DAD";
     if (!data) {
         send("?\r\n");
         return;
@@ -274,7 +275,8 @@ void NdaAdapterSim::sendPacket()
         check ^= 0x5A;
     }
     ++m_packetsSent;
-    send('\x02' + QByteArray::number(data.size()).rightJustified(4, '0') + '\x01' + data + '\x03' + char(check));
+    send('\x02' + QByteArray::number(data.size()).rightJustified(4, '0') + '\x01' + data + '\x03' +
+         char(check));
 }
 
 } // namespace sim

@@ -22,7 +22,7 @@ struct NdaMeter
     QByteArray number;
     QByteArray identification = "MRV5KMO-12345678-VP01.62";
     QByteArray table = "0.0.0(12345678)\r\n1.8.0(000123.4*kWh)\r\n";
-    QByteArray online = "1.7.0(0.123*kW)\r\n32.7.0(230.1*V)\r\n";    // empty: "???"
+    QByteArray online = "1.7.0(0.123*kW)\r\n32.7.0(230.1*V)\r\n"; // empty: "???"
     QByteArray profile = "P.01(2603150015)(0.25)\r\n";
     QMap<int, QByteArray> days; // day (1 = today) to its lines; a missing day has no data
 };
@@ -42,15 +42,16 @@ public:
 
     // Faults.
     bool silent = false;
-    bool greets = true;        // greets a new connection (otherwise only a "CONNECT" line)
-    int refuseUsers = 0;       // connections refused with "USERS"
-    int endConnections = 0;    // connections ended with "END."
-    int updatingAnswers = 0;   // data questions answered "Aktualizacja danych"
-    int damagedPackets = 0;    // packets sent with a wrong check character (each once)
+    bool greets = true;            // greets a new connection (otherwise only a "CONNECT" line)
+    int refuseUsers = 0;           // connections refused with "USERS"
+    int endConnections = 0;        // connections ended with "END."
+    int updatingAnswers = 0;       // data questions answered "Aktualizacja danych"
+    int damagedPackets = 0;        // packets sent with a wrong check character (each once)
     bool repeatPacketOnce = false; // sends a packet twice, as if "ISOK" was lost
-    int damagedOnline = 0;     // online and day answers with a wrong block check
+    int damagedOnline = 0;         // online and day answers with a wrong block check
     bool noData = false;
-    bool dayStopsHalfWay = false; // day answers break off after their first characters       // every data question answered "Brak danych"
+    bool dayStopsHalfWay = false; // day answers break off after their first characters       // every data
+                                  // question answered "Brak danych"
     int statusPollsBefore3 = 2;
     bool busyOnR = false;
     bool silentOnR = false;

@@ -35,7 +35,8 @@ void WqtUnitSim::linkDown()
 
 void WqtUnitSim::receive(const QByteArray &bytes)
 {
-    const QByteArray logOff("\x01" "0100K\x04");
+    const QByteArray logOff("\x01"
+                            "0100K\x04");
     for (char c : bytes) {
         // The log-off is watched for in every state, byte by byte.
         m_tail = (m_tail + c).right(logOff.size());
@@ -58,7 +59,8 @@ void WqtUnitSim::receive(const QByteArray &bytes)
 
 void WqtUnitSim::logOn()
 {
-    const qsizetype start = m_in.indexOf("\x01" "0100PI");
+    const qsizetype start = m_in.indexOf("\x01"
+                                         "0100PI");
     const qsizetype end = start >= 0 ? m_in.indexOf('\x04', start) : -1;
     if (end < 0) {
         if (m_in.size() > 1024)
@@ -72,9 +74,11 @@ void WqtUnitSim::logOn()
         return;
     if (tried == password && !refuseAlways) {
         m_loggedOn = true;
-        send("\x01" "0100T\x04");
+        send("\x01"
+             "0100T\x04");
     } else {
-        send("\x01" "0100N\x04");
+        send("\x01"
+             "0100N\x04");
     }
 }
 

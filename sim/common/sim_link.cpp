@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sim {
@@ -30,7 +30,10 @@ namespace {
 // How far ahead of a burst's end the pacer wakes in real time to wait out the rest exactly.
 constexpr double FinalWaitMs = 2.0;
 
-bool virtualClock() { return dynamic_cast<platform::VirtualTime *>(&platform::timeSource()) != nullptr; }
+bool virtualClock()
+{
+    return dynamic_cast<platform::VirtualTime *>(&platform::timeSource()) != nullptr;
+}
 
 } // namespace
 
@@ -68,7 +71,8 @@ void SimLink::send(const QByteArray &bytes)
     }
 }
 
-int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int leadMs, std::function<bool()> leaving)
+int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int leadMs,
+                       std::function<bool()> leaving)
 {
     const int n = ++m_replies;
     if (f.silent || (f.silentAfter > 0 && n > f.silentAfter) || TransportFaults::hits(f.dropReply, n))
@@ -96,7 +100,13 @@ int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int le
         // otherwise what was written leaves before the link goes, and it goes now, before
         // another request can be answered.
         if (self->baud() > 0)
-            platform::post(self, [self]() { if (self) self->drop(); }, int(bytes.size() * 10000LL / self->baud()) + 20);
+            platform::post(
+                self,
+                [self]() {
+                    if (self)
+                        self->drop();
+                },
+                int(bytes.size() * 10000LL / self->baud()) + 20);
         else
             self->drop();
     };
@@ -182,7 +192,10 @@ FakePortLink::FakePortLink(platform::FakePort *port, QObject *parent) : SimLink(
     };
 }
 
-bool FakePortLink::isAttached() const { return m_port && m_port->isOpen(); }
+bool FakePortLink::isAttached() const
+{
+    return m_port && m_port->isOpen();
+}
 
 bool FakePortLink::knowsPeerSpeed() const
 {
@@ -251,7 +264,8 @@ bool TcpServerLink::listen(const QString &address, QString *error)
     }
     if (host.startsWith(u'[') && host.endsWith(u']')) // [::1]:PORT
         host = host.mid(1, host.size() - 2);
-    bool ok = !portText.isEmpty() && std::all_of(portText.begin(), portText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool ok = !portText.isEmpty() &&
+              std::all_of(portText.begin(), portText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const uint port = ok ? portText.toUInt(&ok, 10) : 0;
     if (!ok || port > 65535 || host.isEmpty())
         return fail(QStringLiteral("bad address: %1 (HOST:PORT or PORT)").arg(address));
@@ -260,8 +274,9 @@ bool TcpServerLink::listen(const QString &address, QString *error)
     if (bindTo.isNull()) {
         const QHostInfo info = QHostInfo::fromName(host);
         QList<QHostAddress> found = info.addresses();
-        std::stable_partition(found.begin(), found.end(),
-                              [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+        std::stable_partition(found.begin(), found.end(), [](const QHostAddress &a) {
+            return a.protocol() == QAbstractSocket::IPv4Protocol;
+        });
         if (info.error() != QHostInfo::NoError || found.isEmpty())
             return fail(QStringLiteral("cannot resolve %1: %2").arg(host, info.errorString()));
         bindTo = found.first();
@@ -274,13 +289,21 @@ bool TcpServerLink::listen(const QString &address, QString *error)
 QString TcpServerLink::boundAddress() const
 {
     const QHostAddress a = m_server->serverAddress();
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
+    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(a.toString())
+                             : a.toString();
     return QStringLiteral("%1:%2").arg(host).arg(m_server->serverPort());
 }
 
-quint16 TcpServerLink::serverPort() const { return m_server->serverPort(); }
+quint16 TcpServerLink::serverPort() const
+{
+    return m_server->serverPort();
+}
 
-bool TcpServerLink::isAttached() const { return m_client != nullptr; }
+bool TcpServerLink::isAttached() const
+{
+    return m_client != nullptr;
+}
 
 void TcpServerLink::writeNow(const QByteArray &bytes)
 {
@@ -360,7 +383,8 @@ void PtyLink::onReadable()
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         // Nothing readable will come until the slave is reopened; rest a moment instead of spinning.
         m_notifier->setEnabled(false);
-        platform::post(this, [this]() { m_notifier->setEnabled(true); }, 50);
+        platform::post(
+            this, [this]() { m_notifier->setEnabled(true); }, 50);
     }
 }
 

@@ -173,7 +173,8 @@ void GsmModuleSim::answer(quint8 channel, const QByteArray &payload)
     m_previousAnswer = frame;
     TransportFaults line = faults;
     if (line.noiseBytes.isEmpty())
-        line.noiseBytes = QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(Flag) + char(Flag); // and an empty frame
+        line.noiseBytes =
+            QByteArray("AT\r\nNO CARRIER\r\n\x01\x02") + char(Flag) + char(Flag); // and an empty frame
     m_link->sendReply(chunk, line);
 }
 
@@ -213,12 +214,15 @@ bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
         if (!ok || block >= BlockCount)
             return fail(QStringLiteral("unknown block %1").arg(QString::fromLatin1(line.left(colon))));
         const QByteArray hex = line.mid(colon + 1).trimmed();
-        const bool hexOk = hex.size() % 2 == 0 &&
-                           std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        const bool hexOk = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                               return std::isxdigit(static_cast<unsigned char>(c));
+                           });
         const QByteArray image = QByteArray::fromHex(hex);
         const int size = blockSize(static_cast<quint8>(block), m_family, m_firmware);
         if (!hexOk || image.size() != size)
-            return fail(QStringLiteral("block %1 needs %2 bytes in hexadecimal").arg(block, 2, 16, QLatin1Char('0')).arg(size));
+            return fail(QStringLiteral("block %1 needs %2 bytes in hexadecimal")
+                            .arg(block, 2, 16, QLatin1Char('0'))
+                            .arg(size));
         loaded[block] = image;
     }
     m_blocks = loaded;

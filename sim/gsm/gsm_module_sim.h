@@ -16,11 +16,11 @@ namespace sim {
 // The line's faults (see TransportFaults) and the module's own; answers are numbered from 1.
 struct GsmSimFaults : TransportFaults
 {
-    int badFcsAnswer = 0;       // answer number N goes out with a damaged checksum
-    int damagedCopyBefore = 0;  // answer number N follows a copy of itself with a damaged checksum
-    int shortAnswer = 0;        // answer number N lacks its last byte (its checksum is right)
-    bool join = false;          // every answer in one chunk behind a repeat of the previous answer
-    int refuseWriteBlock = -1;  // writes of this block are answered "refused"
+    int badFcsAnswer = 0;      // answer number N goes out with a damaged checksum
+    int damagedCopyBefore = 0; // answer number N follows a copy of itself with a damaged checksum
+    int shortAnswer = 0;       // answer number N lacks its last byte (its checksum is right)
+    bool join = false;         // every answer in one chunk behind a repeat of the previous answer
+    int refuseWriteBlock = -1; // writes of this block are answered "refused"
 };
 
 // A GSM module as the configurators see it: it answers read, write, save, factory-settings,

@@ -16,26 +16,36 @@ int main(int argc, char **argv)
                                                "Answers are numbered from 1 in the order they are sent."));
     p.addHelpOption();
     sim::CommonOptions common(p);
-    const QCommandLineOption build(QStringLiteral("build"), QStringLiteral("Module family: xj (QV-1/JQ-3) or kx (VA-1/ZO-3)."),
+    const QCommandLineOption build(QStringLiteral("build"),
+                                   QStringLiteral("Module family: xj (QV-1/JQ-3) or kx (VA-1/ZO-3)."),
                                    QStringLiteral("xj|kx"), QStringLiteral("xj"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"),
-                                      QStringLiteral("Firmware of an xj module: 0102 or 0103 (record layouts)."),
-                                      QStringLiteral("0102|0103"), QStringLiteral("0103"));
+    const QCommandLineOption firmware(
+        QStringLiteral("firmware"),
+        QStringLiteral("Firmware of an xj module: 0102 or 0103 (record layouts)."),
+        QStringLiteral("0102|0103"), QStringLiteral("0103"));
     const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("Remote configuration password (log-in over TCP)."), QStringLiteral("text"));
+                                      QStringLiteral("Remote configuration password (log-in over TCP)."),
+                                      QStringLiteral("text"));
     const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("Keep the records in this file (\"ID: HEX\" lines)."), QStringLiteral("file"));
-    const QCommandLineOption logEntries(QStringLiteral("log-entries"), QStringLiteral("Event-log entries held (default 12)."),
+                                   QStringLiteral("Keep the records in this file (\"ID: HEX\" lines)."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption logEntries(QStringLiteral("log-entries"),
+                                        QStringLiteral("Event-log entries held (default 12)."),
                                         QStringLiteral("n"));
-    const QCommandLineOption badFcs(QStringLiteral("bad-fcs"), QStringLiteral("Damage the checksum of answer n (from 1)."),
+    const QCommandLineOption badFcs(QStringLiteral("bad-fcs"),
+                                    QStringLiteral("Damage the checksum of answer n (from 1)."),
                                     QStringLiteral("n"));
-    const QCommandLineOption badCopy(QStringLiteral("bad-copy"),
-                                     QStringLiteral("Send answer n behind a copy of itself with a damaged checksum."),
-                                     QStringLiteral("n"));
-    const QCommandLineOption shortAnswer(QStringLiteral("short-answer"), QStringLiteral("Cut the last byte of answer n."),
+    const QCommandLineOption badCopy(
+        QStringLiteral("bad-copy"),
+        QStringLiteral("Send answer n behind a copy of itself with a damaged checksum."),
+        QStringLiteral("n"));
+    const QCommandLineOption shortAnswer(QStringLiteral("short-answer"),
+                                         QStringLiteral("Cut the last byte of answer n."),
                                          QStringLiteral("n"));
-    const QCommandLineOption join(QStringLiteral("join"), QStringLiteral("Send every answer behind a repeat of the previous one."));
-    const QCommandLineOption refuse(QStringLiteral("refuse-write"), QStringLiteral("Refuse writes of this block (hex)."),
+    const QCommandLineOption join(QStringLiteral("join"),
+                                  QStringLiteral("Send every answer behind a repeat of the previous one."));
+    const QCommandLineOption refuse(QStringLiteral("refuse-write"),
+                                    QStringLiteral("Refuse writes of this block (hex)."),
                                     QStringLiteral("block"));
     p.addOptions({build, firmware, password, state, logEntries, badFcs, badCopy, shortAnswer, join, refuse});
     p.process(app);
@@ -45,7 +55,8 @@ int main(int argc, char **argv)
     const QString b = p.value(build).toLower();
     if (b != QLatin1String("xj") && b != QLatin1String("kx"))
         return fail(QStringLiteral("--build must be xj or kx"));
-    const auto family = b == QLatin1String("xj") ? sim::GsmModuleSim::Family::XJ : sim::GsmModuleSim::Family::KX;
+    const auto family =
+        b == QLatin1String("xj") ? sim::GsmModuleSim::Family::XJ : sim::GsmModuleSim::Family::KX;
     int fw = 1200;
     if (family == sim::GsmModuleSim::Family::XJ) {
         const QString f = p.value(firmware);
@@ -56,8 +67,10 @@ int main(int argc, char **argv)
     sim::GsmSimFaults f;
     int entries = 12;
     if (!common.read(&error) || !common.count(logEntries, 12, &entries, &error) ||
-        !common.count(badFcs, 0, &f.badFcsAnswer, &error) || !common.count(badCopy, 0, &f.damagedCopyBefore, &error) ||
-        !common.count(shortAnswer, 0, &f.shortAnswer, &error) || !common.count(refuse, -1, &f.refuseWriteBlock, &error, 16))
+        !common.count(badFcs, 0, &f.badFcsAnswer, &error) ||
+        !common.count(badCopy, 0, &f.damagedCopyBefore, &error) ||
+        !common.count(shortAnswer, 0, &f.shortAnswer, &error) ||
+        !common.count(refuse, -1, &f.refuseWriteBlock, &error, 16))
         return fail(error);
     static_cast<sim::TransportFaults &>(f) = common.faults;
     f.join = p.isSet(join);

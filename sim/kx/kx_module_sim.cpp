@@ -118,7 +118,10 @@ QByteArray KxModuleSim::block(int block) const
     return block >= 0 && block < BlockCount ? m_blocks[static_cast<std::size_t>(block)] : QByteArray();
 }
 
-QDateTime KxModuleSim::clock() const { return platform::now().addMSecs(m_clockOffsetMs); }
+QDateTime KxModuleSim::clock() const
+{
+    return platform::now().addMSecs(m_clockOffsetMs);
+}
 
 // ---------------------------------------------------------------------------------------------
 // State file
@@ -131,7 +134,8 @@ bool KxModuleSim::loadState(const QString &path, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
-    static const QRegularExpression line(QStringLiteral("^\\s*([0-9A-Fa-f]{1,2})\\s*:\\s*([0-9A-Fa-f\\s]*)$"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*([0-9A-Fa-f]{1,2})\\s*:\\s*([0-9A-Fa-f\\s]*)$"));
     std::array<QByteArray, BlockCount> loaded = m_blocks;
     int number = 0;
     while (!f.atEnd()) {
@@ -144,12 +148,15 @@ bool KxModuleSim::loadState(const QString &path, QString *error)
         const int block = m.hasMatch() ? m.captured(1).toInt(nullptr, 16) : -1;
         QByteArray hex = m.captured(2).toLatin1();
         hex.replace(' ', "").replace('\t', "");
-        ok = std::all_of(hex.begin(), hex.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+        ok = std::all_of(hex.begin(), hex.end(),
+                         [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
         const QByteArray contents = QByteArray::fromHex(hex);
         const bool sizeOk = block == 0 ? contents.size() >= 2 : contents.size() == blockSize(block);
         if (!m.hasMatch() || block >= BlockCount || !ok || hex.size() % 2 != 0 || !sizeOk) {
             if (error)
-                *error = QStringLiteral("%1:%2: expected \"NN: HEX\" with a block 00..0C of its size").arg(path).arg(number);
+                *error = QStringLiteral("%1:%2: expected \"NN: HEX\" with a block 00..0C of its size")
+                             .arg(path)
+                             .arg(number);
             return false;
         }
         loaded[static_cast<std::size_t>(block)] = contents;
@@ -275,9 +282,7 @@ void KxModuleSim::answer(quint8 type, const QByteArray &data)
             reply(kx::Refused, data.left(1));
         }
         break;
-    case kx::Command:
-        command(data);
-        break;
+    case kx::Command: command(data); break;
     case kx::Password:
         if (data == fitText(m_password, kx::PasswordSize)) {
             m_unlocked = true;
@@ -286,12 +291,8 @@ void KxModuleSim::answer(quint8 type, const QByteArray &data)
             reply(kx::Refused, {});
         }
         break;
-    case kx::KeepAlive:
-        reply(kx::Accepted, {});
-        break;
-    default:
-        reply(kx::Refused, {});
-        break;
+    case kx::KeepAlive: reply(kx::Accepted, {}); break;
+    default: reply(kx::Refused, {}); break;
     }
 }
 
@@ -300,9 +301,7 @@ void KxModuleSim::command(const QByteArray &data)
     const quint8 code = static_cast<quint8>(data[0]);
     const QByteArray echo = data.left(1);
     switch (code) {
-    case kx::CmdSignalQuality:
-        reply(kx::Accepted, echo + char(signalQuality));
-        break;
+    case kx::CmdSignalQuality: reply(kx::Accepted, echo + char(signalQuality)); break;
     case kx::CmdDateTime:
         if (data.size() == 1) {
             const QDateTime t = clock();
@@ -343,7 +342,8 @@ void KxModuleSim::command(const QByteArray &data)
         leaveConfigMode();
         break;
     case kx::CmdBaseStations:
-        reply(kx::Accepted, echo + (baseStations.isEmpty() ? defaultBaseStations(signalQuality) : baseStations));
+        reply(kx::Accepted,
+              echo + (baseStations.isEmpty() ? defaultBaseStations(signalQuality) : baseStations));
         break;
     case kx::CmdEraseFirmware:
         m_firmwareImage.clear();
@@ -367,9 +367,7 @@ void KxModuleSim::command(const QByteArray &data)
             reply(kx::Accepted, echo);
         }
         break;
-    default:
-        reply(kx::Refused, echo);
-        break;
+    default: reply(kx::Refused, echo); break;
     }
 }
 

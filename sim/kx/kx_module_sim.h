@@ -29,13 +29,13 @@ public:
     // the module's own.
     struct Faults : TransportFaults
     {
-        int badCrcReply = 0;    // this reply carries a wrong CRC
-        int badEndReply = 0;    // this reply ends with a wrong byte
-        int badTypeReply = 0;   // this reply's type byte is spoilt (0x04 becomes 0x14)
-        int badLengthReply = 0; // this reply's length says 32 kB more than it carries
+        int badCrcReply = 0;         // this reply carries a wrong CRC
+        int badEndReply = 0;         // this reply ends with a wrong byte
+        int badTypeReply = 0;        // this reply's type byte is spoilt (0x04 becomes 0x14)
+        int badLengthReply = 0;      // this reply's length says 32 kB more than it carries
         bool noiseWithStart = false; // the noise holds a 0xAA that starts no frame
-        int refuseCount = 0;    // this many requests are refused (0x05) ...
-        int refuseCode = -1;    // ... those whose block or command code is this (any when -1)
+        int refuseCount = 0;         // this many requests are refused (0x05) ...
+        int refuseCode = -1;         // ... those whose block or command code is this (any when -1)
     };
 
     static constexpr int BlockCount = 13; // 00..0C

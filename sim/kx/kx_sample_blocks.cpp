@@ -8,9 +8,15 @@ Bytes &Bytes::u8(int v)
     return *this;
 }
 
-Bytes &Bytes::u16(int v) { return u8(v >> 8).u8(v); }
+Bytes &Bytes::u16(int v)
+{
+    return u8(v >> 8).u8(v);
+}
 
-Bytes &Bytes::u32(quint32 v) { return u16(static_cast<int>(v >> 16)).u16(static_cast<int>(v & 0xFFFF)); }
+Bytes &Bytes::u32(quint32 v)
+{
+    return u16(static_cast<int>(v >> 16)).u16(static_cast<int>(v & 0xFFFF));
+}
 
 Bytes &Bytes::text(const char *latin1, int width)
 {
@@ -98,7 +104,7 @@ QByteArray block03(int firmware)
     if (firmware < 1000) {
         b.u16(8080).u16(2222);
         b.u8(firmware < 104 ? 0x0D : 0x2D); // on, 8N1, 600 / 9600 Bd
-        b.u16(2223).u8(0x63);                // on, 7E1, 4800 Bd, active in CSD
+        b.u16(2223).u8(0x63);               // on, 7E1, 4800 Bd, active in CSD
         b.u16(1024).u16(100);
         return b.padded(Size);
     }
@@ -128,16 +134,11 @@ QByteArray sampleBlock(int firmware, int block)
     if (!known)
         return QByteArray(size, '\0');
     switch (block) {
-    case 1:
-        return block01(firmware);
-    case 2:
-        return block02(firmware);
-    case 3:
-        return block03(firmware);
-    case 4:
-        return block04(firmware);
-    default:
-        return QByteArray(size, '\0');
+    case 1: return block01(firmware);
+    case 2: return block02(firmware);
+    case 3: return block03(firmware);
+    case 4: return block04(firmware);
+    default: return QByteArray(size, '\0');
     }
 }
 

@@ -16,7 +16,10 @@
 
 namespace {
 
-int fail(const QString &message) { return sim::optionError("kx-sim", message); }
+int fail(const QString &message)
+{
+    return sim::optionError("kx-sim", message);
+}
 
 } // namespace
 
@@ -32,33 +35,43 @@ int main(int argc, char **argv)
         "Replies are numbered from 1 in the order they are sent (the answer to ENTERCONFIG is 1)."));
     p.addHelpOption();
     sim::CommonOptions common(p);
-    const QCommandLineOption firmware("firmware", "Firmware number, major x 100 + minor (default 2100, a KXqm).", "n");
+    const QCommandLineOption firmware("firmware",
+                                      "Firmware number, major x 100 + minor (default 2100, a KXqm).", "n");
     const QCommandLineOption serial("serial", "Serial number of the module (default 123456).", "n");
     const QCommandLineOption password("password", "Ask for this access password.", "text");
-    const QCommandLineOption state("state", "Load blocks 00..0C from FILE (lines \"NN: HEX\") and save them there "
-                                            "after every accepted write.", "file");
+    const QCommandLineOption state("state",
+                                   "Load blocks 00..0C from FILE (lines \"NN: HEX\") and save them there "
+                                   "after every accepted write.",
+                                   "file");
     const QCommandLineOption badCrc("bad-crc", "Spoil the CRC of reply N.", "n");
     const QCommandLineOption badEnd("bad-end", "Spoil the end byte of reply N.", "n");
     const QCommandLineOption badType("bad-type", "Spoil the type byte of reply N.", "n");
     const QCommandLineOption badLength("bad-length", "Spoil the length field of reply N.", "n");
-    const QCommandLineOption noiseStart("noise-aa", "Send stray bytes with a 0xAA that starts no frame before reply N.", "n");
-    const QCommandLineOption refuse("refuse", "Refuse N requests (those with block or command CODE only).", "n[:code]");
+    const QCommandLineOption noiseStart(
+        "noise-aa", "Send stray bytes with a 0xAA that starts no frame before reply N.", "n");
+    const QCommandLineOption refuse("refuse", "Refuse N requests (those with block or command CODE only).",
+                                    "n[:code]");
     const QCommandLineOption verbose("verbose", "Print every request received.");
-    const QCommandLineOption meterPort("meter", "The meter on the module's meter port: when the configurator opens the "
-                                                "channel to it (command 0x0C), connect to a meter simulator listening on "
-                                                "ADDRESS (HOST:PORT, e.g. meter-sim --listen 127.0.0.1:2224) and pass the "
-                                                "bytes both ways. The channel ends after 12 s without traffic, on the wake-up word or when the "
-                                                "link drops.", "address");
-    p.addOptions({firmware, serial, password, state, badCrc, badEnd, badType, badLength, noiseStart, refuse, verbose,
-                  meterPort});
+    const QCommandLineOption meterPort(
+        "meter",
+        "The meter on the module's meter port: when the configurator opens the "
+        "channel to it (command 0x0C), connect to a meter simulator listening on "
+        "ADDRESS (HOST:PORT, e.g. meter-sim --listen 127.0.0.1:2224) and pass the "
+        "bytes both ways. The channel ends after 12 s without traffic, on the wake-up word or when the "
+        "link drops.",
+        "address");
+    p.addOptions({firmware, serial, password, state, badCrc, badEnd, badType, badLength, noiseStart, refuse,
+                  verbose, meterPort});
     p.process(app);
 
     QString error;
     int fw = 2100, serialNumber = 123456;
     sim::KxModuleSim::Faults f;
     if (!common.read(&error) || !common.count(firmware, 2100, &fw, &error) ||
-        !common.count(serial, 123456, &serialNumber, &error) || !common.count(badCrc, 0, &f.badCrcReply, &error) ||
-        !common.count(badEnd, 0, &f.badEndReply, &error) || !common.count(badType, 0, &f.badTypeReply, &error) ||
+        !common.count(serial, 123456, &serialNumber, &error) ||
+        !common.count(badCrc, 0, &f.badCrcReply, &error) ||
+        !common.count(badEnd, 0, &f.badEndReply, &error) ||
+        !common.count(badType, 0, &f.badTypeReply, &error) ||
         !common.count(badLength, 0, &f.badLengthReply, &error))
         return fail(error);
     static_cast<sim::TransportFaults &>(f) = common.faults;
@@ -118,7 +131,8 @@ int main(int argc, char **argv)
             meter.write(pending);
             pending.clear();
         });
-        QObject::connect(&meter, &QTcpSocket::readyRead, [&meter, &module] { module.fromMeterPort(meter.readAll()); });
+        QObject::connect(&meter, &QTcpSocket::readyRead,
+                         [&meter, &module] { module.fromMeterPort(meter.readAll()); });
         QObject::connect(&module, &sim::KxModuleSim::meterChannelOpened, [&] {
             meter.abort();
             pending.clear();
@@ -135,17 +149,19 @@ int main(int argc, char **argv)
     }
 
     if (p.isSet(verbose)) {
-        QObject::connect(&module, &sim::KxModuleSim::requestReceived, [](quint8 type, const QByteArray &data) {
-            std::printf("request %02X %s\n", type, data.toHex(' ').constData());
-            std::fflush(stdout);
-        });
-        QObject::connect(&module, &sim::KxModuleSim::meterChannelClosed, [](sim::KxModuleSim::ChannelEnd why) {
-            using End = sim::KxModuleSim::ChannelEnd;
-            std::printf("meter channel closed: %s\n", why == End::Idle     ? "12 s without traffic"
-                                                       : why == End::WakeUp ? "wake-up word"
-                                                                            : "link dropped");
-            std::fflush(stdout);
-        });
+        QObject::connect(&module, &sim::KxModuleSim::requestReceived,
+                         [](quint8 type, const QByteArray &data) {
+                             std::printf("request %02X %s\n", type, data.toHex(' ').constData());
+                             std::fflush(stdout);
+                         });
+        QObject::connect(
+            &module, &sim::KxModuleSim::meterChannelClosed, [](sim::KxModuleSim::ChannelEnd why) {
+                using End = sim::KxModuleSim::ChannelEnd;
+                std::printf("meter channel closed: %s\n", why == End::Idle     ? "12 s without traffic"
+                                                          : why == End::WakeUp ? "wake-up word"
+                                                                               : "link dropped");
+                std::fflush(stdout);
+            });
     }
     return app.exec();
 }

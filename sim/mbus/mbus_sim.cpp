@@ -34,28 +34,28 @@ QList<QList<MBusSim::Record>> MBusSim::sampleTelegrams()
 {
     return {
         {
-            {h("04 04 39300000"), "0.8.0(000123.45)"},             // energy, 10 Wh, 12345
-            {h("84 10 04 A0860100"), "0.8.1(001000.00)"},          // tariff 1, 100000
-            {h("84 40 04 01000000"), "1.8.0(000000.01)"},          // subunit 1
-            {h("84 C0 10 FF 05 FFFFFFFF"), "3.8.4(-00000.001)"},   // tariff 4, subunit 1, Wh, -1
-            {h("04 FF 06 F4010000"), "2.8.0(000005.00)"},          // the maker's unit, 500
-            {h("02 6C 851A"), "29.(05-10-12)"},                    // date, type G
-            {h("03 6D 051E0C"), "28.(12:30:05)"},                  // time, type J
+            {h("04 04 39300000"), "0.8.0(000123.45)"},           // energy, 10 Wh, 12345
+            {h("84 10 04 A0860100"), "0.8.1(001000.00)"},        // tariff 1, 100000
+            {h("84 40 04 01000000"), "1.8.0(000000.01)"},        // subunit 1
+            {h("84 C0 10 FF 05 FFFFFFFF"), "3.8.4(-00000.001)"}, // tariff 4, subunit 1, Wh, -1
+            {h("04 FF 06 F4010000"), "2.8.0(000005.00)"},        // the maker's unit, 500
+            {h("02 6C 851A"), "29.(05-10-12)"},                  // date, type G
+            {h("03 6D 051E0C"), "28.(12:30:05)"},                // time, type J
         },
         {
-            {h("44 6D 1E0C851A"), ""},                             // storage 1 stamped 12:30 05-10-12
+            {h("44 6D 1E0C851A"), ""}, // storage 1 stamped 12:30 05-10-12
             {h("C4 10 04 39300000"), "0.8.1.01(12:30 05-10-12;000123.45)"},
-            {h("14 ED FF 01 1E0C851A"), ""},                       // time of the maximum ...
+            {h("14 ED FF 01 1E0C851A"), ""},                         // time of the maximum ...
             {h("12 AC FF 01 7B00"), "0.6.1(12:30 05-10-12;001.23)"}, // ... and its value
             {h("02 AB FF 01 7B00"), ""},
             {h("02 AB FF 02 C801"), ""},
             {h("02 AB FF 03 1503"), ""},
             {h("02 AB FF 00 5805"), "107( 0123; 0456; 0789; 1368)"},
             {h("02 FF 17 0700"), "93(0007)"},
-            {h("01 FF 15 00"), ""},                                // a byte the readout skips
+            {h("01 FF 15 00"), ""}, // a byte the readout skips
         },
         {
-            {h("01 FF 32 1F"), ""},                                // status flags 1;1;1;x
+            {h("01 FF 32 1F"), ""}, // status flags 1;1;1;x
             {h("02 FD C7 FF 01 D859"), ""},
             {h("02 FD C7 FF 02 E259"), ""},
             {h("02 FD C7 FF 03 EC59"), "97.5.6(230.00;230.10;230.20;1;1;1;x)"},
@@ -290,7 +290,7 @@ void MBusSim::handleLong(const QByteArray &user)
         const QTime time(quint8(data.at(8)), quint8(data.at(7)), quint8(data.at(6)));
         m_clock = QDateTime(date, time);
         note("CLOCK " + m_clock->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
-              (broadcast ? " broadcast" : ""));
+             (broadcast ? " broadcast" : ""));
     } else {
         note("SND_UD " + user.toHex(' ').toUpper());
         return; // not understood: no acknowledgement

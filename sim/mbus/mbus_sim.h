@@ -43,16 +43,16 @@ public:
     // The line's faults (see TransportFaults) and the meter's own.
     struct Faults : TransportFaults
     {
-        int badChecksumReply = 0;   // this reply carries a wrong checksum
-        int garbageReply = 0;       // this reply is garbled on the bus (a collision)
+        int badChecksumReply = 0;      // this reply carries a wrong checksum
+        int garbageReply = 0;          // this reply is garbled on the bus (a collision)
         int unknownRecordTelegram = 0; // this telegram carries a record the maker does not send
-        int overrunTelegram = 0;    // this telegram's last text record claims more bytes than it has
-        bool persistent = false;    // the two telegram faults every time, not only the first time
-        int staleCopyTelegram = 0;  // a copy of this telegram goes out again just before the answer
-                                    // to the next frame the meter is sent (an old answer held up
-                                    // on the way)
-        int ackByteTelegram = 0;    // this telegram carries the access number E5, the byte of the
-                                    // single-character acknowledgement
+        int overrunTelegram = 0;       // this telegram's last text record claims more bytes than it has
+        bool persistent = false;       // the two telegram faults every time, not only the first time
+        int staleCopyTelegram = 0;     // a copy of this telegram goes out again just before the answer
+                                       // to the next frame the meter is sent (an old answer held up
+                                       // on the way)
+        int ackByteTelegram = 0;       // this telegram carries the access number E5, the byte of the
+                                       // single-character acknowledgement
     };
 
     explicit MBusSim(SimLink *link, QObject *parent = nullptr);
@@ -107,10 +107,10 @@ private:
     QByteArray m_meterNumber = "12345678";
     QList<QList<Record>> m_telegrams = sampleTelegrams();
     bool m_selected = false;
-    int m_current = -1;           // the telegram last sent
+    int m_current = -1;            // the telegram last sent
     std::optional<bool> m_lastFcb; // the frame count bit of the last frame with the bit valid
     QByteArray m_staleCopy;        // a held-up copy, sent before the next answer
-    QList<int> m_sendings;        // how often each telegram was sent
+    QList<int> m_sendings;         // how often each telegram was sent
     quint8 m_access = 0;
     int m_speed = 2400;
     std::optional<QDateTime> m_clock;

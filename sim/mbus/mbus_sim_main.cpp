@@ -15,7 +15,10 @@
 
 namespace {
 
-int fail(const QString &message) { return sim::optionError("mbus-sim", message); }
+int fail(const QString &message)
+{
+    return sim::optionError("mbus-sim", message);
+}
 
 // The M-Bus line is 2400 baud 8E1; a pseudo-terminal that will not take the parity is run 8N1.
 void setLine(const QString &slavePath)
@@ -29,7 +32,8 @@ void setLine(const QString &slavePath)
         cfsetospeed(&t, B2400);
         t.c_cflag = (t.c_cflag & ~(CSIZE | PARODD | CSTOPB)) | CS8 | PARENB;
         termios back{};
-        const bool parity = tcsetattr(fd, TCSANOW, &t) == 0 && tcgetattr(fd, &back) == 0 && (back.c_cflag & PARENB);
+        const bool parity =
+            tcsetattr(fd, TCSANOW, &t) == 0 && tcgetattr(fd, &back) == 0 && (back.c_cflag & PARENB);
         if (!parity) {
             t.c_cflag &= ~PARENB;
             tcsetattr(fd, TCSANOW, &t);
@@ -57,20 +61,25 @@ int main(int argc, char **argv)
     p.addHelpOption();
     sim::CommonOptions common(p);
     const QCommandLineOption primary("primary", "Primary address (default 1).", "n");
-    const QCommandLineOption secondary("secondary", "Secondary address, eight digits (default 12345678).", "digits");
-    const QCommandLineOption version("version", "Version byte in hex; bits 7-6: 0 xRU, 1 xGUN (default 04).", "hex");
+    const QCommandLineOption secondary("secondary", "Secondary address, eight digits (default 12345678).",
+                                       "digits");
+    const QCommandLineOption version("version", "Version byte in hex; bits 7-6: 0 xRU, 1 xGUN (default 04).",
+                                     "hex");
     const QCommandLineOption number("number", "Meter number (default 12345678).", "text");
     const QCommandLineOption badSum("bad-checksum", "Spoil the checksum of reply N.", "n");
     const QCommandLineOption garbage("garbage", "Garble reply N as a collision on the bus would.", "n");
     const QCommandLineOption unknown("unknown-record", "Put a record of no meaning into telegram N.", "n");
-    const QCommandLineOption overrun("overrun", "Let a text record of telegram N run past the telegram's end.", "n");
-    const QCommandLineOption stale("stale-copy",
-                                   "Send a copy of telegram N again just before the answer to the next frame.", "n");
-    const QCommandLineOption ackByte("ack-byte", "Give telegram N the access number E5 (the acknowledgement's byte).",
-                                     "n");
-    const QCommandLineOption persistent("persistent", "The telegram faults every time, not only the first time.");
+    const QCommandLineOption overrun("overrun",
+                                     "Let a text record of telegram N run past the telegram's end.", "n");
+    const QCommandLineOption stale(
+        "stale-copy", "Send a copy of telegram N again just before the answer to the next frame.", "n");
+    const QCommandLineOption ackByte(
+        "ack-byte", "Give telegram N the access number E5 (the acknowledgement's byte).", "n");
+    const QCommandLineOption persistent("persistent",
+                                        "The telegram faults every time, not only the first time.");
     const QCommandLineOption verbose("verbose", "Print every frame received.");
-    p.addOptions({primary, secondary, version, number, badSum, garbage, unknown, overrun, stale, ackByte, persistent, verbose});
+    p.addOptions({primary, secondary, version, number, badSum, garbage, unknown, overrun, stale, ackByte,
+                  persistent, verbose});
     p.process(app);
 
     QString error;

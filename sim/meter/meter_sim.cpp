@@ -27,8 +27,8 @@ bool isNoBccModel(const QByteArray &identification)
 {
     if (identification.contains("xDIM"))
         return false;
-    for (const char *code : {"ZUH", "TVR", "KMO", "GWD", "xRU", "xGUN", "PELQ", "BOWH", "QV1", "JQ3", "HN8", "RX2",
-                             "VONIR", "ZETUG", "YUT", "OKW", "xWOF"}) {
+    for (const char *code : {"ZUH", "TVR", "KMO", "GWD", "xRU", "xGUN", "PELQ", "BOWH", "QV1", "JQ3", "HN8",
+                             "RX2", "VONIR", "ZETUG", "YUT", "OKW", "xWOF"}) {
         if (identification.contains(code))
             return true;
     }
@@ -52,16 +52,11 @@ bool splitRegister(const QByteArray &line, QByteArray *code, QByteArray *value)
 QByteArray MeterSim::identificationOf(Family family)
 {
     switch (family) {
-    case Family::MakerOld:
-        return "MRV5KMO-12345678-VP01.62";
-    case Family::MakerObis:
-        return "MRV5PELQ-1234567-VP05.10";
-    case Family::Emh:
-        return "EMH5LZQJ-12345678-V3.10";
-    case Family::Lgz:
-        return "LGZ5ZMD4104100.B23";
-    case Family::Abb:
-        return "ABB5A1700";
+    case Family::MakerOld: return "MRV5KMO-12345678-VP01.62";
+    case Family::MakerObis: return "MRV5PELQ-1234567-VP05.10";
+    case Family::Emh: return "EMH5LZQJ-12345678-V3.10";
+    case Family::Lgz: return "LGZ5ZMD4104100.B23";
+    case Family::Abb: return "ABB5A1700";
     }
     return {};
 }
@@ -261,15 +256,9 @@ void MeterSim::process()
         if (m_in.at(0) == '/' && m_state != State::Idle)
             toIdle(); // a new sign-on request starts over
         switch (m_state) {
-        case State::Idle:
-            progressed = handleIdle();
-            break;
-        case State::AwaitOption:
-            progressed = handleOption();
-            break;
-        case State::Programming:
-            progressed = handleFrame();
-            break;
+        case State::Idle: progressed = handleIdle(); break;
+        case State::AwaitOption: progressed = handleOption(); break;
+        case State::Programming: progressed = handleFrame(); break;
         }
     }
 }
@@ -378,10 +367,13 @@ bool MeterSim::handleOption()
     m_state = State::Idle;
     const int baud = speedAtReadout > 0 ? speedAtReadout : m_link->baud();
     const qint64 wire = baud > 0 ? qint64(body.size() + 6) * 10 * 1000 / baud : 0;
-    platform::post(this, [this, epoch] {
-        if (epoch == m_epoch && m_state == State::Idle)
-            toIdle();
-    }, m_reactionMs + faults.slowMs + faults.delayMs + wire + 50);
+    platform::post(
+        this,
+        [this, epoch] {
+            if (epoch == m_epoch && m_state == State::Idle)
+                toIdle();
+        },
+        m_reactionMs + faults.slowMs + faults.delayMs + wire + 50);
     return true;
 }
 
@@ -398,12 +390,14 @@ bool MeterSim::handleFrame()
     const QByteArray frame = m_in.mid(start, etx + 1 - start);
     const qsizetype stx = frame.indexOf(STX);
     const QByteArray code = stx > 0 ? frame.mid(1, stx - 1) : frame.mid(1, 2);
-    const QByteArray data = stx > 0 ? frame.mid(stx + 1, frame.size() - stx - 2) : frame.mid(3, frame.size() - 4);
+    const QByteArray data =
+        stx > 0 ? frame.mid(stx + 1, frame.size() - stx - 2) : frame.mid(3, frame.size() - 4);
     const bool isBreak = code == "B0";
     // Reads of the maker's older meters may come without block check: one that follows and
     // matches is taken with the frame.
     const bool bccOptional = ((code == "R1" || code == "R3") && readsWithoutBcc()) || lzmStyle;
-    const bool noBcc = bccOptional && (m_in.size() <= etx + 1 || quint8(m_in.at(etx + 1)) != bcc(frame.mid(1)));
+    const bool noBcc =
+        bccOptional && (m_in.size() <= etx + 1 || quint8(m_in.at(etx + 1)) != bcc(frame.mid(1)));
     if (!noBcc && !isBreak && m_in.size() < etx + 2)
         return false; // the block check is still to come
     qsizetype used = etx + 1;
@@ -492,7 +486,8 @@ void MeterSim::command(const QByteArray &code, const QByteArray &data)
             replyText(a->text, a->laterMs);
             // The copy is the same message, block check and all.
             if (a->copies > 1)
-                sendLater(m_lastSent, m_lastSentBaud, m_reactionMs + faults.slowMs + a->laterMs + a->copyAfterMs);
+                sendLater(m_lastSent, m_lastSentBaud,
+                          m_reactionMs + faults.slowMs + a->laterMs + a->copyAfterMs);
             return;
         }
     }

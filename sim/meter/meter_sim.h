@@ -37,17 +37,17 @@ public:
     // switches a fault off.
     struct Faults : TransportFaults
     {
-        int badBccReply = 0;     // this reply carries a wrong block check
-        bool badBccAll = false;  // every reply carries a wrong block check
-        int damageReply = 0;     // a bit of this reply is flipped on the line (the last value
-                                 // character before ")"), after its block check was made
-        bool damageAll = false;  // every reply is damaged so
-        bool refusePassword = false; // every password is refused (NAK): a wrong password
+        int badBccReply = 0;            // this reply carries a wrong block check
+        bool badBccAll = false;         // every reply carries a wrong block check
+        int damageReply = 0;            // a bit of this reply is flipped on the line (the last value
+                                        // character before ")"), after its block check was made
+        bool damageAll = false;         // every reply is damaged so
+        bool refusePassword = false;    // every password is refused (NAK): a wrong password
         bool noPasswordRequest = false; // programming mode is asked for and no "P0" comes
-        bool echo = false;       // an optical head that echoes every byte it receives
-        int slowMs = 0;          // a slow meter: every reply this much later than the reaction time
-        bool endlessReadout = false; // a readout starts (STX and lines) and never ends
-        QByteArray debris;       // sent when the link opens and every 200 ms after (debris on the line)
+        bool echo = false;              // an optical head that echoes every byte it receives
+        int slowMs = 0;                 // a slow meter: every reply this much later than the reaction time
+        bool endlessReadout = false;    // a readout starts (STX and lines) and never ends
+        QByteArray debris; // sent when the link opens and every 200 ms after (debris on the line)
     };
 
     // The maker's password handshake, as the meter holds it: the answer to a seed s is
@@ -108,7 +108,8 @@ public:
     // Commands the meter does not know (code "R5", data "P.01(...)"): the answer between STX
     // and ETX (the meter adds the framing and block check), or a single ACK or NAK byte; no
     // value: the meter answers NAK.
-    using CommandHandler = std::function<std::optional<QByteArray>(const QByteArray &code, const QByteArray &data)>;
+    using CommandHandler =
+        std::function<std::optional<QByteArray>(const QByteArray &code, const QByteArray &data)>;
     void setCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
     // A memory the meter holds beside its registers (a load-profile memory): once the password
     // is settled it is asked first for every command, before the meter's own registers (the
@@ -124,7 +125,8 @@ public:
         int copies = 1;
         int copyAfterMs = 0;
     };
-    using MemoryAnswers = std::function<std::optional<MemoryAnswer>(const QByteArray &code, const QByteArray &data)>;
+    using MemoryAnswers =
+        std::function<std::optional<MemoryAnswer>(const QByteArray &code, const QByteArray &data)>;
     void attachMemoryAnswers(MemoryAnswers memory) { m_memoryAnswers = std::move(memory); }
 
     // --- timing and speed
@@ -162,10 +164,10 @@ public:
     int wakeUpBytes() const { return m_wakeUps; }
     QList<qint64> signOnTicks() const { return m_signOnTicks; }
     bool writeAccess() const { return m_writeAccess; }
-    int naksReceived() const { return m_naksReceived; }   // NAKs the configurator sent
-    int naksSent() const { return m_naksSent; }           // NAKs for damaged messages
-    int badOptions() const { return m_badOptions; }       // option selects refused
-    int wrongSpeedBytes() const { return m_wrongSpeed; }  // bytes ignored for their speed
+    int naksReceived() const { return m_naksReceived; }    // NAKs the configurator sent
+    int naksSent() const { return m_naksSent; }            // NAKs for damaged messages
+    int badOptions() const { return m_badOptions; }        // option selects refused
+    int wrongSpeedBytes() const { return m_wrongSpeed; }   // bytes ignored for their speed
     QList<int> speedsUsed() const { return m_speedsUsed; } // speeds the meter answered at, in order
 
 signals:
@@ -219,7 +221,7 @@ private:
     int m_inactivityMs = 120000;
     QByteArray m_lastSent; // the last message, repeated on a NAK
     int m_lastSentBaud = 0;
-    quint64 m_epoch = 0;   // bumps when the meter starts over: answers still waiting are dropped
+    quint64 m_epoch = 0; // bumps when the meter starts over: answers still waiting are dropped
 
     bool m_programming = false;
     bool m_writeAccess = false;

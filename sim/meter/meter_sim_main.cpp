@@ -13,7 +13,10 @@
 
 namespace {
 
-int fail(const QString &message) { return sim::optionError("meter-sim", message); }
+int fail(const QString &message)
+{
+    return sim::optionError("meter-sim", message);
+}
 
 } // namespace
 
@@ -33,57 +36,78 @@ int main(int argc, char **argv)
         "Replies are numbered from 1 in the order they are sent (the identification is the first)."));
     p.addHelpOption();
     sim::CommonOptions common(p);
-    const QCommandLineOption ident("ident",
-                                   "Identification message without \"/\" and CR LF (default "
-                                   "MRV5KMO-12345678-VP01.62; e.g. EMH5LZQJ-12345678-V3.10, LGZ5ZMD4104100.B23).",
-                                   "text");
-    const QCommandLineOption family("family",
-                                    "Identification of a family: maker (the maker's older numbering), obis (the "
-                                    "maker's OBIS meter), emh, lgz, abb.",
-                                    "name");
-    const QCommandLineOption reaction("reaction", "Reaction time in ms between a request and its answer "
-                                                  "(default 200; the standard allows 200-1500).", "ms");
-    const QCommandLineOption readoutSize("readout-size", "Make the readout about N bytes long (load lines added).",
-                                         "n");
-    const QCommandLineOption errorText("error-text", "Answer to an unknown register (default (ERR01); e.g. "
-                                                     "(ERROR), (ER01)).", "text");
-    const QCommandLineOption slow("slow", "A slow meter: every answer MS later than the reaction time.", "ms");
+    const QCommandLineOption ident(
+        "ident",
+        "Identification message without \"/\" and CR LF (default "
+        "MRV5KMO-12345678-VP01.62; e.g. EMH5LZQJ-12345678-V3.10, LGZ5ZMD4104100.B23).",
+        "text");
+    const QCommandLineOption family(
+        "family",
+        "Identification of a family: maker (the maker's older numbering), obis (the "
+        "maker's OBIS meter), emh, lgz, abb.",
+        "name");
+    const QCommandLineOption reaction("reaction",
+                                      "Reaction time in ms between a request and its answer "
+                                      "(default 200; the standard allows 200-1500).",
+                                      "ms");
+    const QCommandLineOption readoutSize("readout-size",
+                                         "Make the readout about N bytes long (load lines added).", "n");
+    const QCommandLineOption errorText("error-text",
+                                       "Answer to an unknown register (default (ERR01); e.g. "
+                                       "(ERROR), (ER01)).",
+                                       "text");
+    const QCommandLineOption slow("slow", "A slow meter: every answer MS later than the reaction time.",
+                                  "ms");
     const QCommandLineOption badBccAll("bad-bcc-all", "Spoil the block check of every reply.");
-    const QCommandLineOption debris("debris", "Send this text as soon as the link opens and every 200 ms after "
-                                              "(debris on the line).", "text");
+    const QCommandLineOption debris("debris",
+                                    "Send this text as soon as the link opens and every 200 ms after "
+                                    "(debris on the line).",
+                                    "text");
     const QCommandLineOption endless("endless-readout", "Start the readout and never end it.");
-    const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).", "text");
+    const QCommandLineOption address("address", "Bus address answered in addressed calls (default: any).",
+                                     "text");
     const QCommandLineOption password("password", "Static password (P1) (default 1234567890).", "text");
-    const QCommandLineOption handshake("handshake",
-                                       "The password handshake as ADDEND:MODULUS:READANSWER:STATICSEED, the first "
-                                       "two in hexadecimal (default 3A5C:10000:2718:9999).",
-                                       "a:m:r:s");
+    const QCommandLineOption handshake(
+        "handshake",
+        "The password handshake as ADDEND:MODULUS:READANSWER:STATICSEED, the first "
+        "two in hexadecimal (default 3A5C:10000:2718:9999).",
+        "a:m:r:s");
     const QCommandLineOption seed("seed", "Seed of the password request P0 (default 3A7F).", "text");
-    const QCommandLineOption data("data", "Readout data lines \"code(value)\" from FILE; register reads answer "
-                                          "from them too.", "file");
-    const QCommandLineOption anyRegister("any-register", "Answer unknown registers with 0 instead of an error.");
+    const QCommandLineOption data("data",
+                                  "Readout data lines \"code(value)\" from FILE; register reads answer "
+                                  "from them too.",
+                                  "file");
+    const QCommandLineOption anyRegister("any-register",
+                                         "Answer unknown registers with 0 instead of an error.");
     const QCommandLineOption badBcc("bad-bcc", "Spoil the block check of reply N.", "n");
     const QCommandLineOption refuse("refuse-password", "Refuse every password (a wrong password).");
     const QCommandLineOption echo("echo", "Echo every byte received, as some optical heads do.");
-    const QCommandLineOption profile("profile",
-                                     "Carry a load-profile memory of this family and answer its profile requests: "
-                                     "older (the maker's older numbering), obis (the maker's OBIS meter), emh-lzqj, "
-                                     "emh-lzqm, lgz. Unless --ident or --family says otherwise, the meter signs on "
-                                     "as a meter of that family. The meter's clock starts at the local time.",
-                                     "family");
-    const QCommandLineOption profileDays("profile-days", "Days of records before today in the profile memory "
-                                                         "(default 40).", "n");
-    const QCommandLineOption period("period", "Recording period of the profile in minutes, a divisor of 60 "
-                                              "(default 15).", "min");
-    const QCommandLineOption profileFault(
-        "profile-fault",
-        "A fault of one answer of the profile memory: KIND:N:FAULT[:MS], KIND block, clock or number (the Nth "
-        "question of that kind, re-sent questions counted again), FAULT late (MS later), twice (a copy MS after "
-        "it) or lost. May be given more than once.",
-        "fault");
+    const QCommandLineOption profile(
+        "profile",
+        "Carry a load-profile memory of this family and answer its profile requests: "
+        "older (the maker's older numbering), obis (the maker's OBIS meter), emh-lzqj, "
+        "emh-lzqm, lgz. Unless --ident or --family says otherwise, the meter signs on "
+        "as a meter of that family. The meter's clock starts at the local time.",
+        "family");
+    const QCommandLineOption profileDays("profile-days",
+                                         "Days of records before today in the profile memory "
+                                         "(default 40).",
+                                         "n");
+    const QCommandLineOption period("period",
+                                    "Recording period of the profile in minutes, a divisor of 60 "
+                                    "(default 15).",
+                                    "min");
+    const QCommandLineOption profileFault("profile-fault",
+                                          "A fault of one answer of the profile memory: KIND:N:FAULT[:MS], "
+                                          "KIND block, clock or number (the Nth "
+                                          "question of that kind, re-sent questions counted again), FAULT "
+                                          "late (MS later), twice (a copy MS after "
+                                          "it) or lost. May be given more than once.",
+                                          "fault");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({profile, profileDays, period, profileFault, handshake, ident, family, reaction, readoutSize, errorText, slow, badBccAll,
-                  endless, address, password, seed, data, anyRegister, badBcc, refuse, echo, debris, verbose});
+    p.addOptions({profile,     profileDays, period, profileFault, handshake, ident,   family,   reaction,
+                  readoutSize, errorText,   slow,   badBccAll,    endless,   address, password, seed,
+                  data,        anyRegister, badBcc, refuse,       echo,      debris,  verbose});
     p.process(app);
 
     QString error;
@@ -102,8 +126,11 @@ int main(int argc, char **argv)
     if (p.isSet(family)) {
         const QString name = p.value(family).toLower();
         using F = sim::MeterSim::Family;
-        const QList<QPair<QString, F>> names = {
-            {"maker", F::MakerOld}, {"obis", F::MakerObis}, {"emh", F::Emh}, {"lgz", F::Lgz}, {"abb", F::Abb}};
+        const QList<QPair<QString, F>> names = {{"maker", F::MakerOld},
+                                                {"obis", F::MakerObis},
+                                                {"emh", F::Emh},
+                                                {"lgz", F::Lgz},
+                                                {"abb", F::Abb}};
         bool found = false;
         for (const auto &n : names) {
             if (n.first == name) {
@@ -160,12 +187,18 @@ int main(int argc, char **argv)
     std::unique_ptr<sim::MeterProfileMemory> memory;
     if (p.isSet(profile)) {
         using PF = sim::MeterProfileMemory::Family;
-        struct Kind { const char *name; PF family; QByteArray identification; };
-        const Kind kinds[] = {{"older", PF::Older, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerOld)},
-                              {"obis", PF::Obis, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerObis)},
-                              {"emh-lzqj", PF::Lzqj, "EMH5LZQJ-12345678-V3.10"},
-                              {"emh-lzqm", PF::Lzqm, "EMH5LZQM-12345678-V3.10"},
-                              {"lgz", PF::Lgz, sim::MeterSim::identificationOf(sim::MeterSim::Family::Lgz)}};
+        struct Kind
+        {
+            const char *name;
+            PF family;
+            QByteArray identification;
+        };
+        const Kind kinds[] = {
+            {"older", PF::Older, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerOld)},
+            {"obis", PF::Obis, sim::MeterSim::identificationOf(sim::MeterSim::Family::MakerObis)},
+            {"emh-lzqj", PF::Lzqj, "EMH5LZQJ-12345678-V3.10"},
+            {"emh-lzqm", PF::Lzqm, "EMH5LZQM-12345678-V3.10"},
+            {"lgz", PF::Lgz, sim::MeterSim::identificationOf(sim::MeterSim::Family::Lgz)}};
         const QString name = p.value(profile).toLower();
         const Kind *kind = nullptr;
         for (const Kind &k : kinds)
@@ -179,7 +212,8 @@ int main(int argc, char **argv)
         const QDateTime local = QDateTime::currentDateTime();
         cfg.clock = QDateTime(local.date(), local.time(), Qt::UTC);
         int days = cfg.spanDays, minutes = cfg.periodMinutes;
-        if (!number(profileDays, &days) || !number(period, &minutes) || days < 1 || minutes < 1 || 60 % minutes != 0)
+        if (!number(profileDays, &days) || !number(period, &minutes) || days < 1 || minutes < 1 ||
+            60 % minutes != 0)
             return fail(QStringLiteral("--profile-days takes a number from 1, --period a divisor of 60"));
         cfg.spanDays = days;
         cfg.periodMinutes = minutes;
@@ -201,11 +235,16 @@ int main(int argc, char **argv)
             const QString kindName = parts.value(0), faultName = parts.value(2);
             const bool okKind = kindName == "block" || kindName == "clock" || kindName == "number";
             const bool okFault = faultName == "late" || faultName == "twice" || faultName == "lost";
-            if (parts.size() < 3 || parts.size() > 4 || !okN || af.nth < 1 || !okMs || af.ms < 0 || !okKind || !okFault)
+            if (parts.size() < 3 || parts.size() > 4 || !okN || af.nth < 1 || !okMs || af.ms < 0 || !okKind ||
+                !okFault)
                 return fail(QStringLiteral("--profile-fault takes KIND:N:FAULT[:MS] (block|clock|number, "
                                            "late|twice|lost)"));
-            af.asked = kindName == "block" ? PM::Asked::Block : kindName == "clock" ? PM::Asked::Clock : PM::Asked::MeterNumber;
-            af.fault = faultName == "late" ? PM::Fault::Late : faultName == "twice" ? PM::Fault::Twice : PM::Fault::Lost;
+            af.asked = kindName == "block"   ? PM::Asked::Block
+                       : kindName == "clock" ? PM::Asked::Clock
+                                             : PM::Asked::MeterNumber;
+            af.fault = faultName == "late"    ? PM::Fault::Late
+                       : faultName == "twice" ? PM::Fault::Twice
+                                              : PM::Fault::Lost;
             memory->addFault(af);
         }
         PM *m = memory.get();

@@ -151,7 +151,8 @@ QByteArray MeterProfileMemory::values(Secs stamp, int channel) const
 QByteArray MeterProfileMemory::olderStamp(const QDateTime &t) const
 {
     const QDate yearStart(t.date().year(), 1, 1);
-    const qint64 minutes = qint64(yearStart.daysTo(t.date())) * 1440 + t.time().msecsSinceStartOfDay() / 60000;
+    const qint64 minutes =
+        qint64(yearStart.daysTo(t.date())) * 1440 + t.time().msecsSinceStartOfDay() / 60000;
     const qint64 count = m_config.minuteStamps ? minutes : minutes / 15;
     return two(t.date().year() % 100) +
            QByteArray::number(count, 16).toUpper().rightJustified(m_config.minuteStamps ? 5 : 4, '0');
@@ -159,8 +160,9 @@ QByteArray MeterProfileMemory::olderStamp(const QDateTime &t) const
 
 QByteArray MeterProfileMemory::olderRecord(Secs stamp) const
 {
-    const QByteArray s = m_damaged.contains(stamp) ? QByteArray("2#?*X!").leftJustified(m_config.minuteStamps ? 7 : 6, '!')
-                                                   : olderStamp(fromSecs(stamp));
+    const QByteArray s = m_damaged.contains(stamp)
+                             ? QByteArray("2#?*X!").leftJustified(m_config.minuteStamps ? 7 : 6, '!')
+                             : olderStamp(fromSecs(stamp));
     return "(" + s + ")(" + values(stamp, 1) + ")(" + values(stamp, 2) + ")\r\n";
 }
 
@@ -187,12 +189,18 @@ std::optional<MeterProfileMemory::Asked> MeterProfileMemory::kindOf(const QByteA
         Asked asked;
     };
     static const Question questions[] = {
-        {Family::Older, "R1T()", false, Asked::Clock},        {Family::Obis, "R1T()", false, Asked::Clock},
-        {Family::Obis, "R1L()", false, Asked::MeterNumber},   {Family::Obis, "R3P.01(", true, Asked::Block},
-        {Family::Obis, "R3P.02(", true, Asked::Block},        {Family::Lzqj, "R1_REG02()", false, Asked::Clock},
-        {Family::Lzqj, "R29040(", true, Asked::Block},        {Family::Lzqm, "R1_REG02()", false, Asked::Clock},
-        {Family::Lzqm, "R1_REG84(", true, Asked::Block},      {Family::Lgz, "R2C001()", false, Asked::Clock},
-        {Family::Lgz, "R50.9.1()", false, Asked::Clock},      {Family::Lgz, "R2D110()", false, Asked::MeterNumber},
+        {Family::Older, "R1T()", false, Asked::Clock},
+        {Family::Obis, "R1T()", false, Asked::Clock},
+        {Family::Obis, "R1L()", false, Asked::MeterNumber},
+        {Family::Obis, "R3P.01(", true, Asked::Block},
+        {Family::Obis, "R3P.02(", true, Asked::Block},
+        {Family::Lzqj, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqj, "R29040(", true, Asked::Block},
+        {Family::Lzqm, "R1_REG02()", false, Asked::Clock},
+        {Family::Lzqm, "R1_REG84(", true, Asked::Block},
+        {Family::Lgz, "R2C001()", false, Asked::Clock},
+        {Family::Lgz, "R50.9.1()", false, Asked::Clock},
+        {Family::Lgz, "R2D110()", false, Asked::MeterNumber},
         {Family::Lgz, "R5P.01(", true, Asked::Block},
     };
     for (const Question &q : questions) {
@@ -274,7 +282,8 @@ std::optional<QByteArray> MeterProfileMemory::answerOlder(const QByteArray &cmd)
         // Slots counted back from the newest record: block 0 index 3359 is the newest.
         const qint64 back = qint64(block) * kBlock + (kBlock - 1 - i);
         if (back >= qint64(ring.size()))
-            out += QByteArray("(") + QByteArray(m_config.minuteStamps ? 7 : 6, '0') + ")(000.000)(000.000)\r\n";
+            out +=
+                QByteArray("(") + QByteArray(m_config.minuteStamps ? 7 : 6, '0') + ")(000.000)(000.000)\r\n";
         else
             out += olderRecord(ring[ring.size() - 1 - size_t(back)]);
     }
@@ -290,7 +299,8 @@ QByteArray MeterProfileMemory::vdewBlock(const char *code, Secs from, Secs to, i
             in.push_back(s);
     if (in.empty())
         return {};
-    const QByteArray head = (withZero ? "0" : "") + fromSecs(in.front()).toString(QStringLiteral("yyMMddhhmm")).toLatin1();
+    const QByteArray head =
+        (withZero ? "0" : "") + fromSecs(in.front()).toString(QStringLiteral("yyMMddhhmm")).toLatin1();
     QByteArray out = QByteArray(code) + "(" + head + ")(00)(" + QByteArray::number(periodMinutes) +
                      ")(2)(1.5)(kW)(2.5)(kvar)\r\n";
     for (Secs s : in) {
@@ -336,7 +346,8 @@ std::optional<QByteArray> MeterProfileMemory::answerObis(const QByteArray &cmd)
         const size_t from = all.size() > size_t(n) ? all.size() - size_t(n) : 0;
         QByteArray out = "P.130(" + QByteArray::number(n) + ")\r\n";
         for (size_t i = from; i < all.size(); ++i)
-            out += "(" + fromSecs(all[i]).toString(QStringLiteral("yyMMddhhmm")).toLatin1() + ")(" + values(all[i], 1) + ")\r\n";
+            out += "(" + fromSecs(all[i]).toString(QStringLiteral("yyMMddhhmm")).toLatin1() + ")(" +
+                   values(all[i], 1) + ")\r\n";
         return out;
     }
     for (const char *code : {"P.01", "P.02"}) {
@@ -350,7 +361,8 @@ std::optional<QByteArray> MeterProfileMemory::answerObis(const QByteArray &cmd)
         const auto to = bounds.size() == 2 ? readStamp10(bounds[1]) : std::nullopt;
         if (!from || !to)
             return QByteArray("(ERR03)");
-        const int per = code == QByteArrayView("P.02") ? m_config.qualityPeriodMinutes : m_config.periodMinutes;
+        const int per =
+            code == QByteArrayView("P.02") ? m_config.qualityPeriodMinutes : m_config.periodMinutes;
         const QByteArray block = vdewBlock(code, secs(*from), secs(*to), per, false);
         return block.isEmpty() ? QByteArray("(ERR03)") : block;
     }
@@ -396,7 +408,8 @@ std::optional<QByteArray> MeterProfileMemory::answerLzqj(const QByteArray &cmd)
         const auto to = readStamp10(days->mid(6) + "0000");
         if (!from || !to)
             return QByteArray("(ERROR)");
-        const QByteArray block = vdewBlock("P.P", secs(*from), secs(*to) + kDaySecs - 1, m_config.periodMinutes, false);
+        const QByteArray block =
+            vdewBlock("P.P", secs(*from), secs(*to) + kDaySecs - 1, m_config.periodMinutes, false);
         return block.isEmpty() ? QByteArray("(ERROR)") : block;
     }
     return std::nullopt;

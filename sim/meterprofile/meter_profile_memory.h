@@ -56,7 +56,10 @@ public:
     // The answer text (what goes between STX and ETX) to one command, e.g. "R1QI(03350;A)" or
     // code "R1" and data "QI(03350;A)"; nothing for a command this memory does not know.
     std::optional<QByteArray> answer(const QByteArray &command);
-    std::optional<QByteArray> answer(const QByteArray &code, const QByteArray &data) { return answer(code + data); }
+    std::optional<QByteArray> answer(const QByteArray &code, const QByteArray &data)
+    {
+        return answer(code + data);
+    }
 
     // ----- faults of one answer: the meter is late with it, the line delivers it twice, or it is
     // lost. The questions are counted by kind from 1 (a re-sent question counts again, and is

@@ -40,7 +40,8 @@ void MiniIecMeter::receive(const QByteArray &bytes)
         m_in = m_in.right(256);
     for (;;) {
         // A break ends whatever was going on.
-        const qsizetype brk = m_in.indexOf("\x01" "B0");
+        const qsizetype brk = m_in.indexOf("\x01"
+                                           "B0");
         if (brk >= 0) {
             m_in.remove(0, brk + 3);
             continue;

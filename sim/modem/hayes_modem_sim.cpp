@@ -47,14 +47,17 @@ void HayesModemSim::onReceived(const QByteArray &bytes)
                 m_lastDataTick = tick;
                 if (m_plusCount == 3) {
                     const int gen = ++m_generation;
-                    platform::post(this, [this, gen]() {
-                        if (gen != m_generation || m_plusCount != 3 || !m_online)
-                            return;
-                        m_plusCount = 0;
-                        m_dataMode = false;
-                        ++m_escapes;
-                        result("OK");
-                    }, guardTimeMs);
+                    platform::post(
+                        this,
+                        [this, gen]() {
+                            if (gen != m_generation || m_plusCount != 3 || !m_online)
+                                return;
+                            m_plusCount = 0;
+                            m_dataMode = false;
+                            ++m_escapes;
+                            result("OK");
+                        },
+                        guardTimeMs);
                 }
                 continue;
             }
@@ -116,31 +119,35 @@ void HayesModemSim::runCommand(const QByteArray &line)
     const qsizetype d = body.indexOf('D');
     if (d >= 0) {
         QByteArray number = line.mid(2 + d + 1);
-        if (number.startsWith('T') || number.startsWith('P') || number.startsWith('t') || number.startsWith('p'))
+        if (number.startsWith('T') || number.startsWith('P') || number.startsWith('t') ||
+            number.startsWith('p'))
             number.remove(0, 1);
         m_lastDialled = number;
         m_dialling = true;
         const int gen = ++m_generation;
-        platform::post(this, [this, gen]() {
-            if (gen != m_generation || !m_dialling)
-                return;
-            m_dialling = false;
-            switch (dialOutcome) {
-            case Dial::Connect:
-                result(connectText);
-                connectFarEnd();
-                break;
-            case Dial::Busy:
-                if (busyThenNoCarrier)
-                    result("BUSY\r\n\r\nNO CARRIER");
-                else
-                    result("BUSY");
-                break;
-            case Dial::NoCarrier: result("NO CARRIER"); break;
-            case Dial::NoAnswer: result("NO ANSWER"); break;
-            case Dial::NoDialTone: result("NO DIALTONE"); break;
-            }
-        }, dialTimeMs);
+        platform::post(
+            this,
+            [this, gen]() {
+                if (gen != m_generation || !m_dialling)
+                    return;
+                m_dialling = false;
+                switch (dialOutcome) {
+                case Dial::Connect:
+                    result(connectText);
+                    connectFarEnd();
+                    break;
+                case Dial::Busy:
+                    if (busyThenNoCarrier)
+                        result("BUSY\r\n\r\nNO CARRIER");
+                    else
+                        result("BUSY");
+                    break;
+                case Dial::NoCarrier: result("NO CARRIER"); break;
+                case Dial::NoAnswer: result("NO ANSWER"); break;
+                case Dial::NoDialTone: result("NO DIALTONE"); break;
+                }
+            },
+            dialTimeMs);
         return;
     }
     if (body.contains('H')) {

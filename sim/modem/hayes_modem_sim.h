@@ -32,7 +32,7 @@ public:
     int dialTimeMs = 3000;
     int guardTimeMs = 1000;
     bool echo = true;
-    bool silent = false;               // answers nothing at all
+    bool silent = false; // answers nothing at all
     QByteArray connectText = "CONNECT 9600";
     // BUSY followed at once by NO CARRIER in the same block.
     bool busyThenNoCarrier = false;

@@ -4,10 +4,10 @@
 // Elester radio modem with a meter at the far end.
 #include "sim/adapter/nda_adapter_sim.h"
 #include "sim/adapter/wqt_unit_sim.h"
+#include "sim/common/sim_options.h"
 #include "sim/modem/behind.h"
 #include "sim/modem/hayes_modem_sim.h"
 #include "sim/radio/radio_modem_sim.h"
-#include "sim/common/sim_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,7 +17,10 @@
 
 namespace {
 
-int fail(const QString &message) { return sim::optionError("link-sim", message); }
+int fail(const QString &message)
+{
+    return sim::optionError("link-sim", message);
+}
 
 } // namespace
 
@@ -34,13 +37,15 @@ int main(int argc, char **argv)
     p.addHelpOption();
     // The devices here answer in their own ways; the line faults are not offered.
     sim::CommonOptions common(p, sim::CommonOptions::Faults::None);
-    const QCommandLineOption device("device", "modem (default), nda or radio.", "kind", QStringLiteral("modem"));
+    const QCommandLineOption device("device", "modem (default), nda or radio.", "kind",
+                                    QStringLiteral("modem"));
     const QCommandLineOption behind("behind", "Behind the modem: meter (default), wqt or nda.", "kind",
                                     QStringLiteral("meter"));
-    const QCommandLineOption password("password", "Password of the unit or adapter (default 1234; empty: none).",
-                                      "text");
+    const QCommandLineOption password("password",
+                                      "Password of the unit or adapter (default 1234; empty: none).", "text");
     const QCommandLineOption meters("meters", "Numbers of the adapter's meters, comma-separated.", "list");
-    const QCommandLineOption dial("dial", "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
+    const QCommandLineOption dial("dial",
+                                  "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
                                   "answer", QStringLiteral("connect"));
     const QCommandLineOption silent("silent", "The modem answers nothing.");
     p.addOptions({device, behind, password, meters, dial, silent});
@@ -61,8 +66,8 @@ int main(int argc, char **argv)
     if (p.isSet(password)) {
         nda->password = wqt->password = p.value(password).toLatin1();
     }
-    const QStringList numbers = p.value(meters).isEmpty() ? QStringList{QStringLiteral("12345678")}
-                                                           : p.value(meters).split(u',');
+    const QStringList numbers =
+        p.value(meters).isEmpty() ? QStringList{QStringLiteral("12345678")} : p.value(meters).split(u',');
     for (const QString &n : numbers) {
         sim::NdaMeter m;
         m.number = n.trimmed().toLatin1();

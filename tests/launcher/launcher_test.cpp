@@ -1,9 +1,9 @@
 #include "launcher/dock_frame.h"
 #include "launcher/tool_host.h"
-#include "tests/launcher/window_manager_check.h"
 #include "launcher/toolbox_form.h"
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
+#include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
 
 #include <QDir>
@@ -107,8 +107,7 @@ protected:
     bool insideLauncher(WindowId window)
     {
         const auto launcher = static_cast<WindowId>(form->winId());
-        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root();
-             up = x11().parentOf(up)) {
+        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root(); up = x11().parentOf(up)) {
             if (up == launcher)
                 return true;
         }
@@ -319,8 +318,8 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
         expected << QStringLiteral("Błąd uruchamiania ") + entry(i).path;
     }
     EXPECT_EQ(dialogs.texts(), expected);
-    EXPECT_EQ(expected.first(), QStringLiteral("Błąd uruchamiania ") + dir.path()
-                                    + QStringLiteral("/TOOLS/KXCFG/KXCFG"));
+    EXPECT_EQ(expected.first(),
+              QStringLiteral("Błąd uruchamiania ") + dir.path() + QStringLiteral("/TOOLS/KXCFG/KXCFG"));
 
     const qint64 start = platform::tickCount();
     ASSERT_TRUE(closeLauncher());
@@ -337,7 +336,8 @@ TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
     EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
     EXPECT_EQ(frame->clientSize(), QSize(320, 200));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, kEventLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, kEventLimitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, kEventLimitMs));
     EXPECT_EQ(x11().sizeOf(entry(0).window), QSize(400, 260));
 }

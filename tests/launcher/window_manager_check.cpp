@@ -13,10 +13,10 @@ bool windowManagerRunning()
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data)
-            == Success
-        && count == 1;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        count == 1;
     if (data)
         XFree(data);
     XCloseDisplay(display);

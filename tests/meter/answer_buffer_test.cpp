@@ -13,7 +13,8 @@ TEST(AnswerBuffer, RememberedSearchesAgreeWithAFreshSearch)
 {
     QRandomGenerator rng(4711);
     const QList<QByteArray> needles{"!\r\n", "\x02", "\x03", "ab", "aba", "C.1.0(", ")", "/MRV", "xyzxyz"};
-    const QByteArray alphabet("ab!\r\n\x02\x03" "C.10()/MRVxyz");
+    const QByteArray alphabet("ab!\r\n\x02\x03"
+                              "C.10()/MRVxyz");
     for (int round = 0; round < 500; ++round) {
         AnswerBuffer b;
         QByteArray model;

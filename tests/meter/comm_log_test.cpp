@@ -32,7 +32,8 @@ const QDateTime Day(QDate(2026, 3, 16), QTime(10, 0, 0));
 TEST(CommLog, FileNamesByLink)
 {
     const QString folder = platform::baseFolder() + QStringLiteral("/LOGS/2026/3/16/");
-    EXPECT_EQ(communicationLogPath(LogLink{false, 3, {}, 0}, Day), folder + "communication16_03_2026 PORTCOM_03.log");
+    EXPECT_EQ(communicationLogPath(LogLink{false, 3, {}, 0}, Day),
+              folder + "communication16_03_2026 PORTCOM_03.log");
     EXPECT_EQ(portLogPath(LogLink{false, 12, {}, 0}, Day), folder + "port16_03_2026 PORTCOM_12.log");
     EXPECT_EQ(communicationLogPath(LogLink{true, 0, "10.0.0.1", 2223}, Day),
               folder + "communication16_03_2026 PORTIP_10.0.0.1_2223.log");
@@ -67,7 +68,8 @@ TEST(CommLog, SecretsAreMasked)
     EXPECT_EQ(maskSecrets(QByteArray("\x01P1\x02(tajne12   )\x03x")), QByteArray("\x01P1\x02(***)\x03*"));
     EXPECT_EQ(maskSecrets(QByteArray("P2(74DB) W1U(AF37) P1()")), QByteArray("P2(***) W1U(***) P1()"));
     EXPECT_EQ(maskSecrets(QByteArray("P1(unterminated")), QByteArray("P1(***"));
-    EXPECT_EQ(maskSecrets(QByteArray("1.8.0(000123.456*kWh) P10 R1P()")), QByteArray("1.8.0(000123.456*kWh) P10 R1P()"));
+    EXPECT_EQ(maskSecrets(QByteArray("1.8.0(000123.456*kWh) P10 R1P()")),
+              QByteArray("1.8.0(000123.456*kWh) P10 R1P()"));
     EXPECT_EQ(maskSecrets(QStringLiteral("Status: Wysyłam polecenie...P2(1234) [ms]")),
               QStringLiteral("Status: Wysyłam polecenie...P2(***) [ms]"));
 }
@@ -88,12 +90,21 @@ TEST(CommLog, SecretsAreMaskedByTheCommandsMeaningWhateverTheFraming)
         {"\x01P2\x02(74DB)\x03\x61", "\x01P2\x02(***)\x03*"},
         {"\x01P1\x02(tajne12   )\x03\xC5", "\x01P1\x02(***)\x03*"},
         // The communication unit's log-on.
-        {"\x01" "0100PItajne\x04", "\x01" "0100PI***\x04"},
+        {"\x01"
+         "0100PItajne\x04",
+         "\x01"
+         "0100PI***\x04"},
         // Writes to other registers and frames without a secret keep every byte.
-        {"\x01W1\x02" "0.9.1(11:22:33)\x03\x5C", "\x01W1\x02" "0.9.1(11:22:33)\x03\x5C"},
+        {"\x01W1\x02"
+         "0.9.1(11:22:33)\x03\x5C",
+         "\x01W1\x02"
+         "0.9.1(11:22:33)\x03\x5C"},
         {"\x01W1\x02UX(12)\x03\x11", "\x01W1\x02UX(12)\x03\x11"},
         {"\x01R1\x02U(1)\x03\x11", "\x01R1\x02U(1)\x03\x11"},
-        {"\x01P1\x02(pw)\x03\x11\x01R1\x02" "1.8.0()\x03\x22", "\x01P1\x02(***)\x03*\x01R1\x02" "1.8.0()\x03\x22"},
+        {"\x01P1\x02(pw)\x03\x11\x01R1\x02"
+         "1.8.0()\x03\x22",
+         "\x01P1\x02(***)\x03*\x01R1\x02"
+         "1.8.0()\x03\x22"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text.toHex(' ').toStdString());
@@ -116,7 +127,8 @@ TEST(CommLog, TheEchoOfASecretWithoutAMarkIsMasked)
 {
     SecretMaskStream stream;
     stream.expectEcho("nda-haslo");
-    EXPECT_EQ(stream.feed(QByteArray("nda")) + stream.feed(QByteArray("-haslo\r")) + stream.feed(QByteArray("\nOK\r\n")),
+    EXPECT_EQ(stream.feed(QByteArray("nda")) + stream.feed(QByteArray("-haslo\r")) +
+                  stream.feed(QByteArray("\nOK\r\n")),
               QByteArray("***\r\nOK\r\n"));
     // No echo: the answer stands as it came, and the expectation is gone.
     stream.expectEcho("nda-haslo");
@@ -125,16 +137,20 @@ TEST(CommLog, TheEchoOfASecretWithoutAMarkIsMasked)
 
 TEST(CommLog, SecretsAreMaskedInAStreamHoweverItIsSplit)
 {
-    const QByteArray echo("/?!\r\n\x01P1\x02(tajne123)\x03\x7B\x15\x01W1\x02U(0A1B2C)\x03\x42W1U(0A1B2C)P2(xy)\r\nP10"
-                          "\x01" "0100PIhaslo\x04");
+    const QByteArray echo(
+        "/?!\r\n\x01P1\x02(tajne123)\x03\x7B\x15\x01W1\x02U(0A1B2C)\x03\x42W1U(0A1B2C)P2(xy)\r\nP10"
+        "\x01"
+        "0100PIhaslo\x04");
     const QByteArray whole = maskSecrets(echo);
     EXPECT_EQ(whole, QByteArray("/?!\r\n\x01P1\x02(***)\x03*\x15\x01W1\x02U(***)\x03*W1U(***)P2(***)\r\nP10"
-                                "\x01" "0100PI***\x04"));
+                                "\x01"
+                                "0100PI***\x04"));
     // Every way to cut the echo in three pieces.
     for (qsizetype a = 0; a <= echo.size(); ++a) {
         for (qsizetype b = a; b <= echo.size(); ++b) {
             SecretMaskStream stream;
-            const QByteArray out = stream.feed(echo.left(a)) + stream.feed(echo.mid(a, b - a)) + stream.feed(echo.mid(b));
+            const QByteArray out =
+                stream.feed(echo.left(a)) + stream.feed(echo.mid(a, b - a)) + stream.feed(echo.mid(b));
             ASSERT_EQ(out, whole) << a << " " << b;
         }
     }
@@ -192,7 +208,8 @@ TEST(CommLog, TheComponentsLogsCarryNoPassword)
     EXPECT_FALSE(raw.contains("tajne"));
     // Both logs hold line traffic: for their owner only.
     for (const QString &log : {communicationLogPath(serial, Day), portLogPath(serial, Day)})
-        EXPECT_FALSE(QFile(log).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << log.toStdString();
+        EXPECT_FALSE(QFile(log).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            << log.toStdString();
     EXPECT_FALSE(debug.join('\n').contains(QLatin1String("tajne")));
     // The hidden memo took no lines; the event did.
     EXPECT_TRUE(memo.lines.isEmpty());

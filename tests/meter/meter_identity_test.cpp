@@ -14,7 +14,10 @@
 using namespace meter;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+inline void PrintTo(const QByteArray &b, std::ostream *os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 TEST(MeterIdentity, NumberVersionAndTypeFromTheHeader)
@@ -78,10 +81,8 @@ TEST(MeterIdentity, OlderAndNewerMakersMeters)
         bool torch;
     };
     const Case cases[] = {
-        {"/MRV5KMO-1-VP01.61\r\n", lcmRR, false, false},
-        {"/MRV5KMO-1-VP01.62\r\n", lcmRR, false, true},
-        {"/MRV5KMO-1-VP01.62\r\n", lcmFR, false, false},
-        {"/MRV5TVR-1-VP05.00\r\n", lcmRR, false, false},
+        {"/MRV5KMO-1-VP01.61\r\n", lcmRR, false, false}, {"/MRV5KMO-1-VP01.62\r\n", lcmRR, false, true},
+        {"/MRV5KMO-1-VP01.62\r\n", lcmFR, false, false}, {"/MRV5TVR-1-VP05.00\r\n", lcmRR, false, false},
         {"/MRV5KMO-1-V01.70\r\n", lcmRR, true, true},
     };
     for (const Case &k : cases) {

@@ -47,7 +47,8 @@ TEST(RadioFrame, BuiltFramesByteForByte)
         // A data frame to receiver 7 with the sign-on request.
         {"data", [](TFrameObject_ELESTER &f) { return f.MakeDataFrame(3, 7, "/?!\r\n", 0); }, nullptr},
         // Data holding 0xF1 and 0xF0: escaped on the line.
-        {"escaped data", [](TFrameObject_ELESTER &f) { return f.MakeDataFrame(3, 1, QByteArray("\xf1\xf0", 2), 0); },
+        {"escaped data",
+         [](TFrameObject_ELESTER &f) { return f.MakeDataFrame(3, 1, QByteArray("\xf1\xf0", 2), 0); },
          nullptr},
     };
     for (const BuiltFrame &k : cases) {
@@ -121,9 +122,9 @@ TEST(RadioFrame, BlocksThatAreNoWholeFrameAreRefused)
     const QByteArray frame = good.frameBytes();
     const QByteArray cases[] = {
         QByteArray(),
-        frame.left(frame.size() - 1) + char(0xF3), // ends with 0xF3
-        frame.left(6),                             // half a frame
-        frame.mid(6),                              // its rest
+        frame.left(frame.size() - 1) + char(0xF3),  // ends with 0xF3
+        frame.left(6),                              // half a frame
+        frame.mid(6),                               // its rest
         hex("f1 03 01 00 00 00 ff 00 41 00 00 f2"), // declares more data than it holds
         hex("f1 f2"),
         hex("f1 f0 f2"),

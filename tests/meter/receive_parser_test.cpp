@@ -12,7 +12,10 @@
 using namespace meter;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+inline void PrintTo(const QByteArray &b, std::ostream *os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -210,22 +213,31 @@ TEST_F(Parser, ControlCharactersOfRegisterAnswers)
         QByteArray answer;
         bool ack, nak, err03, stx, etx, eot;
     };
-    const QByteArray nakBcc("\x02" "AB\x03\x15");
+    const QByteArray nakBcc("\x02"
+                            "AB\x03\x15");
     const Case cases[] = {
         {QByteArray(1, ACK), true, false, false, false, false, false},
         {QByteArray(1, NAK), false, true, false, false, false, false},
         // The NAK is the block check after the ETX.
         {nakBcc, false, false, false, true, true, false},
         // A NAK byte among data in parentheses is data.
-        {QByteArray("\x02" "1(\x15)\x03") + 'x', false, false, false, true, true, false},
+        {QByteArray("\x02"
+                    "1(\x15)\x03") +
+             'x',
+         false, false, false, true, true, false},
         {QByteArray("x\x15y"), false, true, false, false, false, false},
         {QByteArray("\x02(ERR01)\x03") + 'x', false, true, false, true, true, false},
         {QByteArray("\x02(ERR03)\x03") + 'x', false, false, true, true, true, false},
         // The ETX waits for its check character.
-        {QByteArray("\x02" "0.9.1(10:00:00)\x03"), false, false, false, true, false, false},
+        {QByteArray("\x02"
+                    "0.9.1(10:00:00)\x03"),
+         false, false, false, true, false, false},
         {QByteArray("\x04"), false, false, false, false, false, true},
         // An ETX before the STX is not the end.
-        {QByteArray("\x03" "x\x02" "a"), false, false, false, true, false, false},
+        {QByteArray("\x03"
+                    "x\x02"
+                    "a"),
+         false, false, false, true, false, false},
     };
     in(ms_WaitForData, lcmRR);
     for (const Case &k : cases) {
@@ -240,7 +252,8 @@ TEST_F(Parser, ControlCharactersOfRegisterAnswers)
         EXPECT_EQ(f.GotEOT, k.eot);
     }
     reset();
-    feed(QByteArray("\x02" "0.9.1(10:00:00)\x03"));
+    feed(QByteArray("\x02"
+                    "0.9.1(10:00:00)\x03"));
     EXPECT_FALSE(f.GotETX);
     feed("x");
     EXPECT_TRUE(f.GotETX);
@@ -250,13 +263,15 @@ TEST_F(Parser, TheEchoOfTheCommandIsTakenOut)
 {
     in(ms_WaitForData, lcmRR);
     f.FWithCLO = true;
-    f.CLOCommand = QByteArray("\x01R1\x02" "0.9.1()\x03");
+    f.CLOCommand = QByteArray("\x01R1\x02"
+                              "0.9.1()\x03");
     const QByteArray answer = f.CLOCommand + block("0.9.1(10:00:00)");
     for (int cut = 1; cut < answer.size(); ++cut) {
         SCOPED_TRACE(cut);
         reset();
         f.FWithCLO = true;
-        f.CLOCommand = QByteArray("\x01R1\x02" "0.9.1()\x03");
+        f.CLOCommand = QByteArray("\x01R1\x02"
+                                  "0.9.1()\x03");
         feed(answer.left(cut));
         feed(answer.mid(cut));
         EXPECT_EQ(f.SBuffer.text(), block("0.9.1(10:00:00)"));
@@ -356,7 +371,8 @@ TEST_F(Parser, MeterNumbersOfForeignMeters)
 
     reset();
     f.MRV_OBIS = true;
-    feed("\x02" "C.1.0(1234567");
+    feed("\x02"
+         "C.1.0(1234567");
     EXPECT_FALSE(f.GotVDEWNumber);
     feed("8901234)\x03");
     EXPECT_FALSE(f.GotVDEWNumber); // the block check is still to come
@@ -379,24 +395,32 @@ TEST_F(Parser, ClockRegistersOfForeignMeters)
     } cases[] = {
         {"C001 gives time and date", ms_GetZMDTime, "ZMD", block("C001(231224153000)"), true, true,
          "0.9.1(15:30:00)", "0.9.2(23-12-24)"},
-        {"C001 split before its block check", ms_GetZMDTime, "ZMD", QByteArray("\x02" "C001(231224153000)\x03"), false,
-         false, "", ""},
+        {"C001 split before its block check", ms_GetZMDTime, "ZMD",
+         QByteArray("\x02"
+                    "C001(231224153000)\x03"),
+         false, false, "", ""},
         {"C001 under a wrong block check", ms_GetZMDTime, "ZMD",
-         QByteArray("\x02" "C001(231224153001)\x03") + char(xorBytes("C001(231224153000)\x03")), false, false, "", ""},
+         QByteArray("\x02"
+                    "C001(231224153001)\x03") +
+             char(xorBytes("C001(231224153000)\x03")),
+         false, false, "", ""},
         {"C001 without twelve digits", ms_GetZMDTime, "ZMD", block("C001(2312241530)"), false, false, "", ""},
-        {"C001 outside the time question", ms_GetZMDDate, "ZMD", block("C001(231224153000)"), false, false, "", ""},
+        {"C001 outside the time question", ms_GetZMDDate, "ZMD", block("C001(231224153000)"), false, false,
+         "", ""},
         {"six-digit time gets its colons", ms_GetZMDTime, "ZMD", block("0.9.1(153000)"), true, false,
          "0.9.1(15:30:00)", ""},
         {"an /LGZ time with its colons stays", ms_GetZMDTime, "ZMD", block("0.9.1(15:30:00)"), true, false,
          "0.9.1(15:30:00)", ""},
-        {"an /LGZ time of five digits is no time", ms_GetZMDTime, "ZMD", block("0.9.1(15300)"), false, false, "", ""},
+        {"an /LGZ time of five digits is no time", ms_GetZMDTime, "ZMD", block("0.9.1(15300)"), false, false,
+         "", ""},
         {"six-digit date gets its dashes", ms_GetZMDDate, "ZMD", block("0.9.2(231224)"), false, true, "",
          "0.9.2(23-12-24)"},
         {"an /ABB time is taken as it is", ms_GetZMDTime, "ABB", block("0.9.1(15:30:00)"), true, false,
          "0.9.1(15:30:00)", ""},
         {"an APA date is taken as it is", ms_GetZMDDate, "APA", block("0.9.2(23-12-24)"), false, true, "",
          "0.9.2(23-12-24)"},
-        {"a profile block is no clock", ms_GetZMDTime, "ZMD", block("P.01(02312240015)(00)(15)"), false, false, "", ""},
+        {"a profile block is no clock", ms_GetZMDTime, "ZMD", block("P.01(02312240015)(00)(15)"), false,
+         false, "", ""},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -416,7 +440,9 @@ TEST_F(Parser, ClockRegistersOfForeignMeters)
 TEST_F(Parser, ANumberUnderAWrongBlockCheckIsNotTaken)
 {
     // "12345679" under the block check of "12345678": one bit lost on the line.
-    const QByteArray damaged = QByteArray("\x02" "C.1.0(12345679)\x03") + char(xorBytes("C.1.0(12345678)\x03"));
+    const QByteArray damaged = QByteArray("\x02"
+                                          "C.1.0(12345679)\x03") +
+                               char(xorBytes("C.1.0(12345678)\x03"));
     const struct
     {
         const char *family;
@@ -445,8 +471,8 @@ TEST_F(Parser, MBusLongFrames)
     f.FWithMBus = true;
     in(ms_WaitForMBusTelegram, lcmRR);
     const QByteArray user = QByteArray::fromHex("0801720000000000000000000000000F");
-    QByteArray frame = QByteArray::fromHex("68") + char(user.size()) + char(user.size()) + QByteArray::fromHex("68") +
-                       user + char(SumBytes(user)) + QByteArray::fromHex("16");
+    QByteArray frame = QByteArray::fromHex("68") + char(user.size()) + char(user.size()) +
+                       QByteArray::fromHex("68") + user + char(SumBytes(user)) + QByteArray::fromHex("16");
     feed(frame.left(3));
     feed(frame.mid(3, 10));
     EXPECT_TRUE(hooks.telegrams.isEmpty());
@@ -493,7 +519,8 @@ TEST_F(Parser, AnEchoedPasswordSplitAcrossBlocksIsMaskedInBothLogs)
     in(ms_WaitForData, lcmRR);
     f.IsBuffLogging = f.IsDeviceLogging = true;
     f.PortDebugOn = true;
-    for (const QByteArray &piece : {QByteArray("\x01P"), QByteArray("1\x02(taj"), QByteArray("ne123"), QByteArray(")\x03")})
+    for (const QByteArray &piece :
+         {QByteArray("\x01P"), QByteArray("1\x02(taj"), QByteArray("ne123"), QByteArray(")\x03")})
         feed(piece);
     const QByteArray raw = hooks.raw.join();
     EXPECT_EQ(raw, QByteArray("\x01P1\x02(***)\x03"));

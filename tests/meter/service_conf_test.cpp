@@ -47,10 +47,11 @@ TEST(ServiceConf, SwitchesAreOnOnlyFor1)
         const char *value;
         bool on;
     };
-    for (const Case &k : {Case{"1", true}, Case{"2", false}, Case{"yes", false}, Case{"0", false}, Case{" 1 ", true}}) {
+    for (const Case &k :
+         {Case{"1", true}, Case{"2", false}, Case{"yes", false}, Case{"0", false}, Case{" 1 ", true}}) {
         SCOPED_TRACE(k.value);
-        writeFile("service.ini", QByteArray("[SERVICE]\r\nServiceDebug=") + k.value + "\r\nPortServiceDebug=" + k.value +
-                                     "\r\n");
+        writeFile("service.ini", QByteArray("[SERVICE]\r\nServiceDebug=") + k.value +
+                                     "\r\nPortServiceDebug=" + k.value + "\r\n");
         EXPECT_EQ(TServiceConf::ServiceDebug(), k.on);
         EXPECT_EQ(TServiceConf::PortServiceDebug(), k.on);
     }
@@ -77,7 +78,8 @@ TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
         QDir().rmdir(platform::besideProgram(QStringLiteral("global.ini")));
     });
     removeFiles();
-    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[SERVICE]\r\nServiceDebug=1\r\n"), 54);
+    const QByteArray utf16 =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(u"[SERVICE]\r\nServiceDebug=1\r\n"), 54);
     writeFile("service.ini", "\xFF\xFE" + utf16);
     ASSERT_TRUE(QDir().mkpath(platform::besideProgram(QStringLiteral("global.ini"))));
     platform::DialogRecorder dialogs;
@@ -85,10 +87,12 @@ TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
     EXPECT_FALSE(TServiceConf::PortServiceDebug());
     EXPECT_EQ(TServiceConf::GetTCPTimeout(), 5000);
     EXPECT_EQ(TServiceConf::GetTCPTimeout(), 5000);
-    EXPECT_EQ(dialogs.texts(),
-              (QStringList{QStringLiteral("Nie można odczytać pliku %1: plik jest zapisany w UTF-16, a nie w Windows-1250\n"
-                                          "Użyto ustawień domyślnych.")
-                               .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("service.ini")))),
-                           QStringLiteral("Nie można odczytać pliku %1: to nie jest zwykły plik\nUżyto ustawień domyślnych.")
-                               .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("global.ini"))))}));
+    EXPECT_EQ(
+        dialogs.texts(),
+        (QStringList{
+            QStringLiteral("Nie można odczytać pliku %1: plik jest zapisany w UTF-16, a nie w Windows-1250\n"
+                           "Użyto ustawień domyślnych.")
+                .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("service.ini")))),
+            QStringLiteral("Nie można odczytać pliku %1: to nie jest zwykły plik\nUżyto ustawień domyślnych.")
+                .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("global.ini"))))}));
 }

@@ -12,7 +12,10 @@
 using namespace meter;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+inline void PrintTo(const QByteArray &b, std::ostream *os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {

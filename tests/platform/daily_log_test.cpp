@@ -38,7 +38,8 @@ TEST(DailyLog, ANewLogIsForItsOwnerOnly)
     EXPECT_EQ(QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // An existing log keeps the mode its owner gave it.
-    ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup));
     ASSERT_TRUE(appendToFile(path, "x"));
     EXPECT_TRUE(QFile(path).permissions() & QFileDevice::ReadGroup);
 }

@@ -10,19 +10,22 @@ using namespace platform;
 TEST(FormatDateTime, Patterns)
 {
     const QDateTime t(QDate(2021, 3, 5), QTime(9, 5, 3, 7));
-    struct Case { const char *pattern, *expected; };
+    struct Case
+    {
+        const char *pattern, *expected;
+    };
     const Case cases[] = {
         {"dd-mm-yyyy hh:nn:ss", "05-03-2021 09:05:03"},
         {"hh:nn:ss:zzz", "09:05:03:007"},
         {"yyyy-mm-dd", "2021-03-05"},
         {"d.m.yy", "5.3.21"},
-        {"hh:mm", "09:05"},              // a minute right after an hour
+        {"hh:mm", "09:05"},               // a minute right after an hour
         {"hh' godz. 'mm", "09 godz. 05"}, // still after the hour: quoted text is not a letter token
         {"yyyymmddhhnnss", "20210305090503"},
         {"h:n:s.z", "9:5:3.7"},
         {"hh:nn am/pm", "09:05 am"},
         {"\"Data\" dd", "Data 05"},
-        {"dd/mm/yyyy", "05.03.2021"},    // "/" is the user's date separator (Polish: ".")
+        {"dd/mm/yyyy", "05.03.2021"}, // "/" is the user's date separator (Polish: ".")
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatDateTime(c.pattern, t), QString::fromUtf8(c.expected)) << c.pattern;
@@ -31,21 +34,26 @@ TEST(FormatDateTime, Patterns)
 
 TEST(FormatFloat, Patterns)
 {
-    struct Case { const char *pattern; double value; const char *expected; };
+    struct Case
+    {
+        const char *pattern;
+        double value;
+        const char *expected;
+    };
     const Case cases[] = {
         {"##000", 7, "007"},
         {"##000", 12345, "12345"},
         {"###00", 5, "05"},
         {"###00", 1234.6, "1235"},
-        {"0.0", 1.25, "1,3"},          // halves away from zero
+        {"0.0", 1.25, "1,3"}, // halves away from zero
         {"0.0", -1.25, "-1,3"},
         {"0.00", 0.125, "0,13"},
-        {"0.00", 2.675, "2,67"},       // 2.675 is just below the half in binary
+        {"0.00", 2.675, "2,67"}, // 2.675 is just below the half in binary
         {"0.0##", 1.5, "1,5"},
         {"0.0##", 1.23456, "1,235"},
         {"0.0##", 2, "2,0"},
         {"#.##", 0.5, ",5"},
-        {"0", -0.4, "0"},              // rounds to zero: no sign
+        {"0", -0.4, "0"}, // rounds to zero: no sign
         {"0.00E+00", 12345, "1,23E+04"},
         {"0.0;(0.0);zero", -2.5, "(2,5)"},
         {"0.0;(0.0);zero", 0, "zero"},
@@ -83,11 +91,17 @@ TEST(FloatToStr, FifteenSignificantDigits)
 
 TEST(ParseDouble, OnlyTheGivenSeparator)
 {
-    struct Case { const char *text; char sep; bool ok; double value; };
+    struct Case
+    {
+        const char *text;
+        char sep;
+        bool ok;
+        double value;
+    };
     const Case cases[] = {
-        {"1.5", '.', true, 1.5},   {"1,5", ',', true, 1.5},  {"1,5", '.', false, 0},
+        {"1.5", '.', true, 1.5},       {"1,5", ',', true, 1.5},  {"1,5", '.', false, 0},
         {" -2.25 ", '.', true, -2.25}, {"1e3", '.', true, 1000}, {"", '.', false, 0},
-        {"1.2.3", '.', false, 0},  {"abc", '.', false, 0},   {"1 000", '.', false, 0},
+        {"1.2.3", '.', false, 0},      {"abc", '.', false, 0},   {"1 000", '.', false, 0},
         {"+7", '.', true, 7},
     };
     for (const Case &c : cases) {
@@ -103,7 +117,11 @@ TEST(ParseDouble, OnlyTheGivenSeparator)
 
 TEST(TDateTime, DaysSince1899)
 {
-    struct Case { QDateTime dt; double days; };
+    struct Case
+    {
+        QDateTime dt;
+        double days;
+    };
     const Case cases[] = {
         {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
         {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), 2.5},

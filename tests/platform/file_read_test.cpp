@@ -38,7 +38,9 @@ TEST(FileRead, ARegularFileWhole)
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, QByteArray("[A]\r\nx=1\r\n"));
     EXPECT_EQ(e.kind, FileReadError::Kind::None);
-    EXPECT_EQ(readRegularFile(writeFile(dir, "cap.ini", QByteArray(100, 'x')), 100).value_or(QByteArray()).size(), 100);
+    EXPECT_EQ(
+        readRegularFile(writeFile(dir, "cap.ini", QByteArray(100, 'x')), 100).value_or(QByteArray()).size(),
+        100);
 }
 
 TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
@@ -67,8 +69,10 @@ TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
         {dir.filePath("folder"), FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
         {fifo, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
         {zero, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
-        {QStringLiteral("/dev/null"), FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
-        {large, FileReadError::Kind::TooLarge, QStringLiteral("plik jest zbyt duży (1000001 bajtów, najwyżej 1000000)")},
+        {QStringLiteral("/dev/null"), FileReadError::Kind::NotRegular,
+         QStringLiteral("to nie jest zwykły plik")},
+        {large, FileReadError::Kind::TooLarge,
+         QStringLiteral("plik jest zbyt duży (1000001 bajtów, najwyżej 1000000)")},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path.toStdString());
@@ -156,7 +160,8 @@ TEST(FileRead, CommonSystemErrorsInPolish)
     EXPECT_EQ(systemErrorText(EBUSY), QStringLiteral("zajęty przez inny program"));
     EXPECT_EQ(systemErrorText(ENOSPC), QStringLiteral("brak miejsca na dysku"));
     // The rare ones keep the system's words, with the number to look up.
-    EXPECT_TRUE(systemErrorText(ELOOP).startsWith(QStringLiteral("błąd systemu 40 ("))) << systemErrorText(ELOOP).toStdString();
+    EXPECT_TRUE(systemErrorText(ELOOP).startsWith(QStringLiteral("błąd systemu 40 (")))
+        << systemErrorText(ELOOP).toStdString();
 }
 
 TEST(IniFileLimits, ATooLargeOrSpecialSettingsFileIsNotReadAndSaysWhy)
@@ -175,8 +180,9 @@ TEST(IniFileLimits, ATooLargeOrSpecialSettingsFileIsNotReadAndSaysWhy)
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(ini.loadFailed());
     EXPECT_TRUE(ini.sections().isEmpty());
-    EXPECT_EQ(ini.loadError(), QDir::toNativeSeparators(large) +
-                                   QStringLiteral(": plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)"));
+    EXPECT_EQ(ini.loadError(),
+              QDir::toNativeSeparators(large) +
+                  QStringLiteral(": plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)"));
 
     const QString fifo = dir.filePath("kxcfg.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -198,12 +204,20 @@ TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
         FileReadError::Kind kind;
         const char *reason;
     };
-    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[Main]\r\nx=1\r\n"), 26);
+    const QByteArray utf16 =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(u"[Main]\r\nx=1\r\n"), 26);
     const Row rows[] = {
-        {"bom-le.ini", "\xFF\xFE" + utf16, FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
-        {"bom-be.ini", QByteArray("\xFE\xFF\0[", 4), FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
-        {"no-bom.ini", utf16, FileReadError::Kind::Utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
-        {"binary.ini", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10), FileReadError::Kind::NotText, "to nie jest plik tekstowy"},
+        {"bom-le.ini", "\xFF\xFE" + utf16, FileReadError::Kind::Utf16,
+         "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"bom-be.ini", QByteArray("\xFE\xFF\0[", 4), FileReadError::Kind::Utf16,
+         "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"no-bom.ini", utf16, FileReadError::Kind::Utf16,
+         "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"binary.ini",
+         QByteArray("\x7F"
+                    "ELF\x02\x01\x01\0\0\0",
+                    10),
+         FileReadError::Kind::NotText, "to nie jest plik tekstowy"},
         {"control.scp", "[A]\r\nx=\x01\x02\r\n", FileReadError::Kind::NotText, "to nie jest plik tekstowy"},
     };
     for (const Row &r : rows) {
@@ -212,7 +226,8 @@ TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
         FileReadError e;
         EXPECT_FALSE(readTextFile(path, 1000, &e));
         EXPECT_EQ(e.kind, r.kind);
-        EXPECT_EQ(e.message(), QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(r.reason));
+        EXPECT_EQ(e.message(),
+                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(r.reason));
         // The settings reader refuses it too, and does not replace it.
         IniFile ini(path);
         EXPECT_TRUE(ini.loadFailed());
@@ -224,5 +239,6 @@ TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
     }
     // Windows-1250 text with tabs, line ends, a form feed and an end-of-file mark is text.
     const QString text = writeFile(dir, "ok.ini", "[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A");
-    EXPECT_EQ(readTextFile(text, 1000).value_or(QByteArray()), QByteArray("[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A"));
+    EXPECT_EQ(readTextFile(text, 1000).value_or(QByteArray()),
+              QByteArray("[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A"));
 }

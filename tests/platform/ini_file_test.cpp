@@ -43,14 +43,17 @@ TEST(IniFile, ReadsLikeWindows)
 {
     QTemporaryDir dir;
     IniFile ini(writeFile(dir, handWritten()));
-    struct Case { const char *section, *key, *expected; };
+    struct Case
+    {
+        const char *section, *key, *expected;
+    };
     const Case cases[] = {
-        {"Main", "ComPort", "COM 3"},          // enclosing quotes removed
-        {"main", "ip", "10.0.0.1"},            // names without regard to case, blanks trimmed
-        {"Main", "Opis", "Łódź – zażółć"},     // Windows-1250 text
+        {"Main", "ComPort", "COM 3"},      // enclosing quotes removed
+        {"main", "ip", "10.0.0.1"},        // names without regard to case, blanks trimmed
+        {"Main", "Opis", "Łódź – zażółć"}, // Windows-1250 text
         {"TfrmGPRS1", "edIP_Text", "1.2.3.4"},
         {"TfrmGPRS1", "rgMode_ItemIndex", "2"}, // the first of two equal keys
-        {"Other", "x", "1"},                   // last line without a line end
+        {"Other", "x", "1"},                    // last line without a line end
         {"Main", "missing", "<def>"},
         {"Nowhere", "IP", "<def>"},
     };
@@ -130,10 +133,14 @@ TEST(IniFile, SaveIntoAMissingFolderFailsAndSaysWhere)
 
 TEST(StrToIntDef, ReadsDecimalAndHexNumbersOrGivesTheDefault)
 {
-    struct Case { const char *text; int expected; };
+    struct Case
+    {
+        const char *text;
+        int expected;
+    };
     const Case cases[] = {
-        {"12", 12}, {" -7 ", -7}, {"+3", 3}, {"$FF", 255}, {"0x10", 16}, {"$FFFFFFFF", -1},
-        {"", 99}, {"1.5", 99}, {"abc", 99}, {"99999999999", 99}, {"-", 99}, {"$", 99},
+        {"12", 12}, {" -7 ", -7}, {"+3", 3},   {"$FF", 255},        {"0x10", 16}, {"$FFFFFFFF", -1},
+        {"", 99},   {"1.5", 99},  {"abc", 99}, {"99999999999", 99}, {"-", 99},    {"$", 99},
     };
     for (const Case &c : cases)
         EXPECT_EQ(strToIntDef(c.text, 99), c.expected) << c.text;

@@ -13,7 +13,10 @@ using namespace platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, kEventLimitMs); }
+bool waitFor(const std::function<bool()> &cond)
+{
+    return waitUntil(cond, kEventLimitMs);
+}
 
 Port::LineSettings line(int baud, int dataBits, int parity)
 {
@@ -94,8 +97,10 @@ TEST(OpenPort, ErrorsSayWhyInPolish)
         const char *error;
     };
     const Row rows[] = {
-        {"/dev/ttyUSB-none", "Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie istnieje (czy jest podłączone?)."},
-        {"ttyUSB-none", "Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie istnieje (czy jest podłączone?)."},
+        {"/dev/ttyUSB-none",
+         "Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie istnieje (czy jest podłączone?)."},
+        {"ttyUSB-none",
+         "Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie istnieje (czy jest podłączone?)."},
         {"", "Nie wybrano portu szeregowego."},
         {"  ", "Nie wybrano portu szeregowego."},
     };
@@ -113,7 +118,8 @@ TEST(OpenPort, ErrorsSayWhyInPolish)
     QSignalSpy errors(port.get(), &Port::errorOccurred);
     EXPECT_TRUE(waitFor([&] { return errors.size() == 1; }));
     EXPECT_FALSE(port->isOpen());
-    EXPECT_EQ(port->errorString(), QStringLiteral("połączenie odrzucone (nikt nie nasłuchuje na tym porcie)"));
+    EXPECT_EQ(port->errorString(),
+              QStringLiteral("połączenie odrzucone (nikt nie nasłuchuje na tym porcie)"));
 }
 
 TEST(OpenPort, AFakePortIsLeftAsTheTestSetItUp)

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QSerialPort>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,10 @@ using namespace platform;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &cond) { return waitUntil(cond, kEventLimitMs); }
+bool waitFor(const std::function<bool()> &cond)
+{
+    return waitUntil(cond, kEventLimitMs);
+}
 
 } // namespace
 
@@ -162,20 +165,24 @@ TEST(SerialLinePort, MissingDeviceSaysSo)
     SerialLinePort port;
     port.setDevice("/dev/ttyUSB-none");
     EXPECT_FALSE(port.open());
-    EXPECT_EQ(port.errorString(), QStringLiteral("Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie "
-                                                 "istnieje (czy jest podłączone?)."));
+    EXPECT_EQ(port.errorString(),
+              QStringLiteral("Nie można otworzyć portu /dev/ttyUSB-none: takie urządzenie nie "
+                             "istnieje (czy jest podłączone?)."));
     port.setDevice("/dev/pts/999999");
     EXPECT_FALSE(port.open());
-    EXPECT_EQ(port.errorString(), QStringLiteral("Nie można otworzyć portu /dev/pts/999999: takie urządzenie nie "
-                                                 "istnieje (czy jest podłączone?)."));
+    EXPECT_EQ(port.errorString(),
+              QStringLiteral("Nie można otworzyć portu /dev/pts/999999: takie urządzenie nie "
+                             "istnieje (czy jest podłączone?)."));
 }
 
 TEST(SerialLinePort, ABusyDeviceSaysItIsBusyNotAPermissionProblem)
 {
     // A device the user may open but another program holds.
-    EXPECT_EQ(serialOpenError("/dev/null", QSerialPort::PermissionError, "Permission error while locking the device"),
+    EXPECT_EQ(serialOpenError("/dev/null", QSerialPort::PermissionError,
+                              "Permission error while locking the device"),
               QStringLiteral("Nie można otworzyć portu /dev/null: port jest zajęty przez inny program."));
-    EXPECT_TRUE(serialOpenError("/dev/ttyS-none", QSerialPort::PermissionError, "Permission denied").contains("dialout"));
+    EXPECT_TRUE(serialOpenError("/dev/ttyS-none", QSerialPort::PermissionError, "Permission denied")
+                    .contains("dialout"));
 }
 
 TEST(TcpClientPort, ConnectsToTheSimulatorAndSeesItDrop)
@@ -221,7 +228,8 @@ TEST(SerialDevices, NamesAndOrder)
     EXPECT_EQ(normalizeSerialDevice(" /dev/ttyACM1 "), "/dev/ttyACM1");
     QStringList names = {"/dev/ttyUSB1", "/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyUSB0"};
     std::sort(names.begin(), names.end(), serialDeviceLess);
-    EXPECT_EQ(names, QStringList({"/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0"}));
+    EXPECT_EQ(names,
+              QStringList({"/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0"}));
     EXPECT_TRUE(usualSerialDevices().contains("/dev/ttyUSB0"));
     for (const SerialPortItem &p : listSerialPorts())
         EXPECT_TRUE(p.device.startsWith("/dev/tty")) << p.device.toStdString();

@@ -52,7 +52,9 @@ protected:
     // The node's type without following a link.
     mode_t typeOf(const QString &n) const
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::lstat(name(n).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
     }
 
@@ -89,7 +91,8 @@ TEST_F(Nodes, OnlyARegularFileOrNothingIsReplaced)
 TEST_F(Nodes, ALinkToARegularFileHasItsTargetRewrittenAndStaysALink)
 {
     QString error;
-    ASSERT_TRUE(writeFileAtomically(path("link-to-regular"), "through the link", &error)) << error.toStdString();
+    ASSERT_TRUE(writeFileAtomically(path("link-to-regular"), "through the link", &error))
+        << error.toStdString();
     EXPECT_EQ(typeOf("link-to-regular"), mode_t(S_IFLNK));
     EXPECT_EQ(bytesOf("regular"), QByteArray("through the link"));
     EXPECT_EQ(replaceableFile(path("link-to-regular")), QFileInfo(path("regular")).canonicalFilePath());
@@ -105,7 +108,8 @@ TEST_F(Nodes, WhatIsNotARegularFileIsLeftExactlyAsItIsAndNamed)
         const mode_t endBefore = typeOf("fifo");
         QString error;
         EXPECT_FALSE(writeFileAtomically(path(row.node), "x", &error));
-        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ")))
+            << error.toStdString();
         EXPECT_TRUE(error.endsWith(QString::fromUtf8(row.what))) << error.toStdString();
         EXPECT_EQ(typeOf(row.node), before);
         EXPECT_EQ(typeOf("fifo"), endBefore);
@@ -150,7 +154,8 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
         const mode_t before = typeOf(row.node);
         QString error;
         EXPECT_FALSE(appendToFile(path(row.node), "secret", &error)); // a FIFO nobody reads: no hang
-        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") + QString::fromUtf8(row.what));
+        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") +
+                             QString::fromUtf8(row.what));
         EXPECT_EQ(typeOf(row.node), before);
     }
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
@@ -166,7 +171,8 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
     EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "d")); // a lost write, nothing to show
     ASSERT_EQ(recorder.entries().size(), 2);
     EXPECT_EQ(recorder.entries().at(0).text,
-              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian")
+              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne, nie zwykły plik; "
+                             "pozostawiono go bez zmian")
                   .arg(QDir::toNativeSeparators(path("link-to-regular"))));
     EXPECT_TRUE(recorder.entries().at(1).text.contains(QStringLiteral("potok (FIFO)")));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));

@@ -67,7 +67,10 @@ TEST(VirtualTime, StoppingInsideTheHandlerAndDeletingTheTimerAreSafe)
     EXPECT_EQ(ticks, 1);
 
     auto *self = new Timer(nullptr, 10);
-    QObject::connect(self, &Timer::timeout, [&] { delete self; self = nullptr; });
+    QObject::connect(self, &Timer::timeout, [&] {
+        delete self;
+        self = nullptr;
+    });
     self->start();
     vt.advance(100);
     EXPECT_EQ(self, nullptr);

@@ -13,7 +13,10 @@ using namespace platform;
 
 namespace {
 
-QStringList three() { return {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}; }
+QStringList three()
+{
+    return {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+}
 
 SerialPortItem port(const char *device, const char *description = "")
 {
@@ -112,7 +115,8 @@ TEST(RadioGroup, ACaptionItemsAndParentMakeOneColumn)
 TEST(SerialPortPicker, DescriptionsInTheItemTextNameTheDeviceBeforeTheDash)
 {
     SerialPortPicker picker;
-    picker.resetPorts({port("/dev/ttyS0"), port("/dev/ttyUSB0", "FT232R USB UART (FTDI)"), port("/dev/ttyACM0", "  ")});
+    picker.resetPorts(
+        {port("/dev/ttyS0"), port("/dev/ttyUSB0", "FT232R USB UART (FTDI)"), port("/dev/ttyACM0", "  ")});
     ASSERT_EQ(picker.count(), 3);
     EXPECT_EQ(picker.itemText(0), QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(picker.itemText(1), QStringLiteral("/dev/ttyUSB0 - FT232R USB UART (FTDI)"));
@@ -131,7 +135,8 @@ TEST(SerialPortPicker, DescriptionsInTheItemTextNameTheDeviceBeforeTheDash)
 
 TEST(SerialPortPicker, KeepsTheChoiceAcrossARebuildAndTakesATypedPath)
 {
-    for (const auto descriptions : {SerialPortPicker::Descriptions::BesideInList, SerialPortPicker::Descriptions::InItemText}) {
+    for (const auto descriptions :
+         {SerialPortPicker::Descriptions::BesideInList, SerialPortPicker::Descriptions::InItemText}) {
         SerialPortPicker box(nullptr, descriptions);
         EXPECT_TRUE(box.setPorts({port("/dev/ttyS0"), port("/dev/ttyUSB0", "FTDI")}));
         EXPECT_EQ(box.selectedDevice(), QStringLiteral("/dev/ttyS0"));

@@ -7,7 +7,11 @@ using namespace platform;
 
 TEST(Win1250, PolishLettersBothWays)
 {
-    struct Case { const char *utf8; QByteArray bytes; };
+    struct Case
+    {
+        const char *utf8;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"ąćęłńóśźż", QByteArray::fromHex("b9e6eab3f1f39c9fbf")},
         {"ĄĆĘŁŃÓŚŹŻ", QByteArray::fromHex("a5c6caa3d1d38c8faf")},

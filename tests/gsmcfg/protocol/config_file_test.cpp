@@ -14,9 +14,9 @@ TEST(GsmConfigFileNames, TheExtensionChoosesTheLayout)
         int fw;
     };
     const Case cases[] = {
-        {Build::XJ, "/k/a.xjgsm", 102},    {Build::XJ, "/k/a.xjgsm103", 103}, {Build::XJ, "/k/a.XJGSM", 103},
-        {Build::XJ, "/k/a", 103},          {Build::XJ, "/k.xjgsm/a", 103},    {Build::XJ, "/k/a.b.xjgsm", 102},
-        {Build::KX, "/k/a.kx1kx3", 102},   {Build::KX, "/k/a.xjgsm", 103},
+        {Build::XJ, "/k/a.xjgsm", 102},  {Build::XJ, "/k/a.xjgsm103", 103}, {Build::XJ, "/k/a.XJGSM", 103},
+        {Build::XJ, "/k/a", 103},        {Build::XJ, "/k.xjgsm/a", 103},    {Build::XJ, "/k/a.b.xjgsm", 102},
+        {Build::KX, "/k/a.kx1kx3", 102}, {Build::KX, "/k/a.xjgsm", 103},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fwVersionOfFileName(c.build, QString::fromLatin1(c.name)), c.fw) << c.name;

@@ -10,7 +10,8 @@ using namespace gsm;
 
 namespace {
 
-EventLogRow row(const char *id, const char *time, const char *event, const char *description, const char *type, const char *code)
+EventLogRow row(const char *id, const char *time, const char *event, const char *description,
+                const char *type, const char *code)
 {
     EventLogRow r;
     int i = 0;
@@ -35,35 +36,49 @@ TEST(GsmEventLog, TextsOfEveryKindOfEntry)
         {entry(1, 0, 0, "READY"), "poprawne logowanie GSM", "PIN (READY)", S::Normal},
         {entry(2, 0, 1, "internet"), "poprawne logowanie GPRS - sieć 2G", "APN (internet)", S::Normal},
         {entry(2, 0, 2, "internet"), "poprawne logowanie GPRS", "APN (internet)", S::Normal},
-        {entry(3, 0, 4, "600100200"), "Wysłanie danych SMS (na żądanie)", "Nr tel. 600100200 poz. książki telefonicznej 4", S::Normal},
+        {entry(3, 0, 4, "600100200"), "Wysłanie danych SMS (na żądanie)",
+         "Nr tel. 600100200 poz. książki telefonicznej 4", S::Normal},
         {entry(3, 0, 255, "600100200"), "Wysłanie danych SMS (na żądanie)", "Nr tel. 600100200", S::Normal},
-        {entry(4, 0, 0, "600100200"), "Wysłanie danych SMS (z harmongoramu)", "Nr tel. 600100200 (brak uprawnień)", S::Warning},
+        {entry(4, 0, 0, "600100200"), "Wysłanie danych SMS (z harmongoramu)",
+         "Nr tel. 600100200 (brak uprawnień)", S::Warning},
         {entry(5, 0, 2, "600 1"), "Odebranie SMS sterującego wyłącznikiem latch",
          "Nr tel. i żądany stan wyłącznika 600 1 poz. książki telefonicznej 2", S::Normal},
         {entry(6, 0, 0x50, "600100200"), "Odesłanie wyniku sterowania wyłącznikiem latch",
-         "Nr tel. 600100200 Wynik: P - sterowanie nieudane - licznik znajduje się w trybie przedpłatowym", S::Normal},
+         "Nr tel. 600100200 Wynik: P - sterowanie nieudane - licznik znajduje się w trybie przedpłatowym",
+         S::Normal},
         {entry(6, 0, '1', "6"), "Odesłanie wyniku sterowania wyłącznikiem latch",
          "Nr tel. 6 Wynik: 1 - sterowanie udane - stan latch: zwarty", S::Normal},
         {entry(6, 0, 0x0130, "6"), "Odesłanie wyniku sterowania wyłącznikiem latch",
          "Nr tel. 6 Wynik: 0 - sterowanie udane - stan latch: rozwarty", S::Normal},
         {entry(7, 0, 0, "600"), "Odebranie SMS doładowania energii", "Nr tel. 600", S::Normal},
-        {entry(8, 0, 'O', "1234-5678"), "Odesłanie wyniku doładowania energii", "Kod doładowania: 1234-5678 Wynik: O - kod przyjęty",
+        {entry(8, 0, 'O', "1234-5678"), "Odesłanie wyniku doładowania energii",
+         "Kod doładowania: 1234-5678 Wynik: O - kod przyjęty", S::Normal},
+        {entry(8, 0, 'X', "1"), "Odesłanie wyniku doładowania energii", "Kod doładowania: 1 Wynik: X",
          S::Normal},
-        {entry(8, 0, 'X', "1"), "Odesłanie wyniku doładowania energii", "Kod doładowania: 1 Wynik: X", S::Normal},
-        {entry(9, 0, 11, "10.0.0.1"), "Funkcja kontroli sieci", "Adres podstawowy 10.0.0.1 nie odpowiada", S::Warning},
-        {entry(9, 0, 2, "10.0.0.2"), "Funkcja kontroli sieci", "Adres rezerwowy 10.0.0.2 odpowiada", S::Normal},
+        {entry(9, 0, 11, "10.0.0.1"), "Funkcja kontroli sieci", "Adres podstawowy 10.0.0.1 nie odpowiada",
+         S::Warning},
+        {entry(9, 0, 2, "10.0.0.2"), "Funkcja kontroli sieci", "Adres rezerwowy 10.0.0.2 odpowiada",
+         S::Normal},
         {entry(9, 0, 7, "10.0.0.1"), "Funkcja kontroli sieci", "7", S::Normal},
-        {entry(10, 0, 12, "pool"), "Synchronizacja z NTP", "Nieudana synchronizacja o zadanej godzinie, serwer NTP pool", S::Warning},
-        {entry(10, 0, 1, "pool"), "Synchronizacja z NTP", "Synchronizacja prawidłowa po restarcie, serwer NTP pool", S::Normal},
+        {entry(10, 0, 12, "pool"), "Synchronizacja z NTP",
+         "Nieudana synchronizacja o zadanej godzinie, serwer NTP pool", S::Warning},
+        {entry(10, 0, 1, "pool"), "Synchronizacja z NTP",
+         "Synchronizacja prawidłowa po restarcie, serwer NTP pool", S::Normal},
         {entry(11, 0, 2, "x"), "Ustawianie daty i czasu w liczniku", "Nie udało się ustawić (x)", S::Warning},
-        {entry(11, 0, 1, "21-03-05"), "Ustawianie daty i czasu w liczniku", "Ustawione na 21-03-05", S::Normal},
-        {entry(12, 0, 11, "a"), "Wysyłanie danych na serwer NUR", "Adres podstawowy a - błąd operacji", S::Warning},
-        {entry(12, 0, 2, "b"), "Wysyłanie danych na serwer NUR", "Prawidłowe dla adresu rezerwowego b", S::Normal},
-        {entry(20, 0, 0, "1.2.3.4"), "Połączenie TCP/IP na porcie danych", "Adres IP 1.2.3.4 (brak uprawnień)", S::Warning},
-        {entry(21, 0, 3, "1.2.3.4"), "Połączenie TCP/IP na porcie konfiguracji", "Adres IP 1.2.3.4 poz. książki adresów 3",
+        {entry(11, 0, 1, "21-03-05"), "Ustawianie daty i czasu w liczniku", "Ustawione na 21-03-05",
          S::Normal},
-        {entry(22, 0, 1, "1.2.3.4"), "Rozłączenie TCP/IP na porcie danych", "Adres IP 1.2.3.4 poz. książki adresów 1", S::Normal},
-        {entry(23, 0, 255, "1.2.3.4"), "Rozłączenie TCP/IP na porcie konfiguracji", "Adres IP 1.2.3.4", S::Normal},
+        {entry(12, 0, 11, "a"), "Wysyłanie danych na serwer NUR", "Adres podstawowy a - błąd operacji",
+         S::Warning},
+        {entry(12, 0, 2, "b"), "Wysyłanie danych na serwer NUR", "Prawidłowe dla adresu rezerwowego b",
+         S::Normal},
+        {entry(20, 0, 0, "1.2.3.4"), "Połączenie TCP/IP na porcie danych",
+         "Adres IP 1.2.3.4 (brak uprawnień)", S::Warning},
+        {entry(21, 0, 3, "1.2.3.4"), "Połączenie TCP/IP na porcie konfiguracji",
+         "Adres IP 1.2.3.4 poz. książki adresów 3", S::Normal},
+        {entry(22, 0, 1, "1.2.3.4"), "Rozłączenie TCP/IP na porcie danych",
+         "Adres IP 1.2.3.4 poz. książki adresów 1", S::Normal},
+        {entry(23, 0, 255, "1.2.3.4"), "Rozłączenie TCP/IP na porcie konfiguracji", "Adres IP 1.2.3.4",
+         S::Normal},
         {entry(30, 0, 0, "10.1.1.1"), "Uzyskano adres IP w APN", "Adres IP 10.1.1.1", S::Normal},
         {entry(40, 2, 4), "Restart modułu", "Po konfiguracji", S::Normal},
         {entry(40, 2, 5), "Restart modułu", "Po braku odpowiedzi PING", S::Error},
@@ -72,11 +87,14 @@ TEST(GsmEventLog, TextsOfEveryKindOfEntry)
         {entry(40, 2, 99), "Restart modułu", "", S::Normal},
         {entry(100, 60, 0, "-101"), "Wystąpił błąd", "Słaby sygnał GSM (-101)", S::Error},
         {entry(100, 5, 7, "t"), "Wystąpił błąd", "Typ=5 Kod=7 Tekst=t", S::Error},
-        {entry(101, 1, 10, "1234"), "Błąd logowania GSM", "Błąd +CMEE = 10  \"Brak karty SIM\" PIN (1234)", S::Error},
+        {entry(101, 1, 10, "1234"), "Błąd logowania GSM", "Błąd +CMEE = 10  \"Brak karty SIM\" PIN (1234)",
+         S::Error},
         {entry(101, 10, 3), "Błąd logowania GSM", "Błąd inicjalizacji modemu = 3  PIN ()", S::Error},
-        {entry(101, 11, 2, "0000"), "Błąd logowania GSM", "Błąd logowania do sieci GSM (wymagany kod PUK) PIN (0000)", S::Error},
+        {entry(101, 11, 2, "0000"), "Błąd logowania GSM",
+         "Błąd logowania do sieci GSM (wymagany kod PUK) PIN (0000)", S::Error},
         {entry(101, 5, 3, "x"), "Błąd logowania GSM", " PIN (x)", S::Error},
-        {entry(102, 1, 1551, "apn"), "Błąd logowania GPRS", "Błąd +CMEE = 1551  \"Niepoprawny APN\" APN (apn)", S::Error},
+        {entry(102, 1, 1551, "apn"), "Błąd logowania GPRS",
+         "Błąd +CMEE = 1551  \"Niepoprawny APN\" APN (apn)", S::Error},
         {entry(102, 1, 99, "apn"), "Błąd logowania GPRS", "Błąd +CMEE = 99  APN (apn)", S::Error},
         {entry(102, 2, 133, "apn"), "Błąd logowania GPRS", " APN (apn)", S::Error},
         {entry(200, 61, 0, "12345"), "Informacja", "Numer licznika:  12345", S::Normal},
@@ -85,8 +103,10 @@ TEST(GsmEventLog, TextsOfEveryKindOfEntry)
     };
     for (const Case &c : cases) {
         const EventLogRow r = eventLogRow(c.e);
-        EXPECT_EQ(r[EventLogRow::Event], QString::fromUtf8(c.event)) << int(c.e.EventId) << " " << c.e.EventCode;
-        EXPECT_EQ(r[EventLogRow::Description], QString::fromUtf8(c.description)) << int(c.e.EventId) << " " << c.e.EventCode;
+        EXPECT_EQ(r[EventLogRow::Event], QString::fromUtf8(c.event))
+            << int(c.e.EventId) << " " << c.e.EventCode;
+        EXPECT_EQ(r[EventLogRow::Description], QString::fromUtf8(c.description))
+            << int(c.e.EventId) << " " << c.e.EventCode;
         EXPECT_EQ(r[EventLogRow::Id], QString::number(c.e.EventId));
         EXPECT_EQ(r[EventLogRow::Type], QString::number(c.e.EventType));
         EXPECT_EQ(r[EventLogRow::Code], QString::number(c.e.EventCode));
@@ -119,7 +139,8 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
 {
     const EventLogRow restart = eventLogRow(entry(40, 2, 4));
     EXPECT_EQ(eventLogFileText({restart}),
-              platform::toWin1250(QStringLiteral("40;05-03-2021 14:07:33;Restart modułu;Po konfiguracji;2;4;\r\n")));
+              platform::toWin1250(
+                  QStringLiteral("40;05-03-2021 14:07:33;Restart modułu;Po konfiguracji;2;4;\r\n")));
 
     struct Case
     {
@@ -129,7 +150,8 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
     const Case cases[] = {
         {"1;a;b;c;2;3;\r\n", {row("1", "a", "b", "c", "2", "3")}},
         {"1;a;b;c;2;3;", {row("1", "a", "b", "c", "2", "3")}},
-        {"1;a;b;c;2;3;\n4;d;e;f;5;6;\n", {row("1", "a", "b", "c", "2", "3"), row("4", "d", "e", "f", "5", "6")}},
+        {"1;a;b;c;2;3;\n4;d;e;f;5;6;\n",
+         {row("1", "a", "b", "c", "2", "3"), row("4", "d", "e", "f", "5", "6")}},
         {"1;a;b;c;2;3;reszta\r\n", {row("1", "a", "b", "c", "2", "3")}},
         {"1;a;b;c;d;e;2;3;\r\n", {row("1", "a", "b", "c;d;e", "2", "3")}},
         {";;;;;;\r\n", {row("", "", "", "", "", "")}},
@@ -164,7 +186,8 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
     // Whatever the module wrote comes back as it was shown; a line break inside a text cannot be
     // kept and becomes a blank.
     QList<EventLogRow> rows;
-    for (const TGSMLogEntry &e : {entry(9, 0, 11, "10.0.0.1"), entry(101, 1, 10, "a;b"), entry(200, 62, 0, "x\r\ny"), entry(77, 1, 2)})
+    for (const TGSMLogEntry &e : {entry(9, 0, 11, "10.0.0.1"), entry(101, 1, 10, "a;b"),
+                                  entry(200, 62, 0, "x\r\ny"), entry(77, 1, 2)})
         rows.append(eventLogRow(e));
     const auto back = parseEventLogFile(eventLogFileText(rows));
     ASSERT_TRUE(back);

@@ -14,7 +14,8 @@ namespace {
 
 const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
 const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
-const QString kFactoryOk = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+const QString kFactoryOk =
+    QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
 const QString kLogOk = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
 const QString kNoAnswer = QStringLiteral("Urządzenie nie odpowiada!");
 const QString kWriteError = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!");
@@ -47,7 +48,10 @@ bool queueAllWrites(GsmExchange &x, bool clearLog = false)
     return true;
 }
 
-QByteArray readRequest(quint8 block) { return QByteArray(1, char(cmdRead)) + char(block); }
+QByteArray readRequest(quint8 block)
+{
+    return QByteArray(1, char(cmdRead)) + char(block);
+}
 
 } // namespace
 
@@ -80,13 +84,15 @@ TEST_P(GsmFlows, ReadSixteenBlocksThenShowThem)
     EXPECT_EQ(rig.messages(), QStringList{kReadOk});
     EXPECT_EQ(rig.dialogs.entries().first().caption, QStringLiteral("Konfigurator"));
     EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Information);
-    const QString version = v.build == Build::XJ
-                                ? QStringLiteral("Moduł: JQ-3/GSM Wersja firmware: 01.%1, Mar 16 2026 10:00:00").arg(v.firmware % 100, 2, 10, QLatin1Char('0'))
-                                : QStringLiteral("Moduł: ZO-3/GSM Wersja firmware: 12.00, Mar 16 2026 10:00:00");
-    EXPECT_EQ(rig.info, (QStringList{version, QStringLiteral("Wystąpił błąd: Brak sieci."),
-                                     QStringLiteral("Status połączenia: Zalogowany do GPRS."),
-                                     QStringLiteral("Siła sygnału: -71 dBm."), QStringLiteral("IP: 10.20.30.40"),
-                                     QStringLiteral("Token licznika: 1234567890123.")}));
+    const QString version =
+        v.build == Build::XJ ? QStringLiteral("Moduł: JQ-3/GSM Wersja firmware: 01.%1, Mar 16 2026 10:00:00")
+                                   .arg(v.firmware % 100, 2, 10, QLatin1Char('0'))
+                             : QStringLiteral("Moduł: ZO-3/GSM Wersja firmware: 12.00, Mar 16 2026 10:00:00");
+    EXPECT_EQ(rig.info,
+              (QStringList{version, QStringLiteral("Wystąpił błąd: Brak sieci."),
+                           QStringLiteral("Status połączenia: Zalogowany do GPRS."),
+                           QStringLiteral("Siła sygnału: -71 dBm."), QStringLiteral("IP: 10.20.30.40"),
+                           QStringLiteral("Token licznika: 1234567890123.")}));
     EXPECT_EQ(rig.x.progress(), 16);
     EXPECT_EQ(rig.x.progressMaximum(), 16);
     EXPECT_EQ(rig.x.state(), msNone);
@@ -152,11 +158,13 @@ TEST_P(GsmFlows, EventLogPages)
     };
     // 12 entries: 5 + 5 + 2 and the end mark; 10 entries: the third page starts with the end
     // mark; asking for 3 stops after the first page, which shows all five.
-    for (const Case &c : {Case{12, 3000, 3, 12}, Case{10, 3000, 3, 10}, Case{12, 3, 1, 5}, Case{0, 3000, 1, 0}}) {
+    for (const Case &c :
+         {Case{12, 3000, 3, 12}, Case{10, 3000, 3, 10}, Case{12, 3, 1, 5}, Case{0, 3000, 1, 0}}) {
         GsmRig rig(v.build, v.firmware);
         rig.module.setLogEntries(c.held);
         int batches = 0;
-        QObject::connect(&rig.x, &GsmExchange::logEntriesAdded, [&](const QList<TGSMLogEntry> &) { ++batches; });
+        QObject::connect(&rig.x, &GsmExchange::logEntriesAdded,
+                         [&](const QList<TGSMLogEntry> &) { ++batches; });
         rig.x.readLog(rig.usb, c.requested);
         ASSERT_TRUE(rig.finish()) << c.held;
         EXPECT_EQ(rig.module.requests.size(), c.answers) << c.held;
@@ -195,7 +203,8 @@ TEST_P(GsmFlows, NineSecondsOfSilence)
 
 INSTANTIATE_TEST_SUITE_P(Builds, GsmFlows, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant> &i) {
-                             return std::string(i.param.build == Build::XJ ? "XJ" : "KX") + std::to_string(i.param.firmware);
+                             return std::string(i.param.build == Build::XJ ? "XJ" : "KX") +
+                                    std::to_string(i.param.firmware);
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -220,8 +229,9 @@ TEST(GsmExchange, GprsLogsInFirst)
 TEST(GsmExchange, BytesReceivedBeforeARequestAnswerNothing)
 {
     const QByteArray refusal = EncodeFrame(QByteArray::fromHex("0400"), chConfig);
-    const QByteArray versionAnswer =
-        EncodeFrame(QByteArray::fromHex("0400") + sim::GsmModuleSim(simFamily(Build::XJ), 103).blockImage(blkVersion), chConfig);
+    const QByteArray versionAnswer = EncodeFrame(
+        QByteArray::fromHex("0400") + sim::GsmModuleSim(simFamily(Build::XJ), 103).blockImage(blkVersion),
+        chConfig);
     struct Case
     {
         const char *what;
@@ -303,7 +313,8 @@ TEST(GsmExchange, AModuleOfTheOtherFamilyIsNotReadNorWritten)
             ASSERT_EQ(rig.messages().size(), 1) << what;
             const QString said = rig.messages().first();
             EXPECT_TRUE(said.contains(c.needs)) << said.toStdString();
-            EXPECT_TRUE(said.contains(fieldText(rig.module.blockImage(blkVersion).left(16)))) << said.toStdString();
+            EXPECT_TRUE(said.contains(fieldText(rig.module.blockImage(blkVersion).left(16))))
+                << said.toStdString();
             EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
             EXPECT_EQ(shown, 0) << what;
             EXPECT_EQ(collected, 0) << what;
@@ -343,7 +354,8 @@ TEST(GsmExchange, AnswersMatchOnlyWhenTheBlockFollowsTheCodeAndTheRecordIsWhole)
         {"AABB", 0x04, blkNone, 1, nullptr},
     };
     for (const Case &c : cases) {
-        const auto got = GsmExchange::ExtractResponse(c.code, c.block, QByteArray::fromHex(c.payload), c.size);
+        const auto got =
+            GsmExchange::ExtractResponse(c.code, c.block, QByteArray::fromHex(c.payload), c.size);
         if (c.data)
             EXPECT_EQ(got.value_or("none"), QByteArray::fromHex(c.data)) << c.payload;
         else
@@ -372,7 +384,8 @@ TEST(GsmExchange, NoisyLinesStillCompleteTheRead)
              f.join = true;
              f.damagedCopyBefore = 7;
          },
-         15, {checksum, kReadOk}},
+         15,
+         {checksum, kReadOk}},
     };
     for (const Case &c : cases) {
         GsmRig rig(Build::KX, 1200);
@@ -380,8 +393,11 @@ TEST(GsmExchange, NoisyLinesStillCompleteTheRead)
         rig.x.readDevice(rig.usb);
         ASSERT_TRUE(rig.finish()) << c.name;
         EXPECT_EQ(rig.messages(), c.messages) << c.name;
-        EXPECT_EQ(rig.info.count(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia.")), c.unmatched) << c.name;
-        EXPECT_EQ(rig.x.records().blockImage(blkREST, Build::KX, 1200), rig.module.blockImage(blkREST)) << c.name;
+        EXPECT_EQ(rig.info.count(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia.")),
+                  c.unmatched)
+            << c.name;
+        EXPECT_EQ(rig.x.records().blockImage(blkREST, Build::KX, 1200), rig.module.blockImage(blkREST))
+            << c.name;
     }
 }
 
@@ -391,7 +407,8 @@ TEST(GsmExchange, ADamagedAnswerIsReportedOnceAndTheWatchdogEnds)
     rig.module.faults.badFcsAnswer = 5;
     rig.x.readDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(), (QStringList{QStringLiteral("Nieprawidłowa suma kontrolna ramki!"), kNoAnswer}));
+    EXPECT_EQ(rig.messages(),
+              (QStringList{QStringLiteral("Nieprawidłowa suma kontrolna ramki!"), kNoAnswer}));
 }
 
 TEST(GsmExchange, AShortAnswerMakesNoRecord)
@@ -452,7 +469,8 @@ TEST(GsmExchange, ADropInTheMiddleIsReported)
     const Case cases[] = {
         {"read", [](GsmRig &r) { r.x.readDevice(r.usb); }},
         {"write", [](GsmRig &r) { r.x.writeDevice(r.usb); }},
-        {"log", [](GsmRig &r) {
+        {"log",
+         [](GsmRig &r) {
              r.module.setLogEntries(30);
              r.x.readLog(r.usb, 3000);
          }},
@@ -486,10 +504,13 @@ public:
     Kind kind() const override { return Kind::Tcp; }
     bool open() override
     {
-        platform::post(this, [this]() {
-            m_open = true;
-            emit connected();
-        }, 12000);
+        platform::post(
+            this,
+            [this]() {
+                m_open = true;
+                emit connected();
+            },
+            12000);
         return true;
     }
     void close() override { m_open = false; }
@@ -578,7 +599,8 @@ TEST(GsmExchange, TheTraceIsWrittenOnlyWhenAskedAndKeepsNoSecret)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray log = f.readAll();
     EXPECT_TRUE(log.startsWith("\r\n--BEGIN SEND --\r\n[7E][FF][03][12][05]"));
-    EXPECT_TRUE(log.contains("\r\n--BEGIN SEND --\r\n[7E][FF][03][12][02][00][7D][5D][1C][7E]\r\n-- END SEND --\r\n"));
+    EXPECT_TRUE(log.contains(
+        "\r\n--BEGIN SEND --\r\n[7E][FF][03][12][02][00][7D][5D][1C][7E]\r\n-- END SEND --\r\n"));
     // the answer follows the end mark directly and the next request directly follows the answer
     EXPECT_TRUE(log.contains("-- END SEND --\r\n[7E][FF][03][12][04][00]"));
     EXPECT_FALSE(log.contains("[7E]\r\n\r\n--BEGIN SEND --"));

@@ -6,7 +6,10 @@ using namespace gsm;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 } // namespace
 
@@ -33,7 +36,8 @@ TEST(GsmFrame, StuffingTable)
         const char *in, *out;
     };
     const Case cases[] = {
-        {"7E", "7D5E"}, {"7D", "7D5D"}, {"00011F20115D5E", "00011F20115D5E"}, {"417E7D42", "417D5E7D5D42"}, {"", ""},
+        {"7E", "7D5E"}, {"7D", "7D5D"}, {"00011F20115D5E", "00011F20115D5E"}, {"417E7D42", "417D5E7D5D42"},
+        {"", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(StuffFrame(hex(c.in)), hex(c.out)) << c.in;
@@ -103,13 +107,13 @@ TEST(GsmFrame, DecodeChecks)
     changedLog[5] = char(0xAB);
     const Case cases[] = {
         {EncodeFrame(QByteArray(), chConfig), false, FrameError::Size}, // 7 bytes: no payload
-        {good, true, FrameError::Format},                                // config frame, log expected
+        {good, true, FrameError::Format},                               // config frame, log expected
         {EncodeFrame(hex("0201"), chLog), false, FrameError::Format},   // log frame, config expected
-        {hex("7EFE031204008B7E"), false, FrameError::Format},            // bad address
+        {hex("7EFE031204008B7E"), false, FrameError::Format},           // bad address
         {good.left(good.size() - 1) + char(0x7F), false, FrameError::Format},
         {changed, false, FrameError::Checksum},
-        {changedLog, false, FrameError::Format},                        // the channel is tested first
-        {hex("7EFF03127D7D7D7E"), false, FrameError::Checksum},         // escapes eat the body
+        {changedLog, false, FrameError::Format},                // the channel is tested first
+        {hex("7EFF03127D7D7D7E"), false, FrameError::Checksum}, // escapes eat the body
         {hex("7EFF03127D307D7D7D7D7E"), false, FrameError::Checksum},
     };
     for (const Case &c : cases) {
@@ -180,7 +184,8 @@ TEST(GsmFrameReceiver, NoiseEmptyFramesAndADamagedFrameAreLeftBehind)
     QByteArray damaged = good;
     damaged[4] = char(0x55);
     FrameReceiver r;
-    const Received got = feedAll(r, {QByteArray("AT\r\nOK\r\n") + hex("7E7E7E") + damaged + good + hex("7E7E") + good});
+    const Received got =
+        feedAll(r, {QByteArray("AT\r\nOK\r\n") + hex("7E7E7E") + damaged + good + hex("7E7E") + good});
     EXPECT_EQ(got.good.size(), 2);
     EXPECT_EQ(got.bad, 1);
     EXPECT_EQ(got.skipped, 8);

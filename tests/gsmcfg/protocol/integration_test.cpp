@@ -42,7 +42,8 @@ TEST(GsmIntegration, ReadOverLoopbackTcpWithLogIn)
     c.loginPassword = QStringLiteral("zdalne1");
     x.readDevice(c);
     ASSERT_TRUE(runUntilIdle(x, kSessionLimitMs));
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.")});
     EXPECT_EQ(module.requests.size(), 17);
     EXPECT_EQ(fieldText(x.records().FGSMREST.Address1), QStringLiteral("dane.example.net"));
 }
@@ -69,7 +70,8 @@ TEST(GsmIntegration, WriteOverAPseudoTerminalAt115200)
     c.device = link.slavePath();
     x.writeDevice(c);
     ASSERT_TRUE(runUntilIdle(x, kSessionLimitMs));
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.")});
     const GsmRecords held = recordsOf(module, Build::KX, 1200);
     EXPECT_EQ(fieldText(held.FGSMAPN.APNName), QStringLiteral("pty.apn"));
     EXPECT_EQ(held.FGSMConfig103.MeterBaudSpeed, 2400);

@@ -23,7 +23,8 @@ TEST(GsmRecords, SizesInBothBuilds)
         {"TGSMSecurity", 37, 37, recordSize<TGSMSecurity>(Build::XJ), recordSize<TGSMSecurity>(Build::KX)},
         {"TGSMHarm", 4, 4, recordSize<TGSMHarm>(Build::XJ), recordSize<TGSMHarm>(Build::KX)},
         {"TGSMPING", 135, 135, recordSize<TGSMPING>(Build::XJ), recordSize<TGSMPING>(Build::KX)},
-        {"TGSMPhonebook", 136, 136, recordSize<TGSMPhonebook>(Build::XJ), recordSize<TGSMPhonebook>(Build::KX)},
+        {"TGSMPhonebook", 136, 136, recordSize<TGSMPhonebook>(Build::XJ),
+         recordSize<TGSMPhonebook>(Build::KX)},
         {"TGSMIPBook", 21, 21, recordSize<TGSMIPBook>(Build::XJ), recordSize<TGSMIPBook>(Build::KX)},
         {"TGSMPeriod", 4, 4, recordSize<TGSMPeriod>(Build::XJ), recordSize<TGSMPeriod>(Build::KX)},
         {"TGSMNTP", 69, 72, recordSize<TGSMNTP>(Build::XJ), recordSize<TGSMNTP>(Build::KX)},
@@ -32,7 +33,8 @@ TEST(GsmRecords, SizesInBothBuilds)
         {"TGSMSerial", 9, 9, recordSize<TGSMSerial>(Build::XJ), recordSize<TGSMSerial>(Build::KX)},
         {"TGSMPhone", 16, 16, recordSize<TGSMPhone>(Build::XJ), recordSize<TGSMPhone>(Build::KX)},
         {"TGSMLogEntry", 42, 42, recordSize<TGSMLogEntry>(Build::XJ), recordSize<TGSMLogEntry>(Build::KX)},
-        {"TGSMLogEntries", 210, 210, recordSize<TGSMLogEntries>(Build::XJ), recordSize<TGSMLogEntries>(Build::KX)},
+        {"TGSMLogEntries", 210, 210, recordSize<TGSMLogEntries>(Build::XJ),
+         recordSize<TGSMLogEntries>(Build::KX)},
     };
     for (const Row &r : rows) {
         EXPECT_EQ(r.actualXj, r.xj) << r.name;

@@ -16,7 +16,8 @@ struct FormOnModule
 
     explicit FormOnModule(gsm::Build build = gsm::Build::XJ, int firmware = 103)
         : rig(build, firmware),
-          owned(build == gsm::Build::XJ ? static_cast<gsm::GsmMainForm *>(new gsm::TfrmQV1JQ3GSM) : new gsm::TfrmKX1KX3),
+          owned(build == gsm::Build::XJ ? static_cast<gsm::GsmMainForm *>(new gsm::TfrmQV1JQ3GSM)
+                                        : new gsm::TfrmKX1KX3),
           form(*owned)
     {
         form.exchange().setPortFactory([this](const gsm::GsmConnection &c) -> platform::Port * {
@@ -28,5 +29,8 @@ struct FormOnModule
         form.show();
     }
     ~FormOnModule() { owned.reset(); }
-    bool finish() { return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000); }
+    bool finish()
+    {
+        return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000);
+    }
 };

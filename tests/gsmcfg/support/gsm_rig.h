@@ -36,7 +36,10 @@ inline QByteArray textField(const QByteArray &text, int width)
 {
     return text.left(width) + QByteArray(width - qMin<int>(width, int(text.size())), '\0');
 }
-inline QByteArray le16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+inline QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
 
 // An exchange wired to the simulated module through an in-memory port, in virtual time.
 struct GsmRig
@@ -53,7 +56,8 @@ struct GsmRig
 
     GsmRig(gsm::Build build, int firmware) : GsmRig(build, build, firmware) {}
     // A configurator of one build before a module of the same or the other family.
-    GsmRig(gsm::Build build, gsm::Build moduleBuild, int firmware) : module(simFamily(moduleBuild), firmware), x(build)
+    GsmRig(gsm::Build build, gsm::Build moduleBuild, int firmware)
+        : module(simFamily(moduleBuild), firmware), x(build)
     {
         module.attach(&link);
         x.setTitle(QStringLiteral("Konfigurator"));
@@ -79,5 +83,8 @@ struct GsmRig
             out.append(e.text);
         return out;
     }
-    QByteArray lastRequestPayload() const { return module.requests.isEmpty() ? QByteArray() : module.requests.last(); }
+    QByteArray lastRequestPayload() const
+    {
+        return module.requests.isEmpty() ? QByteArray() : module.requests.last();
+    }
 };

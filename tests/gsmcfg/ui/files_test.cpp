@@ -5,7 +5,6 @@
 
 #include "gsmcfg/protocol/config_file.h"
 #include "gsmcfg/ui/edits.h"
-#include "platform/widgets/radio_group.h"
 #include "gsmcfg/ui/firmware_dialog.h"
 #include "gsmcfg/ui/form_mapping.h"
 #include "gsmcfg/ui/parameter_pages.h"
@@ -13,6 +12,7 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "platform/base_folder.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +73,8 @@ struct FilesFixture : ::testing::Test
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+            return QList<platform::SerialPortItem>{
+                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
         });
     }
     ~FilesFixture() override { setSerialPortDetector(nullptr); }
@@ -138,7 +139,9 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
     const QString path = at("konf.") + QString::fromLatin1(l.extension);
     const QByteArray bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), l.size);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
     EXPECT_EQ(bytes.mid(l.tcpPortAt, 2), QByteArray::fromHex("AF08"));
@@ -147,8 +150,9 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
     const auto &dialog = t.rig.dialogs.entries().constLast();
     EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::SaveFile);
     EXPECT_EQ(dialog.folder, folder);
-    EXPECT_EQ(dialog.filter, l.build == Build::XJ ? QStringLiteral("Pliki konfiguracyjne XJ/GSM (*.xjgsm *.xjgsm103)")
-                                                  : QStringLiteral("Pliki konfiguracyjne VA-1/ZO-3/GSM (*.kx1kx3 *.kx1kx3)"));
+    EXPECT_EQ(dialog.filter, l.build == Build::XJ
+                                 ? QStringLiteral("Pliki konfiguracyjne XJ/GSM (*.xjgsm *.xjgsm103)")
+                                 : QStringLiteral("Pliki konfiguracyjne VA-1/ZO-3/GSM (*.kx1kx3 *.kx1kx3)"));
 
     // Everything changed on the form, then the file brings it back.
     editForm(p, l.build, QStringLiteral("Inna"));
@@ -186,7 +190,9 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GsmConfigFiles, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<Layout> &i) { return std::string(i.param.extension); });
+                         [](const ::testing::TestParamInfo<Layout> &i) {
+                             return std::string(i.param.extension);
+                         });
 
 TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothing)
 {
@@ -208,11 +214,16 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         QString says;
     };
     const Case cases[] = {
-        {"krotki.xjgsm", QByteArray(787, '\1'), QStringLiteral("Plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
-        {"dluzszy.xjgsm", QByteArray(789, '\1'), QStringLiteral("Plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
-        {"pusty.xjgsm103", QByteArray(), QStringLiteral("Plik ma 0 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
-        {"duzy.xjgsm103", QByteArray(100000, 'x'), QStringLiteral("Plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
-        {"godzina.xjgsm103", encodeConfigFile(bad, Build::XJ, 103), QStringLiteral("Restart modułu o godzinie (24:00)")},
+        {"krotki.xjgsm", QByteArray(787, '\1'),
+         QStringLiteral("Plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+        {"dluzszy.xjgsm", QByteArray(789, '\1'),
+         QStringLiteral("Plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+        {"pusty.xjgsm103", QByteArray(),
+         QStringLiteral("Plik ma 0 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+        {"duzy.xjgsm103", QByteArray(100000, 'x'),
+         QStringLiteral("Plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+        {"godzina.xjgsm103", encodeConfigFile(bad, Build::XJ, 103),
+         QStringLiteral("Restart modułu o godzinie (24:00)")},
     };
     for (const Case &c : cases) {
         writeBytes(at(c.name), c.bytes);
@@ -224,7 +235,8 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         EXPECT_TRUE(said.startsWith(kLoadFailed)) << said.toStdString();
         EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
         EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
-        EXPECT_EQ(t.rig.dialogs.entries().constLast().caption, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
+        EXPECT_EQ(t.rig.dialogs.entries().constLast().caption,
+                  QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
         EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian")) << c.name;
         EXPECT_EQ(form.exchange().fwVersion(), 103) << c.name;
         EXPECT_EQ(encodeConfigFile(form.exchange().records(), Build::XJ, 103), recordsBefore) << c.name;
@@ -246,7 +258,8 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         form.btnLoadFileClick();
         ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << name;
         EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kLoadFailed));
-        EXPECT_TRUE(t.rig.dialogs.texts().first().endsWith(says)) << t.rig.dialogs.texts().first().toStdString();
+        EXPECT_TRUE(t.rig.dialogs.texts().first().endsWith(says))
+            << t.rig.dialogs.texts().first().toStdString();
         EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
     }
 
@@ -299,7 +312,8 @@ TEST_F(FilesFixture, ARepeatedPhoneNumberStopsTheSaveBeforeTheFileDialog)
     t.rig.dialogs.fileAnswers = {at("x")};
     t.form.btnSaveFileClick();
     ASSERT_EQ(t.rig.dialogs.entries().size(), 1); // no file dialog
-    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(QStringLiteral("W książce telefonicznej znajduje się ten sam numer")));
+    EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(
+        QStringLiteral("W książce telefonicznej znajduje się ten sam numer")));
     EXPECT_FALSE(QFile::exists(at("x.kx1kx3")));
     // and a write to a module started afterwards is not disturbed by any step of it
     EXPECT_TRUE(t.form.exchange().pendingWrites().isEmpty());
@@ -356,9 +370,12 @@ TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
         std::function<void(GsmRecords &)> change;
     };
     const Case cases[] = {
-        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (0, dozwolone 5..600)", [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 0; }},
-        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (601,", [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 601; }},
-        {Build::XJ, "Wysyłanie na serwer NUR [s] (5, dozwolone 10..3600)", [](GsmRecords &r) { r.FGSMPeriod.RESTInterval = 5; }},
+        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (0, dozwolone 5..600)",
+         [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 0; }},
+        {Build::XJ, "Interwał odczytów (SMS + NUR) [s] (601,",
+         [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 601; }},
+        {Build::XJ, "Wysyłanie na serwer NUR [s] (5, dozwolone 10..3600)",
+         [](GsmRecords &r) { r.FGSMPeriod.RESTInterval = 5; }},
         {Build::XJ, "Rozmiar pakietu [B] (1000,", [](GsmRecords &r) { r.FGSMTCPPort.PacketSize = 1000; }},
         {Build::XJ, "Przedawnienie [ms] (5,", [](GsmRecords &r) { r.FGSMTCPPort.PacketTimeout = 5; }},
         {Build::XJ, "Port TCP odczytu danych (0,", [](GsmRecords &r) { r.FGSMTCPPort.ReadPort = 0; }},
@@ -366,15 +383,20 @@ TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
         {Build::XJ, "Interwał kontroli [s] (30,", [](GsmRecords &r) { r.FGSMPING.Interval = 30; }},
         {Build::XJ, "Tryb pracy (3, dozwolone 0..2)", [](GsmRecords &r) { r.FGSMConfig103.WorkMode = 3; }},
         {Build::XJ, "Tryb pracy sieci (7,", [](GsmRecords &r) { r.FGSMConfig103.RadioMode = 7; }},
-        {Build::XJ, "Harmonogram wysyłania SMS, dnia (32,", [](GsmRecords &r) { r.FGSMHarm = {1, 32, 10, 0}; }},
+        {Build::XJ, "Harmonogram wysyłania SMS, dnia (32,",
+         [](GsmRecords &r) {
+             r.FGSMHarm = {1, 32, 10, 0};
+         }},
         {Build::XJ, "Harmonogram wysyłania SMS, tryb (3,", [](GsmRecords &r) { r.FGSMHarm.Mode = 3; }},
         {Build::XJ, "Serwer NTP, port (0,", [](GsmRecords &r) { r.FGSMNTP.Port = 0; }},
         {Build::XJ, "Serwer danych, port rezerwowy (0,", [](GsmRecords &r) { r.FGSMREST.Port2 = 0; }},
         {Build::XJ, "Wykonuj codzienny restart modułu (2,", [](GsmRecords &r) { r.FGSMRestart.Enabled = 2; }},
-        {Build::XJ, "Książka telefoniczna, pozycja 3, uprawnienia (0x10,", [](GsmRecords &r) { r.FGSMPhonebook.Entries[2].Flags = 0x10; }},
+        {Build::XJ, "Książka telefoniczna, pozycja 3, uprawnienia (0x10,",
+         [](GsmRecords &r) { r.FGSMPhonebook.Entries[2].Flags = 0x10; }},
         {Build::KX, "Interfejs licznika, prędkość (19200, dozwolone 1200, 2400, 4800, 9600)",
          [](GsmRecords &r) { r.FGSMConfig103.MeterBaudSpeed = 19200; }},
-        {Build::KX, "Wymuś ustawienie czasu po zapisie konfiguracji (5,", [](GsmRecords &r) { r.FGSMNTP.SyncAfterSave = 5; }},
+        {Build::KX, "Wymuś ustawienie czasu po zapisie konfiguracji (5,",
+         [](GsmRecords &r) { r.FGSMNTP.SyncAfterSave = 5; }},
     };
     for (const Case &c : cases) {
         FormOnModule t(c.build, c.build == Build::XJ ? 103 : 1200);
@@ -385,7 +407,8 @@ TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
         QList<TMachineState> steps;
         GsmFormMapping mapping(c.build, form.pages());
         ASSERT_TRUE(mapping.FormToConfig(records, fw, steps));
-        const QString name = c.build == Build::XJ ? QStringLiteral("plik.xjgsm103") : QStringLiteral("plik.kx1kx3");
+        const QString name =
+            c.build == Build::XJ ? QStringLiteral("plik.xjgsm103") : QStringLiteral("plik.kx1kx3");
         writeBytes(folder + u'/' + name, encodeConfigFile(records, c.build, fw));
         t.rig.dialogs.fileAnswers = {folder + u'/' + name};
         form.btnLoadFileClick();
@@ -413,8 +436,9 @@ TEST(GsmFirmwareDialog, AFixedDialogWithoutTitleBarButtons)
     const Qt::WindowFlags flags = xj.windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint));
     EXPECT_TRUE(xj.isModal());
     xj.show();
     EXPECT_EQ(xj.minimumSize(), xj.maximumSize()); // fixed: nothing to resize or maximise

@@ -1,14 +1,16 @@
 #include "tests/gsmcfg/support/form_rig.h"
 
 #include "gsmcfg/ui/edits.h"
-#include "platform/widgets/radio_group.h"
 #include "gsmcfg/ui/parameter_pages.h"
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,8 +19,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
-#include <QElapsedTimer>
-#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace gsm;
@@ -34,16 +34,23 @@ struct FormFixture : ::testing::Test
     {
         QFile::remove(ShellSettings::iniPath());
         setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+            return QList<platform::SerialPortItem>{
+                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
         });
     }
     ~FormFixture() override { setSerialPortDetector(nullptr); }
 };
 
 // Clicks a check box or radio button on its indicator (its middle may lie beyond its text).
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+void click(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
 
-std::array<quint8, 4> ip(quint8 a, quint8 b, quint8 c, quint8 d) { return {a, b, c, d}; }
+std::array<quint8, 4> ip(quint8 a, quint8 b, quint8 c, quint8 d)
+{
+    return {a, b, c, d};
+}
 
 void setPhone(TGSMPhone &p, const char *area, const char *number)
 {
@@ -79,7 +86,7 @@ void fillModule(sim::GsmModuleSim &m, Build build, int fw)
     patchBlock(m, blkPeriod, 0, le16(20) + le16(0));
     const int ntp = kx ? 1 : 0;
     if (kx) {
-        patchBlock(m, blkNTP, 0, u8(1));                           // synchronise after saving
+        patchBlock(m, blkNTP, 0, u8(1));                        // synchronise after saving
         patchBlock(m, blkNTP, 70, QByteArray::fromHex("f414")); // UTC-12, 20 minutes
     }
     patchBlock(m, blkNTP, ntp, textField("czas.gum.gov.pl", 65));
@@ -277,14 +284,16 @@ TEST_P(GsmFormFlow, ReadShowChangeEveryPageWrite)
     setFieldText(want.FGSMREST.Key, QStringLiteral("klucz-api"));
     want.FGSMRestart = {1, 23, 59};
     for (quint8 b = blkConfig; b <= blkRestart; ++b)
-        EXPECT_EQ(t.rig.module.blockImage(b).toHex(), want.blockImage(b, build, fw).toHex()) << "block " << int(b);
+        EXPECT_EQ(t.rig.module.blockImage(b).toHex(), want.blockImage(b, build, fw).toHex())
+            << "block " << int(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, GsmFormFlow,
                          ::testing::Values(std::make_pair(Build::XJ, 102), std::make_pair(Build::XJ, 103),
                                            std::make_pair(Build::KX, 1200)),
                          [](const ::testing::TestParamInfo<std::pair<Build, int>> &i) {
-                             return std::string(i.param.first == Build::XJ ? "XJ" : "KX") + std::to_string(i.param.second);
+                             return std::string(i.param.first == Build::XJ ? "XJ" : "KX") +
+                                    std::to_string(i.param.second);
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -333,28 +342,37 @@ TEST_F(FormFixture, ClickRules)
 {
     const auto on = [](const char *name) { return Expect{name, 1}; };
     const auto off = [](const char *name) { return Expect{name, 0}; };
-    const auto setOn = [](std::initializer_list<QAbstractButton *GsmParameterPages::*> boxes) {
+    const auto setOn = [](std::initializer_list<QAbstractButton * GsmParameterPages::*> boxes) {
         return [boxes](GsmParameterPages &p) {
             for (auto m : boxes)
                 (p.*m)->setChecked(true);
         };
     };
     const std::vector<RuleCase> cases = {
-        {"cbActiveNetworkControl1", true, {},
+        {"cbActiveNetworkControl1",
+         true,
+         {},
          {on("edIPNetworkControl1"), on("cbActiveNetworkControl2"), on("seNetworkControlInterval"),
           on("seNetworkControlTries"), off("edIPNetworkControl2")}},
-        {"cbActiveNetworkControl1", false,
+        {"cbActiveNetworkControl1",
+         false,
          [](GsmParameterPages &p) {
              p.cbActiveNetworkControl1->setChecked(true);
              p.cbActiveNetworkControl2->setChecked(true);
              p.edIPNetworkControl1->setText(QStringLiteral("8.8.8.8"));
              p.edIPNetworkControl2->setText(QStringLiteral("9.9.9.9"));
          },
-         {off("edIPNetworkControl1"), off("cbActiveNetworkControl2"), off("seNetworkControlInterval"),
-          {"edIPNetworkControl2", 0, -1, -1, "0.0.0.0"}, {"edIPNetworkControl1", -1, -1, -1, "8.8.8.8"}}},
-        {"cbActiveNetworkControl2", true, [](GsmParameterPages &p) { p.cbActiveNetworkControl1->setChecked(true); },
+         {off("edIPNetworkControl1"),
+          off("cbActiveNetworkControl2"),
+          off("seNetworkControlInterval"),
+          {"edIPNetworkControl2", 0, -1, -1, "0.0.0.0"},
+          {"edIPNetworkControl1", -1, -1, -1, "8.8.8.8"}}},
+        {"cbActiveNetworkControl2",
+         true,
+         [](GsmParameterPages &p) { p.cbActiveNetworkControl1->setChecked(true); },
          {on("edIPNetworkControl2")}},
-        {"cbActiveNetworkControl2", false,
+        {"cbActiveNetworkControl2",
+         false,
          [](GsmParameterPages &p) {
              p.cbActiveNetworkControl1->setChecked(true);
              p.cbActiveNetworkControl2->setChecked(true);
@@ -362,61 +380,92 @@ TEST_F(FormFixture, ClickRules)
          },
          {{"edIPNetworkControl2", 0, -1, -1, "0.0.0.0"}}},
         {"cbDailyRestart", false, {}, {off("dtpDailyRestart")}},
-        {"cbDailyRestart", true, [](GsmParameterPages &p) { p.cbDailyRestart->setChecked(false); }, {on("dtpDailyRestart")}},
+        {"cbDailyRestart",
+         true,
+         [](GsmParameterPages &p) { p.cbDailyRestart->setChecked(false); },
+         {on("dtpDailyRestart")}},
         {"chbRESTInterval", false, {}, {off("speRESTInterval")}},
-        {"cbSMSSchedulerActive", true, {},
-         {on("seSchedulerDay"), on("dtpSchedulerTime"), on("rbSMSSchedulerMonthly"), on("rbSMSSchedulerDaily")}},
-        {"cbSMSSchedulerActive", false, [](GsmParameterPages &p) { p.cbSMSSchedulerActive->setChecked(true); },
-         {off("seSchedulerDay"), off("dtpSchedulerTime"), off("rbSMSSchedulerMonthly"), off("rbSMSSchedulerDaily")}},
-        {"rbSMSSchedulerDaily", true, [](GsmParameterPages &p) { p.cbSMSSchedulerActive->setChecked(true); },
+        {"cbSMSSchedulerActive",
+         true,
+         {},
+         {on("seSchedulerDay"), on("dtpSchedulerTime"), on("rbSMSSchedulerMonthly"),
+          on("rbSMSSchedulerDaily")}},
+        {"cbSMSSchedulerActive",
+         false,
+         [](GsmParameterPages &p) { p.cbSMSSchedulerActive->setChecked(true); },
+         {off("seSchedulerDay"), off("dtpSchedulerTime"), off("rbSMSSchedulerMonthly"),
+          off("rbSMSSchedulerDaily")}},
+        {"rbSMSSchedulerDaily",
+         true,
+         [](GsmParameterPages &p) { p.cbSMSSchedulerActive->setChecked(true); },
          {off("seSchedulerDay"), on("dtpSchedulerTime")}},
-        {"rbSMSSchedulerMonthly", true,
+        {"rbSMSSchedulerMonthly",
+         true,
          [](GsmParameterPages &p) {
              p.cbSMSSchedulerActive->setChecked(true);
              p.rbSMSSchedulerDaily->setChecked(true);
          },
          {on("seSchedulerDay")}},
-        {"cbSMSCenterNumberActive", true, {},
+        {"cbSMSCenterNumberActive",
+         true,
+         {},
          {{"edSMSCenterPrefix", 1, -1, -1, "48"}, on("edSMSCenterNumber"), {"lblSIMNumber", -1, 0}}},
-        {"cbSMSCenterNumberActive", false,
+        {"cbSMSCenterNumberActive",
+         false,
          [](GsmParameterPages &p) {
              p.cbSMSCenterNumberActive->setChecked(true);
              p.edSMSCenterPrefix->setText(QStringLiteral("49"));
              p.edSMSCenterNumber->setText(QStringLiteral("123"));
          },
-         {{"edSMSCenterPrefix", 0, -1, -1, ""}, {"edSMSCenterNumber", 0, -1, -1, ""}, {"lblSIMNumber", -1, 1}}},
-        {"cbPhoneActive3", true, {},
-         {{"edPhonePrefix3", 1, -1, -1, "48"}, on("edPhoneNumber3"), on("cbPhoneData3"), on("cbPhoneScheduler3"),
-          on("cbPhoneLatch3"), on("cbPhoneRestart3"), off("cbPhoneData2")}},
-        {"cbPhoneActive3", false,
+         {{"edSMSCenterPrefix", 0, -1, -1, ""},
+          {"edSMSCenterNumber", 0, -1, -1, ""},
+          {"lblSIMNumber", -1, 1}}},
+        {"cbPhoneActive3",
+         true,
+         {},
+         {{"edPhonePrefix3", 1, -1, -1, "48"},
+          on("edPhoneNumber3"),
+          on("cbPhoneData3"),
+          on("cbPhoneScheduler3"),
+          on("cbPhoneLatch3"),
+          on("cbPhoneRestart3"),
+          off("cbPhoneData2")}},
+        {"cbPhoneActive3",
+         false,
          [](GsmParameterPages &p) {
              p.cbPhoneActive[2]->setChecked(true);
              p.edPhoneNumber[2]->setText(QStringLiteral("111222333"));
              p.cbPhoneData[2]->setChecked(true);
              p.cbPhoneLatch[2]->setChecked(true);
          },
-         {{"edPhonePrefix3", 0, -1, -1, ""}, {"edPhoneNumber3", 0, -1, -1, ""}, {"cbPhoneData3", 0, -1, 0},
+         {{"edPhonePrefix3", 0, -1, -1, ""},
+          {"edPhoneNumber3", 0, -1, -1, ""},
+          {"cbPhoneData3", 0, -1, 0},
           {"cbPhoneLatch3", 0, -1, 0}}},
-        {"cbPhoneData5", true,
+        {"cbPhoneData5",
+         true,
          [](GsmParameterPages &p) {
              p.cbPhoneActive[4]->setChecked(true);
              p.cbPhoneRestart[4]->setChecked(true);
          },
          {{"cbPhoneRestart5", -1, -1, 0}}},
-        {"cbPhoneRestart5", true,
+        {"cbPhoneRestart5",
+         true,
          [](GsmParameterPages &p) {
              p.cbPhoneActive[4]->setChecked(true);
              p.cbPhoneData[4]->setChecked(true);
          },
          {{"cbPhoneData5", -1, -1, 0}}},
-        {"cbPhoneData5", false,
+        {"cbPhoneData5",
+         false,
          [](GsmParameterPages &p) {
              p.cbPhoneActive[4]->setChecked(true);
              p.cbPhoneData[4]->setChecked(true);
          },
          {{"cbPhoneRestart5", -1, -1, 0}, {"cbPhoneScheduler5", -1, -1, 0}}},
         {"cbEnableFirewall", true, {}, {on("cbIPActive1"), on("cbIPActive4"), off("edActiveIP1")}},
-        {"cbEnableFirewall", false,
+        {"cbEnableFirewall",
+         false,
          [](GsmParameterPages &p) {
              p.cbEnableFirewall->setChecked(true);
              p.cbIPActive[1]->setChecked(true);
@@ -424,7 +473,9 @@ TEST_F(FormFixture, ClickRules)
              p.cbActiveIPRead[1]->setChecked(true);
          },
          {{"cbIPActive2", 0, -1, 0}, {"edActiveIP2", 0, -1, -1, ""}, {"cbActiveIPRead2", 0, -1, 0}}},
-        {"cbIPActive2", true, [](GsmParameterPages &p) { p.cbEnableFirewall->setChecked(true); },
+        {"cbIPActive2",
+         true,
+         [](GsmParameterPages &p) { p.cbEnableFirewall->setChecked(true); },
          {on("edActiveIP2"), on("cbActiveIPRead2"), on("cbActiveIPConfig2"), off("edActiveIP1")}},
     };
     (void)setOn;
@@ -494,7 +545,8 @@ TEST_F(FormFixture, BuiltInCodeAndKeyComeFromTheSettings)
 {
     QFile f(ShellSettings::iniPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Main]\r\nDefaultAuthorizationCode=1357\r\nDefaultAPIKey=moj-klucz\r\nDefaultNTPServer=ntp.local\r\n");
+    f.write("[Main]\r\nDefaultAuthorizationCode=1357\r\nDefaultAPIKey=moj-klucz\r\nDefaultNTPServer=ntp."
+            "local\r\n");
     f.close();
     FormOnModule t;
     EXPECT_EQ(t.form.pages().edSMSPIN->text(), QStringLiteral("1357"));
@@ -520,9 +572,11 @@ TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
     clock.start();
     FormOnModule t;
     EXPECT_LT(clock.elapsed(), 5000);
-    const QString said = QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
-                                        "Ustawienia nie zostaną zapisane.")
-                             .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
+    const QString said =
+        QStringLiteral(
+            "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+            "Ustawienia nie zostaną zapisane.")
+            .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
     EXPECT_EQ(t.rig.dialogs.texts().count(said), 1) << t.rig.dialogs.texts().join(u'|').toStdString();
     EXPECT_NE(t.form.pages().edSMSPIN->text(), QStringLiteral("1357"));
     t.form.close();
@@ -535,8 +589,8 @@ TEST_F(FormFixture, ValuesTheFormCannotShowLeaveNoHalfShownForm)
 {
     FormOnModule t(Build::KX, 1200);
     sim::GsmModuleSim &m = t.rig.module;
-    patchBlock(m, blkHarm, 0, QByteArray::fromHex("02011900")); // daily at 25:00
-    patchBlock(m, blkNTP, 69, QByteArray::fromHex("3d0e"));     // synchronised at minute 61, UTC+14
+    patchBlock(m, blkHarm, 0, QByteArray::fromHex("02011900"));  // daily at 25:00
+    patchBlock(m, blkNTP, 69, QByteArray::fromHex("3d0e"));      // synchronised at minute 61, UTC+14
     patchBlock(m, blkRestart, 0, QByteArray::fromHex("011800")); // daily at 24:00
     patchBlock(m, blkSerial, 0, textField("87654321", 9));
     patchBlock(m, blkREST, 0, textField("po.bledzie.net", 65));
@@ -547,8 +601,8 @@ TEST_F(FormFixture, ValuesTheFormCannotShowLeaveNoHalfShownForm)
     ASSERT_EQ(t.rig.messages().size(), 1);
     const QString text = t.rig.messages().first();
     EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Error);
-    for (const char *field : {"o godz. (25:00)", "Godz. synchronizacji (03:61)", "Restart modułu o godzinie (24:00)",
-                              "[godz.] (14)"})
+    for (const char *field : {"o godz. (25:00)", "Godz. synchronizacji (03:61)",
+                              "Restart modułu o godzinie (24:00)", "[godz.] (14)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(field))) << field << " in " << text.toStdString();
     // everything else is shown, the bad values as the presets
     EXPECT_EQ(p.edSerialNumber->text(), QStringLiteral("87654321"));
@@ -574,11 +628,18 @@ TEST_F(FormFixture, ShownValuesAtTheEdges)
     const Case cases[] = {
         {[](GsmRecords &r) { r.FGSMConfig103.MeterBaudSpeed = 19200; },
          [&]() { EXPECT_EQ(p.cbBaudSpeed->currentText(), QStringLiteral("4800")); }},
-        {[](GsmRecords &r) { r.FGSMNTP.GMTHours = -12; }, [&]() { EXPECT_EQ(p.cbGMTHours->currentText(), QStringLiteral("-12")); }},
-        {[](GsmRecords &r) { r.FGSMNTP.GMTHours = 13; }, [&]() { EXPECT_EQ(p.cbGMTHours->currentText(), QStringLiteral("+13")); }},
-        {[](GsmRecords &r) { r.FGSMNTP.GMTMinutes = 20; }, [&]() { EXPECT_EQ(p.cbGMTMinutes->currentText(), QStringLiteral("15")); }},
-        {[](GsmRecords &r) { r.FGSMConfig103.WorkMode = 7; }, [&]() { EXPECT_EQ(p.rgWorkMode->itemIndex(), 2); }},
-        {[](GsmRecords &r) { r.FGSMHarm = {1, 45, 10, 0}; }, [&]() { EXPECT_EQ(p.seSchedulerDay->value(), 31); }},
+        {[](GsmRecords &r) { r.FGSMNTP.GMTHours = -12; },
+         [&]() { EXPECT_EQ(p.cbGMTHours->currentText(), QStringLiteral("-12")); }},
+        {[](GsmRecords &r) { r.FGSMNTP.GMTHours = 13; },
+         [&]() { EXPECT_EQ(p.cbGMTHours->currentText(), QStringLiteral("+13")); }},
+        {[](GsmRecords &r) { r.FGSMNTP.GMTMinutes = 20; },
+         [&]() { EXPECT_EQ(p.cbGMTMinutes->currentText(), QStringLiteral("15")); }},
+        {[](GsmRecords &r) { r.FGSMConfig103.WorkMode = 7; },
+         [&]() { EXPECT_EQ(p.rgWorkMode->itemIndex(), 2); }},
+        {[](GsmRecords &r) {
+             r.FGSMHarm = {1, 45, 10, 0};
+         },
+         [&]() { EXPECT_EQ(p.seSchedulerDay->value(), 31); }},
         {[](GsmRecords &r) {
              r.FGSMPING.Enabled = 1;
              setFieldText(r.FGSMPING.PrimaryIP, QStringLiteral("0.0.0.0"));
@@ -594,7 +655,9 @@ TEST_F(FormFixture, ShownValuesAtTheEdges)
          }},
     };
     // Texts are shown up to their first zero byte, blanks included: a password keeps its blanks.
-    const auto shownAs = [](QByteArray &field, const char *bytes) { setFieldBytes(field, QByteArray(bytes)); };
+    const auto shownAs = [](QByteArray &field, const char *bytes) {
+        setFieldBytes(field, QByteArray(bytes));
+    };
     const Case texts[] = {
         {[&](GsmRecords &r) { shownAs(r.FGSMSecurity.MeterPassword, " ab  cd   "); },
          [&]() { EXPECT_EQ(p.edMeterPassword->text(), QStringLiteral(" ab  cd   ")); }},
@@ -648,10 +711,12 @@ TEST_F(FormFixture, DuplicatesStopTheCollection)
         bool ok;
         TMachineState lastQueued;
     };
-    const QString phoneMsg = QStringLiteral("W książce telefonicznej znajduje się ten sam numer telefonu w kilku pozycjach.\r\n"
-                                            "Operacja zostaje przerwana. Proszę przekonfigurować książkę telefoniczną.");
-    const QString ipMsg = QStringLiteral("W książce adresowej znajduje się ten sam adres IP w kilku pozycjach.\r\n"
-                                         "Operacja zostaje przerwana. Proszę przekonfigurować książkę adresową.");
+    const QString phoneMsg =
+        QStringLiteral("W książce telefonicznej znajduje się ten sam numer telefonu w kilku pozycjach.\r\n"
+                       "Operacja zostaje przerwana. Proszę przekonfigurować książkę telefoniczną.");
+    const QString ipMsg =
+        QStringLiteral("W książce adresowej znajduje się ten sam adres IP w kilku pozycjach.\r\n"
+                       "Operacja zostaje przerwana. Proszę przekonfigurować książkę adresową.");
     const auto phone = [](GsmParameterPages &p, int i, const char *prefix, const char *number) {
         p.cbPhoneActive[i]->setChecked(true);
         p.edPhonePrefix[i]->setText(QString::fromLatin1(prefix));
@@ -663,12 +728,24 @@ TEST_F(FormFixture, DuplicatesStopTheCollection)
         p.edActiveIP[i]->setText(QString::fromLatin1(text));
     };
     const Case cases[] = {
-        {"same phone twice", [&](GsmParameterPages &p) { phone(p, 0, "48", "600"); phone(p, 6, "48", "600"); }, false,
-         msWritePhonebook},
-        {"same number, other prefix", [&](GsmParameterPages &p) { phone(p, 0, "48", "600"); phone(p, 6, "49", "600"); },
+        {"same phone twice",
+         [&](GsmParameterPages &p) {
+             phone(p, 0, "48", "600");
+             phone(p, 6, "48", "600");
+         },
+         false, msWritePhonebook},
+        {"same number, other prefix",
+         [&](GsmParameterPages &p) {
+             phone(p, 0, "48", "600");
+             phone(p, 6, "49", "600");
+         },
          true, msSaveConfig},
-        {"same address twice", [&](GsmParameterPages &p) { address(p, 0, "10.0.0.1"); address(p, 3, "10.0.0.1"); }, false,
-         msWriteIPBook},
+        {"same address twice",
+         [&](GsmParameterPages &p) {
+             address(p, 0, "10.0.0.1");
+             address(p, 3, "10.0.0.1");
+         },
+         false, msWriteIPBook},
         {"unset rows are no duplicates",
          [&](GsmParameterPages &p) {
              address(p, 0, "0.0.0.0");

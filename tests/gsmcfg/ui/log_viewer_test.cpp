@@ -31,7 +31,8 @@ struct ViewerFixture : ::testing::Test
         QFile::remove(ShellSettings::iniPath());
         QDir(folder).removeRecursively();
         setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+            return QList<platform::SerialPortItem>{
+                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
         });
     }
     ~ViewerFixture() override { setSerialPortDetector(nullptr); }
@@ -64,7 +65,8 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (12)"));
     ASSERT_EQ(v.rows().size(), 12);
     EXPECT_EQ(v.rows().first(), eventLogRow(t.form.exchange().logEntries().first()));
-    EXPECT_EQ(v.rows().last()[EventLogRow::Description], QStringLiteral("Adres IP wpis 12 poz. książki adresów 11"));
+    EXPECT_EQ(v.rows().last()[EventLogRow::Description],
+              QStringLiteral("Adres IP wpis 12 poz. książki adresów 11"));
 
     // Saved to a file in ELogs.
     t.rig.dialogs.clear();
@@ -89,7 +91,8 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (3)"));
 
     // Loading asks first; No keeps the rows and shows no file dialog.
-    const QString ask = QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?");
+    const QString ask = QStringLiteral(
+        "Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie dotychczasowych wpisów. Kontynuować?");
     t.rig.dialogs.clear();
     t.rig.dialogs.messageAnswers = {platform::mrNo};
     t.rig.dialogs.fileAnswers = {at("log.csv")};
@@ -106,7 +109,9 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     t.rig.dialogs.fileAnswers = {at("uciety.csv")};
     v.btnLoadLogClick();
     ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
-    EXPECT_EQ(t.rig.dialogs.texts().last(), QStringLiteral("Nie można wczytać pliku loga zdarzeń!\nWiersz 12 jest niepełny: ma 5 z 6 pól."));
+    EXPECT_EQ(
+        t.rig.dialogs.texts().last(),
+        QStringLiteral("Nie można wczytać pliku loga zdarzeń!\nWiersz 12 jest niepełny: ma 5 z 6 pól."));
     EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
     EXPECT_EQ(v.rows().size(), 3);
 
@@ -121,8 +126,9 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     t.rig.dialogs.fileAnswers = {at("duzy.csv")};
     v.btnLoadLogClick();
     ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
-    EXPECT_EQ(t.rig.dialogs.texts().last(), QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n"
-                                                           "Plik jest za duży na plik loga zdarzeń (20971520 B, najwyżej 8388608 B)."));
+    EXPECT_EQ(t.rig.dialogs.texts().last(),
+              QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n"
+                             "Plik jest za duży na plik loga zdarzeń (20971520 B, najwyżej 8388608 B)."));
     EXPECT_EQ(v.rows().size(), 3);
 
     // Yes and a whole file: its rows.
@@ -165,8 +171,9 @@ TEST_F(ViewerFixture, ColumnsAndColours)
     QStringList captions;
     for (int c = 0; c < EventLogRow::ColumnCount; ++c)
         captions << lv->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Id zdarzenia"), QStringLiteral("Data/Czas"), QStringLiteral("Zdarzenie"),
-                                     QStringLiteral("Opis"), QStringLiteral("Type"), QStringLiteral("Code")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Id zdarzenia"), QStringLiteral("Data/Czas"),
+                                     QStringLiteral("Zdarzenie"), QStringLiteral("Opis"),
+                                     QStringLiteral("Type"), QStringLiteral("Code")}));
     EXPECT_EQ(lv->columnWidth(EventLogRow::Id), 100);
     EXPECT_EQ(lv->columnWidth(EventLogRow::Time), 150);
     EXPECT_EQ(lv->columnWidth(EventLogRow::Event), 250);
@@ -214,7 +221,8 @@ TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
     EXPECT_GE(insertions, 2);
     EXPECT_LE(scrolls, 2 * (2000 / TfrmLogViewer::refreshMs + 2)); // not a hundred times
     QApplication::processEvents();
-    EXPECT_EQ(v.lvLog->verticalScrollBar()->value(), v.lvLog->verticalScrollBar()->maximum()); // the newest rows in view
+    EXPECT_EQ(v.lvLog->verticalScrollBar()->value(),
+              v.lvLog->verticalScrollBar()->maximum()); // the newest rows in view
 
     // After a pause the next answer shows at once; clearing drops what waits.
     vt.advance(1000);

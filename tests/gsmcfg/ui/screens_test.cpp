@@ -55,14 +55,19 @@ QStringList layoutProblems(QWidget *root)
             continue;
         const QList<QWidget *> kids = visibleChildren(parent);
         // The inner widgets of spin boxes, edits and combo boxes are the style's business.
-        if (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QLineEdit *>(parent) || qobject_cast<QComboBox *>(parent))
+        if (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QLineEdit *>(parent) ||
+            qobject_cast<QComboBox *>(parent))
             continue;
         for (QWidget *k : kids) {
             const QSize need = k->minimumSizeHint().boundedTo(k->sizeHint());
             if (k->width() < need.width() || k->height() < need.height())
                 out << QStringLiteral("%1 clipped (%2x%3 < %4x%5)")
-                           .arg(k->objectName().isEmpty() ? QString::fromLatin1(k->metaObject()->className()) : k->objectName())
-                           .arg(k->width()).arg(k->height()).arg(need.width()).arg(need.height());
+                           .arg(k->objectName().isEmpty() ? QString::fromLatin1(k->metaObject()->className())
+                                                          : k->objectName())
+                           .arg(k->width())
+                           .arg(k->height())
+                           .arg(need.width())
+                           .arg(need.height());
             // and it must lie inside its parent
             if (!parent->rect().contains(k->geometry()))
                 out << QStringLiteral("%1 outside its parent").arg(k->objectName());
@@ -72,7 +77,8 @@ QStringList layoutProblems(QWidget *root)
                 if (kids[i]->geometry().intersects(kids[j]->geometry()))
                     out << QStringLiteral("%1 overlaps %2 (%3)")
                                .arg(kids[i]->objectName(), kids[j]->objectName(),
-                                    kids[i] ->property("text").toString() + QStringLiteral(" / ") + kids[j]->property("text").toString());
+                                    kids[i]->property("text").toString() + QStringLiteral(" / ") +
+                                        kids[j]->property("text").toString());
     }
     return out;
 }
@@ -82,11 +88,13 @@ QStringList layoutProblems(QWidget *root)
 TEST(GsmScreens, EveryPageOfBothWindows)
 {
     setSerialPortDetector([]() {
-        return QList<platform::SerialPortItem>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART")}};
+        return QList<platform::SerialPortItem>{
+            {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART")}};
     });
     const QString folder = qEnvironmentVariable("GSMCFG_SCREENSHOTS");
     for (const Build b : {Build::XJ, Build::KX}) {
-        std::unique_ptr<GsmMainForm> form(b == Build::XJ ? static_cast<GsmMainForm *>(new TfrmQV1JQ3GSM) : new TfrmKX1KX3);
+        std::unique_ptr<GsmMainForm> form(b == Build::XJ ? static_cast<GsmMainForm *>(new TfrmQV1JQ3GSM)
+                                                         : new TfrmKX1KX3);
         form->show();
         QApplication::processEvents();
         // Some rows switched on, so that enabled and disabled controls both show.
@@ -101,11 +109,15 @@ TEST(GsmScreens, EveryPageOfBothWindows)
             tabs->setCurrentIndex(i);
             QApplication::processEvents();
             const QStringList problems = layoutProblems(form.get());
-            EXPECT_TRUE(problems.isEmpty()) << (b == Build::XJ ? "XJ " : "KX ") << tabs->tabText(i).toStdString() << ": "
-                                            << problems.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(problems.isEmpty())
+                << (b == Build::XJ ? "XJ " : "KX ") << tabs->tabText(i).toStdString() << ": "
+                << problems.join(QStringLiteral("; ")).toStdString();
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);
-                form->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, b == Build::XJ ? QStringLiteral("xj") : QStringLiteral("kx")).arg(i));
+                form->grab().save(
+                    QStringLiteral("%1/%2-%3.png")
+                        .arg(folder, b == Build::XJ ? QStringLiteral("xj") : QStringLiteral("kx"))
+                        .arg(i));
             }
         }
         form->close();
@@ -120,7 +132,8 @@ TEST(GsmScreens, LogViewerFirmwareDialogAndSplash)
         w.show();
         QApplication::processEvents();
         const QStringList problems = layoutProblems(&w);
-        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ": " << problems.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(problems.isEmpty())
+            << name.toStdString() << ": " << problems.join(QStringLiteral("; ")).toStdString();
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             w.grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
@@ -134,9 +147,10 @@ TEST(GsmScreens, LogViewerFirmwareDialogAndSplash)
         quint8 id, type;
         quint16 code;
         const char *text;
-    } rows[] = {{1, 0, 0, "READY"},        {2, 0, 1, "internet"},      {9, 0, 11, "10.0.0.1"}, {20, 0, 0, "192.168.1.20"},
-                {40, 2, 5, ""},            {101, 1, 10, "1234"},       {6, 0, 'P', "600100200"}, {200, 61, 0, "12345678"},
-                {12, 0, 12, "dane.example"}, {77, 0, 0, "nieznane"}};
+    } rows[] = {{1, 0, 0, "READY"},         {2, 0, 1, "internet"},    {9, 0, 11, "10.0.0.1"},
+                {20, 0, 0, "192.168.1.20"}, {40, 2, 5, ""},           {101, 1, 10, "1234"},
+                {6, 0, 'P', "600100200"},   {200, 61, 0, "12345678"}, {12, 0, 12, "dane.example"},
+                {77, 0, 0, "nieznane"}};
     for (const auto &r : rows) {
         TGSMLogEntry e;
         e.Stat = 1;

@@ -71,7 +71,8 @@ TEST(GsmShellSettings, ReadsWhatItMayAndIgnoresTheRest)
         const char *port;
     };
     const Case cases[] = {
-        {"[Main]\r\nComPort='/dev/ttyUSB1'\r\nDetectCOM=0\r\nWithDebug=1\r\n", true, false, true, "/dev/ttyUSB1"},
+        {"[Main]\r\nComPort='/dev/ttyUSB1'\r\nDetectCOM=0\r\nWithDebug=1\r\n", true, false, true,
+         "/dev/ttyUSB1"},
         {"[Main]\r\nComPort='COM 3'\r\nDetectCOM=abc\r\nWithDebug=yes\r\n", true, true, false, ""},
         {"[Main]\r\nDetectCOM=False\r\n", true, false, false, ""},
         {"[Other]\r\nDetectCOM=0\r\n", false, true, false, ""},
@@ -124,7 +125,8 @@ TEST_F(ShellFixture, CaptionsClassesAndStartState)
     for (const Build b : {Build::XJ, Build::KX}) {
         std::unique_ptr<GsmMainForm> form(b == Build::XJ ? static_cast<GsmMainForm *>(new TfrmQV1JQ3GSM)
                                                          : new TfrmKX1KX3);
-        EXPECT_EQ(form->objectName(), b == Build::XJ ? QStringLiteral("TfrmQV1JQ3GSM") : QStringLiteral("TfrmKX1KX3"));
+        EXPECT_EQ(form->objectName(),
+                  b == Build::XJ ? QStringLiteral("TfrmQV1JQ3GSM") : QStringLiteral("TfrmKX1KX3"));
         EXPECT_EQ(form->windowTitle(), b == Build::XJ ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
                                                       : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
         EXPECT_EQ(child<QLabel>(*form, "stbStatusText")->text(), QStringLiteral("Port zamknięty."));
@@ -192,7 +194,8 @@ TEST_F(ShellFixture, OverGprsNoSerialPortIsNeeded)
     QTest::mouseClick(child<QPushButton>(t.form, "btnReadDevice"), Qt::LeftButton);
     ASSERT_TRUE(t.finish());
     EXPECT_EQ(t.asked, 1);
-    EXPECT_EQ(t.rig.messages(), QStringList{QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.")});
+    EXPECT_EQ(t.rig.messages(),
+              QStringList{QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.")});
     EXPECT_EQ(t.rig.dialogs.entries().first().caption, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
 }
 
@@ -217,8 +220,9 @@ TEST_F(ShellFixture, ConfirmationsGuardWritesAndFactorySettings)
     t.form.btnWriteDeviceClick();
     t.form.btnFactorySettingsClick();
     EXPECT_EQ(t.asked, 0);
-    EXPECT_EQ(t.rig.messages(), (QStringList{QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
-                                             QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")}));
+    EXPECT_EQ(t.rig.messages(),
+              (QStringList{QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
+                           QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")}));
     EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Confirmation);
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     t.form.btnFactorySettingsClick();
@@ -243,8 +247,8 @@ TEST(GsmSpinEdit, RefusesContextMenusAndPasting)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMenu *>(w) && w->isVisible());
 
-    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::MiddleButton, Qt::MiddleButton,
-                       Qt::NoModifier);
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
     QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);

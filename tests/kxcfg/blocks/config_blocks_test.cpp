@@ -11,10 +11,16 @@ using namespace kxcfg;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // A block's contents: the bytes given, zero-padded to 128.
-QByteArray block(const char *text) { return hex(text).leftJustified(ConfigBlockSize, '\0'); }
+QByteArray block(const char *text)
+{
+    return hex(text).leftJustified(ConfigBlockSize, '\0');
+}
 
 DeviceInfo device(int firmware)
 {
@@ -35,24 +41,54 @@ const struct
     int block;
     const char *bytes;
 } SampleBlocks[] = {
-    {103, 1, "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
+    {103, 1,
+     "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
     {103, 2, "C2 92 FB 64 00 50 18 00 32 01 0D 00 00 0F 08 00 10 1E 01 03 0F 01 00 0D"},
     {103, 3, "1F 90 08 AE 0D 08 AF 63 04 00 00 64"},
-    {105, 1, "02 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
-    {105, 2, "C2 92 FB 64 00 50 18 00 32 01 0D 00 00 0F 08 00 10 1E 01 03 0F 01 01 04 2D 2B 34 38 00 00 00 2B 34 38 36 30 31 32 33 34 35 36 37 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2B 34 38 35 30 31 31 31 31 32 32 32"},
+    {105, 1,
+     "02 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
+    {105, 2,
+     "C2 92 FB 64 00 50 18 00 32 01 0D 00 00 0F 08 00 10 1E 01 03 0F 01 01 04 2D 2B 34 38 00 00 00 2B 34 38 "
+     "36 30 31 32 33 34 35 36 37 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2B 34 38 35 30 "
+     "31 31 31 31 32 32 32"},
     {105, 3, "1F 90 08 AE 2D 08 AF 63 04 00 00 64"},
     {105, 4, "00 00 40 01 1F 00 00 23 28 00 00 0E 10"},
-    {305, 1, "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
-    {305, 2, "C2 92 FB 64 00 50 18 00 32 01 0D 00 00 0F 08 00 10 1E 01 03 0F 01 01 04 2D 2B 34 38 00 00 00 2B 34 38 36 30 31 32 33 34 35 36 37 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2B 34 38 35 30 31 31 31 31 32 32 32"},
+    {305, 1,
+     "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
+    {305, 2,
+     "C2 92 FB 64 00 50 18 00 32 01 0D 00 00 0F 08 00 10 1E 01 03 0F 01 01 04 2D 2B 34 38 00 00 00 2B 34 38 "
+     "36 30 31 32 33 34 35 36 37 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2B 34 38 35 30 "
+     "31 31 31 31 32 32 32"},
     {305, 3, "1F 90 08 AE 2D 08 AF 63 04 00 00 64"},
     {305, 4, "00 00 40 01 1F 00 00 23 28 00 00 0E 10"},
-    {1000, 1, "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 00 00 00 00 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
+    {1000, 1,
+     "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 00 00 00 00 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
     {1000, 2, "C2 92 FB 64 00 50 18 00 00 01 02 05 00 00 08 00 10 1E 01 03 0F"},
     {1000, 3, "00 50 00 00 00 08 AF 2B 05 5C 00 64"},
-    {1101, 1, "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
+    {1101, 1,
+     "00 31 32 33 34 00 00 00 00 69 6E 74 65 72 6E 65 74 2E 74 65 73 74 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
     {1101, 2, "C2 92 FB 64 00 50 18 00 00 01 02 05 00 00 08 00 10 1E 01 03 0F 01"},
     {1101, 3, "00 50 00 00 00 08 AF 2B 08 00 00 64"},
-    {2100, 1, "00 31 32 33 34 00 00 00 00 6D 32 6D 2E 70 6C 75 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 00 27 10 05"},
+    {2100, 1,
+     "00 31 32 33 34 00 00 00 00 6D 32 6D 2E 70 6C 75 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 67 70 72 73 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 08 08 08 08 08 08 04 04 13 88 03 02 58 01 68 61 73 6C 6F 00 00 00 00 "
+     "00 27 10 05"},
     {2100, 2, "C2 92 FB 64 00 50 18 01 00 01 02 05 00 00 08 00 10 1E 01 03 0F"},
     {2100, 3, "00 50 00 00 00 08 AF 2F 08 00 00 C8"},
 };
@@ -94,8 +130,10 @@ TEST(ConfigBlocks, KindsWithoutABlockAndShortBlocks)
 TEST(Block01, FieldsRead)
 {
     const std::optional<Block01> v = decodeBlock01(
-        block("07 31 32 33 34 00 00 00 00 69 6E 74 00 65 72 6E 65 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-              "67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+        block("07 31 32 33 34 00 00 00 00 69 6E 74 00 65 72 6E 65 74 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00"
+              "67 70 72 73 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00"
               "00 00 00 00 08 08 04 04 FF FF 0A 02 58 05 68 61 73 6C 6F 00 00 00 00 00 27 10 05"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->workMode, 7);
@@ -138,9 +176,10 @@ TEST(Block01, TheNetworkControlOffWritesZeroAddresses)
 
 TEST(Block02, RoruFieldsRead)
 {
-    QByteArray b = block("C2 92 FB 64 00 50 18 00 00 07 0D 09 00 0F 08 00 10 1E 02 03 0F 05 01 04 2D 00 00 00 00 00 00"
-                         "34 38 36 30 31 32 33 34 35 36 37 00 00 00 00 00"
-                         "FF 2B 34 38 35 30 31 31 31 31 32 32 32 00 00 00");
+    QByteArray b =
+        block("C2 92 FB 64 00 50 18 00 00 07 0D 09 00 0F 08 00 10 1E 02 03 0F 05 01 04 2D 00 00 00 00 00 00"
+              "34 38 36 30 31 32 33 34 35 36 37 00 00 00 00 00"
+              "FF 2B 34 38 35 30 31 31 31 31 32 32 32 00 00 00");
     std::optional<Block02Roru> v = decodeBlock02Roru(b, 105);
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->timeServer);
@@ -188,10 +227,14 @@ TEST(Block02, CompactTimeSource)
         int source;
         const char *written; // offsets 7 and 21
     } rows[] = {
-        {1101, 0, 0, Block02Compact::HttpServer, "00 00"}, {1101, 0, 1, Block02Compact::NtpServer, "00 01"},
-        {1101, 1, 0, Block02Compact::Meter, "01 00"},      {1101, 1, 1, Block02Compact::Meter, "01 00"},
-        {1000, 0, 1, Block02Compact::HttpServer, "00 00"}, {1001, 0, 1, Block02Compact::NtpServer, "00 01"},
-        {2100, 0, 1, Block02Compact::NtpServer, "00 01"},  {1101, 0, 7, Block02Compact::HttpServer, "00 00"},
+        {1101, 0, 0, Block02Compact::HttpServer, "00 00"},
+        {1101, 0, 1, Block02Compact::NtpServer, "00 01"},
+        {1101, 1, 0, Block02Compact::Meter, "01 00"},
+        {1101, 1, 1, Block02Compact::Meter, "01 00"},
+        {1000, 0, 1, Block02Compact::HttpServer, "00 00"},
+        {1001, 0, 1, Block02Compact::NtpServer, "00 01"},
+        {2100, 0, 1, Block02Compact::NtpServer, "00 01"},
+        {1101, 0, 7, Block02Compact::HttpServer, "00 00"},
         {1101, 3, 1, Block02Compact::UnknownSource, "00 00"},
     };
     for (const auto &r : rows) {
@@ -227,7 +270,7 @@ TEST(Block03, PortSettingBytes)
         int speed;
         bool csd;
     } rows[] = {
-        {0x2D, true, 2, 5, false}, {0x6D, true, 2, 5, true}, {0x10, false, 0, 2, false},
+        {0x2D, true, 2, 5, false}, {0x6D, true, 2, 5, true},  {0x10, false, 0, 2, false},
         {0x1F, true, 3, 3, false}, {0x64, false, 2, 4, true}, {0x3D, true, 2, 7, false},
         {0xE3, true, 1, 4, true}, // bit 7 is not kept
     };
@@ -265,13 +308,14 @@ TEST(Block03, RatesShownForSpeedCodes)
         int code;
         const char *rate;
     } rows[] = {
-        {103, 1, 0, "9600"}, {103, 1, 1, "600"},   {105, 1, 1, "9600"},  {105, 1, 6, "9600"},
-        {105, 1, 7, ""},     {105, 2, 6, "19200"}, {105, 2, 7, "38400"}, {105, 2, 3, "2400"},
-        {1101, 2, 0, "4800"}, {1101, 2, 1, "600"}, {2100, 2, 7, "38400"},
+        {103, 1, 0, "9600"},  {103, 1, 1, "600"},   {105, 1, 1, "9600"},   {105, 1, 6, "9600"},
+        {105, 1, 7, ""},      {105, 2, 6, "19200"}, {105, 2, 7, "38400"},  {105, 2, 3, "2400"},
+        {1101, 2, 0, "4800"}, {1101, 2, 1, "600"},  {2100, 2, 7, "38400"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << r.firmware << " port " << r.port << " code " << r.code);
-        EXPECT_EQ(shownRateOfSpeedCode(r.code, r.port, device(r.firmware)).value_or(QString()), QLatin1String(r.rate));
+        EXPECT_EQ(shownRateOfSpeedCode(r.code, r.port, device(r.firmware)).value_or(QString()),
+                  QLatin1String(r.rate));
     }
     for (int code = 1; code <= 7; ++code)
         EXPECT_EQ(speedCodeOfRate(rateOfSpeedCode(code)), code);
@@ -291,8 +335,10 @@ TEST(Block04, DaysStartAndInterval)
         int minutes;
         const char *written;
     } rows[] = {
-        {"80 00 00 01 41 00 00 46 50 00 00 00 5A", 0x1, 0x41, 5, 0, 1, "00 00 00 01 41 00 00 46 50 00 00 00 3C"},
-        {"00 00 40 01 9F 00 00 0E 4D 00 00 0E 10", 0x4001, 0x1F, 1, 1, 60, "00 00 40 01 1F 00 00 0E 4C 00 00 0E 10"},
+        {"80 00 00 01 41 00 00 46 50 00 00 00 5A", 0x1, 0x41, 5, 0, 1,
+         "00 00 00 01 41 00 00 46 50 00 00 00 3C"},
+        {"00 00 40 01 9F 00 00 0E 4D 00 00 0E 10", 0x4001, 0x1F, 1, 1, 60,
+         "00 00 40 01 1F 00 00 0E 4C 00 00 0E 10"},
         {"7F FF FF FF 7F 00 01 51 BC 00 01 51 80", 0x7FFFFFFF, 0x7F, 0, 1, 1440,
          "7F FF FF FF 7F 00 00 00 3C 00 01 51 80"},
     };
@@ -340,10 +386,23 @@ TEST(ConfigBlocks, ValuesThatDoNotFitAreNamed)
         const char *written;
     };
     const Row rows[] = {
-        {"work mode", roru, 1, [](ConfigBlocks &v) { v.b01.workMode = 7; return &v.b01.workMode; }, "workMode", 0, "03"},
-        {"ping time-out", roru, 1, [](ConfigBlocks &v) { v.b01.pingTimeout = 65536; return &v.b01.pingTimeout; },
+        {"work mode", roru, 1,
+         [](ConfigBlocks &v) {
+             v.b01.workMode = 7;
+             return &v.b01.workMode;
+         },
+         "workMode", 0, "03"},
+        {"ping time-out", roru, 1,
+         [](ConfigBlocks &v) {
+             v.b01.pingTimeout = 65536;
+             return &v.b01.pingTimeout;
+         },
          "pingTimeout", 87, "FF FF"},
-        {"ping tries not a number", roru, 1, [](ConfigBlocks &v) { v.b01.pingTries = -1; return &v.b01.pingTries; },
+        {"ping tries not a number", roru, 1,
+         [](ConfigBlocks &v) {
+             v.b01.pingTries = -1;
+             return &v.b01.pingTries;
+         },
          "pingTries", 89, "00"},
         {"ping address", roru, 1,
          [](ConfigBlocks &v) {
@@ -353,10 +412,22 @@ TEST(ConfigBlocks, ValuesThatDoNotFitAreNamed)
          },
          "pingAddress", 79, "00 00 00 00"},
         {"an APN longer than its field", roru, 1,
-         [](ConfigBlocks &v) { v.b01.apn = QString(31, QLatin1Char('a')); return &v.b01.apn; }, "apn", 38, "61 67"},
-        {"CSD window hour", roru, 2, [](ConfigBlocks &v) { v.b02Roru.window.startHour = 256; return &v.b02Roru.window.startHour; },
+         [](ConfigBlocks &v) {
+             v.b01.apn = QString(31, QLatin1Char('a'));
+             return &v.b01.apn;
+         },
+         "apn", 38, "61 67"},
+        {"CSD window hour", roru, 2,
+         [](ConfigBlocks &v) {
+             v.b02Roru.window.startHour = 256;
+             return &v.b02Roru.window.startHour;
+         },
          "window.startHour", 14, "FF"},
-        {"pulse interval", roru, 2, [](ConfigBlocks &v) { v.b02Roru.pulseInterval = -1; return &v.b02Roru.pulseInterval; },
+        {"pulse interval", roru, 2,
+         [](ConfigBlocks &v) {
+             v.b02Roru.pulseInterval = -1;
+             return &v.b02Roru.pulseInterval;
+         },
          "pulseInterval", 12, "00 00"},
         {"a CLIP number longer than its field", roru, 2,
          [](ConfigBlocks &v) {
@@ -365,21 +436,47 @@ TEST(ConfigBlocks, ValuesThatDoNotFitAreNamed)
          },
          "clips[1].number", 62, "31 2B"},
         {"compact time server address", va, 2,
-         [](ConfigBlocks &v) { v.b02Compact.timeServerAddress = QStringLiteral("1.2.3.256"); return &v.b02Compact.timeServerAddress; },
+         [](ConfigBlocks &v) {
+             v.b02Compact.timeServerAddress = QStringLiteral("1.2.3.256");
+             return &v.b02Compact.timeServerAddress;
+         },
          "timeServerAddress", 0, "00 00 00 00"},
-        {"port 2 frame", roru, 3, [](ConfigBlocks &v) { v.b03.port2.frame = -1; return &v.b03.port2.frame; }, "port2.frame", 7,
-         "61"},
-        {"port 1 TCP port", roru, 3, [](ConfigBlocks &v) { v.b03.port1.tcpPort = 70000; return &v.b03.port1.tcpPort; },
+        {"port 2 frame", roru, 3,
+         [](ConfigBlocks &v) {
+             v.b03.port2.frame = -1;
+             return &v.b03.port2.frame;
+         },
+         "port2.frame", 7, "61"},
+        {"port 1 TCP port", roru, 3,
+         [](ConfigBlocks &v) {
+             v.b03.port1.tcpPort = 70000;
+             return &v.b03.port1.tcpPort;
+         },
          "port1.tcpPort", 2, "FF FF"},
-        {"packet size", va, 3, [](ConfigBlocks &v) { v.b03.packetSize = -1; return &v.b03.packetSize; }, "packetSize", 8,
-         "00 00"},
-        {"scheduler start hour", roru, 4, [](ConfigBlocks &v) { v.b04.startHour = -1; return &v.b04.startHour; }, "startHour", 5,
-         "00 00 00 00"},
-        {"scheduler start minute", roru, 4, [](ConfigBlocks &v) { v.b04.startMinute = -1; return &v.b04.startMinute; },
+        {"packet size", va, 3,
+         [](ConfigBlocks &v) {
+             v.b03.packetSize = -1;
+             return &v.b03.packetSize;
+         },
+         "packetSize", 8, "00 00"},
+        {"scheduler start hour", roru, 4,
+         [](ConfigBlocks &v) {
+             v.b04.startHour = -1;
+             return &v.b04.startHour;
+         },
+         "startHour", 5, "00 00 00 00"},
+        {"scheduler start minute", roru, 4,
+         [](ConfigBlocks &v) {
+             v.b04.startMinute = -1;
+             return &v.b04.startMinute;
+         },
          "startMinute", 5, "00 00 1C 20"},
         {"scheduler interval", roru, 4,
-         [](ConfigBlocks &v) { v.b04.intervalMinutes = 100000000; return &v.b04.intervalMinutes; }, "intervalMinutes", 9,
-         "FF FF FF FF"},
+         [](ConfigBlocks &v) {
+             v.b04.intervalMinutes = 100000000;
+             return &v.b04.intervalMinutes;
+         },
+         "intervalMinutes", 9, "FF FF FF FF"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -48,7 +48,10 @@ DeviceInfo decode(const Block00 &b)
     return DecodeBlock00(b.data(), [](int n) { return host.text(n); });
 }
 
-QStringList lines(const DeviceInfo &d) { return d.text.split(QStringLiteral("\r\n")); }
+QStringList lines(const DeviceInfo &d)
+{
+    return d.text.split(QStringLiteral("\r\n"));
+}
 
 } // namespace
 

@@ -9,7 +9,10 @@ using namespace kxcfg;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 struct CompileCase
 {
@@ -41,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"InsertWithDaysBack", "#INSERT_DAY,2,#DAYSPREV,0\r\n", "8C 02 800BFCFF 00", 3},
         CompileCase{"KeywordsInTableOrder", "#END_CHECKING #BEGIN_CHECKING,5\r\n", "8005 81"},
         CompileCase{"WhatIsNotAnEscape", "#0d#00#20#1F#01\r\n", "2330642330302332301F01"},
-        CompileCase{"LastLineWithoutLineEnd", "AB\r\nCD", "4142"},
-        CompileCase{"EmptySource", "", ""},
+        CompileCase{"LastLineWithoutLineEnd", "AB\r\nCD", "4142"}, CompileCase{"EmptySource", "", ""},
         CompileCase{"BlockCheck", "#RESET_BCC\x01#INSERT_BCC\r\n", "88 01 89"},
         CompileCase{"SpeedDigit", "#SPEEDID\r\n", "35"},
         CompileCase{"NoDaysBack", "#DAYSPREV\r\n", "3836343030"},
@@ -101,7 +103,7 @@ TEST(ReadingScript, FieldsReadBackAsText)
         {"85 F4010000 B80B0000", "WAIT_FOR_SILENT,500,3000\r\n"},
         {"84 FFFFFFFF", "WAIT_FOR_TRANSMISSION,4294967295\r\n"},
         {"8005 83E803 81 82 86 87", "BEGIN_CHECKING,5\r\nDELAY,1000\r\nEND_CHECKING\r\nFLUSH_BUFFER\r\n"
-                                     "IGNORE_ON\r\nIGNORE_OFF\r\n"},
+                                    "IGNORE_ON\r\nIGNORE_OFF\r\n"},
         {"8B 00 00000080 80 8D 7F FFFFFF7F 7F 8E 00 00000000 00 8F 00 00000000 00",
          "INSERT_MONTH,0,-2147483648,-128\r\nINSERT_HOUR,127,2147483647,127\r\nINSERT_MINUTE,0,0,0\r\n"
          "INSERT_SECOND,0,0,0\r\n"},
@@ -117,15 +119,17 @@ TEST(ReadingScript, FieldsReadBackAsText)
 
 TEST(ReadingScript, ACompiledScriptReadsBackAsItsSource)
 {
-    const QByteArray source = "#DELAY,1000\r\n#BEGIN_CHECKING,3\r\n/?#METER_NUMBER!#0D#0A\r\n#END_CHECKING\r\n"
-                              "#WAIT_FOR_SILENT,500,3000\r\n#END_OF_SCRIPT\r\n";
+    const QByteArray source =
+        "#DELAY,1000\r\n#BEGIN_CHECKING,3\r\n/?#METER_NUMBER!#0D#0A\r\n#END_CHECKING\r\n"
+        "#WAIT_FOR_SILENT,500,3000\r\n#END_OF_SCRIPT\r\n";
     const CompiledScript s = compileScript(source, {"42", '4', 1});
     ASSERT_TRUE(s.ok());
     QByteArray field = s.code;
     field.append(ScriptFieldSize - field.size(), '\0');
     const QByteArray text = decodeScript(field);
-    EXPECT_TRUE(text.startsWith("DELAY,1000\r\nBEGIN_CHECKING,3\r\n/?42!\r\nEND_CHECKING\r\nWAIT_FOR_SILENT,500,3000\r\n"
-                                "END_OF_SCRIPT\r\n"));
+    EXPECT_TRUE(text.startsWith(
+        "DELAY,1000\r\nBEGIN_CHECKING,3\r\n/?42!\r\nEND_CHECKING\r\nWAIT_FOR_SILENT,500,3000\r\n"
+        "END_OF_SCRIPT\r\n"));
     // The zero fill reads back as NUL characters.
     EXPECT_EQ(text.size() - text.indexOf('\0'), ScriptFieldSize - s.code.size());
 }
@@ -133,8 +137,8 @@ TEST(ReadingScript, ACompiledScriptReadsBackAsItsSource)
 TEST(ReadingScript, SpeedDigits)
 {
     const std::pair<const char *, std::optional<char>> rows[] = {
-        {"300", '0'},   {"600", '1'},   {"1200", '2'},         {"2400", '3'},        {"4800", '4'},
-        {"9600", '5'},  {"19200", '6'}, {"38400", '7'},        {"", std::nullopt}, {"115200", std::nullopt},
+        {"300", '0'},  {"600", '1'},   {"1200", '2'},  {"2400", '3'},      {"4800", '4'},
+        {"9600", '5'}, {"19200", '6'}, {"38400", '7'}, {"", std::nullopt}, {"115200", std::nullopt},
     };
     for (const auto &[text, digit] : rows)
         EXPECT_EQ(speedDigit(QLatin1String(text)), digit) << text;

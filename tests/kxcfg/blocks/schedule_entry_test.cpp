@@ -20,18 +20,25 @@ void PrintTo(const ScheduleEntry &e, std::ostream *os)
 {
     *os << "{active " << e.active << ", ftp " << e.ftpAddress.toStdString() << ':'
         << (e.ftpPort ? std::to_string(*e.ftpPort) : std::string("-")) << ' ' << e.ftpDir.toStdString() << ' '
-        << e.ftpUser.toStdString() << ' ' << e.ftpPass.toStdString() << ", file " << e.fileName.toStdString() << " dt "
-        << e.addDateTime << " zip " << e.compress << ", script " << e.script.toHex().toStdString() << ", port "
-        << (e.port == ScheduleEntry::Port::Rs485 ? "RS-485" : "CLO") << ", meter " << e.meterNumber.toStdString() << '}';
+        << e.ftpUser.toStdString() << ' ' << e.ftpPass.toStdString() << ", file " << e.fileName.toStdString()
+        << " dt " << e.addDateTime << " zip " << e.compress << ", script " << e.script.toHex().toStdString()
+        << ", port " << (e.port == ScheduleEntry::Port::Rs485 ? "RS-485" : "CLO") << ", meter "
+        << e.meterNumber.toStdString() << '}';
 }
 
 } // namespace kxcfg
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
-QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+QByteArray zeros(int n)
+{
+    return QByteArray(n, '\0');
+}
 
 // A block of the sample entry with `bytes` put at `offset`.
 QByteArray sampleWith(int offset, const QByteArray &bytes)
@@ -59,23 +66,31 @@ TEST(ScheduleEntryDecode, FieldsAsTheModuleWritesThem)
         {"port 21", 201, hex("00 15"), [](const ScheduleEntry &e) { return e.ftpPort == 21; }},
         {"port 443", 201, hex("01 BB"), [](const ScheduleEntry &e) { return e.ftpPort == 443; }},
         {"port FF FE", 201, hex("FF FE"), [](const ScheduleEntry &e) { return e.ftpPort == 65534; }},
-        {"zero and FF bytes inside a text", 1, hex("41 00 42 FF 43"), [](const ScheduleEntry &e) { return e.ftpAddress == "ABC"; }},
-        {"Windows-1250 text", 431, hex("A3 F3 64 9F 00"), [](const ScheduleEntry &e) { return e.fileName == QStringLiteral("Łódź"); }},
+        {"zero and FF bytes inside a text", 1, hex("41 00 42 FF 43"),
+         [](const ScheduleEntry &e) { return e.ftpAddress == "ABC"; }},
+        {"Windows-1250 text", 431, hex("A3 F3 64 9F 00"),
+         [](const ScheduleEntry &e) { return e.fileName == QStringLiteral("Łódź"); }},
         {"active", 0, hex("00"), [](const ScheduleEntry &e) { return e.active; }},
         {"inactive", 0, hex("01"), [](const ScheduleEntry &e) { return !e.active; }},
         {"other active byte", 0, hex("02"), [](const ScheduleEntry &e) { return !e.active; }},
-        {"CLO", 1009, hex("01"), [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::CurrentLoop; }},
-        {"RS-485", 1009, hex("00"), [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
-        {"interface 02", 1009, hex("02"), [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
-        {"interface FF", 1009, hex("FF"), [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
+        {"CLO", 1009, hex("01"),
+         [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::CurrentLoop; }},
+        {"RS-485", 1009, hex("00"),
+         [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
+        {"interface 02", 1009, hex("02"),
+         [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
+        {"interface FF", 1009, hex("FF"),
+         [](const ScheduleEntry &e) { return e.port == ScheduleEntry::Port::Rs485; }},
         {"options", 495, hex("00 07"), [](const ScheduleEntry &e) { return !e.addDateTime && e.compress; }},
         {"meter number", 1010, hex("31 32 FF 33 00 00 00 00 00 00 00 34"),
          [](const ScheduleEntry &e) { return e.meterNumber == "1234"; }},
-        {"reserved bytes are not read", 1022, hex("AB CD"), [](const ScheduleEntry &e) { return e.meterNumber == "12345676"; }},
+        {"reserved bytes are not read", 1022, hex("AB CD"),
+         [](const ScheduleEntry &e) { return e.meterNumber == "12345676"; }},
         {"the script field as it is", 497, hex("88 41 89 FF") + zeros(508),
          [](const ScheduleEntry &e) { return e.script == hex("88 41 89 FF") + zeros(508); }},
         // A text filling its whole field is shown up to the field's limit.
-        {"a text without its zero byte", 1010, QByteArray(12, '7'), [](const ScheduleEntry &e) { return e.meterNumber == QByteArray(11, '7'); }},
+        {"a text without its zero byte", 1010, QByteArray(12, '7'),
+         [](const ScheduleEntry &e) { return e.meterNumber == QByteArray(11, '7'); }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -156,15 +171,19 @@ TEST(ScheduleEntryEncode, FieldsAsTheModuleReadsThem)
     } rows[] = {
         {"active", [](ScheduleEntry &e) { e.active = true; }, 0, hex("00")},
         {"inactive", [](ScheduleEntry &e) { e.active = false; }, 0, hex("01")},
-        {"address", [](ScheduleEntry &e) { e.ftpAddress = QStringLiteral("10.0.0.1"); }, 1, QByteArray("10.0.0.1") + zeros(192)},
+        {"address", [](ScheduleEntry &e) { e.ftpAddress = QStringLiteral("10.0.0.1"); }, 1,
+         QByteArray("10.0.0.1") + zeros(192)},
         {"port 443", [](ScheduleEntry &e) { e.ftpPort = 443; }, 201, hex("01 BB")},
         {"port 65535", [](ScheduleEntry &e) { e.ftpPort = 65535; }, 201, hex("FF FF")},
-        {"Windows-1250 text", [](ScheduleEntry &e) { e.ftpUser = QStringLiteral("Łódź"); }, 303, hex("A3 F3 64 9F 00")},
+        {"Windows-1250 text", [](ScheduleEntry &e) { e.ftpUser = QStringLiteral("Łódź"); }, 303,
+         hex("A3 F3 64 9F 00")},
         {"options", [](ScheduleEntry &e) { e.addDateTime = false, e.compress = true; }, 495, hex("00 01")},
-        {"a three-byte script", [](ScheduleEntry &e) { e.script = hex("83 E8 03"); }, 497, hex("83 E8 03") + zeros(509)},
+        {"a three-byte script", [](ScheduleEntry &e) { e.script = hex("83 E8 03"); }, 497,
+         hex("83 E8 03") + zeros(509)},
         {"CLO", [](ScheduleEntry &e) { e.port = ScheduleEntry::Port::CurrentLoop; }, 1009, hex("01")},
         {"RS-485", [](ScheduleEntry &e) { e.port = ScheduleEntry::Port::Rs485; }, 1009, hex("00")},
-        {"meter number", [](ScheduleEntry &e) { e.meterNumber = QStringLiteral("42"); }, 1010, hex("34 32") + zeros(10) + zeros(2)},
+        {"meter number", [](ScheduleEntry &e) { e.meterNumber = QStringLiteral("42"); }, 1010,
+         hex("34 32") + zeros(10) + zeros(2)},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -198,23 +217,71 @@ TEST(ScheduleEntryEncode, WhatDoesNotFitIsWrittenNearestAndNamed)
         QByteArray bytes;
         const char *field;
     } rows[] = {
-        {"port above 65535", [](ScheduleEntry &e) -> const void * { e.ftpPort = 70000; return &e.ftpPort; }, 201, hex("FF FF"), "ftpPort"},
-        {"negative port", [](ScheduleEntry &e) -> const void * { e.ftpPort = -1; return &e.ftpPort; }, 201, hex("00 00"), "ftpPort"},
-        {"port not a number", [](ScheduleEntry &e) -> const void * { e.ftpPort.reset(); return &e.ftpPort; }, 201, hex("00 00"), "ftpPort"},
-        {"address of 200", [](ScheduleEntry &e) -> const void * { e.ftpAddress = QString(200, QLatin1Char('a')); return &e.ftpAddress; },
+        {"port above 65535",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpPort = 70000;
+             return &e.ftpPort;
+         },
+         201, hex("FF FF"), "ftpPort"},
+        {"negative port",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpPort = -1;
+             return &e.ftpPort;
+         },
+         201, hex("00 00"), "ftpPort"},
+        {"port not a number",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpPort.reset();
+             return &e.ftpPort;
+         },
+         201, hex("00 00"), "ftpPort"},
+        {"address of 200",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpAddress = QString(200, QLatin1Char('a'));
+             return &e.ftpAddress;
+         },
          1, QByteArray(199, 'a') + zeros(1) + hex("00 15"), "ftpAddress"},
-        {"directory of 100", [](ScheduleEntry &e) -> const void * { e.ftpDir = QString(100, QLatin1Char('d')); return &e.ftpDir; },
+        {"directory of 100",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpDir = QString(100, QLatin1Char('d'));
+             return &e.ftpDir;
+         },
          203, QByteArray(99, 'd') + zeros(1), "ftpDir"},
-        {"user of 64", [](ScheduleEntry &e) -> const void * { e.ftpUser = QString(64, QLatin1Char('u')); return &e.ftpUser; },
+        {"user of 64",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpUser = QString(64, QLatin1Char('u'));
+             return &e.ftpUser;
+         },
          303, QByteArray(63, 'u') + zeros(1), "ftpUser"},
-        {"password of 64", [](ScheduleEntry &e) -> const void * { e.ftpPass = QString(64, QLatin1Char('p')); return &e.ftpPass; },
+        {"password of 64",
+         [](ScheduleEntry &e) -> const void * {
+             e.ftpPass = QString(64, QLatin1Char('p'));
+             return &e.ftpPass;
+         },
          367, QByteArray(63, 'p') + zeros(1), "ftpPass"},
-        {"file name of 64", [](ScheduleEntry &e) -> const void * { e.fileName = QString(64, QLatin1Char('f')); return &e.fileName; },
+        {"file name of 64",
+         [](ScheduleEntry &e) -> const void * {
+             e.fileName = QString(64, QLatin1Char('f'));
+             return &e.fileName;
+         },
          431, QByteArray(63, 'f') + zeros(1), "fileName"},
-        {"meter number of 12", [](ScheduleEntry &e) -> const void * { e.meterNumber = QStringLiteral("123456789012"); return &e.meterNumber; },
+        {"meter number of 12",
+         [](ScheduleEntry &e) -> const void * {
+             e.meterNumber = QStringLiteral("123456789012");
+             return &e.meterNumber;
+         },
          1010, QByteArray("12345678901") + zeros(3), "meterNumber"},
-        {"no script", [](ScheduleEntry &e) -> const void * { e.script.clear(); return &e.script; }, 497, zeros(512) + hex("00"), "script"},
-        {"a script over its field", [](ScheduleEntry &e) -> const void * { e.script = QByteArray(600, 'A'); return &e.script; },
+        {"no script",
+         [](ScheduleEntry &e) -> const void * {
+             e.script.clear();
+             return &e.script;
+         },
+         497, zeros(512) + hex("00"), "script"},
+        {"a script over its field",
+         [](ScheduleEntry &e) -> const void * {
+             e.script = QByteArray(600, 'A');
+             return &e.script;
+         },
          497, QByteArray(512, 'A') + hex("00"), "script"},
     };
     for (const auto &row : rows) {

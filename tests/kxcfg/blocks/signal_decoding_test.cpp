@@ -9,8 +9,8 @@ using namespace kxcfg;
 
 namespace {
 
-const QColor Red(255, 0, 0), LightRed(255, 128, 128), Orange(255, 128, 64), Yellow(255, 255, 0), Lime(0, 255, 0),
-    LightGreen(128, 255, 128), Green(0, 128, 0), Grey(240, 240, 240);
+const QColor Red(255, 0, 0), LightRed(255, 128, 128), Orange(255, 128, 64), Yellow(255, 255, 0),
+    Lime(0, 255, 0), LightGreen(128, 255, 128), Green(0, 128, 0), Grey(240, 240, 240);
 
 // A 0x11 answer in the GSM layout: the quality, then seven cells of level, CID and LAC.
 QByteArray gsmAnswer(int quality, const QList<int> &levels)
@@ -39,13 +39,20 @@ TEST(SignalDecoding, SignalQualityBands)
         QColor background;
     };
     const QList<Row> rows = {
-        {0, true, 0, BarColours{Red, Orange}, Grey},          {5, true, 5, BarColours{Red, Orange}, Grey},
-        {6, true, 6, BarColours{LightRed, Orange}, Grey},     {11, true, 11, BarColours{LightRed, Orange}, Grey},
-        {12, true, 12, BarColours{Yellow, Orange}, Grey},     {17, true, 17, BarColours{Yellow, Orange}, Grey},
-        {18, true, 18, BarColours{Lime, LightGreen}, Grey},   {20, true, 20, BarColours{Lime, LightGreen}, Grey},
-        {23, true, 23, BarColours{Lime, LightGreen}, Grey},   {24, true, 24, BarColours{Green, Lime}, Grey},
-        {31, true, 31, BarColours{Green, Lime}, Grey},        {32, false, 0, std::nullopt, Red},
-        {99, false, 0, std::nullopt, Red},                    {255, false, 0, std::nullopt, Red},
+        {0, true, 0, BarColours{Red, Orange}, Grey},
+        {5, true, 5, BarColours{Red, Orange}, Grey},
+        {6, true, 6, BarColours{LightRed, Orange}, Grey},
+        {11, true, 11, BarColours{LightRed, Orange}, Grey},
+        {12, true, 12, BarColours{Yellow, Orange}, Grey},
+        {17, true, 17, BarColours{Yellow, Orange}, Grey},
+        {18, true, 18, BarColours{Lime, LightGreen}, Grey},
+        {20, true, 20, BarColours{Lime, LightGreen}, Grey},
+        {23, true, 23, BarColours{Lime, LightGreen}, Grey},
+        {24, true, 24, BarColours{Green, Lime}, Grey},
+        {31, true, 31, BarColours{Green, Lime}, Grey},
+        {32, false, 0, std::nullopt, Red},
+        {99, false, 0, std::nullopt, Red},
+        {255, false, 0, std::nullopt, Red},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.value);
@@ -68,16 +75,39 @@ TEST(SignalDecoding, GsmCellColoursByFirmware)
         std::optional<QColor> colour;
     };
     const QList<Row> rows = {
-        {-110, 105, Red},        {-98, 105, Red},        {-97, 105, LightRed},   {-90, 105, LightRed},
-        {-85, 105, LightRed},    {-84, 105, Yellow},     {-73, 105, Yellow},     {-72, 105, Lime},
-        {-60, 105, Lime},        {-59, 105, Green},      {-48, 105, Green},      {-47, 105, std::nullopt},
-        {-111, 105, std::nullopt}, {0, 105, std::nullopt},
-        {-113, 305, Red},        {-101, 305, Red},       {-100, 305, LightRed},  {-90, 305, LightRed},
-        {-88, 305, LightRed},    {-87, 305, Yellow},     {-85, 305, Yellow},     {-76, 305, Yellow},
-        {-75, 305, Lime},        {-63, 305, Lime},       {-62, 305, Green},      {-51, 305, Green},
-        {-50, 305, std::nullopt}, {-114, 305, std::nullopt},
+        {-110, 105, Red},
+        {-98, 105, Red},
+        {-97, 105, LightRed},
+        {-90, 105, LightRed},
+        {-85, 105, LightRed},
+        {-84, 105, Yellow},
+        {-73, 105, Yellow},
+        {-72, 105, Lime},
+        {-60, 105, Lime},
+        {-59, 105, Green},
+        {-48, 105, Green},
+        {-47, 105, std::nullopt},
+        {-111, 105, std::nullopt},
+        {0, 105, std::nullopt},
+        {-113, 305, Red},
+        {-101, 305, Red},
+        {-100, 305, LightRed},
+        {-90, 305, LightRed},
+        {-88, 305, LightRed},
+        {-87, 305, Yellow},
+        {-85, 305, Yellow},
+        {-76, 305, Yellow},
+        {-75, 305, Lime},
+        {-63, 305, Lime},
+        {-62, 305, Green},
+        {-51, 305, Green},
+        {-50, 305, std::nullopt},
+        {-114, 305, std::nullopt},
         // Only firmware 3.00 to 4.99 use the lower scale.
-        {-85, 299, LightRed},    {-85, 300, Yellow},     {-85, 499, Yellow},     {-85, 500, LightRed},
+        {-85, 299, LightRed},
+        {-85, 300, Yellow},
+        {-85, 499, Yellow},
+        {-85, 500, LightRed},
         {-49, 2100, Green},
     };
     for (const Row &r : rows) {
@@ -126,8 +156,16 @@ TEST(SignalDecoding, GsmLayout)
 TEST(SignalDecoding, UmtsLayout)
 {
     // Quality 15; cell 0: RSCP 40, Ec/No 30, CID 0x0012D687, LAC 0x1F40; cells 1..6.
-    const QByteArray data = QByteArray::fromHex("110F" "281E" "0012D687" "1F40"
-                                                "FF FF" "3C 31" "00 00" "1E 14" "50 28" "64 32");
+    const QByteArray data = QByteArray::fromHex("110F"
+                                                "281E"
+                                                "0012D687"
+                                                "1F40"
+                                                "FF FF"
+                                                "3C 31"
+                                                "00 00"
+                                                "1E 14"
+                                                "50 28"
+                                                "64 32");
     ASSERT_EQ(data.size(), 22);
     const BaseStationReading r = decodeBaseStationReply(data, 2100);
     ASSERT_EQ(r.layout, BaseStationReading::Layout::Umts);
@@ -152,7 +190,8 @@ TEST(SignalDecoding, OtherLengthsAreNotDecoded)
 {
     for (int size : {0, 1, 2, 21, 23, 43, 45, 88}) {
         const QByteArray data = QByteArray(1, char(0x11)) + QByteArray(size > 0 ? size - 1 : 0, char(0x40));
-        EXPECT_EQ(decodeBaseStationReply(data.left(size), 105).layout, BaseStationReading::Layout::Unknown) << size;
+        EXPECT_EQ(decodeBaseStationReply(data.left(size), 105).layout, BaseStationReading::Layout::Unknown)
+            << size;
     }
 }
 

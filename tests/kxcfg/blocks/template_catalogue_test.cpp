@@ -61,7 +61,8 @@ protected:
     {
         WindowTest::SetUp();
         writeFile(QStringLiteral("scp.cfg"), platform::toWin1250(QString::fromUtf8(Catalogue)));
-        writeFile(QStringLiteral("emh_biez.scp"), "-- odczyt bieżący\r\n/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n");
+        writeFile(QStringLiteral("emh_biez.scp"),
+                  "-- odczyt bieżący\r\n/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n");
         writeFile(QStringLiteral("emh_prof.scp"), "  -- komentarz\r\n#DELAY,100\r\n\r\n");
         writeFile(QStringLiteral("emh/sub.scp"), "#FLUSH_BUFFER\r\n");
     }
@@ -98,7 +99,8 @@ TEST_F(TemplatesTest, TheCatalogueListsEachReadoutWithItsOwnTemplate)
     EXPECT_TRUE(c.problems.filter(QStringLiteral("[EMH] 60")).size() == 1);
 
     // No catalogue, no types.
-    EXPECT_TRUE(readTemplateCatalogue(QDir(templateFolder()).filePath(QStringLiteral("brak.cfg"))).types.isEmpty());
+    EXPECT_TRUE(
+        readTemplateCatalogue(QDir(templateFolder()).filePath(QStringLiteral("brak.cfg"))).types.isEmpty());
 }
 
 TEST(TemplateSource, CommentsGoAndLinesEndInCrLf)
@@ -171,7 +173,8 @@ TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), catalogue));
     const TemplateCatalogue c = readTemplateCatalogue(catalogue);
     EXPECT_TRUE(c.types.isEmpty());
-    EXPECT_EQ(c.problems, QStringList{QDir::toNativeSeparators(catalogue) + QStringLiteral(": to nie jest zwykły plik")});
+    EXPECT_EQ(c.problems,
+              QStringList{QDir::toNativeSeparators(catalogue) + QStringLiteral(": to nie jest zwykły plik")});
 
     const QString fifo = QDir(templateFolder()).filePath(QStringLiteral("fifo.scp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -183,7 +186,8 @@ TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
 // Files that are there but hold no catalogue or template: named, with the reason, and nothing taken.
 TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
 {
-    const QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[EMH]\r\n00=EMH\r\n"), 30);
+    const QByteArray utf16 =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(u"[EMH]\r\n00=EMH\r\n"), 30);
     struct BadFile
     {
         const char *name;
@@ -200,7 +204,8 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
     for (const auto &row : catalogues) {
         SCOPED_TRACE(row.name);
         writeFile(QStringLiteral("scp.cfg"), row.bytes);
-        const QString said = QDir::toNativeSeparators(templateCataloguePath()) + QStringLiteral(": ") + QString::fromUtf8(row.reason);
+        const QString said = QDir::toNativeSeparators(templateCataloguePath()) + QStringLiteral(": ") +
+                             QString::fromUtf8(row.reason);
         const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
         EXPECT_TRUE(c.types.isEmpty());
         EXPECT_EQ(c.fileError, said);
@@ -219,7 +224,8 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         {"empty", "", "plik jest pusty"},
         {"binary", QByteArray("#DELAY,1\r\n\0\x01\x02", 13), "to nie jest plik tekstowy"},
         {"UTF-16", utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
-        {"cut short", "/?#METER_NUMBER!#0D#0A\r\n#DEL", "plik jest niekompletny (ostatni wiersz urwany, brak #END_OF_SCRIPT)"},
+        {"cut short", "/?#METER_NUMBER!#0D#0A\r\n#DEL",
+         "plik jest niekompletny (ostatni wiersz urwany, brak #END_OF_SCRIPT)"},
         {"comments only", "-- tylko komentarz\r\n", "wzorzec nie zawiera nic poza komentarzami"},
     };
     for (const auto &row : templates) {
@@ -227,8 +233,9 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         writeFile(QStringLiteral("zly.scp"), row.bytes);
         QString error;
         EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("zly.scp"), &error));
-        EXPECT_EQ(error, QDir::toNativeSeparators(QDir(templateFolder()).filePath(QStringLiteral("zly.scp"))) +
-                             QStringLiteral(": ") + QString::fromUtf8(row.reason));
+        EXPECT_EQ(error,
+                  QDir::toNativeSeparators(QDir(templateFolder()).filePath(QStringLiteral("zly.scp"))) +
+                      QStringLiteral(": ") + QString::fromUtf8(row.reason));
     }
     // A last line without its line end is whole when it is the end keyword.
     writeFile(QStringLiteral("dobry.scp"), "/?!\r\n#END_OF_SCRIPT");

@@ -54,8 +54,9 @@ protected:
         for (const auto &r : module.requests())
             out << QStringLiteral("%1 %2")
                        .arg(r.type, 2, 16, QLatin1Char('0'))
-                       .arg(r.data.isEmpty() ? QStringLiteral("--")
-                                             : QStringLiteral("%1").arg(quint8(r.data[0]), 2, 16, QLatin1Char('0')))
+                       .arg(r.data.isEmpty()
+                                ? QStringLiteral("--")
+                                : QStringLiteral("%1").arg(quint8(r.data[0]), 2, 16, QLatin1Char('0')))
                        .toUpper();
         return out;
     }
@@ -329,15 +330,18 @@ TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
     {
         const char *name;
         int sim::KxModuleSim::Faults::*fault; // spoils the reply to block 01
-        QByteArray strayBefore;              // or these bytes go just before it
-        const char *memoLine; // the line that tells why it was asked for at once
+        QByteArray strayBefore;               // or these bytes go just before it
+        const char *memoLine;                 // the line that tells why it was asked for at once
     };
     const Case cases[] = {
         {"dropped", &sim::KxModuleSim::Faults::dropReply, {}, nullptr},
         {"bad end byte", &sim::KxModuleSim::Faults::badEndReply, {}, nullptr},
         {"bad CRC", &sim::KxModuleSim::Faults::badCrcReply, {}, "CRC ERROR ponawiam >AA0100010155A4AA"},
         {"bad type", &sim::KxModuleSim::Faults::badTypeReply, {}, "frType ramka ponawiam >AA0100010155A4AA"},
-        {"bad length", &sim::KxModuleSim::Faults::badLengthReply, {}, "frLength ramka ponawiam >AA0100010155A4AA"},
+        {"bad length",
+         &sim::KxModuleSim::Faults::badLengthReply,
+         {},
+         "frLength ramka ponawiam >AA0100010155A4AA"},
         // A start byte, a reply type and a length longer than what follows: nothing can be
         // taken until the buffer is cleared for the re-send.
         {"stray start with a long length", nullptr, QByteArray::fromHex("aa0400aa55"), nullptr},
@@ -352,13 +356,13 @@ TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
         if (c.fault)
             module.faults.*c.fault = module.repliesSent() + 3; // 1: wake-up, 2: block 00, 3: block 01
         bool strayed = c.strayBefore.isEmpty();
-        QMetaObject::Connection stray = QObject::connect(&module, &sim::KxModuleSim::requestReceived,
-                                                         [&](quint8 type, const QByteArray &data) {
-                                                             if (!strayed && type == frame::Read && data == "\x01") {
-                                                                 port.peerSend(c.strayBefore);
-                                                                 strayed = true;
-                                                             }
-                                                         });
+        QMetaObject::Connection stray = QObject::connect(
+            &module, &sim::KxModuleSim::requestReceived, [&](quint8 type, const QByteArray &data) {
+                if (!strayed && type == frame::Read && data == "\x01") {
+                    port.peerSend(c.strayBefore);
+                    strayed = true;
+                }
+            });
         codecs.decoded.clear();
         const int before = int(module.requests().size());
         start(0);
@@ -370,9 +374,11 @@ TEST_F(Session, LostOrDamagedReplyIsAskedForAgain)
             EXPECT_LT(reads[1] - reads[0], 100);
         else
             EXPECT_GT(reads[1] - reads[0], ConfigSession::ReplyWaitMs);
-        for (const char *line : {"CRC ERROR ponawiam >", "frType ramka ponawiam >", "frLength ramka ponawiam >"}) {
+        for (const char *line :
+             {"CRC ERROR ponawiam >", "frType ramka ponawiam >", "frLength ramka ponawiam >"}) {
             const auto shown = host.memo.filter(QString::fromLatin1(line));
-            EXPECT_EQ(shown, c.memoLine && QByteArray(c.memoLine).startsWith(line) ? QStringList{c.memoLine} : QStringList())
+            EXPECT_EQ(shown, c.memoLine && QByteArray(c.memoLine).startsWith(line) ? QStringList{c.memoLine}
+                                                                                   : QStringList())
                 << line;
         }
         EXPECT_TRUE(messages().isEmpty());
@@ -462,13 +468,14 @@ TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
 TEST_F(Session, DamagedHeadersAreAskedForAgainTenTimesThenTheTechnicianIsTold)
 {
     // Every reply after the wake-up answer comes with a damaged type, or a damaged length.
-    for (int sim::KxModuleSim::Faults::*fault : {&sim::KxModuleSim::Faults::badTypeReply,
-                                                 &sim::KxModuleSim::Faults::badLengthReply}) {
+    for (int sim::KxModuleSim::Faults::*fault :
+         {&sim::KxModuleSim::Faults::badTypeReply, &sim::KxModuleSim::Faults::badLengthReply}) {
         module.faults = {};
         dialogs.clear();
         const int before = int(module.requests().size());
-        QMetaObject::Connection spoil = QObject::connect(
-            &module, &sim::KxModuleSim::requestReceived, [&] { module.faults.*fault = module.repliesSent() + 1; });
+        QMetaObject::Connection spoil = QObject::connect(&module, &sim::KxModuleSim::requestReceived, [&] {
+            module.faults.*fault = module.repliesSent() + 1;
+        });
         start(0);
         ASSERT_TRUE(vt.runUntil([&] { return !messages().isEmpty(); }, 10000));
         vt.advance(50); // the last send reaches the module
@@ -690,8 +697,8 @@ TEST_F(Session, WritingCountsItsStepsAndSavesWhatWasEncoded)
         QStringList writes;
         int steps;
     };
-    const QStringList roru = {"02 01", "02 02", "02 03", "02 04", "02 05", "02 06", "02 07", "02 08",
-                              "02 09", "02 0A", "02 0B", "02 0C"};
+    const QStringList roru = {"02 01", "02 02", "02 03", "02 04", "02 05", "02 06",
+                              "02 07", "02 08", "02 09", "02 0A", "02 0B", "02 0C"};
     const Row rows[] = {
         {2100, true, {"02 01", "02 02", "02 03", "03 0B", "03 0F"}, 4},
         {1100, false, {"02 01", "02 02", "02 03", "03 0F"}, 3},
@@ -1050,10 +1057,12 @@ TEST_F(Session, ModemDialFailures)
             if (b.startsWith("ATD")) {
                 dialledAt = platform::tickCount();
                 port.peerSend(answer.left(answer.size() / 2));
-                platform::post(&port, [&port = port, rest = answer.mid(answer.size() / 2)] { port.peerSend(rest); }, 50);
+                platform::post(
+                    &port, [&port = port, rest = answer.mid(answer.size() / 2)] { port.peerSend(rest); }, 50);
             } else if (b.startsWith("AT")) {
                 port.peerSend("O");
-                platform::post(&port, [&port = port] { port.peerSend("K\r\n"); }, 50);
+                platform::post(
+                    &port, [&port = port] { port.peerSend("K\r\n"); }, 50);
             }
         };
         start(1);
@@ -1078,7 +1087,8 @@ TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
         if (b.startsWith("ATD")) {
             port.peerSend("CONNECT 9600\r\n");
             connectedAt = platform::tickCount();
-            platform::post(&port, [&] { port.peerSend(QByteArray::fromHex("AA0400AA55") + "ANY TEXT"); }, 1000);
+            platform::post(
+                &port, [&] { port.peerSend(QByteArray::fromHex("AA0400AA55") + "ANY TEXT"); }, 1000);
         } else if (b.startsWith("AT")) {
             port.peerSend("OK\r\n");
         } else {

@@ -10,7 +10,10 @@ using namespace kxcfg;
 
 namespace {
 
-QByteArray hexOf(const QByteArray &text) { return text.toHex().toUpper(); }
+QByteArray hexOf(const QByteArray &text)
+{
+    return text.toHex().toUpper();
+}
 
 Block01 secrets()
 {
@@ -42,7 +45,8 @@ TEST(FrameMemo, Block01ShowsItsSecretsAndItsCrcMasked)
             EXPECT_FALSE(shown.contains(hexOf(secret))) << secret;
         // What is not secret stays readable: the header, the block number, the work mode, the APN and
         // its user, the end.
-        EXPECT_TRUE(shown.startsWith(GetAsString(frameBytes.left(frame::HeaderSize + 2)) + QByteArray(16, '*')));
+        EXPECT_TRUE(
+            shown.startsWith(GetAsString(frameBytes.left(frame::HeaderSize + 2)) + QByteArray(16, '*')));
         EXPECT_TRUE(shown.contains(hexOf("m2m.plus")));
         EXPECT_TRUE(shown.contains(hexOf("uzytkownik")));
         EXPECT_TRUE(shown.endsWith(QByteArray(4, '*') + "AA"));
@@ -52,7 +56,8 @@ TEST(FrameMemo, Block01ShowsItsSecretsAndItsCrcMasked)
 
 TEST(FrameMemo, OtherFramesAreShownAsTheyAre)
 {
-    const QByteArray block02 = encodeFrame(frame::Write, QByteArray(1, '\x02') + QByteArray(ConfigBlockSize, '\x31'));
+    const QByteArray block02 =
+        encodeFrame(frame::Write, QByteArray(1, '\x02') + QByteArray(ConfigBlockSize, '\x31'));
     const QByteArray clock = encodeFrame(frame::Accepted, QByteArray::fromHex("0B1E0C1E0A1B0C"));
     const QByteArray read01 = encodeFrame(frame::Read, QByteArray(1, '\x01'));
     for (const QByteArray &f : {block02, clock, read01}) {

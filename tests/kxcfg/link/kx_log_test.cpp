@@ -47,15 +47,15 @@ TEST_F(KxLogTest, LinesOfOneDayGoToOneFileAndLaterDaysToTheirOwn)
                  QStringLiteral("ENTERCONFIG TIMEOUT"));
     EXPECT_EQ(readFile(dayFile(2021, 3, 5)),
               QByteArray("09:05:03:007 : Mode - 0\r\n23:59:59:999 : CFGTimer - ENTERCONFIG\r\n"));
-    EXPECT_EQ(readFile(dayFile(2021, 3, 6)),
-              QByteArray("00:00:00:001 : CFGTimer - ENTERCONFIG TIMEOUT\r\n"));
+    EXPECT_EQ(readFile(dayFile(2021, 3, 6)), QByteArray("00:00:00:001 : CFGTimer - ENTERCONFIG TIMEOUT\r\n"));
 }
 
 TEST_F(KxLogTest, TextIsWrittenAsUtf8)
 {
     WriteLogLine(dir.path(), QStringLiteral("kx.log"), QStringLiteral("AVAIL"), 0, 0,
                  QStringLiteral("Połączono"));
-    EXPECT_EQ(readFile(dayFile(2021, 3, 5)), QByteArray("09:05:03:007 : AVAIL - Po\xc5\x82\xc4\x85" "czono\r\n"));
+    EXPECT_EQ(readFile(dayFile(2021, 3, 5)), QByteArray("09:05:03:007 : AVAIL - Po\xc5\x82\xc4\x85"
+                                                        "czono\r\n"));
 }
 
 TEST_F(KxLogTest, AFileThatCannotBeWrittenLosesTheLineQuietly)

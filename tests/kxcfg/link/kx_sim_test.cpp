@@ -83,7 +83,8 @@ TEST_F(KxSim, AnswersReadsWritesAndCommands)
     EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0A")).value(0).data, QByteArray::fromHex("0A14"));
     EXPECT_EQ(request(frame::Command, QByteArray::fromHex("11")).value(0).data.size(), 44);
     EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0B05031510203A")).value(0).type, frame::Accepted);
-    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0B")).value(0).data.left(4), QByteArray::fromHex("0B050315"));
+    EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0B")).value(0).data.left(4),
+              QByteArray::fromHex("0B050315"));
     EXPECT_EQ(request(frame::KeepAlive, {}).value(0).data, QByteArray());
     EXPECT_EQ(request(frame::Command, QByteArray::fromHex("0E")).value(0).type, frame::Accepted);
     EXPECT_FALSE(module.inConfigMode());
@@ -112,8 +113,8 @@ TEST_F(KxSim, StateFileIsLoadedAndWrittenBack)
     EXPECT_EQ(other.block(2), QByteArray(128, '\x11'));
     EXPECT_EQ(other.firmware(), 105);
 
-    for (const QByteArray &bad : {QByteArray("02: 1122\n"), QByteArray("0D: 00\n"), QByteArray("xx\n"),
-                                  QByteArray("01: 0G\n")}) {
+    for (const QByteArray &bad :
+         {QByteArray("02: 1122\n"), QByteArray("0D: 00\n"), QByteArray("xx\n"), QByteArray("01: 0G\n")}) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bad);
         f.close();

@@ -12,7 +12,10 @@ using namespace kxcfg;
 
 namespace {
 
-QByteArray hex(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
+QByteArray hex(const QByteArray &bytes)
+{
+    return bytes.toHex().toUpper();
+}
 
 } // namespace
 
@@ -185,11 +188,17 @@ TEST(ModuleLink, PacedSendingOverModemAndTcp)
         {2, false, false, {600}, {0}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("interface %1 chunked %2 firmware %3").arg(c.interface).arg(c.chunked).arg(c.firmware).toStdString());
+        SCOPED_TRACE(QStringLiteral("interface %1 chunked %2 firmware %3")
+                         .arg(c.interface)
+                         .arg(c.chunked)
+                         .arg(c.firmware)
+                         .toStdString());
         platform::VirtualTime vt;
         platform::FakePort port;
         QList<QPair<qint64, int>> seen;
-        port.onPeerReceive = [&](const QByteArray &b) { seen.append({platform::tickCount(), int(b.size())}); };
+        port.onPeerReceive = [&](const QByteArray &b) {
+            seen.append({platform::tickCount(), int(b.size())});
+        };
         ModuleLink link;
         link.usePort(&port);
         ModuleLink::Settings s;
@@ -249,7 +258,8 @@ TEST(ModuleLink, FloodWhileAHandlerWaitsIsBounded)
         if (!waited) {
             waited = true;
             for (int i = 0; i < 200; ++i) // 12 MB while the handler waits
-                platform::post(&port, [&] { port.peerSend(big); }, 1 + i * 4);
+                platform::post(
+                    &port, [&] { port.peerSend(big); }, 1 + i * 4);
             platform::Delay(1000);
         }
     });

@@ -1,7 +1,7 @@
 // The ping check: its lines, bar and cadence with a scripted echo facility in virtual time, and
 // real ICMP echo requests to 127.0.0.1 where the system allows them.
-#include "kxcfg/link/ping_check.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/ping_check.h"
 
 #include "platform/time_source.h"
 #include "tests/support/wait.h"
@@ -334,7 +334,8 @@ public:
 
     // The echo reply to a request, its identifier and sequence changed by the given amounts; a
     // raw socket gives it behind an IPv4 header of 20 bytes.
-    static QByteArray reply(const QByteArray &request, bool raw, int otherIdentifier = 0, int otherSequence = 0)
+    static QByteArray reply(const QByteArray &request, bool raw, int otherIdentifier = 0,
+                            int otherSequence = 0)
     {
         QByteArray r = request;
         r[0] = char(0);
@@ -380,7 +381,8 @@ TEST(IcmpEcho, NotPermittedSaysSo)
         const EchoReply r = probe.echo(QStringLiteral("127.0.0.1"), 64, 5000, cancel);
         EXPECT_EQ(r.status, EchoReply::Status::Failed);
         EXPECT_EQ(r.error, why);
-        EXPECT_EQ(r.error == IcmpEchoProbe::notPermittedMessage(), row.toldWhatToRun) << r.error.toStdString();
+        EXPECT_EQ(r.error == IcmpEchoProbe::notPermittedMessage(), row.toldWhatToRun)
+            << r.error.toStdString();
         EXPECT_TRUE(fake.requests.isEmpty());
     }
 }
@@ -395,10 +397,10 @@ TEST(IcmpEcho, AProcessThatMayOpenARawSocketPingsWhateverTheGroupRange)
     fake.arrivals = [](const QByteArray &request, bool raw) {
         EXPECT_TRUE(raw);
         const QByteArray header = QByteArray::fromHex("4500005400004000400100007f0000017f000001");
-        return QList<QByteArray>{header + request,                      // the request itself, seen on the loopback
-                                 FakeIcmp::reply(request, raw, 1),     // another process's echo
-                                 FakeIcmp::reply(request, raw, 0, 1),  // another request's reply
-                                 header.left(10),                      // a cut message
+        return QList<QByteArray>{header + request,                 // the request itself, seen on the loopback
+                                 FakeIcmp::reply(request, raw, 1), // another process's echo
+                                 FakeIcmp::reply(request, raw, 0, 1), // another request's reply
+                                 header.left(10),                     // a cut message
                                  FakeIcmp::reply(request, raw)};
     };
     IcmpEchoProbe probe(fake.calls());
@@ -491,7 +493,8 @@ TEST(IcmpEcho, ALoopbackRunInRealTime)
     ASSERT_TRUE(waitUntil([&] { return view.lines.size() >= 2; }, kEventLimitMs));
     ping.stop();
     EXPECT_TRUE(waitUntil([&] { return ping.threadsInFlight() == 0; }, kEventLimitMs));
-    EXPECT_TRUE(view.lines[0].startsWith(QStringLiteral("0001: Odebrano bajtów 64 z 127.0.0.1: czas"))) << view.lines[0].toStdString();
+    EXPECT_TRUE(view.lines[0].startsWith(QStringLiteral("0001: Odebrano bajtów 64 z 127.0.0.1: czas")))
+        << view.lines[0].toStdString();
     EXPECT_TRUE(view.lines[1].startsWith(QStringLiteral("0002: "))) << view.lines[1].toStdString();
     EXPECT_GT(view.position, 4000);
 }

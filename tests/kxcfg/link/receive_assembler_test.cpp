@@ -97,7 +97,8 @@ TEST(ReceiveAssembler, NoiseBeforeAFrame)
         {"start byte at the very end of a chunk", QByteArray::fromHex("0102030405060708aa"), false},
         {"start, reply type and a length that runs into the frame", QByteArray::fromHex("13aa040003"), false},
         {"an echo of the request", encodeFrame(frame::Read, QByteArray(1, '\0')), false},
-        {"an echo with start bytes inside", encodeFrame(frame::Command, QByteArray::fromHex("14aa37aa13")), false},
+        {"an echo with start bytes inside", encodeFrame(frame::Command, QByteArray::fromHex("14aa37aa13")),
+         false},
         {"a long bogus length", QByteArray::fromHex("aa0400aa55"), false},
     };
     for (const Case &c : cases) {

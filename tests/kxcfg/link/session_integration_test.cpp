@@ -12,11 +12,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ namespace {
 
 bool keepAliveSeen(const TestHost &host)
 {
-    return std::any_of(host.memo.cbegin(), host.memo.cend(), [](const QString &l) { return l == ">AAFF0000CF63AA"; });
+    return std::any_of(host.memo.cbegin(), host.memo.cend(),
+                       [](const QString &l) { return l == ">AAFF0000CF63AA"; });
 }
 
 // Reads the module to the keep-alive, checks what block 00 said, and ends the session.
@@ -53,7 +54,8 @@ void readAndEnd(ConfigSession &session, TestHost &host, platform::DialogRecorder
 TEST(SessionOverRealLinks, KxSimOverLoopbackTcp)
 {
     QProcess sim;
-    sim.start(QStringLiteral(KX_SIM_PATH), {"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
+    sim.start(QStringLiteral(KX_SIM_PATH),
+              {"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
     ASSERT_TRUE(sim.waitForStarted(kEventLimitMs));
     ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs));
     const QString line = QString::fromLatin1(sim.readLine()).trimmed();
@@ -131,7 +133,8 @@ TEST(SessionOverRealLinks, KxSimServesAPseudoTerminal)
     QObject::connect(&port, &platform::Port::readyRead, [&] { got += port.readAll(); });
     port.write("ENTER");
     port.write("CONFIG");
-    EXPECT_TRUE(waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, kEventLimitMs))
+    EXPECT_TRUE(
+        waitUntil([&] { return got == kxcfg::encodeFrame(kxcfg::frame::Accepted, {}); }, kEventLimitMs))
         << got.toHex().constData();
     port.close();
     sim.kill();
@@ -146,8 +149,8 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
     {
         QFile f(stateFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("00: " + sim::KxModuleSim::defaultBlock00(2100, 7).toHex() + "\n02: " +
-                QByteArray(128, '\x11').toHex() + "\n");
+        f.write("00: " + sim::KxModuleSim::defaultBlock00(2100, 7).toHex() +
+                "\n02: " + QByteArray(128, '\x11').toHex() + "\n");
     }
     // The stored block 00 stays, with the firmware given.
     QByteArray storedBlock00As105 = sim::KxModuleSim::defaultBlock00(2100, 7);
@@ -169,7 +172,8 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
         {"state file with a firmware given",
          {"--listen", "127.0.0.1:0", "--state", stateFile, "--firmware", "105"},
          {{"ENTERCONFIG", {}, false},
-          {encodeFrame(frame::Read, QByteArray(1, '\2')), QByteArray(1, '\2') + QByteArray(128, '\x11'), false},
+          {encodeFrame(frame::Read, QByteArray(1, '\2')), QByteArray(1, '\2') + QByteArray(128, '\x11'),
+           false},
           {encodeFrame(frame::Read, QByteArray(1, '\0')), QByteArray(1, '\0') + storedBlock00As105, false}}},
         {"pseudo-terminal dropped after the first reply",
          {"--pty", "--close-after", "1"},
@@ -200,15 +204,18 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
         ReceiveAssembler replies;
         replies.setAcceptedTypes({frame::Accepted, frame::Refused, frame::PasswordRequired});
         QList<ReceiveAssembler::Event> got;
-        QObject::connect(port.get(), &platform::Port::readyRead, [&] { got += replies.feed(port->readAll()); });
+        QObject::connect(port.get(), &platform::Port::readyRead,
+                         [&] { got += replies.feed(port->readAll()); });
         for (const Exchange &e : row.exchanges) {
             got.clear();
             port->write(e.request);
             if (e.silence) {
                 waitUntil([] { return false; }, 500);
-                EXPECT_TRUE(got.isEmpty()) << e.request.toHex().constData() << " " << int(got.value(0).type) << " " << got.value(0).data.toHex().constData();
+                EXPECT_TRUE(got.isEmpty()) << e.request.toHex().constData() << " " << int(got.value(0).type)
+                                           << " " << got.value(0).data.toHex().constData();
             } else {
-                ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, kEventLimitMs)) << e.request.toHex().constData();
+                ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, kEventLimitMs))
+                    << e.request.toHex().constData();
                 EXPECT_EQ(got[0].type, frame::Accepted);
                 EXPECT_EQ(got[0].data, e.replyData);
             }
@@ -237,6 +244,7 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
     session.btnStartClick();
     ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kEventLimitMs));
     EXPECT_EQ(dialogs.texts(), QStringList{"Brak połączenia TCP z modułem"});
-    EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(), [](const auto &l) { return l.first == "SocketErr"; }));
+    EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(),
+                            [](const auto &l) { return l.first == "SocketErr"; }));
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
 }

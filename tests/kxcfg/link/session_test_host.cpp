@@ -41,12 +41,16 @@ const QMap<int, QString> &texts()
 
 } // namespace
 
-QString TestHost::text(int number) const { return texts().value(number, QStringLiteral("#%1").arg(number)); }
+QString TestHost::text(int number) const
+{
+    return texts().value(number, QStringLiteral("#%1").arg(number));
+}
 
 QByteArray TestCodecs::encodeBlock(int block)
 {
     ++encodes;
-    return contents.contains(block) ? contents.value(block) : QByteArray(kxcfg::blockSize(block), char(block));
+    return contents.contains(block) ? contents.value(block)
+                                    : QByteArray(kxcfg::blockSize(block), char(block));
 }
 
 QList<int> TestCodecs::blocks() const

@@ -16,8 +16,14 @@
 
 // Readable test output for Qt's strings.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << b.toHex().toStdString(); }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray &b, std::ostream *os)
+{
+    *os << b.toHex().toStdString();
+}
 QT_END_NAMESPACE
 
 class TestHost : public kxcfg::SessionHost
@@ -106,7 +112,9 @@ class TestCodecs : public kxcfg::BlockCodecs
 public:
     QList<QPair<int, QByteArray>> decoded; // block (0x0B for the clock, 0x0A, 0x11) and data
     QMap<int, QByteArray> contents;        // what encodeBlock returns (zeros of the size when unset)
-    QByteArray clock = QByteArray::fromHex("0201" "1e" "030405");
+    QByteArray clock = QByteArray::fromHex("0201"
+                                           "1e"
+                                           "030405");
     int resets = 0;
     int encodes = 0;
 

@@ -32,8 +32,10 @@ TEST(BlockReport, PortSummaries)
     v.packetTimeout = 100;
     ReportValues p;
     reportBlock03(v, device(105), p);
-    EXPECT_EQ(p[report::Port1Summary], QStringLiteral("Port TCP: 2222, aktywne, 8N1, 9600 [Baud], nieaktywny w CSD"));
-    EXPECT_EQ(p[report::Port2Summary], QStringLiteral("Port TCP: 2223, aktywne, 7E1, 4800 [Baud], aktywny w CSD"));
+    EXPECT_EQ(p[report::Port1Summary],
+              QStringLiteral("Port TCP: 2222, aktywne, 8N1, 9600 [Baud], nieaktywny w CSD"));
+    EXPECT_EQ(p[report::Port2Summary],
+              QStringLiteral("Port TCP: 2223, aktywne, 7E1, 4800 [Baud], aktywny w CSD"));
     EXPECT_EQ(p[report::OwnPort], QStringLiteral("8080"));
     EXPECT_EQ(p[report::PacketSize], QStringLiteral("1024"));
     EXPECT_EQ(p[report::PacketTimeout], QStringLiteral("100"));

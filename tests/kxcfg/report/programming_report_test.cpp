@@ -2,10 +2,10 @@
 #include "tests/kxcfg/support/module_fixture.h"
 #include "tests/kxcfg/support/schedule_samples.h"
 
-#include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/report/programming_report.h"
 #include "kxcfg/report/report_values.h"
+#include "kxcfg/ui/block_codecs.h"
 
 #include "platform/base_folder.h"
 #include "platform/time_source.h"
@@ -125,9 +125,10 @@ TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
     encodeForWrite(f);
     const QStringList roru = textOf(reportLayout(QStringLiteral("KXms104.fr3"), f.Params()));
     EXPECT_EQ(roru.first(), QStringLiteral("RAPORT Z KONFIGURACJI URZĄDZENIA"));
-    for (const char *line : {"Numer urządzenia: 001234", "Typ urządzenia: ROr-u", "Nazwa APN: internet.test",
-                             "PIN karty SIM: ********", "Hasło APN: ********", "Konfiguracja 8", "Nr licznika: 12345678",
-                             "Hasło FTP: ********", "Nazwa pliku: odczyt4", "Interfejs: CLO"})
+    for (const char *line :
+         {"Numer urządzenia: 001234", "Typ urządzenia: ROr-u", "Nazwa APN: internet.test",
+          "PIN karty SIM: ********", "Hasło APN: ********", "Konfiguracja 8", "Nr licznika: 12345678",
+          "Hasło FTP: ********", "Nazwa pliku: odczyt4", "Interfejs: CLO"})
         EXPECT_TRUE(roru.contains(QString::fromUtf8(line))) << line;
     EXPECT_TRUE(roru.filter(QStringLiteral("Codzienny restart 1/2:")).size() == 1);
     // No secret in the clear.

@@ -26,7 +26,8 @@ TEST(ScheduleReport, ElevenValuesAnEntryAndItsTemplate)
     e.ftpPass = QStringLiteral("p");
     ReportValues params;
     fillScheduleReport(params, 2, e, QStringLiteral("emh.scp"), 3);
-    const QStringList expected = {"Nieaktywna", "12345678", "CLO", "plik", "Tak", "Nie", "ftp.example", "2121", "/d", "u", "p"};
+    const QStringList expected = {"Nieaktywna",  "12345678", "CLO", "plik", "Tak", "Nie",
+                                  "ftp.example", "2121",     "/d",  "u",    "p"};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(params[355 + i], expected[i]) << 355 + i;
     EXPECT_EQ(params[433], QStringLiteral("emh.scp 3 dni"));

@@ -1,10 +1,10 @@
 #include "module_fixture.h"
 
-#include "kxcfg/ui/block_codecs.h"
-#include "kxcfg/link/config_session.h"
 #include "kxcfg/blocks/device_info.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/ui/block_codecs.h"
+#include "platform/widgets/radio_group.h"
 #include "sim/kx/kx_module_sim.h"
 
 #include "platform/base_folder.h"
@@ -20,7 +20,10 @@
 
 namespace kxtest {
 
-void WindowTest::SetUp() { QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini"))); }
+void WindowTest::SetUp()
+{
+    QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+}
 
 void WindowTest::TearDown()
 {
@@ -71,7 +74,10 @@ void ModuleWindowTest::TearDown()
     WindowTest::TearDown();
 }
 
-void ModuleWindowTest::click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+void ModuleWindowTest::click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
 
 void ModuleWindowTest::startSession(int interface, int mode)
 {
@@ -80,7 +86,10 @@ void ModuleWindowTest::startSession(int interface, int mode)
     click(f->btnStart);
 }
 
-bool ModuleWindowTest::ended(qint64 ms) { return vt.runUntil([&] { return !f->session().isRunning(); }, ms); }
+bool ModuleWindowTest::ended(qint64 ms)
+{
+    return vt.runUntil([&] { return !f->session().isRunning(); }, ms);
+}
 
 QStringList ModuleWindowTest::requests(int from) const
 {
@@ -89,8 +98,9 @@ QStringList ModuleWindowTest::requests(int from) const
     for (qsizetype i = from; i < all.size(); ++i)
         out << QStringLiteral("%1 %2")
                    .arg(all[i].type, 2, 16, QLatin1Char('0'))
-                   .arg(all[i].data.isEmpty() ? QStringLiteral("--")
-                                              : QStringLiteral("%1").arg(quint8(all[i].data[0]), 2, 16, QLatin1Char('0')))
+                   .arg(all[i].data.isEmpty()
+                            ? QStringLiteral("--")
+                            : QStringLiteral("%1").arg(quint8(all[i].data[0]), 2, 16, QLatin1Char('0')))
                    .toUpper();
     return out;
 }
@@ -134,8 +144,14 @@ std::unique_ptr<kxcfg::TfrmGPRS1> windowWithModule(int firmware, quint32 serial)
     return f;
 }
 
-QByteArray reply(int block, const QByteArray &contents) { return QByteArray(1, char(block)) + contents; }
+QByteArray reply(int block, const QByteArray &contents)
+{
+    return QByteArray(1, char(block)) + contents;
+}
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 } // namespace kxtest

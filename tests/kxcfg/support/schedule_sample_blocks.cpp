@@ -4,7 +4,10 @@ namespace kxtest {
 
 namespace {
 
-QByteArray field(const QByteArray &text, int width) { return text.left(width).leftJustified(width, '\0'); }
+QByteArray field(const QByteArray &text, int width)
+{
+    return text.left(width).leftJustified(width, '\0');
+}
 
 } // namespace
 

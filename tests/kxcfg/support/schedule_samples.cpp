@@ -8,7 +8,10 @@ namespace kxtest {
 
 namespace {
 
-QByteArray withNumber(int block, const QByteArray &contents) { return QByteArray(1, char(block)) + contents; }
+QByteArray withNumber(int block, const QByteArray &contents)
+{
+    return QByteArray(1, char(block)) + contents;
+}
 
 } // namespace
 

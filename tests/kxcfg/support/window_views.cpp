@@ -1,7 +1,7 @@
 #include "window_views.h"
 
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/tfrm_gprs1.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,11 +46,11 @@ QList<WindowView> windowViews(const TfrmGPRS1 &f)
 
 void showEveryControl(TfrmGPRS1 &f, TimeFamily family)
 {
-    QList<QWidget *> keep = {f.btnEnd, f.btnBreak, f.btnEndSignal, f.Memo1, f.Memo2,
-                             f.gbCfg, f.gbDiagnostic, f.gbGPRSTestReadout};
+    QList<QWidget *> keep = {f.btnEnd, f.btnBreak, f.btnEndSignal, f.Memo1,
+                             f.Memo2,  f.gbCfg,    f.gbDiagnostic, f.gbGPRSTestReadout};
     const QList<QWidget *> roru = {f.gbGetTime, f.cbSetDT, f.gbPulses};
-    const QList<QWidget *> kx13 = {f.rgTimeGet, f.gbTimeGet, f.lblGetTimeInterval13,
-                                   f.edGetTimeInterval13, f.gbPulses13};
+    const QList<QWidget *> kx13 = {f.rgTimeGet, f.gbTimeGet, f.lblGetTimeInterval13, f.edGetTimeInterval13,
+                                   f.gbPulses13};
     for (QWidget *w : family == TimeFamily::ROru ? kx13 : roru) {
         w->setVisible(false);
         keep.append(w);
@@ -58,9 +58,9 @@ void showEveryControl(TfrmGPRS1 &f, TimeFamily family)
     for (QWidget *w : f.findChildren<QWidget *>()) {
         const QString name = w->objectName();
         // The window's own controls, not those of its dialogs.
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || keep.contains(w) || w->window() != &f
-            || qobject_cast<QStackedWidget *>(w->parentWidget())
-            || qobject_cast<QTabBar *>(w->parentWidget()))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || keep.contains(w) ||
+            w->window() != &f || qobject_cast<QStackedWidget *>(w->parentWidget()) ||
+            qobject_cast<QTabBar *>(w->parentWidget()))
             continue;
         w->setVisible(true);
     }
@@ -82,8 +82,8 @@ QString describe(const QWidget *w)
 // Our own controls; the parts that Qt's composite widgets make for themselves do not count.
 bool isNamed(const QWidget *w)
 {
-    return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))
-        && !qobject_cast<const QTabBar *>(w->parentWidget());
+    return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+           !qobject_cast<const QTabBar *>(w->parentWidget());
 }
 
 // The least size at which the control shows its text whole.
@@ -141,8 +141,8 @@ QStringList layoutProblems(const TfrmGPRS1 &f)
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j) {
             const QWidget *a = shown[i], *b = shown[j];
-            if (a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry())
-                && !sharePlace(f, a, b))
+            if (a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()) &&
+                !sharePlace(f, a, b))
                 out << QStringLiteral("overlap: %1 and %2").arg(describe(a), describe(b));
         }
     for (const QTabWidget *tabs : f.findChildren<QTabWidget *>())

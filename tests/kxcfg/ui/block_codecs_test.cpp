@@ -3,12 +3,12 @@
 
 #include "sim/kx/kx_sample_blocks.h"
 
-#include "kxcfg/ui/block_codecs.h"
-#include "kxcfg/widgets/check_list_box.h"
-#include "kxcfg/ui/form_rules.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/form_rules.h"
 #include "kxcfg/ui/write_start.h"
+#include "kxcfg/widgets/check_list_box.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
@@ -148,8 +148,10 @@ TEST_F(BlockCodecsTest, ASpeedCodeTheWindowCannotShowIsWrittenBackAsRead)
         int offset;
         int byte;
     } rows[] = {
-        {"ROr-u, port 1: speed code 7", 105, 4, 0x7B},   {"ROr-u 2.00, port 2: 38400", 200, 7, 0x3B},
-        {"VA-1/ZO-3: 600", 1101, 7, 0x0B},               {"VA-1/ZO-3: 38400", 1101, 7, 0x3B},
+        {"ROr-u, port 1: speed code 7", 105, 4, 0x7B},
+        {"ROr-u 2.00, port 2: 38400", 200, 7, 0x3B},
+        {"VA-1/ZO-3: 600", 1101, 7, 0x0B},
+        {"VA-1/ZO-3: 38400", 1101, 7, 0x3B},
         {"KXqm: 600", 2100, 7, 0x0F},
     };
     for (const auto &row : rows) {
@@ -197,7 +199,8 @@ TEST_F(BlockCodecsTest, ABlockReadRunsItsRulesOnceItIsShown)
     int toggles = 0;
     int modeChanges = 0;
     QObject::connect(f->cbPing, &QCheckBox::toggled, f.get(), [&toggles] { ++toggles; });
-    QObject::connect(f->rgTryb, &platform::RadioGroup::itemIndexChanged, f.get(), [&modeChanges] { ++modeChanges; });
+    QObject::connect(f->rgTryb, &platform::RadioGroup::itemIndexChanged, f.get(),
+                     [&modeChanges] { ++modeChanges; });
     QByteArray b = sampleBlock(105, 1);
     b[0] = 0;                                         // GPRS without the CSD window
     b.replace(79, 8, hex("00 00 00 00 00 00 00 00")); // no network control
@@ -233,11 +236,11 @@ TEST_F(BlockCodecsTest, SpeedCodesSelectTheirRatesWithTheExceptionsOfEachKind)
         int code;
         const char *shown;
     } rows[] = {
-        {103, 1, 0, "9600"},  {103, 1, 1, "600"},   {105, 1, 1, "9600"},  {105, 1, 2, "1200"},
-        {105, 1, 5, "9600"},  {105, 1, 6, "9600"},  {105, 1, 7, ""},      {103, 2, 1, "600"},
-        {105, 2, 0, "9600"},  {105, 2, 1, "9600"},  {105, 2, 6, "19200"}, {200, 2, 7, ""},
-        {305, 2, 7, "38400"}, {1101, 2, 0, "4800"}, {1101, 2, 1, ""},     {1101, 2, 4, "4800"},
-        {1101, 2, 6, "19200"}, {1000, 2, 7, ""},    {2100, 2, 3, "2400"}, {2100, 2, 7, ""},
+        {103, 1, 0, "9600"},   {103, 1, 1, "600"},   {105, 1, 1, "9600"},  {105, 1, 2, "1200"},
+        {105, 1, 5, "9600"},   {105, 1, 6, "9600"},  {105, 1, 7, ""},      {103, 2, 1, "600"},
+        {105, 2, 0, "9600"},   {105, 2, 1, "9600"},  {105, 2, 6, "19200"}, {200, 2, 7, ""},
+        {305, 2, 7, "38400"},  {1101, 2, 0, "4800"}, {1101, 2, 1, ""},     {1101, 2, 4, "4800"},
+        {1101, 2, 6, "19200"}, {1000, 2, 7, ""},     {2100, 2, 3, "2400"}, {2100, 2, 7, ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.firmware << " port " << row.port << " code " << row.code);
@@ -261,8 +264,10 @@ TEST_F(BlockCodecsTest, PortSettingBytePacksSwitchFrameSpeedAndCsd)
         const char *speed;
         bool csd;
     } rows[] = {
-        {0x2D, true, "8N1", "9600", false}, {0x6D, true, "8N1", "9600", true},
-        {0x00 | (2 << 3), false, "7O1", "1200", false}, {0x07 | (3 << 3), true, "8E1", "2400", false},
+        {0x2D, true, "8N1", "9600", false},
+        {0x6D, true, "8N1", "9600", true},
+        {0x00 | (2 << 3), false, "7O1", "1200", false},
+        {0x07 | (3 << 3), true, "8E1", "2400", false},
         {0x42 | (4 << 3), false, "7E1", "4800", true},
     };
     for (const auto &row : rows) {
@@ -295,7 +300,8 @@ TEST_F(BlockCodecsTest, PortSummariesForTheReport)
     auto g = windowWithModule(105, 100000);
     readModule(*g, 105);
     g->codecs().encodeBlock(3);
-    EXPECT_EQ(g->Params()[327], QStringLiteral("Port TCP: 2222, aktywne, 8N1, 9600 [Baud], nieaktywny w CSD"));
+    EXPECT_EQ(g->Params()[327],
+              QStringLiteral("Port TCP: 2222, aktywne, 8N1, 9600 [Baud], nieaktywny w CSD"));
 }
 
 // The time source of a VA-1/ZO-3 or KXqm: offsets 7 and 21 together.
@@ -336,7 +342,7 @@ TEST_F(BlockCodecsTest, TimeSourceTravelsInTwoBytes)
         int item;
         bool ntpOffered;
     } reads[] = {
-        {1101, 0, 0, 0, true}, {1101, 0, 1, 1, true}, {1101, 1, 0, 2, true},  {1101, 1, 1, 2, true},
+        {1101, 0, 0, 0, true},  {1101, 0, 1, 1, true},  {1101, 1, 0, 2, true}, {1101, 1, 1, 2, true},
         {1000, 0, 1, 0, false}, {1000, 1, 0, 2, false}, {1001, 0, 1, 1, true}, {2100, 0, 1, 1, true},
     };
     for (const auto &r : reads) {
@@ -363,8 +369,10 @@ TEST_F(BlockCodecsTest, SchedulerStartAndIntervalAreWholeMinutes)
         const char *minutes;
         quint32 intervalWritten;
     } rows[] = {
-        {18000, "05", "00", 18000, 90, "1", 60},   {3661, "01", "01", 3660, 3600, "60", 3600},
-        {86399, "23", "59", 86340, 0, "0", 0},     {86400 + 60, "00", "01", 60, 86400, "1440", 86400},
+        {18000, "05", "00", 18000, 90, "1", 60},
+        {3661, "01", "01", 3660, 3600, "60", 3600},
+        {86399, "23", "59", 86340, 0, "0", 0},
+        {86400 + 60, "00", "01", 60, 86400, "1440", 86400},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.start);
@@ -375,7 +383,8 @@ TEST_F(BlockCodecsTest, SchedulerStartAndIntervalAreWholeMinutes)
         EXPECT_EQ(f->edSchedulerStartHour->text(), QLatin1String(row.hour));
         EXPECT_EQ(f->edSchedulerStartMinute->text(), QLatin1String(row.minute));
         EXPECT_EQ(f->edSchedulerInterval->text(), QLatin1String(row.minutes));
-        EXPECT_EQ(f->codecs().encodeBlock(4), Bytes().hex("00 00 00 01 41").u32(row.startWritten).u32(row.intervalWritten).padded(128));
+        EXPECT_EQ(f->codecs().encodeBlock(4),
+                  Bytes().hex("00 00 00 01 41").u32(row.startWritten).u32(row.intervalWritten).padded(128));
     }
 }
 
@@ -414,7 +423,8 @@ TEST_F(BlockCodecsTest, ModuleClockIsSixBytes)
     f->gbCfg->hide();
     f->Progr->show();
     f->codecs().decodeDateTime(hex("0B 05 03 15 0E 07 09"));
-    EXPECT_TRUE(f->memDevInfo->toPlainText().endsWith(QStringLiteral("\nCzas odczytany: 05-03-2021 14:07:09")));
+    EXPECT_TRUE(
+        f->memDevInfo->toPlainText().endsWith(QStringLiteral("\nCzas odczytany: 05-03-2021 14:07:09")));
     EXPECT_FALSE(f->gbCfg->isHidden());
     EXPECT_TRUE(f->Progr->isHidden());
 }

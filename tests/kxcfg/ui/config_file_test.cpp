@@ -3,11 +3,11 @@
 #include "tests/kxcfg/support/module_fixture.h"
 #include "tests/kxcfg/support/schedule_samples.h"
 
-#include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/ui/form_config_file.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/tfrm_templates.h"
+#include "kxcfg/widgets/check_list_box.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/win1250.h"
 
@@ -105,7 +105,9 @@ TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
         EXPECT_EQ(dialogs.entries().last().type, platform::DialogRecorder::Type::SaveFile);
         EXPECT_EQ(dialogs.entries().last().folder, configFolder());
         EXPECT_TRUE(dialogs.entries().last().filter.contains(QLatin1String(kind.extension)));
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         const QByteArray bytes = readFile(file);
@@ -164,7 +166,8 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)
     EXPECT_FALSE(none->configFile().load(path("duze.gprscfg"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
     // Past even the kind's range.
-    writeFile(path("za-duze.kxqm"), readFile(path("duze.kxqm")).replace("EDPACKETSIZENR1=2048", "EDPACKETSIZENR1=2049"));
+    writeFile(path("za-duze.kxqm"),
+              readFile(path("duze.kxqm")).replace("EDPACKETSIZENR1=2048", "EDPACKETSIZENR1=2049"));
     EXPECT_FALSE(fresh->configFile().load(path("za-duze.kxqm"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
 }
@@ -177,10 +180,11 @@ TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
     QString error;
     ASSERT_TRUE(f.configFile().load(path("tryb.kxms"), &error)) << error.toStdString();
     EXPECT_EQ(f.rgTryb->itemIndex(), 0);
-    for (QCheckBox *box : {f.cbPing, f.cbPing_rez, f.cbGetTime, f.cbCLOActive, f.cbCLOCSDActive, f.cbRS485Active,
-                           f.cbRS485CSDActive, f.cbMakeRestart, f.cbMakeRestart2})
+    for (QCheckBox *box : {f.cbPing, f.cbPing_rez, f.cbGetTime, f.cbCLOActive, f.cbCLOCSDActive,
+                           f.cbRS485Active, f.cbRS485CSDActive, f.cbMakeRestart, f.cbMakeRestart2})
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
-    for (QCheckBox *box : {f.cbPulseSynch, f.cbRemoteConfig, f.cbAllowRestart1, f.ScheduleEntries[0].cbActive})
+    for (QCheckBox *box :
+         {f.cbPulseSynch, f.cbRemoteConfig, f.cbAllowRestart1, f.ScheduleEntries[0].cbActive})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     for (const ScheduleEntryControls &e : f.ScheduleEntries) {
         EXPECT_TRUE(e.rb485->isChecked());
@@ -205,7 +209,9 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
     f.ScheduleEntries[3].rb485->setChecked(true);
     ASSERT_TRUE(f.configFile().save(path("dobry.kxms"), nullptr));
     const QByteArray good = readFile(path("dobry.kxms"));
-    const auto replaced = [&good](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
+    const auto replaced = [&good](const char *from, const char *to) {
+        return QByteArray(good).replace(from, to);
+    };
     const struct
     {
         const char *name;
@@ -220,7 +226,8 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
         {"a tick that is no number", replaced("CBPING=1", "CBPING=tak"), "CBPING"},
         {"too long for its field", replaced("EDPIN=1234", "EDPIN=123456789"), "EDPIN"},
         {"a character the field refuses", replaced("EDPIN=1234", "EDPIN=12a4"), "EDPIN"},
-        {"a number past the field's range", replaced("EDPINGTIMEOUT=5000", "EDPINGTIMEOUT=70000"), "EDPINGTIMEOUT"},
+        {"a number past the field's range", replaced("EDPINGTIMEOUT=5000", "EDPINGTIMEOUT=70000"),
+         "EDPINGTIMEOUT"},
         {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
         // This module offers only the first work mode.
         {"a work mode the module does not offer", replaced("RGTRYB=0", "RGTRYB=2"), "RGTRYB"},
@@ -238,7 +245,8 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
         f.btnLoadCfg->click();
         ASSERT_EQ(dialogs.texts().size(), 1);
         EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Nie można wczytać konfiguracji.\n")));
-        EXPECT_TRUE(dialogs.texts()[0].contains(QLatin1String(row.reason))) << dialogs.texts()[0].toStdString();
+        EXPECT_TRUE(dialogs.texts()[0].contains(QLatin1String(row.reason)))
+            << dialogs.texts()[0].toStdString();
         EXPECT_EQ(f.configFile().values().texts, before.texts);
         EXPECT_EQ(f.configFile().values().numbers, before.numbers);
     }
@@ -282,7 +290,8 @@ TEST_F(ConfigFileTest, SavingKeepsTheFilesOtherSectionsAndLoadingLeavesTheScript
     writeFile(path("inne.kxms"), "[INNE]\r\nKLUCZ=wartość\r\n[CFG]\r\nEDAPN=stary\r\nSTARY=1\r\n");
     ASSERT_TRUE(f.configFile().save(path("inne.kxms"), nullptr));
     const QByteArray bytes = readFile(path("inne.kxms"));
-    EXPECT_TRUE(bytes.startsWith("[INNE]\r\nKLUCZ=wartość\r\n[CFG]\r\nEDAPN=internet.test\r\nSTARY=1\r\nRGTRYB=2\r\n"));
+    EXPECT_TRUE(bytes.startsWith(
+        "[INNE]\r\nKLUCZ=wartość\r\n[CFG]\r\nEDAPN=internet.test\r\nSTARY=1\r\nRGTRYB=2\r\n"));
     ASSERT_TRUE(f.configFile().load(path("inne.kxms"), nullptr));
     EXPECT_EQ(f.ScheduleEntries[0].edTemplate->text(), QStringLiteral("a.scp"));
     EXPECT_EQ(f.Scripts[0].templateoriginal, QByteArray("#DELAY,5\r\n"));

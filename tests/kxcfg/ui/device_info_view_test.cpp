@@ -25,8 +25,7 @@ struct Form
 {
     std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
 
-    template <class W>
-    W *add(const char *name, QWidget *parent = nullptr)
+    template <class W> W *add(const char *name, QWidget *parent = nullptr)
     {
         auto *w = new W(parent ? parent : form.get());
         w->setObjectName(QLatin1String(name));
@@ -50,8 +49,9 @@ struct Form
         add<QLineEdit>("edPacketTimeoutNr1", packet);
         for (const char *n : {"cbSetDT", "cbCLOActive", "cbCLOCSDActive"})
             add<QCheckBox>(n)->setChecked(true);
-        for (const char *n : {"gbGetTime", "gbPulses", "lblGetTimeInterval13", "edGetTimeInterval13", "gbPulses13",
-                              "gbTimeGet", "rgTimeGet", "btnCheckMeter", "lblNumerlicznika", "edMeterNo", "gbCLIPRestart"})
+        for (const char *n :
+             {"gbGetTime", "gbPulses", "lblGetTimeInterval13", "edGetTimeInterval13", "gbPulses13",
+              "gbTimeGet", "rgTimeGet", "btnCheckMeter", "lblNumerlicznika", "edMeterNo", "gbCLIPRestart"})
             add<QWidget>(n);
         for (int i = 1; i <= 8; ++i)
             add<QRadioButton>(qPrintable(QStringLiteral("rbS%1CLO").arg(i)));
@@ -60,8 +60,7 @@ struct Form
             new QRadioButton(modes);
     }
     QWidget *w(const char *name) const { return form->findChild<QWidget *>(QLatin1String(name)); }
-    template <class W>
-    W *as(const char *name) const
+    template <class W> W *as(const char *name) const
     {
         W *out = qobject_cast<W *>(w(name));
         EXPECT_NE(out, nullptr) << name;
@@ -152,7 +151,8 @@ TEST(DeviceInfoView, LayoutByKind)
         Form f;
         applyDeviceInfo(f.controls(), decoded(r.firmware, r.serial));
         EXPECT_TRUE(f.shown("gbDeviceInfo"));
-        EXPECT_TRUE(qobject_cast<QPlainTextEdit *>(f.w("memDevInfo"))->toPlainText().startsWith("Wersja firmware: "));
+        EXPECT_TRUE(
+            qobject_cast<QPlainTextEdit *>(f.w("memDevInfo"))->toPlainText().startsWith("Wersja firmware: "));
         EXPECT_FALSE(qobject_cast<QPlainTextEdit *>(f.w("memDevInfo"))->toPlainText().contains('\r'));
         EXPECT_EQ(qobject_cast<QLabel *>(f.w("mxFlatLabel5"))->text(), r.caption);
         EXPECT_EQ(f.shown("pnlPORT1"), r.port1);

@@ -3,13 +3,13 @@
 // the module's faults in the middle of a loop.
 #include "tests/kxcfg/support/module_fixture.h"
 
-#include "kxcfg/link/config_session.h"
-#include "kxcfg/ui/meter_readouts.h"
-#include "kxcfg/ui/diagnostics.h"
-#include "kxcfg/widgets/gradient_bar.h"
-#include "kxcfg/link/session_requests.h"
-#include "kxcfg/widgets/tech_horiz_meter.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/link/session_requests.h"
+#include "kxcfg/ui/diagnostics.h"
+#include "kxcfg/ui/meter_readouts.h"
+#include "kxcfg/widgets/gradient_bar.h"
+#include "kxcfg/widgets/tech_horiz_meter.h"
 
 #include "sim/kx/kx_module_sim.h"
 #include "tests/support/wait.h"
@@ -59,7 +59,8 @@ protected:
     {
         module->setFirmware(firmware, 100001);
         startSession(interface, 1);
-        return vt.runUntil([&] { return !f->gbDiagnostic->isHidden() && requests().contains("FF --"); }, 30000);
+        return vt.runUntil([&] { return !f->gbDiagnostic->isHidden() && requests().contains("FF --"); },
+                           30000);
     }
     QList<int> gaps(const QList<qint64> &ticks) const
     {
@@ -72,7 +73,8 @@ protected:
     void runWithThreads(qint64 ms)
     {
         for (qint64 done = 0; done < ms; done += 50) {
-            ASSERT_TRUE(waitUntil([&] { return f->diagnostics().ping().threadsInFlight() == 0; }, kEventLimitMs));
+            ASSERT_TRUE(
+                waitUntil([&] { return f->diagnostics().ping().threadsInFlight() == 0; }, kEventLimitMs));
             QCoreApplication::processEvents();
             vt.advance(50);
         }
@@ -88,7 +90,8 @@ TEST_F(Diagnostic, TheBaseStationButtonIsOfferedToTheNewerRorUOnly)
         int firmware;
         bool offered;
     };
-    for (const Row &r : {Row{105, true}, Row{305, true}, Row{103, false}, Row{1101, false}, Row{2100, false}}) {
+    for (const Row &r :
+         {Row{105, true}, Row{305, true}, Row{103, false}, Row{1101, false}, Row{2100, false}}) {
         SCOPED_TRACE(r.firmware);
         ASSERT_TRUE(openDiagnostics(r.firmware));
         EXPECT_EQ(!f->btnCells->isHidden(), r.offered);
@@ -163,8 +166,8 @@ TEST_F(Diagnostic, BaseStationsOntoTheGauges)
     EXPECT_EQ(gauge(0)->Units(), QStringLiteral("dBm"));
     EXPECT_EQ(gauge(6)->Desc(), QStringLiteral("CID: 10237  LAC: 5806"));
     const double values[] = {-67, -75, -81, -90, -95, -101, -108};
-    const QColor colours[] = {{0, 255, 0}, {255, 255, 0}, {255, 255, 0}, {255, 128, 128},
-                              {255, 128, 128}, {255, 0, 0}, {255, 0, 0}};
+    const QColor colours[] = {{0, 255, 0},     {255, 255, 0}, {255, 255, 0}, {255, 128, 128},
+                              {255, 128, 128}, {255, 0, 0},   {255, 0, 0}};
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(gauge(k)->Value(), values[k]);
@@ -185,7 +188,16 @@ TEST_F(Diagnostic, BaseStationsOntoTheGauges)
     EXPECT_EQ(f->PB->backgroundColor(), QColor(255, 0, 0));
 
     // A UMTS modem: the wide scale, azure bars.
-    module->baseStations = QByteArray::fromHex("0F" "281E" "0012D687" "1F40" "FFFF" "3C31" "0000" "1E14" "5028" "6432");
+    module->baseStations = QByteArray::fromHex("0F"
+                                               "281E"
+                                               "0012D687"
+                                               "1F40"
+                                               "FFFF"
+                                               "3C31"
+                                               "0000"
+                                               "1E14"
+                                               "5028"
+                                               "6432");
     vt.advance(500);
     EXPECT_EQ(f->PB->backgroundColor(), QColor(240, 240, 240));
     EXPECT_EQ(gauge(0)->Title(), QStringLiteral("RSCP"));
@@ -244,7 +256,8 @@ TEST_F(Diagnostic, ALostAnswerIsAskedForAgainAndSilenceEndsTheLoop)
     module->faults.dropReply = module->repliesSent() + 1;
     vt.advance(12000);
     const QList<int> waited = gaps(ticksOf("03 11", from));
-    EXPECT_TRUE(std::any_of(waited.cbegin(), waited.cend(), [](int gap) { return gap > 10000 && gap <= 10200; }));
+    EXPECT_TRUE(
+        std::any_of(waited.cbegin(), waited.cend(), [](int gap) { return gap > 10000 && gap <= 10200; }));
     EXPECT_TRUE(f->session().isRunning());
     const int before = int(ticksOf("03 11", from).size());
     vt.advance(1000);

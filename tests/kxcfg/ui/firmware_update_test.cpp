@@ -3,10 +3,10 @@
 // firmware; images that must not be written and a module that answers badly.
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/firmware_image.h"
 #include "kxcfg/link/module_frame.h"
-#include "kxcfg/blocks/text_table.h"
 
 #include "platform/base_folder.h"
 #include "platform/port.h"
@@ -37,9 +37,8 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
-        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived, [this](quint8, const QByteArray &) {
-            progressMaximum = f->Progr->maximum();
-        });
+        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived,
+                         [this](quint8, const QByteArray &) { progressMaximum = f->Progr->maximum(); });
     }
 
     QString imageFile(const QByteArray &bytes, const QString &name = QStringLiteral("fw.img"))
@@ -191,7 +190,7 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
         startSession(0, 3);
         vt.advance(5000);
         EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nie można użyć pliku firmware „%1”: %2")
-                                                    .arg(QFileInfo(r.path).fileName(), r.why)});
+                                                   .arg(QFileInfo(r.path).fileName(), r.why)});
         EXPECT_FALSE(f->session().isRunning());
         EXPECT_FALSE(f->btnStart->isHidden());
     }
@@ -212,7 +211,9 @@ TEST_F(FirmwareUpdate, OnlyANewerRorUIsUpdated)
         SCOPED_TRACE(firmware);
         dialogs.clear();
         ASSERT_TRUE(update(path, 0, firmware));
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.")});
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList{
+                      QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.")});
         EXPECT_FALSE(module->firmwareErased());
     }
     dialogs.clear();

@@ -26,7 +26,10 @@ namespace {
 using FormRulesTest = WindowTest;
 
 // Shown means the control's own flag: its view may be hidden as a whole.
-bool shown(const QWidget *w) { return !w->isHidden(); }
+bool shown(const QWidget *w)
+{
+    return !w->isHidden();
+}
 
 // Interface x mode x device kind: the session strip follows the first two whatever module was
 // read last.
@@ -35,7 +38,8 @@ TEST_F(FormRulesTest, InterfaceAndModeDecideTheSessionStrip)
     for (const int firmware : {0, 105, 1101, 2100}) {
         for (int iface = 0; iface <= 2; ++iface) {
             for (int mode = 0; mode <= 4; ++mode) {
-                SCOPED_TRACE(testing::Message() << "firmware " << firmware << ", interface " << iface << ", mode " << mode);
+                SCOPED_TRACE(testing::Message()
+                             << "firmware " << firmware << ", interface " << iface << ", mode " << mode);
                 TfrmGPRS1 &f = moduleWindow(firmware, 100000);
                 f.rgInterface->setItemIndex(iface);
                 f.rgMode->setItemIndex(mode);
@@ -45,8 +49,9 @@ TEST_F(FormRulesTest, InterfaceAndModeDecideTheSessionStrip)
                 const bool readout = effective == 4;
                 EXPECT_EQ(f.rgMode->itemIndex(), effective);
                 EXPECT_EQ(shown(f.gbCOM), iface != 2);
-                for (QWidget *w : {static_cast<QWidget *>(f.lblIP), static_cast<QWidget *>(f.edIP),
-                                   static_cast<QWidget *>(f.edConfigPort), static_cast<QWidget *>(f.edTimeout)})
+                for (QWidget *w :
+                     {static_cast<QWidget *>(f.lblIP), static_cast<QWidget *>(f.edIP),
+                      static_cast<QWidget *>(f.edConfigPort), static_cast<QWidget *>(f.edTimeout)})
                     EXPECT_EQ(shown(w), iface == 2 && !readout) << w->objectName().toStdString();
                 EXPECT_EQ(shown(f.edConfigPassword), iface != 0 && !readout);
                 EXPECT_EQ(shown(f.edInitString), iface == 1);
@@ -241,7 +246,8 @@ TEST_F(FormRulesTest, OptionBoxesGovernTheirControls)
         QCheckBox *box;
         QList<QWidget *> controls;
     } rows[] = {
-        {f->cbGetTime, {f->lblGetTimeIP, f->edGetTimeIP, f->edGetTimePort, f->edGetTimeInterval, f->rgTimeServer}},
+        {f->cbGetTime,
+         {f->lblGetTimeIP, f->edGetTimeIP, f->edGetTimePort, f->edGetTimeInterval, f->rgTimeServer}},
         {f->cbPulseSynch, {f->lblPulseLength, f->edPulseLength, f->rgPulseType, f->rgPulseMode}},
         {f->cbMakeRestart, {f->edRestartHour, f->edRestartMinute, f->lblRestartHour, f->lblRestartMinute}},
         {f->cbMakeRestart2, {f->edRestartHour2, f->edRestartMinute2, f->lblRestartHour2}},
@@ -253,7 +259,8 @@ TEST_F(FormRulesTest, OptionBoxesGovernTheirControls)
         for (const bool on : {true, false, true}) {
             r.box->setChecked(on);
             for (QWidget *w : r.controls)
-                EXPECT_EQ(shown(w), on) << r.box->objectName().toStdString() << ' ' << w->objectName().toStdString();
+                EXPECT_EQ(shown(w), on)
+                    << r.box->objectName().toStdString() << ' ' << w->objectName().toStdString();
         }
     }
     // The TCP port of a switched-off interface stays in view in the GPRS work modes.

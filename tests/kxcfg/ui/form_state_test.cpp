@@ -101,7 +101,8 @@ TEST_F(FormStorageTest, RoundTripKeepsEveryProperty)
 
     const platform::IniFile i = ini();
     EXPECT_EQ(i.readString(QStringLiteral("TForm"), QStringLiteral("edName_Text")), QStringLiteral("Zażółć"));
-    EXPECT_EQ(i.readString(QStringLiteral("TForm"), QStringLiteral("rgChoice_ItemIndex")), QStringLiteral("2"));
+    EXPECT_EQ(i.readString(QStringLiteral("TForm"), QStringLiteral("rgChoice_ItemIndex")),
+              QStringLiteral("2"));
     EXPECT_EQ(i.readString(QStringLiteral("TForm"), QStringLiteral("cbPort_ItemIndex")), QStringLiteral("1"));
     EXPECT_EQ(i.readString(QStringLiteral("TForm"), QStringLiteral("cbPort_Text")),
               QStringLiteral("/dev/ttyUSB0 - FT232R"));

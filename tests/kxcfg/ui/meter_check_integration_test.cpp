@@ -3,10 +3,10 @@
 // the same module.
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/meter_readouts.h"
 #include "platform/widgets/radio_group.h"
-#include "kxcfg/blocks/text_table.h"
 #include "tests/support/wait.h"
 
 #include <QComboBox>
@@ -49,9 +49,9 @@ protected:
     // A meter-sim listening on a loopback port: the address kx-sim's meter port connects to.
     QString startMeter()
     {
-        const QString port = tcpPortOf(firstLine(meterSim, QStringLiteral(METER_SIM_PATH),
-                                                 {"--listen", "127.0.0.1:0", "--ident", "LGZ5ZMD4104100.B23",
-                                                  "--address", "12345678"}));
+        const QString port = tcpPortOf(
+            firstLine(meterSim, QStringLiteral(METER_SIM_PATH),
+                      {"--listen", "127.0.0.1:0", "--ident", "LGZ5ZMD4104100.B23", "--address", "12345678"}));
         return port.isEmpty() ? QString() : QStringLiteral("127.0.0.1:") + port;
     }
     // Diagnostics mode, the meter check, its message.
@@ -59,10 +59,12 @@ protected:
     {
         f.rgMode->setItemIndex(1);
         QTest::mouseClick(f.btnStart, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, kSessionLimitMs)) << f.Memo1->toPlainText().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return f.session().isIdle(); }, kSessionLimitMs))
+            << f.Memo1->toPlainText().toStdString();
         f.edMeterNo->setText(QStringLiteral("12345678"));
         f.btnCheckMeterClick();
-        ASSERT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty() && !f.meters().IsConnecting; }, kSessionLimitMs))
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty() && !f.meters().IsConnecting; },
+                              kSessionLimitMs))
             << f.Memo1->toPlainText().toStdString();
         const QString text = dialogs.texts().first();
         EXPECT_TRUE(text.startsWith(GetText(124))) << text.toStdString();
@@ -83,8 +85,9 @@ TEST_F(MeterCheckOverRealLinks, KxSimOverLoopbackTcp)
 {
     const QString meter = startMeter();
     ASSERT_FALSE(meter.isEmpty());
-    const QString port = tcpPortOf(firstLine(kxSim, QStringLiteral(KX_SIM_PATH),
-                                             {"--listen", "127.0.0.1:0", "--firmware", "105", "--meter", meter}));
+    const QString port =
+        tcpPortOf(firstLine(kxSim, QStringLiteral(KX_SIM_PATH),
+                            {"--listen", "127.0.0.1:0", "--firmware", "105", "--meter", meter}));
     ASSERT_FALSE(port.isEmpty());
     TfrmGPRS1 f;
     f.show();
@@ -98,7 +101,8 @@ TEST_F(MeterCheckOverRealLinks, KxSimBehindAPseudoTerminal)
 {
     const QString meter = startMeter();
     ASSERT_FALSE(meter.isEmpty());
-    const QString path = firstLine(kxSim, QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105", "--meter", meter});
+    const QString path =
+        firstLine(kxSim, QStringLiteral(KX_SIM_PATH), {"--pty", "--firmware", "105", "--meter", meter});
     ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
     TfrmGPRS1 f;
     f.show();

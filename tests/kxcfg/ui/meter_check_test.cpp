@@ -3,11 +3,11 @@
 // virtual time; the test readout's component on a fake TCP port with the meter behind it.
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/meter_readouts.h"
-#include "platform/widgets/radio_group.h"
-#include "kxcfg/blocks/text_table.h"
 #include "meter/lzqj.h"
+#include "platform/widgets/radio_group.h"
 #include "sim/kx/kx_module_sim.h"
 #include "sim/kx/meter_port_link.h"
 #include "sim/meter/meter_sim.h"
@@ -16,10 +16,10 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -68,18 +68,23 @@ TEST(MeterCheckTarget, TestReadoutFamilyByProducer)
         std::optional<meter::TLZQJLT> type;
     };
     const Row rows[] = {
-        {0, "123 4567890", meter::mtMRVOBIS}, {0, "123.4567890", meter::mtMRV}, {0, "12345678", meter::mtEMH},
-        {1, "12345678", meter::mtLGZ},        {2, "1", meter::mtABB},           {-1, "12345678", std::nullopt},
+        {0, "123 4567890", meter::mtMRVOBIS},
+        {0, "123.4567890", meter::mtMRV},
+        {0, "12345678", meter::mtEMH},
+        {1, "12345678", meter::mtLGZ},
+        {2, "1", meter::mtABB},
+        {-1, "12345678", std::nullopt},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(remoteMeterType(r.producer, QString::fromLatin1(r.number)), r.type) << r.producer << r.number;
+        EXPECT_EQ(remoteMeterType(r.producer, QString::fromLatin1(r.number)), r.type)
+            << r.producer << r.number;
 }
 
 TEST(MeterCheckTarget, ErrorLinesOfTheTestReadout)
 {
-    const std::pair<int, int> rows[] = {{-20, 244}, {-1, 245},   {-3, 246},   {-7, 247},   {-9, 248},  {-10, 249},
-                                        {-11, 250}, {-102, 251}, {-103, 252}, {-104, 253}, {-106, 254}, {-107, 255},
-                                        {-200, 0},  {-44, 0},    {3, 246}};
+    const std::pair<int, int> rows[] = {{-20, 244},  {-1, 245},   {-3, 246},   {-7, 247},   {-9, 248},
+                                        {-10, 249},  {-11, 250},  {-102, 251}, {-103, 252}, {-104, 253},
+                                        {-106, 254}, {-107, 255}, {-200, 0},   {-44, 0},    {3, 246}};
     for (const auto &[code, text] : rows)
         EXPECT_EQ(remoteErrorText(code), text) << code;
 }
@@ -111,7 +116,8 @@ protected:
     void diagnosticsSession()
     {
         startSession(0, 1);
-        ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle(); }, 30000)) << f->Memo1->toPlainText().toStdString();
+        ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle(); }, 30000))
+            << f->Memo1->toPlainText().toStdString();
         ASSERT_FALSE(f->gbDiagnostic->isHidden());
     }
     // The meter check with this number, to its end (the module session over).
@@ -119,7 +125,8 @@ protected:
     {
         f->edMeterNo->setText(number);
         click(f->btnCheckMeter);
-        ASSERT_TRUE(vt.runUntil([&] { return !f->meters().IsConnecting && !dialogs.texts().isEmpty(); }, 120000))
+        ASSERT_TRUE(
+            vt.runUntil([&] { return !f->meters().IsConnecting && !dialogs.texts().isEmpty(); }, 120000))
             << f->Memo1->toPlainText().toStdString();
         vt.advance(500);
     }
@@ -220,7 +227,8 @@ TEST_F(MeterCheckTest, TheModuleIsConfiguredAgainAfterTheCheck)
         dialogs.clear();
         diagnosticsSession();
         checkMeter(QStringLiteral("12345678"));
-        ASSERT_TRUE(dialogs.texts().value(0).startsWith(GetText(124))) << dialogs.texts().join('\n').toStdString();
+        ASSERT_TRUE(dialogs.texts().value(0).startsWith(GetText(124)))
+            << dialogs.texts().join('\n').toStdString();
         EXPECT_TRUE(module->meterChannelOpen());
         vt.advance(pauseMs);
         EXPECT_EQ(module->meterChannelOpen(), pauseMs == 0) << pauseMs;
@@ -229,9 +237,9 @@ TEST_F(MeterCheckTest, TheModuleIsConfiguredAgainAfterTheCheck)
         const int before = int(module->requests().size());
         startSession(0, 0);
         ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle(); }, 60000))
-            << pauseMs << "\n" << dialogs.texts().join('\n').toStdString() << f->Memo1->toPlainText().toStdString();
-        EXPECT_EQ(requests(before).mid(0, 5),
-                  QStringList({"01 00", "01 01", "01 02", "01 03", "03 0B"}));
+            << pauseMs << "\n"
+            << dialogs.texts().join('\n').toStdString() << f->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(requests(before).mid(0, 5), QStringList({"01 00", "01 01", "01 02", "01 03", "03 0B"}));
         EXPECT_FALSE(module->meterChannelOpen());
         EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
         click(f->btnEnd);
@@ -277,7 +285,10 @@ protected:
     }
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     QStringList memoStat() const { return f->MemoStat->toPlainText().split(QLatin1Char('\n')); }
-    bool over(qint64 ms) { return vt.runUntil([&] { return !f->btnReadRemote->isHidden(); }, ms); }
+    bool over(qint64 ms)
+    {
+        return vt.runUntil([&] { return !f->btnReadRemote->isHidden(); }, ms);
+    }
 };
 
 TEST_F(TestReadoutTest, ReadsTheMeterIntoMemoStat)
@@ -294,7 +305,8 @@ TEST_F(TestReadoutTest, ReadsTheMeterIntoMemoStat)
     EXPECT_TRUE(lines.contains(GetText(259)));
     EXPECT_TRUE(lines.contains(GetText(260)));
     EXPECT_TRUE(lines.contains(GetText(256)));
-    EXPECT_TRUE(lines.contains(QStringLiteral("1.8.0(000123.456*kWh)"))) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("1.8.0(000123.456*kWh)")))
+        << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(lines.count(stars), 2);
     EXPECT_TRUE(lines.contains(GetText(257))) << f->MemoStat->toPlainText().toStdString();
     EXPECT_FALSE(lines.contains(GetText(258)));
@@ -319,7 +331,8 @@ TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
     tcp->neverConnect = true;
     click(f->btnReadRemote);
     ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
-    EXPECT_EQ(memoStat(), (QStringList{GetText(242), GetText(247), QStringLiteral("Status: Rozłączono z modułem")}));
+    EXPECT_EQ(memoStat(),
+              (QStringList{GetText(242), GetText(247), QStringLiteral("Status: Rozłączono z modułem")}));
 }
 
 TEST_F(TestReadoutTest, AConnectionClosedAtOnceAddsAnEmptyLine)

@@ -3,9 +3,9 @@
 #include "tests/kxcfg/support/module_fixture.h"
 #include "tests/kxcfg/support/schedule_samples.h"
 
-#include "kxcfg/ui/block_codecs.h"
-#include "kxcfg/report/report_values.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/report/report_values.h"
+#include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/ui/tfrm_templates.h"
 #include "kxcfg/ui/write_start.h"
 #include "sim/kx/kx_sample_blocks.h"
@@ -28,7 +28,10 @@ namespace {
 
 using ScheduleEntriesTest = WindowTest;
 
-const ScheduleEntryControls &tab(TfrmGPRS1 &f, int n) { return f.ScheduleEntries[std::size_t(n - 1)]; }
+const ScheduleEntryControls &tab(TfrmGPRS1 &f, int n)
+{
+    return f.ScheduleEntries[std::size_t(n - 1)];
+}
 
 TemplateChoice chosen(const QString &name, int dni, const QByteArray &source)
 {
@@ -63,19 +66,27 @@ TEST_F(ScheduleEntriesTest, FieldsAsTheModuleWritesThem)
         QWidget *(*control)(const ScheduleEntryControls &);
         QString shown;
     } rows[] = {
-        {"erased port", 201, hex("FF FF"), [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "21"},
-        {"port 21", 201, hex("00 15"), [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "21"},
-        {"port 443", 201, hex("01 BB"), [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "443"},
+        {"erased port", 201, hex("FF FF"),
+         [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "21"},
+        {"port 21", 201, hex("00 15"),
+         [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "21"},
+        {"port 443", 201, hex("01 BB"),
+         [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPPort; }, "443"},
         {"zero and FF bytes inside a text", 1, hex("41 00 42 FF 43"),
          [](const ScheduleEntryControls &e) -> QWidget * { return e.edFTPAddress; }, "ABC"},
         {"active", 0, hex("00"), [](const ScheduleEntryControls &e) -> QWidget * { return e.cbActive; }, "1"},
-        {"inactive", 0, hex("01"), [](const ScheduleEntryControls &e) -> QWidget * { return e.cbActive; }, "0"},
-        {"other active byte", 0, hex("02"), [](const ScheduleEntryControls &e) -> QWidget * { return e.cbActive; }, "0"},
+        {"inactive", 0, hex("01"), [](const ScheduleEntryControls &e) -> QWidget * { return e.cbActive; },
+         "0"},
+        {"other active byte", 0, hex("02"),
+         [](const ScheduleEntryControls &e) -> QWidget * { return e.cbActive; }, "0"},
         {"CLO", 1009, hex("01"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rbCLO; }, "1"},
         {"RS-485", 1009, hex("00"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rb485; }, "1"},
-        {"interface 02", 1009, hex("02"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rb485; }, "1"},
-        {"interface FF", 1009, hex("FF"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rb485; }, "1"},
-        {"options", 495, hex("00 07"), [](const ScheduleEntryControls &e) -> QWidget * { return e.cbCompress; }, "1"},
+        {"interface 02", 1009, hex("02"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rb485; },
+         "1"},
+        {"interface FF", 1009, hex("FF"), [](const ScheduleEntryControls &e) -> QWidget * { return e.rb485; },
+         "1"},
+        {"options", 495, hex("00 07"),
+         [](const ScheduleEntryControls &e) -> QWidget * { return e.cbCompress; }, "1"},
         {"meter number", 1010, hex("31 32 FF 33 00 00 00 00 00 00 00 34"),
          [](const ScheduleEntryControls &e) -> QWidget * { return e.edNrLicznika; }, "1234"},
     };
@@ -99,7 +110,8 @@ TEST_F(ScheduleEntriesTest, AChosenTemplateIsCompiledIntoTheBlock)
 {
     TfrmGPRS1 &f = moduleWindow(105, 100000);
     readSampleModule(f, 105);
-    f.applyTemplateChoice(2, chosen(QStringLiteral("emh.scp"), 3, "/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n"));
+    f.applyTemplateChoice(
+        2, chosen(QStringLiteral("emh.scp"), 3, "/?#METER_NUMBER!#0D#0A\r\n#END_OF_SCRIPT\r\n"));
     EXPECT_EQ(tab(f, 2).edTemplate->text(), QStringLiteral("emh.scp"));
     ASSERT_TRUE(f.writeStart().prepare());
     const QByteArray block = f.codecs().encodeBlock(6);
@@ -148,8 +160,8 @@ TEST_F(ScheduleEntriesTest, ReportValuesOfAnEntry)
     f.codecs().encodeBlock(7);
     f.codecs().encodeBlock(8);
     const ReportValues &p = f.Params();
-    const QStringList first = {"Aktywna", "12345671", "RS485", "plik", "Tak", "Nie", "ftp.odczyty.example", "21",
-                               "/odczyty", "monter", "tajne"};
+    const QStringList first = {"Aktywna", "12345671", "RS485",  "plik", "Tak", "Nie", "ftp.odczyty.example",
+                               "21",      "/odczyty", "monter", "tajne"};
     for (int i = 0; i < first.size(); ++i)
         EXPECT_EQ(p[344 + i], first[i]) << 344 + i;
     EXPECT_EQ(p[344 + 22], QStringLiteral("Nieaktywna"));
@@ -169,13 +181,16 @@ TEST_F(ScheduleEntriesTest, WhatCannotBeWrittenIsNamedBeforeAnythingIsSent)
     };
 
     tab(f, 7).edFTPPort->setText(QStringLiteral("70000"));
-    EXPECT_EQ(refusal(), QStringLiteral("Niepoprawna wartość w polu \"Port (Harmonogram 7)\" (\"70000\"). Konfiguracja "
-                                        "nie została zapisana."));
+    EXPECT_EQ(refusal(),
+              QStringLiteral("Niepoprawna wartość w polu \"Port (Harmonogram 7)\" (\"70000\"). Konfiguracja "
+                             "nie została zapisana."));
     tab(f, 7).edFTPPort->setText(QStringLiteral("21"));
 
     f.applyTemplateChoice(3, chosen(QStringLiteral("zly.scp"), -1, "#DELAY,sto\r\n"));
-    EXPECT_EQ(refusal(), QStringLiteral("Niepoprawna wartość w polu \"Wzorzec odczytu (Harmonogram 3)\" (\"zly.scp\"): wiersz "
-                                        "1 wzorca: \"sto\" nie jest liczbą. Konfiguracja nie została zapisana."));
+    EXPECT_EQ(
+        refusal(),
+        QStringLiteral("Niepoprawna wartość w polu \"Wzorzec odczytu (Harmonogram 3)\" (\"zly.scp\"): wiersz "
+                       "1 wzorca: \"sto\" nie jest liczbą. Konfiguracja nie została zapisana."));
     EXPECT_TRUE(f.codecs().encodeBlock(7).isEmpty());
 
     f.applyTemplateChoice(3, chosen(QStringLiteral("dlugi.scp"), -1, QByteArray(600, 'A') + "\r\n"));
@@ -235,10 +250,12 @@ TEST_F(ScheduleEntriesTest, ADoubleClickOnTheTemplateNameCopiesTheScriptRead)
     EXPECT_EQ(f.Scripts[4].templatereaded.size(), 37 + 508);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QLineEdit *name = tab(f, 5).edTemplate;
-    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(name->rect().center()), name->mapToGlobal(QPointF(name->rect().center())),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(name->rect().center()),
+                      name->mapToGlobal(QPointF(name->rect().center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QGuiApplication::sendEvent(name, &click);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("RESET_BCCAINSERT_BCC\r\nEND_OF_SCRIPT\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("RESET_BCCAINSERT_BCC\r\nEND_OF_SCRIPT\r\n"));
     // A name of four characters or fewer names no entry.
     QObject shortName;
     shortName.setObjectName(QStringLiteral("edS5"));

@@ -9,42 +9,39 @@
 #include "tests/kxcfg/support/schedule_samples.h"
 #include "tests/kxcfg/support/window_views.h"
 
-#include "kxcfg/ui/block_codecs.h"
-#include "kxcfg/link/config_session.h"
 #include "kxcfg/blocks/device_info.h"
-#include "kxcfg/ui/diagnostics.h"
-#include "kxcfg/ui/meter_readouts.h"
-#include "meter/lzqj.h"
-#include "platform/dialogs.h"
-#include "sim/kx/meter_port_link.h"
-#include "sim/meter/meter_sim.h"
-#include "platform/widgets/radio_group.h"
-#include "kxcfg/widgets/tech_horiz_meter.h"
-#include "kxcfg/blocks/text_table.h"
-#include "kxcfg/ui/tfrm_gprs1.h"
-#include "platform/port.h"
-#include "platform/time_source.h"
-#include "sim/common/sim_link.h"
-#include "kxcfg/report/programming_report.h"
-#include "kxcfg/report/report_values.h"
 #include "kxcfg/blocks/template_catalogue.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
+#include "kxcfg/report/programming_report.h"
+#include "kxcfg/report/report_values.h"
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/diagnostics.h"
+#include "kxcfg/ui/meter_readouts.h"
 #include "kxcfg/ui/tfrm_gprs1.h"
 #include "kxcfg/ui/tfrm_templates.h"
+#include "kxcfg/widgets/tech_horiz_meter.h"
+#include "meter/lzqj.h"
+#include "platform/dialogs.h"
+#include "platform/port.h"
+#include "platform/time_source.h"
+#include "platform/widgets/radio_group.h"
+#include "sim/common/sim_link.h"
 #include "sim/kx/kx_module_sim.h"
 #include "sim/kx/kx_sample_blocks.h"
+#include "sim/kx/meter_port_link.h"
+#include "sim/meter/meter_sim.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QFile>
-#include <QLineEdit>
-#include <QPixmap>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -77,7 +74,10 @@ int shoot(kxcfg::TfrmGPRS1 &f, const QList<kxtest::WindowView> &views, const QSt
     return problems;
 }
 
-QByteArray withNumber(int block, const QByteArray &contents) { return QByteArray(1, char(block)) + contents; }
+QByteArray withNumber(int block, const QByteArray &contents)
+{
+    return QByteArray(1, char(block)) + contents;
+}
 
 // The window after a read of that module: block 00, the blocks 01..04 the simulator holds for
 // its kind, and the module's clock.
@@ -88,7 +88,8 @@ void readModule(kxcfg::TfrmGPRS1 &f, int firmware, quint32 serial)
     f.applyDeviceInfo(kxcfg::DecodeBlock00(withNumber(0, sim::KxModuleSim::defaultBlock00(firmware, serial)),
                                            [](int n) { return kxcfg::GetText(n); }));
     kxtest::readSampleModule(f, firmware);
-    f.codecs().decodeDateTime(QByteArray::fromHex("0B050315" "0E0709"));
+    f.codecs().decodeDateTime(QByteArray::fromHex("0B050315"
+                                                  "0E0709"));
     // The caption every tick of the session gives the clock box.
     f.setClockCaption(kxcfg::GetText(56) + QStringLiteral(" 28-12-2030 23:58:59"));
 }
@@ -101,7 +102,8 @@ QStringList gaugeProblems(const kxcfg::TfrmGPRS1 &f)
         if (!g->isVisible())
             continue;
         for (const kxcfg::GaugeDrawing::Text &t : g->drawing().texts) {
-            const int right = t.at.x() + QFontMetrics(g->textFont(t.pointSize, t.bold)).horizontalAdvance(t.text);
+            const int right =
+                t.at.x() + QFontMetrics(g->textFont(t.pointSize, t.bold)).horizontalAdvance(t.text);
             if (t.at.x() < 0 || right > g->width())
                 out << QStringLiteral("gauge text cut: %1 \"%2\"").arg(g->objectName(), t.text);
         }
@@ -143,7 +145,17 @@ int shootDiagnostics(const QString &folder)
         {"gsm", 105, 0, {}, false},
         {"gsm305", 305, 0, {}, false},
         {"umts-gprs", 105, 2,
-         QByteArray::fromHex("0F" "281E" "0012D687" "1F40" "FFFF" "3C31" "0000" "1E14" "5028" "6432"), false},
+         QByteArray::fromHex("0F"
+                             "281E"
+                             "0012D687"
+                             "1F40"
+                             "FFFF"
+                             "3C31"
+                             "0000"
+                             "1E14"
+                             "5028"
+                             "6432"),
+         false},
         {"signal-gprs", 2100, 2, {}, true},
     };
     int problems = 0;
@@ -182,7 +194,8 @@ int shootDiagnostics(const QString &folder)
         }
         f.diagnostics().ping().stop();
         QApplication::processEvents();
-        const QString path = QDir(folder).filePath(QStringLiteral("gbDiagnostic-%1.png").arg(QLatin1String(k.name)));
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("gbDiagnostic-%1.png").arg(QLatin1String(k.name)));
         if (!f.grab().save(path))
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::printf("%s\n", qPrintable(path));
@@ -256,8 +269,9 @@ int shootMeterReadouts(const QString &folder)
         f.meters().GPRSRead->setSocketPort(tcp);
         sim::FakePortLink link(tcp);
         sim::MeterSim meter(&link);
-        meter.setReadout("0.0.0(123 4567890)\r\n0.9.1(12:34:56)\r\n0.9.2(30-01-02)\r\n1.8.0(000123.456*kWh)\r\n"
-                         "1.8.1(000100.000*kWh)\r\n1.8.2(000023.456*kWh)\r\n2.8.0(000001.200*kWh)\r\n");
+        meter.setReadout(
+            "0.0.0(123 4567890)\r\n0.9.1(12:34:56)\r\n0.9.2(30-01-02)\r\n1.8.0(000123.456*kWh)\r\n"
+            "1.8.1(000100.000*kWh)\r\n1.8.2(000023.456*kWh)\r\n2.8.0(000001.200*kWh)\r\n");
         f.rgInterface->setItemIndex(2);
         f.rgMode->setItemIndex(4);
         f.edIPRemote->setText(QStringLiteral("10.0.0.1"));
@@ -289,7 +303,8 @@ void shootReport(kxcfg::TfrmGPRS1 &f, const QString &folder, const QString &name
         std::printf("%s (%d pages)\n", qPrintable(path), pages);
     // The last page too, where a long report ends.
     if (pages > 1)
-        kxcfg::renderReportPage(layout, pages - 1, 100).save(QDir(folder).filePath(QStringLiteral("report-%1-last.png").arg(name)));
+        kxcfg::renderReportPage(layout, pages - 1, 100)
+            .save(QDir(folder).filePath(QStringLiteral("report-%1-last.png").arg(name)));
     QFile pdf(QDir(folder).filePath(QStringLiteral("report-%1.pdf").arg(name)));
     if (pdf.open(QIODevice::WriteOnly))
         pdf.write(kxcfg::renderReportPdf(layout));
@@ -301,8 +316,10 @@ void shootPicker(kxcfg::TfrmGPRS1 &f, const QString &folder)
     QDir().mkpath(kxcfg::templateFolder());
     QFile catalogue(kxcfg::templateCataloguePath());
     if (catalogue.open(QIODevice::WriteOnly))
-        catalogue.write("[EMH]\r\n00=EMH LZQJ\r\n10=Odczyt bie\xBF\xB9""cy\r\n11=emh_biez.scp\r\n"
-                        "20=Profil obci\xB9\xBF""enia\r\n22=emh_prof.scp\r\n[MRV]\r\n00=MRV ZETUG\r\n10=Rejestry\r\n11=mrv.scp\r\n");
+        catalogue.write("[EMH]\r\n00=EMH LZQJ\r\n10=Odczyt bie\xBF\xB9"
+                        "cy\r\n11=emh_biez.scp\r\n"
+                        "20=Profil obci\xB9\xBF"
+                        "enia\r\n22=emh_prof.scp\r\n[MRV]\r\n00=MRV ZETUG\r\n10=Rejestry\r\n11=mrv.scp\r\n");
     catalogue.close();
     kxcfg::TfrmTemplates *d = f.frmTemplates;
     d->sndx = 1;
@@ -351,8 +368,8 @@ int main(int argc, char **argv)
         int firmware;
         quint32 serial;
     } modules[] = {
-        {"roru103", 103, 0},        {"roru105", 105, 100000}, {"roru305", 305, 100001},
-        {"va1zo3-1000", 1000, 0}, {"va1zo3-1101", 1101, 0},  {"kxqm2100", 2100, 123456},
+        {"roru103", 103, 0},      {"roru105", 105, 100000}, {"roru305", 305, 100001},
+        {"va1zo3-1000", 1000, 0}, {"va1zo3-1101", 1101, 0}, {"kxqm2100", 2100, 123456},
     };
     kxcfg::TfrmGPRS1 f;
     f.show();

@@ -1,11 +1,11 @@
 #include "tests/kxcfg/support/window_views.h"
 
-#include "kxcfg/widgets/check_list_box.h"
-#include "kxcfg/widgets/gradient_bar.h"
-#include "platform/widgets/radio_group.h"
-#include "kxcfg/widgets/tech_horiz_meter.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/ui/tfrm_gprs1.h"
+#include "kxcfg/widgets/check_list_box.h"
+#include "kxcfg/widgets/gradient_bar.h"
+#include "kxcfg/widgets/tech_horiz_meter.h"
+#include "platform/widgets/radio_group.h"
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
@@ -87,8 +87,8 @@ TEST_F(TfrmGPRS1Test, FirstStartShowsTheDesignDefaults)
 {
     auto f = start({QStringLiteral("/dev/ttyS0")});
     EXPECT_EQ(f->rgInterface->itemIndex(), 0);
-    EXPECT_EQ(f->rgInterface->items(), (QStringList{QStringLiteral("OPTO/USB"), QStringLiteral("Modem"),
-                                                    QStringLiteral("GPRS")}));
+    EXPECT_EQ(f->rgInterface->items(),
+              (QStringList{QStringLiteral("OPTO/USB"), QStringLiteral("Modem"), QStringLiteral("GPRS")}));
     EXPECT_EQ(f->rgMode->itemIndex(), 0);
     EXPECT_EQ(f->rgMode->button(0)->text(), QStringLiteral("Konfiguracja"));
     EXPECT_EQ(f->rgWybieranie->itemIndex(), 0);
@@ -153,8 +153,11 @@ TEST_F(TfrmGPRS1Test, TimersAreOffAtStart)
     {
         platform::Timer *timer;
         int interval;
-    } timers[] = {{f->CFGTimer, 100}, {f->MachineTimer, 100}, {f->ModemTimer, 500},
-                  {f->TCPTimeout, 7000}, {f->PassTimer, 5000}};
+    } timers[] = {{f->CFGTimer, 100},
+                  {f->MachineTimer, 100},
+                  {f->ModemTimer, 500},
+                  {f->TCPTimeout, 7000},
+                  {f->PassTimer, 5000}};
     for (const auto &t : timers) {
         EXPECT_FALSE(t.timer->isEnabled()) << t.timer->objectName().toStdString();
         EXPECT_EQ(t.timer->interval(), t.interval) << t.timer->objectName().toStdString();
@@ -198,12 +201,26 @@ TEST_F(TfrmGPRS1Test, EditLengthsAndLists)
     {
         QLineEdit *edit;
         int length;
-    } lengths[] = {{f->edIP, 15}, {f->edConfigPort, 5}, {f->edConfigPassword, 10},
-                   {f->edTimeout, 5}, {f->edNumber, 6}, {f->edPIN, 8}, {f->edAPN, 30},
-                   {f->edUser, 20}, {f->edPass, 20}, {f->edPINGTrials, 2}, {f->edPulseLength, 50},
-                   {f->edGetTimeInterval13, 4}, {f->edRemotePassword, 10}, {f->edRestartPhone3, 16},
-                   {f->edPrefix, 6}, {f->edSchedulerInterval, 4}, {f->edMeterNo, 11},
-                   {f->edIPRemote, 15}, {f->edPassRemote, 10}, {f->edRemoteMeterNumber, 11},
+    } lengths[] = {{f->edIP, 15},
+                   {f->edConfigPort, 5},
+                   {f->edConfigPassword, 10},
+                   {f->edTimeout, 5},
+                   {f->edNumber, 6},
+                   {f->edPIN, 8},
+                   {f->edAPN, 30},
+                   {f->edUser, 20},
+                   {f->edPass, 20},
+                   {f->edPINGTrials, 2},
+                   {f->edPulseLength, 50},
+                   {f->edGetTimeInterval13, 4},
+                   {f->edRemotePassword, 10},
+                   {f->edRestartPhone3, 16},
+                   {f->edPrefix, 6},
+                   {f->edSchedulerInterval, 4},
+                   {f->edMeterNo, 11},
+                   {f->edIPRemote, 15},
+                   {f->edPassRemote, 10},
+                   {f->edRemoteMeterNumber, 11},
                    {f->edReadTimeout, 5}};
     for (const auto &l : lengths)
         EXPECT_EQ(l.edit->maxLength(), l.length) << l.edit->objectName().toStdString();
@@ -239,8 +256,8 @@ TEST_F(TfrmGPRS1Test, ControlsAreFoundByTheirNames)
     QSet<QString> names;
     for (const QWidget *w : f->findChildren<QWidget *>()) {
         const QString name = w->objectName().toLower();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))
-            || qobject_cast<const QTabBar *>(w->parentWidget()))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
+            qobject_cast<const QTabBar *>(w->parentWidget()))
             continue;
         EXPECT_FALSE(names.contains(name)) << name.toStdString();
         names.insert(name);
@@ -259,7 +276,8 @@ TEST_F(TfrmGPRS1Test, NoInterfaceStoredEndsWithTheFirstItems)
 
 TEST_F(TfrmGPRS1Test, CloseAndStartRestoresTheKeptPropertiesButNotThePasswords)
 {
-    const QStringList ports = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0 - FT232R USB UART")};
+    const QStringList ports = {QStringLiteral("/dev/ttyS0"),
+                               QStringLiteral("/dev/ttyUSB0 - FT232R USB UART")};
     {
         auto f = start(ports);
         f->rgInterface->setItemIndex(2);
@@ -332,7 +350,8 @@ TEST_F(TfrmGPRS1Test, APortThatIsGoneIsNotReplacedByAnother)
 
 TEST_F(TfrmGPRS1Test, ATypedDeviceOutlivesTwoRestarts)
 {
-    const QStringList ports = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0 - FT232R USB UART")};
+    const QStringList ports = {QStringLiteral("/dev/ttyS0"),
+                               QStringLiteral("/dev/ttyUSB0 - FT232R USB UART")};
     for (const QString &typed : {QStringLiteral("/dev/pts/0"), QStringLiteral("/dev/ttyUSB3")}) {
         {
             // The list's first port chosen (as "Odśwież" does), then a device typed over it.
@@ -369,8 +388,9 @@ TEST_F(TfrmGPRS1Test, AStateFileTooLargeIsReportedWithItsSize)
     auto f = start();
     ASSERT_FALSE(dialogs.entries().isEmpty());
     EXPECT_EQ(dialogs.entries().first().text,
-              QStringLiteral("Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
-                             "Ustawienia nie zostaną zapisane.")
+              QStringLiteral(
+                  "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+                  "Ustawienia nie zostaną zapisane.")
                   .arg(QDir::toNativeSeparators(iniPath())));
     EXPECT_EQ(f->rgInterface->itemIndex(), 0);
     // Nor replaced at close: told once, at the start.
@@ -395,14 +415,21 @@ TEST_F(TfrmGPRS1Test, AStateFileThatCannotBeReadIsNotReplacedAtClose)
     } rows[] = {
         {"a link to a FIFO", [&] { ASSERT_TRUE(QFile::link(fifo, iniPath())); }, "to nie jest zwykły plik"},
         {"UTF-16", [&] { writeIni(utf16); }, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
-        {"binary", [&] { writeIni(QByteArray("\x7F" "ELF\x02\x01\0\0", 8)); }, "to nie jest plik tekstowy"},
+        {"binary",
+         [&] {
+             writeIni(QByteArray("\x7F"
+                                 "ELF\x02\x01\0\0",
+                                 8));
+         },
+         "to nie jest plik tekstowy"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(iniPath());
         dialogs.clear();
         row.make();
-        const QByteArray before = QFileInfo(iniPath()).isSymLink() ? QByteArray() : QByteArray(readAll(iniPath()));
+        const QByteArray before =
+            QFileInfo(iniPath()).isSymLink() ? QByteArray() : QByteArray(readAll(iniPath()));
         auto f = start();
         f->edIP->setText(QStringLiteral("10.1.1.1"));
         f->close();
@@ -413,7 +440,9 @@ TEST_F(TfrmGPRS1Test, AStateFileThatCannotBeReadIsNotReplacedAtClose)
                       .arg(QDir::toNativeSeparators(iniPath()), QString::fromUtf8(row.reason)));
         if (before.isEmpty()) {
             EXPECT_TRUE(QFileInfo(iniPath()).isSymLink());
-            struct stat st {};
+            struct stat st
+            {
+            };
             ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
             EXPECT_TRUE(S_ISFIFO(st.st_mode));
         } else {
@@ -459,7 +488,8 @@ TEST_F(TfrmGPRS1Test, AnUnreadableStateFileIsReportedAndTheWindowGoesOn)
     ASSERT_FALSE(dialogs.entries().isEmpty());
     EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
     EXPECT_TRUE(dialogs.entries().first().text.contains(QStringLiteral("kxcfg.ini")));
-    EXPECT_TRUE(dialogs.entries().first().text.endsWith(QStringLiteral("\nUstawienia nie zostaną zapisane.")));
+    EXPECT_TRUE(
+        dialogs.entries().first().text.endsWith(QStringLiteral("\nUstawienia nie zostaną zapisane.")));
     f->close();
     EXPECT_EQ(dialogs.entries().size(), 1); // the folder is left as it is, without a second word
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
@@ -502,9 +532,8 @@ TEST_F(TfrmGPRS1Test, EveryViewIsReadable)
         for (const kxtest::WindowView &view : kxtest::windowViews(*f)) {
             view.select(*f);
             const QStringList problems = kxtest::layoutProblems(*f);
-            EXPECT_TRUE(problems.isEmpty())
-                << state << " " << view.name.toStdString() << ":\n"
-                << problems.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(problems.isEmpty()) << state << " " << view.name.toStdString() << ":\n"
+                                            << problems.join(QLatin1Char('\n')).toStdString();
         }
     };
     check("at start");

@@ -2,11 +2,11 @@
 // technician presses "Rozpocznij", changes fields on each page, presses "Programuj".
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/block_codecs.h"
 #include "kxcfg/widgets/check_list_box.h"
-#include "kxcfg/link/config_session.h"
 #include "platform/widgets/radio_group.h"
-#include "kxcfg/blocks/text_table.h"
 
 #include "platform/port.h"
 #include "platform/time_source.h"
@@ -16,15 +16,15 @@
 #include "platform/base_folder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -48,13 +48,14 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
-        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived, [this](quint8 type, const QByteArray &data) {
-            const Progress now{f->Progr->value(), f->Progr->maximum()};
-            if (type == 0xFF && atKeepAlive.value < 0)
-                atKeepAlive = now;
-            if (type == 0x03 && data.startsWith('\x0F'))
-                atSave = now;
-        });
+        QObject::connect(module.get(), &sim::KxModuleSim::requestReceived,
+                         [this](quint8 type, const QByteArray &data) {
+                             const Progress now{f->Progr->value(), f->Progr->maximum()};
+                             if (type == 0xFF && atKeepAlive.value < 0)
+                                 atKeepAlive = now;
+                             if (type == 0x03 && data.startsWith('\x0F'))
+                                 atSave = now;
+                         });
     }
 
     void retype(QLineEdit *e, const QString &text)
@@ -79,7 +80,10 @@ protected:
     }
 };
 
-QByteArray patched(QByteArray b, int offset, const QByteArray &bytes) { return b.replace(offset, bytes.size(), bytes); }
+QByteArray patched(QByteArray b, int offset, const QByteArray &bytes)
+{
+    return b.replace(offset, bytes.size(), bytes);
+}
 
 TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
 {
@@ -108,14 +112,15 @@ TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
     EXPECT_FALSE(f->btnProg->isEnabled());
     ASSERT_TRUE(ended());
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
-    EXPECT_EQ(requests(from), (QStringList{"02 01", "02 02", "02 03", "02 04", "02 05", "02 06", "02 07", "02 08",
-                                           "02 09", "02 0A", "02 0B", "02 0C", "03 0B", "03 0F"}));
+    EXPECT_EQ(requests(from), (QStringList{"02 01", "02 02", "02 03", "02 04", "02 05", "02 06", "02 07",
+                                           "02 08", "02 09", "02 0A", "02 0B", "02 0C", "03 0B", "03 0F"}));
     // Thirteen steps before the save and restart: nine blocks of a ROr-u 1.05, three more, the clock.
     EXPECT_EQ(atSave.value, 13);
     EXPECT_EQ(atSave.maximum, 13);
 
     EXPECT_EQ(module->block(1), patched(sampleBlock(105, 1), 9, QByteArray("nowy.apn\0\0\0\0\0", 13)));
-    EXPECT_EQ(module->block(2), patched(patched(sampleBlock(105, 2), 7, QByteArray("\x00\x78", 2)), 20, "\x14"));
+    EXPECT_EQ(module->block(2),
+              patched(patched(sampleBlock(105, 2), 7, QByteArray("\x00\x78", 2)), 20, "\x14"));
     EXPECT_EQ(module->block(3), patched(sampleBlock(105, 3), 7, "\x23"));
     EXPECT_EQ(module->block(4), patched(sampleBlock(105, 4), 4, "\x3F"));
     for (int b = 5; b <= 12; ++b)
@@ -134,7 +139,8 @@ TEST_F(WindowSession, ARorUIsReadChangedOnEveryPageAndWritten)
     for (const QString &line : block01) {
         EXPECT_FALSE(line.contains(QLatin1String("31323334"))) << line.toStdString();   // "1234"
         EXPECT_FALSE(line.contains(QLatin1String("6861736C6F"))) << line.toStdString(); // "haslo"
-        EXPECT_TRUE(line.contains(QLatin1String("6E6F77792E61706E")) || line.startsWith(u'<')) << line.toStdString(); // "nowy.apn"
+        EXPECT_TRUE(line.contains(QLatin1String("6E6F77792E61706E")) || line.startsWith(u'<'))
+            << line.toStdString(); // "nowy.apn"
         EXPECT_TRUE(line.endsWith(QLatin1String("****AA"))) << line.toStdString();
     }
 }
@@ -259,9 +265,10 @@ TEST_F(WindowSession, ProgramujWritesOnlyAConfigurationReadInThisSession)
     f->edGetTimePort13->setText(QStringLiteral("70000"));
     click(f->btnProg);
     vt.advance(30000);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
-                                   "Niepoprawna wartość w polu \"Port TCP serwera\" (\"70000\"). Konfiguracja nie "
-                                   "została zapisana.")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral(
+                  "Niepoprawna wartość w polu \"Port TCP serwera\" (\"70000\"). Konfiguracja nie "
+                  "została zapisana.")});
     EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
     EXPECT_TRUE(f->btnProg->isEnabled());
     EXPECT_TRUE(f->session().isIdle());
@@ -279,7 +286,8 @@ TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2030010203\\d{4}_001234\\.pdf$")).match(files[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^2030010203\\d{4}_001234\\.pdf$")).match(files[0]).hasMatch())
         << files[0].toStdString();
     QDir(folder).removeRecursively();
 }

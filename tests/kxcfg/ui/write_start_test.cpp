@@ -4,8 +4,8 @@
 #include "sim/kx/kx_sample_blocks.h"
 
 #include "kxcfg/ui/block_codecs.h"
-#include "platform/widgets/radio_group.h"
 #include "kxcfg/ui/write_start.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,19 +49,21 @@ TEST_F(WriteStartTest, TcpPortsAreComparedAsNumbers)
         const char *message; // empty: the write goes on
         const char *focus;
     } rows[] = {
-        {105, "2222", "02222", "80", "Numery portów TCP dla interfejsów nie mogą być takie same.", "edTCPPortNr2"},
-        {105, "2222", "2223", "02222", "Numery portów TCP dla interfejsu i konfiguracji nie mogą być takie same.",
-         "edOwnHTTPPort"},
+        {105, "2222", "02222", "80", "Numery portów TCP dla interfejsów nie mogą być takie same.",
+         "edTCPPortNr2"},
+        {105, "2222", "2223", "02222",
+         "Numery portów TCP dla interfejsu i konfiguracji nie mogą być takie same.", "edOwnHTTPPort"},
         {105, "2222", "080", "80", "Numery portów TCP dla interfejsu i konfiguracji nie mogą być takie same.",
          "edOwnHTTPPort"},
         {105, "2222", "2223", "8080", "", ""},
-        {1101, "2223", "0080", "80", "Numery portów TCP dla interfejsu i konfiguracji nie mogą być takie same.",
-         "edOwnHTTPPort"},
+        {1101, "2223", "0080", "80",
+         "Numery portów TCP dla interfejsu i konfiguracji nie mogą być takie same.", "edOwnHTTPPort"},
         // A VA-1/ZO-3 has no port 1: it is not compared.
         {1101, "80", "2223", "80", "", ""},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.firmware << ": " << row.port1 << ", " << row.port2 << ", " << row.own);
+        SCOPED_TRACE(testing::Message()
+                     << row.firmware << ": " << row.port1 << ", " << row.port2 << ", " << row.own);
         dialogs.clear();
         TfrmGPRS1 *f = readWindow(row.firmware);
         f->edTCPPortNr1->setText(QLatin1String(row.port1));
@@ -120,7 +122,8 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
          "Niepoprawna wartość w polu \"IP serwera\" (\"10.0.0\"). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgTIME},
         {105, [](TfrmGPRS1 &f) { f.edSchedulerInterval->setText(QStringLiteral("x")); },
-         "Niepoprawna wartość w polu \"Interwał powtarzania [m]\" (\"x\"). Konfiguracja nie została zapisana.",
+         "Niepoprawna wartość w polu \"Interwał powtarzania [m]\" (\"x\"). Konfiguracja nie została "
+         "zapisana.",
          &TfrmGPRS1::pgScheduler},
         {105, [](TfrmGPRS1 &f) { f.rgTryb->setItemIndex(-1); },
          "Niepoprawna wartość w polu \"Tryb pracy\". Konfiguracja nie została zapisana.", nullptr},
@@ -174,7 +177,8 @@ TEST_F(WriteStartTest, DeviceNumberForTheReport)
         {103, 0, true, "55", "55"},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.firmware << " serial " << row.serial << " report " << row.report);
+        SCOPED_TRACE(testing::Message()
+                     << row.firmware << " serial " << row.serial << " report " << row.report);
         dialogs.clear();
         TfrmGPRS1 *f = readWindow(row.firmware, row.serial);
         f->cbMakeRaport->setChecked(row.report);

@@ -17,7 +17,10 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // From left-top to right-bottom exclusive, as the gauge's geometry is given.
-QRect span(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+QRect span(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
 
 QStringList textsOf(const GaugeDrawing &d)
 {
@@ -132,8 +135,9 @@ TEST(TechHorizMeter, TheTitleLineJoinsTitleUnitsAndDescription)
     {
         const char *title, *units, *desc, *shown;
     };
-    for (const Row &r : {Row{"RSSI", "dBm", "CID: 10231  LAC: 5800", "RSSI [dBm] - CID: 10231  LAC: 5800"},
-                         Row{"", "dBm", "", " [dBm]"}, Row{"Moc", "", "L1", "Moc - L1"}, Row{"", "", "", ""}}) {
+    for (const Row &r :
+         {Row{"RSSI", "dBm", "CID: 10231  LAC: 5800", "RSSI [dBm] - CID: 10231  LAC: 5800"},
+          Row{"", "dBm", "", " [dBm]"}, Row{"Moc", "", "L1", "Moc - L1"}, Row{"", "", "", ""}}) {
         TTechHorizMeter g;
         g.resize(702, 75);
         g.setTitle(QString::fromUtf8(r.title));
@@ -168,7 +172,10 @@ TEST(TechHorizMeter, LimitZones)
         QList<GaugeDrawing::Fill> zones;
     };
     const QList<Row> rows = {
-        {10, 20, 80, 90,
+        {10,
+         20,
+         80,
+         90,
          {{span(9, 27, 37, 45), lowWarning},
           {span(9, 27, 23, 45), lowAlarm},
           {span(122, 27, 151, 45), highWarning},
@@ -184,7 +191,12 @@ TEST(TechHorizMeter, LimitZones)
         {-1, -1, 101, 101, {}},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(r.minLower).arg(r.minHigher).arg(r.maxLower).arg(r.maxHigher).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(r.minLower)
+                         .arg(r.minHigher)
+                         .arg(r.maxLower)
+                         .arg(r.maxHigher)
+                         .toStdString());
         TTechHorizMeter g;
         g.setMinLimitLower(r.minLower);
         g.setMinLimitHigher(r.minHigher);
@@ -208,8 +220,9 @@ TEST(TechHorizMeter, ValueBarOnTheBaseStationScale)
         int right; // 0: no bar
         QString shown;
     };
-    for (const Row &r : {Row{-48, 222, "-48"}, Row{-30, 222, "-30"}, Row{0, 222, "0"}, Row{-79, 115, "-79"},
-                         Row{-109, 12, "-109"}, Row{-110, 0, "-110"}, Row{-120, 0, "-120"}, Row{NaN, 0, "???"}}) {
+    for (const Row &r :
+         {Row{-48, 222, "-48"}, Row{-30, 222, "-30"}, Row{0, 222, "0"}, Row{-79, 115, "-79"},
+          Row{-109, 12, "-109"}, Row{-110, 0, "-110"}, Row{-120, 0, "-120"}, Row{NaN, 0, "???"}}) {
         SCOPED_TRACE(r.value);
         TTechHorizMeter g;
         likeABaseStationGauge(g, 231);
@@ -265,7 +278,8 @@ TEST(TechHorizMeter, ForecastLineMovesTheBarDown)
     EXPECT_EQ(d.barFrame, span(8, 74, 152, 94));
     ASSERT_TRUE(d.valueBar.has_value());
     EXPECT_EQ(d.valueBar->rect, span(9, 78, 9 + 56, 89));
-    EXPECT_EQ(textsOf(d), QStringList({" [kW]", "Prognoza na: ???", "Dop. moc: ???", "???", "0,000", "100,000", "40,000"}));
+    EXPECT_EQ(textsOf(d), QStringList({" [kW]", "Prognoza na: ???", "Dop. moc: ???", "???", "0,000",
+                                       "100,000", "40,000"}));
     EXPECT_EQ(findText(d, QStringLiteral("40,000"))->at.y(), 98);
     const GaugeDrawing::Text *power = findText(d, QStringLiteral("Dop. moc: ???"));
     EXPECT_EQ(power->at.x() + widthOf(g, *power), 160 - 9);
@@ -278,7 +292,8 @@ TEST(TechHorizMeter, ForecastLineMovesTheBarDown)
     g.setPrognozeDisplay(true);
     d = g.drawing();
     EXPECT_EQ(d.valueBar->rect, span(9, 78, 9 + 107, 89));
-    EXPECT_EQ(textsOf(d), QStringList({" [kW]", "Prognoza na: 12:15", "Dop. moc: 90,0 kW", "75,5 kW", "0,000", "100,000", "40,000"}));
+    EXPECT_EQ(textsOf(d), QStringList({" [kW]", "Prognoza na: 12:15", "Dop. moc: 90,0 kW", "75,5 kW", "0,000",
+                                       "100,000", "40,000"}));
 
     g.setPrognoze(false);
     EXPECT_EQ(g.height(), 75);
@@ -308,11 +323,11 @@ TEST(TechHorizMeter, RenderedLook)
     g.setFrameColor(QColor(0, 0, 255));
     const QImage image = g.grab().toImage();
     ASSERT_EQ(image.size(), QSize(231, 75));
-    EXPECT_EQ(image.pixelColor(50, 35), QColor(0, 128, 0));       // the value bar
-    EXPECT_EQ(image.pixelColor(180, 35), QColor(Qt::white));      // the bar beyond the value
-    EXPECT_EQ(image.pixelColor(8, 35), QColor(Qt::black));        // the bar's frame
-    EXPECT_EQ(image.pixelColor(115, 30), QColor(Qt::black));      // the value bar's edge
-    EXPECT_EQ(image.pixelColor(1, 40), QColor(0, 0, 255));        // the frame round the control
+    EXPECT_EQ(image.pixelColor(50, 35), QColor(0, 128, 0));  // the value bar
+    EXPECT_EQ(image.pixelColor(180, 35), QColor(Qt::white)); // the bar beyond the value
+    EXPECT_EQ(image.pixelColor(8, 35), QColor(Qt::black));   // the bar's frame
+    EXPECT_EQ(image.pixelColor(115, 30), QColor(Qt::black)); // the value bar's edge
+    EXPECT_EQ(image.pixelColor(1, 40), QColor(0, 0, 255));   // the frame round the control
     EXPECT_EQ(image.pixelColor(g.width() - 2, 40), QColor(0, 0, 255));
 
     // A zone in its colour.

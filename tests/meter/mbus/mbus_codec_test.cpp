@@ -252,7 +252,8 @@ TEST(MBusRecords, UnknownAndTruncated)
         EXPECT_EQ(d.result.next, 0) << record;
     }
     // Chains and values that run past the end; nothing is read beyond the bytes given.
-    for (const char *record : {"0F", "84", "84 C0", "04 FF", "04 04 393000", "0D FF 29 05 3132", "0D FF 38"}) {
+    for (const char *record :
+         {"0F", "84", "84 C0", "04 FF", "04 04 393000", "0D FF 29 05 3132", "0D FF 38"}) {
         const QByteArray bytes = hex(record);
         DecoderState s{0, {}};
         const RecordResult r = DecodeMBusRecord(QByteArrayView(bytes.constData(), bytes.size()), 0, s);
@@ -327,7 +328,8 @@ TEST(MBusTelegram, AbandonedTelegramKeepsNothing)
     EXPECT_EQ(r.state.temp, "before");
 
     // Shorter than the header, a chain or a text running past the end.
-    for (const QByteArray &bad : {telegram({}).left(10), telegram(hex("84 C0 80")), telegram(hex("0D FF 38 09 3132"))}) {
+    for (const QByteArray &bad :
+         {telegram({}).left(10), telegram(hex("84 C0 80")), telegram(hex("0D FF 38 09 3132"))}) {
         const TelegramResult b = decodeTelegram(bad, {0, {}});
         EXPECT_FALSE(b.decoded);
         EXPECT_EQ(b.failure, RecordResult::Truncated);
@@ -344,7 +346,8 @@ TEST(MBusTelegram, WorkedGroups)
     } cases[] = {
         {0, "14 ED FF 01 1E0C851A 12 AC FF 01 7B00", "0.6.1(12:30 05-10-12;001.23)\r\n"},
         {0, "44 6D 1E0C851A C4 10 04 39300000", "0.8.1.01(12:30 05-10-12;000123.45)\r\n"},
-        {0, "02 AB FF 01 7B00 02 AB FF 02 C801 02 AB FF 03 1503 02 AB FF 00 5805", "107( 0123; 0456; 0789; 1368)\r\n"},
+        {0, "02 AB FF 01 7B00 02 AB FF 02 C801 02 AB FF 03 1503 02 AB FF 00 5805",
+         "107( 0123; 0456; 0789; 1368)\r\n"},
         {1, "02 AB FF 01 7B00", "107( 00.123)\r\n"},
         {0, "01 FF 32 1F 02 FD C7 FF 01 D859 02 FD C7 FF 02 E259 02 FD C7 FF 03 EC59",
          "97.5.6(230.00;230.10;230.20;1;1;1;x)\r\n"},
@@ -417,8 +420,8 @@ TEST(MBusFrames, Refusals)
     {
         const char *text;
         int address; // -1: refused
-    } cases[] = {{"0", 0}, {"5", 5}, {"250", 250}, {"251", -1}, {"253", -1}, {"255", -1}, {"", -1},
-                 {"5a", -1}, {" 5", -1}, {"-1", -1}, {"0005", -1}, {"1000", -1}};
+    } cases[] = {{"0", 0}, {"5", 5},   {"250", 250}, {"251", -1}, {"253", -1},  {"255", -1},
+                 {"", -1}, {"5a", -1}, {" 5", -1},   {"-1", -1},  {"0005", -1}, {"1000", -1}};
     for (const Case &c : cases) {
         const auto a = primaryAddress(c.text);
         EXPECT_EQ(a ? int(*a) : -1, c.address) << c.text;
@@ -459,9 +462,10 @@ TEST(MBusDecoder, TheCorpusTextIsPinned)
         int decoded = 0;
         for (const QByteArray &t : corpus.telegrams) {
             const TelegramResult r = decodeTelegram(t, carried);
-            h.addData(QByteArray::number(r.decoded) + QByteArray::number(r.last) + QByteArray::number(int(r.failure)) +
-                      ":" + QByteArray::number(r.stoppedAt) + ":" + r.failedKey.toHex() + "|" + r.text + "|" +
-                      r.meterNo.value_or("-") + "|" + r.state.temp + "\n");
+            h.addData(QByteArray::number(r.decoded) + QByteArray::number(r.last) +
+                      QByteArray::number(int(r.failure)) + ":" + QByteArray::number(r.stoppedAt) + ":" +
+                      r.failedKey.toHex() + "|" + r.text + "|" + r.meterNo.value_or("-") + "|" +
+                      r.state.temp + "\n");
             textBytes += r.text.size();
             decoded += r.decoded;
             if (r.decoded)

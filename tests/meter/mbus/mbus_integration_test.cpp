@@ -21,8 +21,8 @@ const QByteArray Header = "/MRV3xRU-12345678-VP03.05*\r\n";
 TEST(MBusOverRealLinks, ReadoutFromMBusSimOverLoopbackTcp)
 {
     QProcess sim;
-    sim.start(QStringLiteral(MBUS_SIM_PATH), {"--listen", "127.0.0.1:0", "--baud", "9600", "--primary", "7",
-                                              "--bad-checksum", "4"});
+    sim.start(QStringLiteral(MBUS_SIM_PATH),
+              {"--listen", "127.0.0.1:0", "--baud", "9600", "--primary", "7", "--bad-checksum", "4"});
     ASSERT_TRUE(sim.waitForStarted(kEventLimitMs) && sim.waitForReadyRead(kEventLimitMs));
     const QRegularExpressionMatch m =
         QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(sim.readLine()));

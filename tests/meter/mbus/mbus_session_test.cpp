@@ -23,7 +23,9 @@ protected:
         c.setSerialPort(&port);
         record(c, events);
         c.OnOnlineReaded = [this](TCustomLZQJ *, TOnlineRec) { ++onlineRecords; };
-        c.OnOnMeterReading = [this](TCustomLZQJ *, int counter, int limit) { progress << qMakePair(counter, limit); };
+        c.OnOnMeterReading = [this](TCustomLZQJ *, int counter, int limit) {
+            progress << qMakePair(counter, limit);
+        };
         c.setWithMBus(true);
         c.setDefaultSpeeds(false);
         c.setComSpeed(2400);
@@ -209,19 +211,33 @@ TEST_F(MBusSession, FaultsAreAskedAgain)
         QList<QByteArray> requests;
         const char *debugLine;
     } cases[] = {
-        {"bad checksum", [](auto &f) { f.badChecksumReply = 4; }, {"7B", "5B", "5B", "7B"},
+        {"bad checksum",
+         [](auto &f) { f.badChecksumReply = 4; },
+         {"7B", "5B", "5B", "7B"},
          "Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"},
-        {"silence", [](auto &f) { f.dropReply = 3; }, {"7B", "7B", "5B", "7B"},
+        {"silence",
+         [](auto &f) { f.dropReply = 3; },
+         {"7B", "7B", "5B", "7B"},
          "Status: MBus: Prośba o ponowienie telegramu [ms_WaitForMBusTelegram]"},
-        {"collision", [](auto &f) { f.garbageReply = 5; }, {"7B", "5B", "7B", "7B"},
+        {"collision",
+         [](auto &f) { f.garbageReply = 5; },
+         {"7B", "5B", "7B", "7B"},
          "Status: MBus: Prośba o ponowienie telegramu [ms_WaitForMBusTelegram]"},
-        {"unknown record", [](auto &f) { f.unknownRecordTelegram = 2; }, {"7B", "5B", "5B", "7B"},
+        {"unknown record",
+         [](auto &f) { f.unknownRecordTelegram = 2; },
+         {"7B", "5B", "5B", "7B"},
          "MBus: Timeout decode"},
-        {"text past the end", [](auto &f) { f.overrunTelegram = 3; }, {"7B", "5B", "7B", "7B"},
+        {"text past the end",
+         [](auto &f) { f.overrunTelegram = 3; },
+         {"7B", "5B", "7B", "7B"},
          "MBus: Timeout decode"},
-        {"no acknowledgement of the link reset", [](auto &f) { f.dropReply = 1; }, {"7B", "5B", "7B"},
+        {"no acknowledgement of the link reset",
+         [](auto &f) { f.dropReply = 1; },
+         {"7B", "5B", "7B"},
          "Status: Inicjalizacja MBus: Ponowienie SND_NKE [ms_WaitForInitMBusAccept1]"},
-        {"no acknowledgement of the reset", [](auto &f) { f.dropReply = 2; }, {"7B", "5B", "7B"},
+        {"no acknowledgement of the reset",
+         [](auto &f) { f.dropReply = 2; },
+         {"7B", "5B", "7B"},
          "Status: MBus: Ponawianie wyboru tabeli [ms_WaitForAcceptMBusWorkMode]"},
     };
     for (const Case &k : cases) {
@@ -252,19 +268,43 @@ TEST_F(MBusSession, LateRepeatedAndStaleTelegramsAreTakenOnce)
         const char *debugLine; // nullptr: none expected
     } cases[] = {
         // Whole within the pause: taken instead of asking again.
-        {"late into the pause", 9600, [](auto &f) { f.delayReply = 3; f.delayMs = 255; }, {"7B", "5B", "7B"},
+        {"late into the pause",
+         9600,
+         [](auto &f) {
+             f.delayReply = 3;
+             f.delayMs = 255;
+         },
+         {"7B", "5B", "7B"},
          nullptr},
         // Beginning in the pause and ending after it: waited for, not cut off by a new request.
-        {"late into the pause, still arriving", 2400, [](auto &f) { f.delayReply = 3; f.delayMs = 520; },
-         {"7B", "5B", "7B"}, nullptr},
+        {"late into the pause, still arriving",
+         2400,
+         [](auto &f) {
+             f.delayReply = 3;
+             f.delayMs = 520;
+         },
+         {"7B", "5B", "7B"},
+         nullptr},
         // Arriving after the repeated request: the repeat's answer and the late one are one telegram.
-        {"late past the repeated request", 2400, [](auto &f) { f.delayReply = 3; f.delayMs = 900; },
-         {"7B", "7B", "5B", "7B"}, dropped},
+        {"late past the repeated request",
+         2400,
+         [](auto &f) {
+             f.delayReply = 3;
+             f.delayMs = 900;
+         },
+         {"7B", "7B", "5B", "7B"},
+         dropped},
         {"sent twice", 2400, [](auto &f) { f.duplicateReply = 3; }, {"7B", "5B", "7B"}, nullptr},
         {"sent twice, fast line", 9600, [](auto &f) { f.duplicateReply = 3; }, {"7B", "5B", "7B"}, nullptr},
-        {"stale copy after the next request", 2400, [](auto &f) { f.staleCopyTelegram = 1; },
-         {"7B", "5B", "7B"}, dropped},
-        {"stale copy, fast line", 9600, [](auto &f) { f.staleCopyTelegram = 2; }, {"7B", "5B", "7B"},
+        {"stale copy after the next request",
+         2400,
+         [](auto &f) { f.staleCopyTelegram = 1; },
+         {"7B", "5B", "7B"},
+         dropped},
+        {"stale copy, fast line",
+         9600,
+         [](auto &f) { f.staleCopyTelegram = 2; },
+         {"7B", "5B", "7B"},
          "MBus: telegram powtórzony (numer dostępu 2) pominięty"},
     };
     for (const Case &k : cases) {
@@ -615,12 +655,14 @@ TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
     } cases[] = {
         {"lone", {hex("E5")}, true},
         {"in a frame", {frame}, false},
-        {"in a frame, byte by byte", [&] {
+        {"in a frame, byte by byte",
+         [&] {
              QList<QByteArray> bytes;
              for (char b : frame)
                  bytes << QByteArray(1, b);
              return bytes;
-         }(), false},
+         }(),
+         false},
         {"in the first piece of a frame", {frame.left(16), frame.mid(16)}, false},
         {"after a frame", {frame + hex("E5")}, true},
         {"after a frame, alone", {frame, hex("E5")}, true},
@@ -646,7 +688,8 @@ TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
     ParserHooks hooks;
     hooks.lastAt = 2;
     auto frameWith = [](quint8 access) {
-        return longFrame(hex("08 01 72 78 56 34 12 56 36 04 02") + char(access) + hex("00 00 00 68 00 04 05"));
+        return longFrame(hex("08 01 72 78 56 34 12 56 36 04 02") + char(access) +
+                         hex("00 00 00 68 00 04 05"));
     };
     LzqjFields f;
     f.FWithMBus = true;

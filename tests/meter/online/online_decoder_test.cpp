@@ -41,7 +41,9 @@ TEST(OnlineDecoder, OnlyLinesEndingInCrLfAreDecoded)
 TEST(OnlineDecoder, ControlCharactersStayInTheLines)
 {
     // STX before the first line, "!" and ETX with the block check after the last.
-    const QByteArray text = "\x02" "0.8.0(5)\r\n0.8.1(6)\r\n!\r\n\x03" "\x7f";
+    const QByteArray text = "\x02"
+                            "0.8.0(5)\r\n0.8.1(6)\r\n!\r\n\x03"
+                            "\x7f";
     const auto r = decode("TVR", 120, text);
     EXPECT_FALSE(r.abandoned);
     EXPECT_DOUBLE_EQ(r.record.StatePP[0], 5);
@@ -64,7 +66,8 @@ TEST(OnlineDecoder, TheKiloDivisorComesFromTheRawText)
     {
         const char *line;
         double p;
-    } cases[] = {{"107(1234)", 1.234}, {"107(1.234)", 1.234}, {"107(1234.0)", 1234}, {"107(1,234)", 0.001234}};
+    } cases[] = {
+        {"107(1234)", 1.234}, {"107(1.234)", 1.234}, {"107(1234.0)", 1234}, {"107(1,234)", 0.001234}};
     for (const auto &c : cases)
         EXPECT_NEAR(decode("TVR", 120, readout(c.line)).record.P[0], c.p, 1e-12) << c.line;
 }
@@ -77,10 +80,11 @@ TEST(OnlineDecoder, ContainsAlsoMatchesALongerCode)
 
 TEST(OnlineDecoder, AFailureResetsEverythingDecodedBeforeIt)
 {
-    const auto r = decode("VONIR", 100,
-                          readout("29.(05-11-09)\n28.(10:11:12)\n107(1:1;2;3;4)\n109(1:1;2;3;4)\n108(1:1;2;3;4)\n"
-                                  "0.4.(15:1;2;3;4)\n97.5.6(230;231;232;)\n97.4.4(1;2;3)\n110.0(06)\n0.8.0(1)\n"
-                                  "3.8.4(2)\n0.8.1(oops)\n0.8.2(3)"));
+    const auto r =
+        decode("VONIR", 100,
+               readout("29.(05-11-09)\n28.(10:11:12)\n107(1:1;2;3;4)\n109(1:1;2;3;4)\n108(1:1;2;3;4)\n"
+                       "0.4.(15:1;2;3;4)\n97.5.6(230;231;232;)\n97.4.4(1;2;3)\n110.0(06)\n0.8.0(1)\n"
+                       "3.8.4(2)\n0.8.1(oops)\n0.8.2(3)"));
     EXPECT_TRUE(r.abandoned);
     EXPECT_TRUE(allPresets(r.record));
     EXPECT_TRUE(r.record.Meter_Num.isEmpty());
@@ -91,8 +95,9 @@ TEST(OnlineDecoder, AFailureResetsEverythingDecodedBeforeIt)
 
 TEST(OnlineDecoder, TruncatedRegisterTextsNeverReadPastTheLine)
 {
-    for (const char *line : {"29.(", "28.(1", "0.9.2(", "107(", "0.4.(", "0.4.(1", "97.5.", "97.5.6", "110.0(", "110.0(0",
-                             "111.1(", "133.0.0(", "C.51.1(", "1.7.0(", "1.4.0(", "1.4.0(1*", "5.8.0(", "5.8.0(1*"}) {
+    for (const char *line :
+         {"29.(", "28.(1", "0.9.2(", "107(", "0.4.(", "0.4.(1", "97.5.", "97.5.6", "110.0(", "110.0(0",
+          "111.1(", "133.0.0(", "C.51.1(", "1.7.0(", "1.4.0(", "1.4.0(1*", "5.8.0(", "5.8.0(1*"}) {
         for (const char *typek : {"TVR", "PELQ", "KMO", "GWD", "VONIR", "xRU", "xWOF", "xGUN", "ZETUG"}) {
             for (int fw : {100, 120, 200, 300, 400, 500}) {
                 const QByteArray text = QByteArray(line) + "\r\n";
@@ -114,8 +119,8 @@ TEST(OnlineDecoder, AQuadrantSumNeedsANumberAndKeepsTheMetersValue)
 
 TEST(OnlineDecoder, DatesAndTimesThatDoNotExistReset)
 {
-    for (const char *line : {"29.(31-02-20)", "29.(00-01-20)", "29.(01-13-20)", "28.(24:00:00)", "28.(10:60:00)",
-                             "28.(10:00:60)", "28.(-1:00:00)"})
+    for (const char *line : {"29.(31-02-20)", "29.(00-01-20)", "29.(01-13-20)", "28.(24:00:00)",
+                             "28.(10:60:00)", "28.(10:00:60)", "28.(-1:00:00)"})
         EXPECT_TRUE(decode("TVR", 120, readout(line)).abandoned) << line;
     EXPECT_DOUBLE_EQ(decode("TVR", 120, readout("29.(29-02-00)")).record.DT, dt(2000, 2, 29));
 }

@@ -60,7 +60,9 @@ TEST_F(Component, ADecodedReadoutIsHandedOverOnceAfterTheStateIsCleared)
     EXPECT_EQ(c.GetMRVSoft(), 120);
     c.IsOnlineReaded = true;
     c.OnlineBuffer = "collected";
-    c.DecodeOnline("\x02" "107(12;1500)\r\n0.8.0(42.5)\r\n!\r\n\x03" "A");
+    c.DecodeOnline("\x02"
+                   "107(12;1500)\r\n0.8.0(42.5)\r\n!\r\n\x03"
+                   "A");
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(readingDuringEvent, QList<bool>{false});
     EXPECT_EQ(records[0].Meter_Num, "12345678");
@@ -134,8 +136,8 @@ TEST_F(Component, AModelWithoutCommandsIsAnsweredAtOnce)
     EXPECT_FALSE(c.IsOnlineReaded);
     EXPECT_TRUE(lines.contains("Status: Brak poleceń odczytu online dla ZMG [ReadOnline]"));
     records.clear();
-    c.typek = "GWD";  // firmware 120 is covered ...
-    c.Header = "/MRV5GWD-1-VP04.00\r\n";  // ... 400 is not
+    c.typek = "GWD";                     // firmware 120 is covered ...
+    c.Header = "/MRV5GWD-1-VP04.00\r\n"; // ... 400 is not
     c.ReadOnline(0x3F, 0x1);
     EXPECT_EQ(records.size(), 1);
 }

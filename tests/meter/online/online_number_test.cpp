@@ -25,15 +25,33 @@ struct DecimalCase
 TEST(OnlineNumbers, DecimalTextsFollowTheGrammarWithTheGivenSeparator)
 {
     const DecimalCase cases[] = {
-        {"12.5", '.', true, 12.5},      {"12,5", '.', false, 0},      {"12,5", ',', true, 12.5},
-        {"12.5", ',', false, 0},        {"  -3.25 ", '.', true, -3.25}, {"+7", '.', true, 7},
-        {"1e3", '.', true, 1000},       {"2.5E-1", '.', true, 0.25},  {"1e", '.', false, 0},
-        {"12.5.1", '.', false, 0},      {"1,234.5", '.', false, 0},   {"1,234.5", ',', false, 0},
-        {"", '.', false, 0},            {" ", '.', false, 0},         {".", '.', false, 0},
-        {"-", '.', false, 0},           {".5", '.', true, 0.5},       {"5.", '.', true, 5},
-        {"nan", '.', false, 0},         {"inf", '.', false, 0},       {"0x1p3", '.', false, 0},
-        {"\t1", '.', false, 0},         {"1\t", '.', false, 0},       {"1e999", '.', false, 0},
-        {"0012345.678", '.', true, 12345.678}, {"12*kWh", '.', false, 0}, {"1 2", '.', false, 0},
+        {"12.5", '.', true, 12.5},
+        {"12,5", '.', false, 0},
+        {"12,5", ',', true, 12.5},
+        {"12.5", ',', false, 0},
+        {"  -3.25 ", '.', true, -3.25},
+        {"+7", '.', true, 7},
+        {"1e3", '.', true, 1000},
+        {"2.5E-1", '.', true, 0.25},
+        {"1e", '.', false, 0},
+        {"12.5.1", '.', false, 0},
+        {"1,234.5", '.', false, 0},
+        {"1,234.5", ',', false, 0},
+        {"", '.', false, 0},
+        {" ", '.', false, 0},
+        {".", '.', false, 0},
+        {"-", '.', false, 0},
+        {".5", '.', true, 0.5},
+        {"5.", '.', true, 5},
+        {"nan", '.', false, 0},
+        {"inf", '.', false, 0},
+        {"0x1p3", '.', false, 0},
+        {"\t1", '.', false, 0},
+        {"1\t", '.', false, 0},
+        {"1e999", '.', false, 0},
+        {"0012345.678", '.', true, 12345.678},
+        {"12*kWh", '.', false, 0},
+        {"1 2", '.', false, 0},
     };
     for (const auto &c : cases) {
         const auto v = parseDecimal(c.text, c.separator);
@@ -51,12 +69,25 @@ TEST(OnlineNumbers, IntegerTextsAreDecimalOrHexadecimalBehindAPrefix)
         bool ok;
         int value;
     } cases[] = {
-        {"12", true, 12},     {" 12", true, 12},    {"12 ", false, 0},        {"-7", true, -7},
-        {"+7", true, 7},      {"$1A", true, 26},    {"$C000", true, 0xC000},  {"x1f", true, 31},
-        {"0X10", true, 16},   {"$", false, 0},      {"", false, 0},           {"5)", false, 0},
-        {"1.5", false, 0},    {"2147483647", true, 2147483647},               {"2147483648", false, 0},
-        {"-2147483648", true, -2147483647 - 1},     {"99999999999999999999", false, 0},
-        {"$ 7", false, 0},    {"1A", false, 0},
+        {"12", true, 12},
+        {" 12", true, 12},
+        {"12 ", false, 0},
+        {"-7", true, -7},
+        {"+7", true, 7},
+        {"$1A", true, 26},
+        {"$C000", true, 0xC000},
+        {"x1f", true, 31},
+        {"0X10", true, 16},
+        {"$", false, 0},
+        {"", false, 0},
+        {"5)", false, 0},
+        {"1.5", false, 0},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483648", true, -2147483647 - 1},
+        {"99999999999999999999", false, 0},
+        {"$ 7", false, 0},
+        {"1A", false, 0},
     };
     for (const auto &c : cases) {
         const auto v = parseInteger(c.text);
@@ -85,10 +116,11 @@ TEST(OnlineNumbers, TheUnitFactorLooksAtTheFirstCharacterOnly)
         const char *unit;
         double factor;
     } cases[] = {
-        {1, "", 1},      {3, "", 1},     {1, "W", 1e-3},   {2, "Wh", 1e-3},  {3, "A", 1},     {4, "V", 1},
-        {2, "kWh", 1},   {4, "kV", 1e3}, {1, "KW", 1e-3},  {3, "mA", 1},     {2, " kWh", 1e-3}, {1, "MW", 1e3},
-        {2, "GWh", 1e6}, {4, "MV", 1e6}, {3, "GA", 1e9},   {2, "kvarh", 1},  {4, "kvarh", 1e3}, {4, "varh", 1},
-        {2, "Mvarh", 1e3}, {0, "k", 1},  {5, "M", 1},
+        {1, "", 1},        {3, "", 1},        {1, "W", 1e-3},  {2, "Wh", 1e-3},   {3, "A", 1},
+        {4, "V", 1},       {2, "kWh", 1},     {4, "kV", 1e3},  {1, "KW", 1e-3},   {3, "mA", 1},
+        {2, " kWh", 1e-3}, {1, "MW", 1e3},    {2, "GWh", 1e6}, {4, "MV", 1e6},    {3, "GA", 1e9},
+        {2, "kvarh", 1},   {4, "kvarh", 1e3}, {4, "varh", 1},  {2, "Mvarh", 1e3}, {0, "k", 1},
+        {5, "M", 1},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(GetUnitMultiplier(c.kind, c.unit), c.factor) << c.kind << " " << c.unit;

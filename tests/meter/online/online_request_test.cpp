@@ -25,7 +25,8 @@ TEST(OnlineRequest, TvrAsksForDateTimeAndPowerInEveryVariant)
     for (int v : {119, 120, 499})
         EXPECT_EQ(req("TVR", v, 1u << 18, 0), L{}) << v;
     EXPECT_EQ(req("TVR", 500, 1u << 18, 0), L{"R1U()"});
-    EXPECT_EQ(req("TVR", 119, 1u << 28, 0x1F), (L{"R1C1()", "R1E0()", "R1E1()", "R1E2()", "R1E3()", "R1E4()"}));
+    EXPECT_EQ(req("TVR", 119, 1u << 28, 0x1F),
+              (L{"R1C1()", "R1E0()", "R1E1()", "R1E2()", "R1E3()", "R1E4()"}));
     EXPECT_EQ(req("TVR", 120, 1u << 27, 0x2), (L{"R1C0()", "R1E1()"}));
 }
 
@@ -43,11 +44,47 @@ TEST(OnlineRequest, KmoAndGwdVariants)
 TEST(OnlineRequest, RegisterListsComeInPiecesOfSixteenIdentifiers)
 {
     EXPECT_EQ(req("PELQ", 0, 0x3, 0x1, 2), L{"R3REGS(0260)"});
-    const QByteArray all = "02" "70" "74" "75" "7E" "7F" "EB" "EC" "60" "10" "11" "12" "13" "61" "14" "15"
-                           "16" "17" "62" "18" "19" "1A" "1B" "63" "1C" "1D" "1E" "1F" "64" "20" "21" "22"
-                           "23" "65" "24" "25" "26" "27";
+    const QByteArray all = "02"
+                           "70"
+                           "74"
+                           "75"
+                           "7E"
+                           "7F"
+                           "EB"
+                           "EC"
+                           "60"
+                           "10"
+                           "11"
+                           "12"
+                           "13"
+                           "61"
+                           "14"
+                           "15"
+                           "16"
+                           "17"
+                           "62"
+                           "18"
+                           "19"
+                           "1A"
+                           "1B"
+                           "63"
+                           "1C"
+                           "1D"
+                           "1E"
+                           "1F"
+                           "64"
+                           "20"
+                           "21"
+                           "22"
+                           "23"
+                           "65"
+                           "24"
+                           "25"
+                           "26"
+                           "27";
     ASSERT_EQ(all.size(), 76);
-    const L three{"R3REGS(" + all.mid(0, 32) + ")", "R3REGS(" + all.mid(32, 32) + ")", "R3REGS(" + all.mid(64) + ")"};
+    const L three{"R3REGS(" + all.mid(0, 32) + ")", "R3REGS(" + all.mid(32, 32) + ")",
+                  "R3REGS(" + all.mid(64) + ")"};
     EXPECT_EQ(req("PELQ", 0, 0x1FFFFFFF, 0xFFFFF, 3), three);
     EXPECT_EQ(req("PELQ", 0, 0x1FFFFFFF, 0xFFFFF, 4), three);
     EXPECT_EQ(req("BOWH", 0, 0x1FFFFFFF, 0xFFFFF, 3), three);
@@ -88,7 +125,8 @@ TEST(OnlineRequest, MultiValueFlagWords)
     EXPECT_EQ(req("QV1", 0, 1u << 27 | 1u << 28, 1u << 10 | 1u << 19),
               (L{"R3MOM(0000)", "R1C8E()", "R1C92()", "R1EQ10()", "R1EQ20()", "R1EQ34()", "R1EQ44()"}));
     EXPECT_EQ(req("YUT", 208, 1u << 25, 0), (L{"R3MOM(2000)"}));
-    EXPECT_EQ(req("YUT", 300, 1u << 25, 1u << 20), (L{"R3MOM(6000)", "R1EQ10()", "R1EQ20()", "R1EQ30()", "R1EQ40()"}));
+    EXPECT_EQ(req("YUT", 300, 1u << 25, 1u << 20),
+              (L{"R3MOM(6000)", "R1EQ10()", "R1EQ20()", "R1EQ30()", "R1EQ40()"}));
 }
 
 TEST(OnlineRequest, OtherMakersModels)
@@ -98,13 +136,17 @@ TEST(OnlineRequest, OtherMakersModels)
     EXPECT_EQ(req("LZQM", 0, 1u << 27 | 1u << 28, 0, 29), L{"R1_REG04()"});
     EXPECT_EQ(req("LZQM", 0, 1u << 13, 1u << 19, 30), (L{"R1_REG76()", "R1_REG2F()"}));
     EXPECT_EQ(req("LZQJ", 0, 1u << 28, 1u << 1), (L{"R1_lp()", "R1_REG40()"}));
-    EXPECT_EQ(req("LZM", 0, 1u << 2 | 1u << 27, 0xF), (L{"R1_REG12()", "R1_P()", "R1_REG04()", "R1_REG05()", "R1_REG06()"}));
-    EXPECT_EQ(req("YUT", 200, 1u << 3 | 1u << 19 | 1u << 23, 1u << 21).mid(0, 3), (L{"R1P(1)", "R1U(2)", "R1I(3)"}));
+    EXPECT_EQ(req("LZM", 0, 1u << 2 | 1u << 27, 0xF),
+              (L{"R1_REG12()", "R1_P()", "R1_REG04()", "R1_REG05()", "R1_REG06()"}));
+    EXPECT_EQ(req("YUT", 200, 1u << 3 | 1u << 19 | 1u << 23, 1u << 21).mid(0, 3),
+              (L{"R1P(1)", "R1U(2)", "R1I(3)"}));
     EXPECT_EQ(req("YUT", 200, 0, 1u << 21).size(), 16);
     EXPECT_EQ(req("YUT", 99, 0x3F, 0x3), L{});
-    EXPECT_EQ(req("ELSTER", 0, 1u << 2 | 1u << 18, 1u << 19), (L{"R51.7.0()", "R52.7.0()", "R532.7.0()", "R54.8.4()"}));
+    EXPECT_EQ(req("ELSTER", 0, 1u << 2 | 1u << 18, 1u << 19),
+              (L{"R51.7.0()", "R52.7.0()", "R532.7.0()", "R54.8.4()"}));
     EXPECT_EQ(req("LZQJ-XC", 0, 1u << 2 | 1u << 17, 0), (L{"R54.4.0()", "R51.7.0()"}));
-    EXPECT_EQ(req("EC9", 0, 1u << 2 | 1u << 23 | 0x3, 1u << 5), (L{"R50.9.2()", "R50.9.1()", "R51.25()", "R571.25()", "R52.8.0()"}));
+    EXPECT_EQ(req("EC9", 0, 1u << 2 | 1u << 23 | 0x3, 1u << 5),
+              (L{"R50.9.2()", "R50.9.1()", "R51.25()", "R571.25()", "R52.8.0()"}));
     for (const char *t : {"ZMD", "ZFD", "ZMG", "ZFG", "tvr", ""})
         EXPECT_EQ(req(t, 300, 0x1FFFFFFF, 0x3FFFFF), L{}) << t;
 }

@@ -35,16 +35,27 @@ void expectSameDecoding(const TOnlineSection &s, int firmware, const QByteArray 
     expectSameRecord(indexed.record, everyRow.record);
 }
 
-int firmwareOf(const TOnlineVariant &v) { return v.SoftFrom == INT_MIN ? std::min(0, v.SoftTo) : v.SoftFrom; }
+int firmwareOf(const TOnlineVariant &v)
+{
+    return v.SoftFrom == INT_MIN ? std::min(0, v.SoftTo) : v.SoftFrom;
+}
 
 // Lines made of every code of a variant: the value forms its rows read, the code inside a
 // longer code, behind an OBIS prefix or a ":", twice on a line, and alone.
 QList<QByteArray> linesOfCodes(std::span<const TOnlineRegisterRec> rows)
 {
     static const char *const forms[][2] = {
-        {"", "1.5*kW)"},   {"", "12:1.0;2.0;3.0;4.0)"}, {"", "15)(2.5*kW)"}, {"", "2.5*kW)(15)"},
-        {"", "05-11-09)"}, {"", "10:11:12)"},           {"1", "7)"},         {"1-1:", "0.5*kW)"},
-        {":", "1*kW)"},    {"\x02", "1500)"},           {"", ""},
+        {"", "1.5*kW)"},
+        {"", "12:1.0;2.0;3.0;4.0)"},
+        {"", "15)(2.5*kW)"},
+        {"", "2.5*kW)(15)"},
+        {"", "05-11-09)"},
+        {"", "10:11:12)"},
+        {"1", "7)"},
+        {"1-1:", "0.5*kW)"},
+        {":", "1*kW)"},
+        {"\x02", "1500)"},
+        {"", ""},
     };
     QList<QByteArray> out;
     for (const TOnlineRegisterRec &row : rows) {
@@ -63,7 +74,10 @@ TEST(OnlineRowIndex, GivesTheResultsOfTryingEveryRow)
             const int firmware = firmwareOf(v);
             QByteArray all;
             for (const QByteArray &line : linesOfCodes(v.Rows)) {
-                expectSameDecoding(s, firmware, line + "\r\n" + line + ")\x03" "B");
+                expectSameDecoding(s, firmware,
+                                   line + "\r\n" + line +
+                                       ")\x03"
+                                       "B");
                 all += line + "\r\n";
             }
             expectSameDecoding(s, firmware, all);
@@ -100,13 +114,14 @@ TEST(OnlineRowIndex, GivesTheResultsOfTryingEveryRowOnDamagedReadouts)
 TEST(OnlineRowIndex, FindsEveryRowThatCanMatch)
 {
     static constexpr std::array<TOnlineRegisterRec, 4> rows{
-        single("0.8.0(", ')', T(TOnlineField::StatePP, 0)), single("1.8.0(", ')', T(TOnlineField::StatePM, 0)),
+        single("0.8.0(", ')', T(TOnlineField::StatePP, 0)),
+        single("1.8.0(", ')', T(TOnlineField::StatePM, 0)),
         list("97.5.", ";;;", TOnlineStart::FromCodeStart, {}), single("\x02(", ')', T(TOnlineField::P, 0))};
     const TOnlineRowIndex index(rows);
     ASSERT_TRUE(index.indexed());
     const std::pair<std::string_view, quint64> cases[] = {
-        {"0.8.0(5)", 0b0101},           {"10.8.0(5)", 0b0101}, {"1.8.0(5)(0.8.0(6)", 0b0111},
-        {"\x02(5)", 0b1100},           {"97.5.6(1;2;3)", 0b0100}, {"1.8.0(\x02(0.8.0(", 0b1111},
+        {"0.8.0(5)", 0b0101}, {"10.8.0(5)", 0b0101},     {"1.8.0(5)(0.8.0(6)", 0b0111},
+        {"\x02(5)", 0b1100},  {"97.5.6(1;2;3)", 0b0100}, {"1.8.0(\x02(0.8.0(", 0b1111},
     };
     for (const auto &[line, rowsThatCanMatch] : cases)
         EXPECT_EQ(index.candidates(line).bits[0] & rowsThatCanMatch, rowsThatCanMatch) << line;

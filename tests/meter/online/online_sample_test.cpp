@@ -30,7 +30,8 @@ TEST(OnlineSample, TextIsFourLinesEndedByCrLf)
 {
     const QByteArray s = online::OnlineSampleReadout();
     EXPECT_EQ(s.size(), 70);
-    EXPECT_EQ(s, QByteArray("0.9.2(0200102)\r\n0.9.2(0200102)\r\n0.9.1(0145647)\r\n1.4.0(011)(0.038*kW)\r\n"));
+    EXPECT_EQ(s,
+              QByteArray("0.9.2(0200102)\r\n0.9.2(0200102)\r\n0.9.1(0145647)\r\n1.4.0(011)(0.038*kW)\r\n"));
 }
 
 TEST(OnlineSample, DecodesToTheExpectedRecord)

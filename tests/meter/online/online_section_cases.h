@@ -4,15 +4,15 @@
 // decoding is abandoned, and the fields that differ from the presets. Every field of the record
 // is compared (NaN equals NaN).
 
-#include "meter/online/online_record.h"
 #include "meter/online/online_decoder.h"
+#include "meter/online/online_record.h"
 #include "online_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,25 +28,74 @@ using onlinetest::tod;
 // Sets the field `name` ("P0", "U1", "StateQ23", "PPNMin", "DT", ...) of `r`.
 inline void setField(meter::TOnlineRec &r, std::string_view name, double v)
 {
-    if (name == "DT") { r.DT = v; return; }
-    if (name == "PPNMin") { r.PPNMin = static_cast<int>(v); return; }
-    if (name == "PMNMin") { r.PMNMin = static_cast<int>(v); return; }
-    if (name == "QPNMin") { r.QPNMin = static_cast<int>(v); return; }
-    if (name == "QMNMin") { r.QMNMin = static_cast<int>(v); return; }
-    if (name == "CzuM") { r.CzuM = static_cast<int>(v); return; }
-    if (name == "CzuP") { r.CzuP = static_cast<int>(v); return; }
-    if (name == "PPNVal") { r.PPNVal = v; return; }
-    if (name == "PMNVal") { r.PMNVal = v; return; }
-    if (name == "QPNVal") { r.QPNVal = v; return; }
-    if (name == "QMNVal") { r.QMNVal = v; return; }
+    if (name == "DT") {
+        r.DT = v;
+        return;
+    }
+    if (name == "PPNMin") {
+        r.PPNMin = static_cast<int>(v);
+        return;
+    }
+    if (name == "PMNMin") {
+        r.PMNMin = static_cast<int>(v);
+        return;
+    }
+    if (name == "QPNMin") {
+        r.QPNMin = static_cast<int>(v);
+        return;
+    }
+    if (name == "QMNMin") {
+        r.QMNMin = static_cast<int>(v);
+        return;
+    }
+    if (name == "CzuM") {
+        r.CzuM = static_cast<int>(v);
+        return;
+    }
+    if (name == "CzuP") {
+        r.CzuP = static_cast<int>(v);
+        return;
+    }
+    if (name == "PPNVal") {
+        r.PPNVal = v;
+        return;
+    }
+    if (name == "PMNVal") {
+        r.PMNVal = v;
+        return;
+    }
+    if (name == "QPNVal") {
+        r.QPNVal = v;
+        return;
+    }
+    if (name == "QMNVal") {
+        r.QMNVal = v;
+        return;
+    }
     const std::string_view base = name.substr(0, name.size() - 1);
     const int i = name.back() - '0';
-    struct Array { std::string_view name; double *values; int first; int size; };
+    struct Array
+    {
+        std::string_view name;
+        double *values;
+        int first;
+        int size;
+    };
     const Array arrays[] = {
-        {"P", r.P, 0, 4},       {"Q", r.Q, 0, 4},       {"S", r.S, 0, 4},       {"U", r.U, 1, 3},
-        {"I", r.I, 1, 3},       {"Thd", r.Thd, 1, 3},   {"ThdI", r.ThdI, 1, 3}, {"StatePP", r.StatePP, 0, 5},
-        {"StatePM", r.StatePM, 0, 5}, {"StateQP", r.StateQP, 0, 5}, {"StateQM", r.StateQM, 0, 5},
-        {"StateQ1", r.StateQ1, 0, 5}, {"StateQ2", r.StateQ2, 0, 5}, {"StateQ3", r.StateQ3, 0, 5},
+        {"P", r.P, 0, 4},
+        {"Q", r.Q, 0, 4},
+        {"S", r.S, 0, 4},
+        {"U", r.U, 1, 3},
+        {"I", r.I, 1, 3},
+        {"Thd", r.Thd, 1, 3},
+        {"ThdI", r.ThdI, 1, 3},
+        {"StatePP", r.StatePP, 0, 5},
+        {"StatePM", r.StatePM, 0, 5},
+        {"StateQP", r.StateQP, 0, 5},
+        {"StateQM", r.StateQM, 0, 5},
+        {"StateQ1", r.StateQ1, 0, 5},
+        {"StateQ2", r.StateQ2, 0, 5},
+        {"StateQ3", r.StateQ3, 0, 5},
         {"StateQ4", r.StateQ4, 0, 5},
     };
     for (const Array &a : arrays) {
@@ -87,7 +136,8 @@ inline void expectSameRecord(const meter::TOnlineRec &actual, const meter::TOnli
     EXPECT_EQ(actual.CzuP, expected.CzuP);
     auto same = [](const char *name, const double *a, const double *e, int n, int first) {
         for (int k = 0; k < n; ++k)
-            EXPECT_TRUE(sameValue(a[k], e[k])) << name << "[" << k + first << "] " << a[k] << " expected " << e[k];
+            EXPECT_TRUE(sameValue(a[k], e[k]))
+                << name << "[" << k + first << "] " << a[k] << " expected " << e[k];
     };
     same("P", actual.P, expected.P, 4, 0);
     same("Q", actual.Q, expected.Q, 4, 0);
@@ -110,7 +160,7 @@ inline void expectSameRecord(const meter::TOnlineRec &actual, const meter::TOnli
     same("StateQ4", actual.StateQ4, expected.StateQ4, 5, 0);
 }
 
-inline const QByteArray Number = "12345678";  // the meter number onlinetest::decode gives
+inline const QByteArray Number = "12345678"; // the meter number onlinetest::decode gives
 
 // The firmware value serves as both GetMRVSoft and GetMeterSoftByte.
 inline meter::online::OnlineDecodeResult decode(const char *typek, int firmware, const QByteArray &text)
@@ -122,9 +172,9 @@ struct Case
 {
     const char *typek;
     int firmware;
-    QByteArray text;  // lines as the meter sends them
+    QByteArray text; // lines as the meter sends them
     bool abandoned;
-    Fields fields;    // what differs from the presets
+    Fields fields; // what differs from the presets
 };
 
 constexpr bool Abandoned = true;
@@ -137,10 +187,19 @@ inline QByteArray lines(std::initializer_list<const char *> ls)
         s.append(l).append("\r\n");
     return s;
 }
-inline QByteArray L(const char *l) { return lines({l}); }
+inline QByteArray L(const char *l)
+{
+    return lines({l});
+}
 // Lines separated by "\n", each ended by CR LF.
-inline QByteArray text(std::string_view ls) { return onlinetest::readout(ls); }
-inline QByteArray pair(const char *importLine, const char *exportLine) { return lines({importLine, exportLine}); }
+inline QByteArray text(std::string_view ls)
+{
+    return onlinetest::readout(ls);
+}
+inline QByteArray pair(const char *importLine, const char *exportLine)
+{
+    return lines({importLine, exportLine});
+}
 // LZM answers end with ")" ETX and a block check character.
 inline QByteArray answers(std::initializer_list<const char *> ls)
 {

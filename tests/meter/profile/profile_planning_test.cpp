@@ -145,7 +145,7 @@ TEST(RecordRequests, SplitRecordNumber)
         int block, index;
     };
     const Case cases[] = {
-        {3359, 3359, true, 0, 3359}, {3359, 0, true, 0, 0},     {6719, 3359, true, 1, 3359},
+        {3359, 3359, true, 0, 3359}, {3359, 0, true, 0, 0},       {6719, 3359, true, 1, 3359},
         {6719, 3360, true, 0, 0},    {6719, 6719, true, 0, 3359}, {3359, 3360, false, 0, 0},
         {3359, -1, false, 0, 0},
     };
@@ -265,17 +265,18 @@ TEST(Bisection, EndsOnEveryKindOfRing)
         SearchResult expected;
     };
     const Case cases[] = {
-        {"range before the first record", [](auto &) {}, QDate(2020, 1, 1), QDate(2020, 1, 2), SearchResult::NoProfile},
-        {"range in the future", [](auto &) {}, QDate(2021, 3, 20), QDate(2021, 3, 21), SearchResult::NoProfile},
+        {"range before the first record", [](auto &) {}, QDate(2020, 1, 1), QDate(2020, 1, 2),
+         SearchResult::NoProfile},
+        {"range in the future", [](auto &) {}, QDate(2021, 3, 20), QDate(2021, 3, 21),
+         SearchResult::NoProfile},
         {"half-filled ring, range before its first record",
          [](auto &r) { std::fill(r.begin(), r.begin() + 2000, 0); }, QDate(2021, 2, 1), QDate(2021, 2, 1),
          SearchResult::NoProfile},
-        {"half-filled ring, range inside",
-         [](auto &r) { std::fill(r.begin(), r.begin() + 2000, 0); }, QDate(2021, 3, 8), QDate(2021, 3, 8),
-         SearchResult::Found},
+        {"half-filled ring, range inside", [](auto &r) { std::fill(r.begin(), r.begin() + 2000, 0); },
+         QDate(2021, 3, 8), QDate(2021, 3, 8), SearchResult::Found},
         {"a stopped clock: every record has one stamp",
-         [&](auto &r) { std::fill(r.begin(), r.end(), at(2021, 3, 1, 8)); }, QDate(2021, 3, 5), QDate(2021, 3, 5),
-         SearchResult::NoProfile},
+         [&](auto &r) { std::fill(r.begin(), r.end(), at(2021, 3, 1, 8)); }, QDate(2021, 3, 5),
+         QDate(2021, 3, 5), SearchResult::NoProfile},
         {"damaged records everywhere", [](auto &r) { std::fill(r.begin(), r.end(), -1); }, QDate(2021, 3, 5),
          QDate(2021, 3, 5), SearchResult::NoProfile},
         {"only the newest record is in range",

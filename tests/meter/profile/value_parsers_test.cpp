@@ -52,7 +52,10 @@ TEST(ValueParsers, CzuFlags1AndxRU4)
 TEST(ValueParsers, CzuFlagsBothBitsMeanOneMinute)
 {
     checkPeriods("DecodeCzuFlags", DecodeCzuFlags,
-                 {{"133.0.0(0C)", 1}, {"133.0.0(04)", 30}, {"133.0.0(08)", 60}, {"133.0.0(00)", 15},
+                 {{"133.0.0(0C)", 1},
+                  {"133.0.0(04)", 30},
+                  {"133.0.0(08)", 60},
+                  {"133.0.0(00)", 15},
                   {"133.0.0", std::nullopt}});
 }
 
@@ -83,7 +86,13 @@ TEST(ValueParsers, CzuMaskBits12And13)
 TEST(ValueParsers, CzuDigit)
 {
     checkPeriods("DecodeCzuDigit", [](const QByteArray &a) { return Opt8(DecodeCzuDigit(a)); },
-                 {{"(0)", 15}, {"(1)", 30}, {"(02)", 60}, {"(3)", 1}, {"(7)", 15}, {"(x)", 15}, {"()", 15},
+                 {{"(0)", 15},
+                  {"(1)", 30},
+                  {"(02)", 60},
+                  {"(3)", 1},
+                  {"(7)", 15},
+                  {"(x)", 15},
+                  {"()", 15},
                   {"none", 15}});
 }
 

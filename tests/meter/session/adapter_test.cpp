@@ -90,7 +90,8 @@ TEST_F(NdaOverModem, TheTableInPacketsSurvivesADamagedAndARepeatedPacket)
     ASSERT_TRUE(runToEnd());
     EXPECT_TRUE(events.errors.isEmpty()) << events.errors.first();
     ASSERT_EQ(events.readouts.size(), 1);
-    const QByteArray expected = "/MRV5KMO-22222222-VP01.62\r\n" + dataMessage(nda.meters[1].table) + "\r\nENDDAT\r\n";
+    const QByteArray expected =
+        "/MRV5KMO-22222222-VP01.62\r\n" + dataMessage(nda.meters[1].table) + "\r\nENDDAT\r\n";
     EXPECT_EQ(events.readouts.first(), expected + "\r\n");
     EXPECT_TRUE(events.crcs.first());
     EXPECT_EQ(count("Status: Repeat pakietu [ms_WaitForNDaPacket]"), 1);
@@ -368,7 +369,10 @@ protected:
             sender->Disconnect();
         };
     }
-    bool runToEnd() { return vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 600000); }
+    bool runToEnd()
+    {
+        return vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 600000);
+    }
 
     platform::VirtualTime vt;
     platform::FakePort socket{nullptr, platform::Port::Kind::Tcp};

@@ -7,8 +7,8 @@
 
 #include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 using namespace meter;
 using namespace metertest;

@@ -76,30 +76,49 @@ TEST(LinkParser, KeywordAnswersByState)
         {"modem OK", ms_InitModem, modem, "AT\r\r\nok\r\n", [](auto &f) { return f.GotOK; }},
         {"connect", ms_ConnectByModem, modem, "\r\nCONNECT 9600\r\n", [](auto &f) { return f.jestCONNECT; }},
         {"busy and no carrier", ms_ConnectByModem, modem, "\r\nBUSY\r\n\r\nNO CARRIER\r\n",
-         [](auto &f) { return f.IsBusy && f.IsNoCarrier && !f.breaking && f.MachineState == ms_ConnectByModem; }},
+         [](auto &f) {
+             return f.IsBusy && f.IsNoCarrier && !f.breaking && f.MachineState == ms_ConnectByModem;
+         }},
         {"no dial tone", ms_ConnectByModem, modem, "NO DIALTONE", [](auto &f) { return f.IsNoDialTone; }},
-        {"unit asks its password", ms_WaitForWQT, nullptr, "\r\nWQT v2.10\r\nHaslo: ",
-         [](auto &f) { return f.GotWQTPassword && !f.GotWQTOK && f.IsWQT210; }},
+        {"unit asks its password", ms_WaitForWQT, nullptr,
+         "\r\nWQT v2.10\r\nHaslo: ", [](auto &f) { return f.GotWQTPassword && !f.GotWQTOK && f.IsWQT210; }},
         {"unit ready", ms_WaitForWQT, nullptr, "wqt >", [](auto &f) { return f.GotWQTOK; }},
-        {"unit accepts", ms_WaitForWQTLogging, nullptr, "\x01" "0100T\x04", [](auto &f) { return f.WQTPassAccepted; }},
-        {"unit refuses", ms_WaitForWQTLogging, nullptr, "\x01" "0100N\x04", [](auto &f) { return f.WQTPassRejected; }},
-        {"unit: no access", ms_WaitForWQTLogging, nullptr, "WQT: brak dostepu", [](auto &f) { return f.WQTPassRejected; }},
+        {"unit accepts", ms_WaitForWQTLogging, nullptr,
+         "\x01"
+         "0100T\x04",
+         [](auto &f) { return f.WQTPassAccepted; }},
+        {"unit refuses", ms_WaitForWQTLogging, nullptr,
+         "\x01"
+         "0100N\x04",
+         [](auto &f) { return f.WQTPassRejected; }},
+        {"unit: no access", ms_WaitForWQTLogging, nullptr, "WQT: brak dostepu",
+         [](auto &f) { return f.WQTPassRejected; }},
         {"adapter full", ms_WaitForNDa, ethAdapter, "Too many users", [](auto &f) { return f.TooManyUsers; }},
         {"adapter ends", msInit, ethAdapter, "END.", [](auto &f) { return f.GotEND; }},
-        {"adapter asks password", ms_WaitForNDa, adapter, "NDa v3\r\nHASLO:", [](auto &f) { return f.GotNDaPassword; }},
+        {"adapter asks password", ms_WaitForNDa, adapter,
+         "NDa v3\r\nHASLO:", [](auto &f) { return f.GotNDaPassword; }},
         {"adapter accepts", ms_WaitForNDaLogging, adapter, "Podaj polecenie\r\nNDa>",
          [](auto &f) { return f.NDaPassAccepted && f.GotNDaOK && !f.NDaPassRejected; }},
-        {"adapter refuses", ms_WaitForNDaLogging, adapter, "Zle haslo", [](auto &f) { return f.NDaPassRejected; }},
-        {"no adapter keywords without an adapter", ms_WaitForNDa, nullptr, "NDa HASLO", [](auto &f) { return !f.GotNDaPassword; }},
-        {"meter list", ms_WaitForMeterList, adapter, "LIST\r\n1 [0]\r\nENDLIST\r\n", [](auto &f) { return f.GotMeterList; }},
-        {"list not yet whole", ms_WaitForMeterList, adapter, "LIST\r\n1 [0]\r\n", [](auto &f) { return !f.GotMeterList; }},
-        {"packet mode", ms_WaitForPacketMode, adapter, "PACKET TRANSMISSION", [](auto &f) { return f.GotPacketConfirm; }},
-        {"online", ms_WaitForNDaOnline, adapter, "\x02x\x03y\r\nendm.", [](auto &f) { return f.GotNDaONLINE; }},
-        {"updating", ms_WaitForNDaOnline, adapter, "Aktualizacja danych", [](auto &f) { return f.GotDataActualization; }},
-        {"day begins", ms_NDaWaitForDays, adapter, "\x02/MRV5", [](auto &f) { return f.StartCyclesReading && !f.GotNDaONLINE; }},
+        {"adapter refuses", ms_WaitForNDaLogging, adapter, "Zle haslo",
+         [](auto &f) { return f.NDaPassRejected; }},
+        {"no adapter keywords without an adapter", ms_WaitForNDa, nullptr, "NDa HASLO",
+         [](auto &f) { return !f.GotNDaPassword; }},
+        {"meter list", ms_WaitForMeterList, adapter, "LIST\r\n1 [0]\r\nENDLIST\r\n",
+         [](auto &f) { return f.GotMeterList; }},
+        {"list not yet whole", ms_WaitForMeterList, adapter, "LIST\r\n1 [0]\r\n",
+         [](auto &f) { return !f.GotMeterList; }},
+        {"packet mode", ms_WaitForPacketMode, adapter, "PACKET TRANSMISSION",
+         [](auto &f) { return f.GotPacketConfirm; }},
+        {"online", ms_WaitForNDaOnline, adapter, "\x02x\x03y\r\nendm.",
+         [](auto &f) { return f.GotNDaONLINE; }},
+        {"updating", ms_WaitForNDaOnline, adapter, "Aktualizacja danych",
+         [](auto &f) { return f.GotDataActualization; }},
+        {"day begins", ms_NDaWaitForDays, adapter, "\x02/MRV5",
+         [](auto &f) { return f.StartCyclesReading && !f.GotNDaONLINE; }},
         {"day without data", ms_NDaWaitForDays, adapter, "Brak danych", [](auto &f) { return f.GotNoData; }},
         {"status 0", ms_WaitForRAccept, ethAdapter, "status 0", [](auto &f) { return f.GotStatus0; }},
-        {"status 3 over TCP", ms_WaitForStatus3, ethAdapter, "STATUS 3", [](auto &f) { return f.GotStatus3; }},
+        {"status 3 over TCP", ms_WaitForStatus3, ethAdapter, "STATUS 3",
+         [](auto &f) { return f.GotStatus3; }},
         {"any 3 over a modem", ms_WaitForStatus3, modAdapter, "3", [](auto &f) { return f.GotStatus3; }},
         {"error 1", ms_WaitForBAccept, ethAdapter, "ERROR 1", [](auto &f) { return f.GotError1; }},
         {"adapter table end", ms_WaitForData,
@@ -107,7 +126,8 @@ TEST(LinkParser, KeywordAnswersByState)
              f.FNDasmModemTransmission = true;
              f.FLZQJMode = lcmNDaFR;
          },
-         "/MRV5KMO-1-V\r\n\x02x\x03y\r\nendm.", [](auto &f) { return f.GotEndData && f.GotHeader && f.Header == "/MRV5KMO-1-V\r\n"; }},
+         "/MRV5KMO-1-V\r\n\x02x\x03y\r\nendm.",
+         [](auto &f) { return f.GotEndData && f.GotHeader && f.Header == "/MRV5KMO-1-V\r\n"; }},
     };
     for (const Keyword &k : cases) {
         SCOPED_TRACE(k.what);
@@ -130,12 +150,31 @@ TEST(LinkParser, PacketTest)
         bool packet;
     };
     const Case cases[] = {
-        {"noise\x02" "0003\x01" "abc\x03" "x", true},
-        {"\x02" "0003\x01" "ab", false},           // not whole yet
-        {"\x02" "0003\x01" "abc\x03", false},      // the check character still missing
-        {"\x02" "00x3\x01" "abc\x03" "x", false},  // no number
-        {"\x02" "0000\x01\x03" "x", false},        // an empty packet is none
-        {"\x02" "0003abc", false},                 // no SOH and ETX
+        {"noise\x02"
+         "0003\x01"
+         "abc\x03"
+         "x",
+         true},
+        {"\x02"
+         "0003\x01"
+         "ab",
+         false}, // not whole yet
+        {"\x02"
+         "0003\x01"
+         "abc\x03",
+         false}, // the check character still missing
+        {"\x02"
+         "00x3\x01"
+         "abc\x03"
+         "x",
+         false}, // no number
+        {"\x02"
+         "0000\x01\x03"
+         "x",
+         false}, // an empty packet is none
+        {"\x02"
+         "0003abc",
+         false}, // no SOH and ETX
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.buffer.toStdString());
@@ -159,7 +198,8 @@ TEST(LinkParser, NoCarrierOnAModemLinkEndsTheSessionOnce)
     f.FModemTransmission = true;
     f.FLZQJMode = lcmFR;
     f.MachineState = ms_WaitForData;
-    parser.feed("\x02" "1.8.0(1)\r\n");
+    parser.feed("\x02"
+                "1.8.0(1)\r\n");
     parser.feed("\r\nNO CAR");
     EXPECT_FALSE(f.breaking);
     parser.feed("RIER\r\n"); // split across blocks

@@ -14,7 +14,8 @@ TEST_F(ModemLink, DialsTheModemAndReadsTheMeterBehindIt)
     c.Connect();
     ASSERT_TRUE(runToEnd());
     EXPECT_TRUE(events.errors.isEmpty()) << events.errors.first();
-    EXPECT_EQ(events.order, (QStringList{"modemConnect", "connect", "readed", "meterDisconnect", "disconnect"}));
+    EXPECT_EQ(events.order,
+              (QStringList{"modemConnect", "connect", "readed", "meterDisconnect", "disconnect"}));
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.readouts.first().contains(meter.readoutBlock()));
     EXPECT_TRUE(events.crcs.first());
@@ -195,7 +196,9 @@ TEST_F(WqtLink, LogsOnWithThePasswordAndReadsTheMeter)
     EXPECT_TRUE(c.IsWQT210);
     EXPECT_EQ(events.readouts.size(), 1);
     // The unit is logged off twice before the modem is hung up.
-    EXPECT_EQ(writesOf(QByteArray("\x01" "0100K\x04")), 2);
+    EXPECT_EQ(writesOf(QByteArray("\x01"
+                                  "0100K\x04")),
+              2);
     EXPECT_EQ(unit.logOffs(), 2);
     EXPECT_FALSE(unit.loggedOn());
     // The password never reaches the debug lines.

@@ -43,7 +43,8 @@ protected:
         write("/?!\r\n");
         vt.advance(3000);
         ASSERT_TRUE(port.readAll().startsWith("/MRV5"));
-        write(QByteArray("\x06" "051\r\n"));
+        write(QByteArray("\x06"
+                         "051\r\n"));
         port.setBaudRate(9600);
         vt.advance(1000);
         ASSERT_TRUE(port.readAll().startsWith("\x01P0\x02(3A7F)\x03"));
@@ -114,13 +115,13 @@ TEST_P(DamagedNumber, AlwaysDamagedEndsWithACheckErrorAndNoConnection)
     EXPECT_LE(meter.commands().count(k.question), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, DamagedNumber,
-    ::testing::Values(NumberCase{"ABB", "ABB5A1700", mtABB, "R5C.1.0()", "12345678"},
-                      NumberCase{"maker's OBIS", "MRV5PELQ-1234567-VP05.10", mtMRVOBIS, "R1L()", "12345678901234"}),
-    [](const ::testing::TestParamInfo<NumberCase> &i) {
-        return std::string(i.param.what == std::string("ABB") ? "ABB" : "MakersObis");
-    });
+INSTANTIATE_TEST_SUITE_P(Families, DamagedNumber,
+                         ::testing::Values(NumberCase{"ABB", "ABB5A1700", mtABB, "R5C.1.0()", "12345678"},
+                                           NumberCase{"maker's OBIS", "MRV5PELQ-1234567-VP05.10", mtMRVOBIS,
+                                                      "R1L()", "12345678901234"}),
+                         [](const ::testing::TestParamInfo<NumberCase> &i) {
+                             return std::string(i.param.what == std::string("ABB") ? "ABB" : "MakersObis");
+                         });
 
 TEST_F(Peer, ADamagedPasswordRequestIsAskedAgainWithANak)
 {
@@ -240,9 +241,18 @@ TEST_F(Peer, TheOpticalHeadSignsOnAt300AndSwitchesAfterTheOptionSelect)
         QByteArray option;
         int speed;
     } cases[] = {
-        {"MRV5KMO-12345678-VP01.62", "\x06" "050", 9600},
-        {"MRV4KMO-12345678-VP01.62", "\x06" "040", 4800},
-        {"EMH6LZQJ-12345678-V3.10", "\x06" "060", 19200},
+        {"MRV5KMO-12345678-VP01.62",
+         "\x06"
+         "050",
+         9600},
+        {"MRV4KMO-12345678-VP01.62",
+         "\x06"
+         "040",
+         4800},
+        {"EMH6LZQJ-12345678-V3.10",
+         "\x06"
+         "060",
+         19200},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.identification.constData());
@@ -311,11 +321,13 @@ TEST_F(Peer, AnAnswerAtAnotherSpeedArrivesAsDebris)
     // The head stays at 300 after its option select: the readout at 9600 is no text.
     playConfigurator(300);
     int framing = 0;
-    QObject::connect(&port, &platform::Port::lineError, [&](int kind) { framing += kind == platform::Port::LineFraming; });
+    QObject::connect(&port, &platform::Port::lineError,
+                     [&](int kind) { framing += kind == platform::Port::LineFraming; });
     write("/?!\r\n");
     vt.advance(2000);
     port.readAll();
-    write(QByteArray("\x06" "050\r\n"));
+    write(QByteArray("\x06"
+                     "050\r\n"));
     vt.advance(2000);
     const QByteArray got = port.readAll();
     EXPECT_FALSE(got.isEmpty());
@@ -326,9 +338,12 @@ TEST_F(Peer, AnAnswerAtAnotherSpeedArrivesAsDebris)
 TEST_F(Peer, AnOptionSelectTheMeterCannotTakeSendsItBackToTheStart)
 {
     const QByteArray options[] = {
-        QByteArray("\x06" "060\r\n"), // a speed above the one proposed
-        QByteArray("\x06" "150\r\n"), // another protocol
-        QByteArray("\x06" "05X\r\n"), // no such mode
+        QByteArray("\x06"
+                   "060\r\n"), // a speed above the one proposed
+        QByteArray("\x06"
+                   "150\r\n"), // another protocol
+        QByteArray("\x06"
+                   "05X\r\n"), // no such mode
     };
     playConfigurator(300);
     int refused = 0;
@@ -347,7 +362,8 @@ TEST_F(Peer, AnOptionSelectTheMeterCannotTakeSendsItBackToTheStart)
     vt.advance(2000);
     port.readAll();
     vt.advance(10000);
-    write(QByteArray("\x06" "050\r\n"));
+    write(QByteArray("\x06"
+                     "050\r\n"));
     vt.advance(3000);
     EXPECT_TRUE(port.readAll().isEmpty());
 }
@@ -363,13 +379,15 @@ TEST_F(Peer, ADamagedCommandGetsANakAndANakGetsTheAnswerAgain)
     writeCommand("R2", "0.9.1()");
     vt.advance(1000);
     const QByteArray answer = port.readAll();
-    EXPECT_TRUE(answer.startsWith("\x02" "0.9.1(10:00:00)\x03"));
+    EXPECT_TRUE(answer.startsWith("\x02"
+                                  "0.9.1(10:00:00)\x03"));
     write("\x15");
     vt.advance(1000);
     EXPECT_EQ(port.readAll(), answer);
     EXPECT_EQ(meter.naksReceived(), 1);
     // A break: the meter is back at 300 baud and takes nothing at 9600.
-    write(QByteArray("\x01" "B0\x03q"));
+    write(QByteArray("\x01"
+                     "B0\x03q"));
     vt.advance(100);
     EXPECT_EQ(meter.breaks(), 1);
     writeCommand("R1", "0.9.1()");
@@ -406,15 +424,19 @@ TEST_F(Peer, TheFamiliesSignOnWithTheirOwnIdentities)
     {
         F family;
         const char *start;
-    } cases[] = {{F::MakerOld, "/MRV5KMO-"}, {F::MakerObis, "/MRV5PELQ-"}, {F::Emh, "/EMH5LZQJ-"},
-                 {F::Lgz, "/LGZ5ZMD"}, {F::Abb, "/ABB5"}};
+    } cases[] = {{F::MakerOld, "/MRV5KMO-"},
+                 {F::MakerObis, "/MRV5PELQ-"},
+                 {F::Emh, "/EMH5LZQJ-"},
+                 {F::Lgz, "/LGZ5ZMD"},
+                 {F::Abb, "/ABB5"}};
     playConfigurator(300);
     for (const auto &k : cases) {
         meter.setFamily(k.family);
         write("/?!\r\n");
         vt.advance(2000);
         EXPECT_TRUE(port.readAll().startsWith(k.start)) << k.start;
-        write(QByteArray("\x01" "B0\x03q"));
+        write(QByteArray("\x01"
+                         "B0\x03q"));
         vt.advance(100);
     }
 }

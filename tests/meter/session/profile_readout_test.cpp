@@ -18,7 +18,8 @@ protected:
     void attach(const sim::MeterProfileMemory::Config &config)
     {
         memory = std::make_unique<sim::MeterProfileMemory>(config);
-        meter.attachMemory([this](const QByteArray &code, const QByteArray &data) { return memory->answer(code, data); });
+        meter.attachMemory(
+            [this](const QByteArray &code, const QByteArray &data) { return memory->answer(code, data); });
     }
 
     // Signs on in the register-read mode and waits for the idle machine.
@@ -35,9 +36,12 @@ protected:
     {
         const int before = int(events.readouts.size() + events.errors.size());
         c.ReadProfile(cyclesBack, from, to);
-        return runUntil([&] { return events.readouts.size() + events.errors.size() > before &&
-                                     (c.GetMachineState() == ms_Idle || stopped()); },
-                        ms);
+        return runUntil(
+            [&] {
+                return events.readouts.size() + events.errors.size() > before &&
+                       (c.GetMachineState() == ms_Idle || stopped());
+            },
+            ms);
     }
 
     static sim::MeterProfileMemory::Config olderMeter(const QDateTime &clock)
@@ -81,16 +85,19 @@ TEST_F(ProfileReadout, OlderNumberingReadsOneDayFoundByBisection)
     const auto lines = records(text);
     // The day and an hour on each side, every record once, oldest first.
     ASSERT_EQ(lines.size(), 105);
-    EXPECT_TRUE(lines.first().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(-1), QTime(23, 0), Qt::UTC)) + ")"));
-    EXPECT_TRUE(lines.last().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
+    EXPECT_TRUE(lines.first().startsWith(
+        "(" + memory->olderStamp(QDateTime(day.addDays(-1), QTime(23, 0), Qt::UTC)) + ")"));
+    EXPECT_TRUE(lines.last().startsWith(
+        "(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
     EXPECT_TRUE(text.contains("27.(01.62)") == false); // no version question below firmware 3.00
-    EXPECT_TRUE(text.contains("28.(")); // the final clock answer comes first
+    EXPECT_TRUE(text.contains("28.("));                // the final clock answer comes first
     // The session stays signed on in the register mode.
     EXPECT_EQ(c.LZQJMode(), lcmRR);
     EXPECT_TRUE(c.Connected());
     const auto asked = memory->commands();
     EXPECT_TRUE(asked.contains("R1C4()"));
-    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const QByteArray &c) { return c.endsWith(";F)"); }));
+    EXPECT_TRUE(
+        std::any_of(asked.begin(), asked.end(), [](const QByteArray &c) { return c.endsWith(";F)"); }));
     c.Disconnect();
     ASSERT_TRUE(runToEnd());
 }
@@ -129,7 +136,8 @@ TEST_F(ProfileReadout, OlderNumberingStoppedClockAtABoundaryDoesNotHang)
     ASSERT_TRUE(readProfile(0, day, day));
     ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
     EXPECT_EQ(records(events.readouts.first()).size(), 105);
-    EXPECT_TRUE(events.debugContains(QStringLiteral("Status: Zegar licznika stoi [ms_WaitForAcceptQuestionKMO]")));
+    EXPECT_TRUE(
+        events.debugContains(QStringLiteral("Status: Zegar licznika stoi [ms_WaitForAcceptQuestionKMO]")));
 }
 
 TEST_F(ProfileReadout, OlderNumberingRecordStoredDuringTheReadoutMovesTheIndex)
@@ -144,8 +152,9 @@ TEST_F(ProfileReadout, OlderNumberingRecordStoredDuringTheReadoutMovesTheIndex)
     const auto lines = records(events.readouts.first());
     EXPECT_EQ(lines.size(), 105);
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()); // no record twice
-    const bool waited = std::any_of(events.debug.begin(), events.debug.end(),
-                                    [](const QString &l) { return l.startsWith(QStringLiteral("Inside AT: ")); });
+    const bool waited = std::any_of(events.debug.begin(), events.debug.end(), [](const QString &l) {
+        return l.startsWith(QStringLiteral("Inside AT: "));
+    });
     EXPECT_TRUE(waited);
 }
 
@@ -196,7 +205,8 @@ TEST_F(ProfileReadout, ObisMeterReadsDayByDayAndClosesWithTheFinalInformation)
     const QByteArray text = events.readouts.first();
     EXPECT_EQ(text.count("P.01("), 3);
     // The final answers come first, the last one asked (the clock) before the others.
-    const qsizetype clock = text.indexOf("0.9.1("), number = text.indexOf("C.1.0("), profile = text.indexOf("P.01(");
+    const qsizetype clock = text.indexOf("0.9.1("), number = text.indexOf("C.1.0("),
+                    profile = text.indexOf("P.01(");
     EXPECT_TRUE(clock >= 0 && clock < number && number < profile);
     EXPECT_TRUE(text.contains("!\r\n\x03"));
     EXPECT_EQ(c.LZQJMode(), lcmRR);
@@ -210,7 +220,8 @@ TEST_F(ProfileReadout, ObisMeterSkipsADayWithoutDataAndFailsWhenNoDayHasAny)
     const QDate first = vt.now().date().addDays(-22);
     ASSERT_TRUE(readProfile(0, first, first.addDays(3)));
     ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
-    EXPECT_TRUE(events.debugContains(QStringLiteral("Status: Brak danych z doby [ms_WaitForAcceptQuestionOBIS]")));
+    EXPECT_TRUE(
+        events.debugContains(QStringLiteral("Status: Brak danych z doby [ms_WaitForAcceptQuestionOBIS]")));
     EXPECT_EQ(events.readouts.first().count("P.01("), 2);
 
     ASSERT_TRUE(readProfile(0, first.addDays(-10), first.addDays(-9)));
@@ -328,9 +339,13 @@ TEST_F(ProfileReadout, LgzFamilyDayByDayAfterSignOn)
         if (cmd.startsWith("R5P.01("))
             days << cmd;
     ASSERT_EQ(days.size(), 3);
-    const auto stamp = [](QDate d, const char *hhnn) { return "0" + d.toString(QStringLiteral("yyMMdd")).toLatin1() + hhnn; };
-    EXPECT_EQ(days[0], "R5P.01(" + stamp(from.addDays(-1), "2359") + ";" + stamp(from.addDays(1), "0001") + ")");
-    EXPECT_EQ(days[1], "R5P.01(" + stamp(from.addDays(1), "0014") + ";" + stamp(from.addDays(2), "0001") + ")");
+    const auto stamp = [](QDate d, const char *hhnn) {
+        return "0" + d.toString(QStringLiteral("yyMMdd")).toLatin1() + hhnn;
+    };
+    EXPECT_EQ(days[0],
+              "R5P.01(" + stamp(from.addDays(-1), "2359") + ";" + stamp(from.addDays(1), "0001") + ")");
+    EXPECT_EQ(days[1],
+              "R5P.01(" + stamp(from.addDays(1), "0014") + ";" + stamp(from.addDays(2), "0001") + ")");
     EXPECT_EQ(events.readouts.first().count("P.01("), 3);
     EXPECT_TRUE(events.errors.isEmpty());
     // The clock came in the "C001(" register (yymmddhhmmss) and is delivered as time and date.
@@ -340,7 +355,8 @@ TEST_F(ProfileReadout, LgzFamilyDayByDayAfterSignOn)
     const qsizetype date = text.indexOf("0.9.2(");
     ASSERT_GE(time, 0);
     ASSERT_GE(date, 0);
-    EXPECT_TRUE(QTime::fromString(QString::fromLatin1(text.mid(time + 6, 8)), QStringLiteral("hh:mm:ss")).isValid());
+    EXPECT_TRUE(
+        QTime::fromString(QString::fromLatin1(text.mid(time + 6, 8)), QStringLiteral("hh:mm:ss")).isValid());
     EXPECT_EQ(text.mid(time + 14, 1), ")");
     EXPECT_EQ(text.mid(date + 6, 9), vt.now().date().toString(QStringLiteral("yy-MM-dd")).toLatin1() + ")");
 }
@@ -377,7 +393,7 @@ TEST_F(ProfileReadout, ObisMeterOnTheSpringChangeDayAsksStandardTime)
     // Every record once: 96 + 92 + 96 value lines under the three block heads.
     const QByteArray text = events.readouts.first();
     const qsizetype first = text.indexOf("P.01(");
-    EXPECT_EQ(text.mid(first).count("\r\n(") , 96 + 92 + 96);
+    EXPECT_EQ(text.mid(first).count("\r\n("), 96 + 92 + 96);
 }
 
 TEST_F(ProfileReadout, LzqmClockAtABoundaryWaitsAndMovesTheIndex)
@@ -419,7 +435,8 @@ TEST_F(ProfileReadout, OlderNumberingClockJumpingTwoPeriodsMovesTheIndexByTwo)
     const auto lines = records(events.readouts.first());
     EXPECT_EQ(lines.size(), 105);
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size());
-    EXPECT_TRUE(lines.last().startsWith("(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
+    EXPECT_TRUE(lines.last().startsWith(
+        "(" + memory->olderStamp(QDateTime(day.addDays(1), QTime(1, 0), Qt::UTC)) + ")"));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -436,10 +453,10 @@ struct FaultCase
 {
     Family family;
     Asked asked;
-    int nth;          // which question of its kind
+    int nth; // which question of its kind
     Fault fault;
-    double timeOuts;  // Late: how many answer time-outs late
-    int copyAfterMs;  // Twice: the copy this much after the answer
+    double timeOuts; // Late: how many answer time-outs late
+    int copyAfterMs; // Twice: the copy this much after the answer
 };
 
 const char *familyName(Family f)
@@ -478,10 +495,12 @@ std::vector<FaultCase> faultCases()
     // The second block; the clock question before a block for the older numbering, else the
     // first; the number asked at sign-on.
     const Where wheres[] = {
-        {Family::Older, Asked::Block, 2},  {Family::Older, Asked::Clock, 2},      {Family::Obis, Asked::Block, 2},
-        {Family::Obis, Asked::Clock, 1},   {Family::Obis, Asked::MeterNumber, 1}, {Family::Lzqj, Asked::Block, 2},
-        {Family::Lzqj, Asked::Clock, 1},   {Family::Lzqm, Asked::Block, 2},       {Family::Lzqm, Asked::Clock, 1},
-        {Family::Lgz, Asked::Block, 2},    {Family::Lgz, Asked::Clock, 1},        {Family::Lgz, Asked::MeterNumber, 1},
+        {Family::Older, Asked::Block, 2},      {Family::Older, Asked::Clock, 2},
+        {Family::Obis, Asked::Block, 2},       {Family::Obis, Asked::Clock, 1},
+        {Family::Obis, Asked::MeterNumber, 1}, {Family::Lzqj, Asked::Block, 2},
+        {Family::Lzqj, Asked::Clock, 1},       {Family::Lzqm, Asked::Block, 2},
+        {Family::Lzqm, Asked::Clock, 1},       {Family::Lgz, Asked::Block, 2},
+        {Family::Lgz, Asked::Clock, 1},        {Family::Lgz, Asked::MeterNumber, 1},
     };
     std::vector<FaultCase> out;
     for (const Where &w : wheres) {
@@ -530,7 +549,8 @@ protected:
     }
 
     // The stamps heading the day blocks of code, and the value lines under them.
-    static void dayBlocks(const QByteArray &text, const QByteArray &code, QList<QByteArray> *heads, int *values)
+    static void dayBlocks(const QByteArray &text, const QByteArray &code, QList<QByteArray> *heads,
+                          int *values)
     {
         *values = 0;
         const qsizetype first = text.indexOf(code + "(");

@@ -32,7 +32,10 @@ protected:
             sender->Disconnect();
         };
     }
-    bool runToEnd() { return vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 300000); }
+    bool runToEnd()
+    {
+        return vt.runUntil([&] { return !c.MainTimer()->isEnabled(); }, 300000);
+    }
     QList<sim::RadioModemSim::Frame> framesOfType(int type) const
     {
         QList<sim::RadioModemSim::Frame> out;
@@ -60,7 +63,8 @@ TEST_F(RadioLink, RegistersThenReadsTheMeterInDataFrames)
     EXPECT_EQ(radio.registrations(), (QList<int>{3, 4, 5}));
     EXPECT_EQ(events.modemConnects, 1);
     for (int n = 1; n <= 3; ++n)
-        EXPECT_TRUE(events.debugContains(QStringLiteral("Status: Frame %1 completed ! [ApdComPortTriggerAvail]").arg(n)));
+        EXPECT_TRUE(events.debugContains(
+            QStringLiteral("Status: Frame %1 completed ! [ApdComPortTriggerAvail]").arg(n)));
     EXPECT_TRUE(events.debugContains("IdleStart 30"));
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.readouts.first().contains(meter.readoutBlock()));
@@ -120,5 +124,6 @@ TEST_F(RadioLink, AWrongAnswerSendsTheFrameAgainAtOnce)
     EXPECT_TRUE(events.errors.isEmpty());
     EXPECT_EQ(radio.registrations(), (QList<int>{3, 3, 4, 5}));
     EXPECT_TRUE(events.debugContains("Status: Ponowienie rejestracji ramki nr 1 [ApdComPortTriggerAvail]"));
-    EXPECT_FALSE(events.debugContains("Status: Wait ponowienie rejestracji ramki nr 1 [ms_WaitForRegFrameNo1]"));
+    EXPECT_FALSE(
+        events.debugContains("Status: Wait ponowienie rejestracji ramki nr 1 [ms_WaitForRegFrameNo1]"));
 }

@@ -22,9 +22,11 @@ TEST_F(Readout, FullReadoutOfTheMakersMeterOverAnOpticalHead)
     ASSERT_TRUE(runToEnd());
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.crcs.first());
-    const QByteArray expected = "/MRV5KMO-12345678-VP01.62\r\n\r\n" + readoutBlock(meter.readoutLines()) + "\r\n";
+    const QByteArray expected =
+        "/MRV5KMO-12345678-VP01.62\r\n\r\n" + readoutBlock(meter.readoutLines()) + "\r\n";
     EXPECT_EQ(events.readouts.first(), expected);
-    EXPECT_EQ(meter.lastOption(), QByteArray("\x06" "050"));
+    EXPECT_EQ(meter.lastOption(), QByteArray("\x06"
+                                             "050"));
     EXPECT_EQ(events.order, (QStringList{"connect", "readed", "disconnect"}));
     EXPECT_TRUE(events.errors.isEmpty());
     EXPECT_EQ(c.typek, "KMO");
@@ -34,4 +36,3 @@ TEST_F(Readout, FullReadoutOfTheMakersMeterOverAnOpticalHead)
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(c.GetMachineState(), ms_Done);
 }
-

@@ -26,7 +26,8 @@ protected:
     {
         const int before = int(events.completed.size());
         c.SendCommand(text);
-        return runUntil([&] { return events.completed.size() > before && c.GetMachineState() == ms_Idle; }, 30000);
+        return runUntil([&] { return events.completed.size() > before && c.GetMachineState() == ms_Idle; },
+                        30000);
     }
 };
 
@@ -38,10 +39,12 @@ TEST_F(Registers, ReadSessionAnswersTheSeedWithTheReadAnswerAndReadsRegisters)
     EXPECT_EQ(meter.commands().first(), "P2(" + TServiceConf::ReadAnswer() + ")");
     EXPECT_FALSE(meter.writeAccess());
     ASSERT_TRUE(command("R10.9.1()"));
-    EXPECT_EQ(c.DataList().last(), QByteArray("\x02" "0.9.1(10:00:00)\x03") +
+    EXPECT_EQ(c.DataList().last(), QByteArray("\x02"
+                                              "0.9.1(10:00:00)\x03") +
                                        char(sim::MeterSim::bcc("0.9.1(10:00:00)\x03")));
     // The maker's register reads go without block check.
-    const QByteArray frame("\x01R1\x02" "0.9.1()\x03");
+    const QByteArray frame("\x01R1\x02"
+                           "0.9.1()\x03");
     EXPECT_TRUE(written().contains(frame));
     EXPECT_FALSE(written().contains(frame + char(sim::MeterSim::bcc(frame.mid(1)))));
     ASSERT_TRUE(command("R11.8.0()"));
@@ -52,7 +55,9 @@ TEST_F(Registers, ReadSessionAnswersTheSeedWithTheReadAnswerAndReadsRegisters)
     ASSERT_TRUE(runUntil([&] { return events.meterDisconnects == 1; }));
     // Three breaks leave; the meter takes the first and is back at its initial speed for the
     // others.
-    EXPECT_EQ(written().count(QByteArray("\x01" "B0\x03")), 3);
+    EXPECT_EQ(written().count(QByteArray("\x01"
+                                         "B0\x03")),
+              3);
     EXPECT_EQ(meter.breaks(), 1);
     EXPECT_TRUE(port.isOpen());
     c.Disconnect();
@@ -95,7 +100,8 @@ TEST_F(Registers, AKeyWriteNeverStandsInTheTrafficOrTheDebugLines)
     EXPECT_EQ(traffic.count("\x01W1\x02U(***)\x03*"), 2) << traffic.toHex(' ').toStdString();
     bool framed = false;
     for (const QString &line : std::as_const(events.debug)) {
-        EXPECT_FALSE(line.contains(QLatin1String("AF37")) || line.contains(QLatin1String("74DB"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("AF37")) || line.contains(QLatin1String("74DB")))
+            << line.toStdString();
         framed = framed || line == QStringLiteral("\u0001W1\u0002U(***)\u0003*");
     }
     EXPECT_TRUE(framed);
@@ -176,7 +182,8 @@ TEST_F(Registers, ProgrammingModeOfAnotherMakersMeterIsEnteredAndLeftTwice)
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(meter.commands(), (QList<QByteArray>{"E2_SETENA(1)", "E2_SETENA(0)", "E2_SETENA(0)"}));
     EXPECT_FALSE(meter.programmingMode());
-    EXPECT_TRUE(written().endsWith(QByteArray("\x01" "B0\x02_()\x03-")));
+    EXPECT_TRUE(written().endsWith(QByteArray("\x01"
+                                              "B0\x02_()\x03-")));
     EXPECT_TRUE(c.CommandList().isEmpty());
     EXPECT_TRUE(events.errors.isEmpty());
 }
@@ -301,7 +308,8 @@ TEST_F(Registers, AnLZMMeterThatAnswersNoProbeIsLeftWithoutAnError)
 {
     meter.setIdentification("EMH5LZM-00042");
     meter.lzmStyle = true;
-    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()", "R1_mrtime()", "R1_tim()"};
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()",
+                            "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     c.setLZQJMode(lcmRR);
     c.Connect();
     ASSERT_TRUE(runToEnd());
@@ -316,7 +324,10 @@ namespace {
 struct TwoRegisterOnline : OnlineReadout
 {
     QByteArray decoded;
-    QList<QByteArray> commands(const TCustomLZQJ &, quint32, quint32) override { return {"R11.8.0()", "R10.9.1()"}; }
+    QList<QByteArray> commands(const TCustomLZQJ &, quint32, quint32) override
+    {
+        return {"R11.8.0()", "R10.9.1()"};
+    }
     TOnlineRec decode(TCustomLZQJ &, const QByteArray &text) override
     {
         decoded = text;
@@ -398,12 +409,14 @@ TEST_F(Registers, ALostLineDuringAWaitInsideAStepIsNotUndoneByTheStep)
 {
     meter.setIdentification("EMH5LZM-00042");
     meter.lzmStyle = true;
-    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()", "R1_mrtime()", "R1_tim()"};
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()",
+                            "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     c.setLZQJMode(lcmRR);
     c.Connect();
     ASSERT_TRUE(runUntil([&] { return c.GetMachineState() == ms_WaitForAcceptTestCommand; }));
     // The probe's answer wait runs inside its step; the line is lost in the middle of it.
-    platform::post(&c, [&] { port.peerDisconnect(); }, 500);
+    platform::post(
+        &c, [&] { port.peerDisconnect(); }, 500);
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(meter.commands(), QList<QByteArray>{"R1_REG13()"});
     EXPECT_EQ(events.errors, QList<int>{leDisconnect});

@@ -46,8 +46,8 @@ namespace {
 bool droppedLogged(const Events &events, const QByteArray &bytes, const QString &tag)
 {
     return std::any_of(events.debug.cbegin(), events.debug.cend(), [&](const QString &line) {
-        return line.startsWith(QStringLiteral("Status: Pominięto ")) && line.contains(QString::fromLatin1(bytes)) &&
-               line.endsWith(QStringLiteral("[%1]").arg(tag));
+        return line.startsWith(QStringLiteral("Status: Pominięto ")) &&
+               line.contains(QString::fromLatin1(bytes)) && line.endsWith(QStringLiteral("[%1]").arg(tag));
     });
 }
 
@@ -56,12 +56,15 @@ bool droppedLogged(const Events &events, const QByteArray &bytes, const QString 
 struct DoubledReply
 {
     int reply;
-    bool data; // the data block, else the identification
+    bool data;        // the data block, else the identification
     const char *copy; // of the identification
     const char *tag;
 };
 
-void PrintTo(const DoubledReply &k, std::ostream *os) { *os << "reply " << k.reply; }
+void PrintTo(const DoubledReply &k, std::ostream *os)
+{
+    *os << "reply " << k.reply;
+}
 
 // The readout holds each message once, with its good block check; the copy is logged as dropped.
 void expectEachMessageOnce(const Events &events, const sim::MeterSim &meter, const DoubledReply &k)
@@ -310,7 +313,8 @@ TEST_F(TestReadout, TransparentModuleOverGprsReadsTheUserTable)
     EXPECT_TRUE(events.errors.isEmpty());
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.crcs.first());
-    EXPECT_EQ(meter.lastOption(), QByteArray("\x06" "053"));
+    EXPECT_EQ(meter.lastOption(), QByteArray("\x06"
+                                             "053"));
     // Four synchronisation packets of 128 NULs, numbered 1 to 4, came before the sign-on.
     for (int n = 1; n <= 4; ++n)
         EXPECT_TRUE(events.debugContains(
@@ -393,7 +397,8 @@ TEST_P(TestReadoutRepliedTwice, TheReadoutHoldsEachMessageOnce)
 
 // Reply 1 answers the addressed call, 2 is the identification, 3 the data block.
 INSTANTIATE_TEST_SUITE_P(IdentificationAndData, TestReadoutRepliedTwice,
-                         ::testing::Values(DoubledReply{2, false, "/MRV5KMO-12345678-VP01.62\r\n", "ms_AcceptWorkMode"},
+                         ::testing::Values(DoubledReply{2, false, "/MRV5KMO-12345678-VP01.62\r\n",
+                                                        "ms_AcceptWorkMode"},
                                            DoubledReply{3, true, "", "ms_WaitForData"}));
 
 TEST_F(TestReadout, SocketErrorsRebuildTheSocketFiveTimesThenAreReported)

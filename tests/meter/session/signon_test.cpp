@@ -77,12 +77,14 @@ TEST_F(SignOn, MeterCheckOnABorrowedPortSignsOnByTheAddressedCallAndKeepsThePort
     EXPECT_EQ(writeTicks("/?!\r\n").size(), 1);
     EXPECT_GE(writeTicks("/?!\r\n").first() - writeTicks("/A123.4567\r\n").first(), 50);
     // On a bus the acknowledgement waits a second; the speed is not switched.
-    EXPECT_EQ(meter.lastOption(), QByteArray("\x06" "051"));
+    EXPECT_EQ(meter.lastOption(), QByteArray("\x06"
+                                             "051"));
     EXPECT_EQ(c.portBaud(), 9600);
     ASSERT_FALSE(meter.commands().isEmpty());
     EXPECT_TRUE(meter.commands().first().startsWith("P2("));
     // The break goes three times, 100 and 200 ms apart, and the port stays open and the caller's.
-    const QList<qint64> breaks = writeTicks(QByteArray("\x01" "B0\x03q"));
+    const QList<qint64> breaks = writeTicks(QByteArray("\x01"
+                                                       "B0\x03q"));
     ASSERT_EQ(breaks.size(), 3);
     EXPECT_NEAR(breaks[1] - breaks[0], 100, 3);
     EXPECT_NEAR(breaks[2] - breaks[1], 200, 3);
@@ -109,8 +111,14 @@ TEST_F(SignOn, MeterCheckOfAnUnansweredMeterReportsNoConnectionAndClosesThePort)
     EXPECT_EQ(events.connects, 0);
     // Three calls, the second after a break; the meter unknown, the end sends the general break.
     EXPECT_EQ(writeTicks("/A123.4567\r\n").size(), 3);
-    EXPECT_EQ(writeTicks(QByteArray("\x01" "B0\x03q")).size(), 1);
-    EXPECT_EQ(writeTicks(QByteArray("\x01" "B0\x02_()\x03-")).size(), 3);
+    EXPECT_EQ(writeTicks(QByteArray("\x01"
+                                    "B0\x03q"))
+                  .size(),
+              1);
+    EXPECT_EQ(writeTicks(QByteArray("\x01"
+                                    "B0\x02_()\x03-"))
+                  .size(),
+              3);
     EXPECT_TRUE(events.debugContains("Status: NIE ZESTAWIONO POŁĄCZENIA !!! [ms_WaitForConnectAddress]"));
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(events.disconnects, 1);
@@ -126,7 +134,8 @@ TEST_F(SignOn, BusNumbersChooseTheFamily)
     c.setWithCLO(false);
     c.setWith485(true);
     c.Connect();
-    ASSERT_TRUE(runUntil([&] { return events.connects == 1; }, 30000)) << events.debug.join("\n").toStdString();
+    ASSERT_TRUE(runUntil([&] { return events.connects == 1; }, 30000))
+        << events.debug.join("\n").toStdString();
     EXPECT_EQ(c.MeterType(), mtMRVOBIS);
     EXPECT_EQ(writeTicks(QByteArray(1, '\0')).size(), 2);
     EXPECT_EQ(writeTicks("/?123 4567!\r\n").size(), 1);
@@ -154,7 +163,9 @@ TEST_F(SignOn, TheMakersOBISNumbersOfTheSecondGenerationGetFourNulsAndNoBreak)
     c.TestConnect(&port);
     ASSERT_TRUE(runToEnd(60000));
     EXPECT_TRUE(writeTicks(QByteArray(1, '\0')).isEmpty());
-    EXPECT_TRUE(writeTicks(QByteArray("\x01" "B0\x03q")).isEmpty());
+    EXPECT_TRUE(writeTicks(QByteArray("\x01"
+                                      "B0\x03q"))
+                    .isEmpty());
 }
 
 struct HeaderCase
@@ -185,15 +196,29 @@ TEST_P(SignOnHeaders, IdentificationGivesModelAndOption)
     EXPECT_TRUE(events.readouts.first().startsWith(QByteArray("/") + h.identification + "\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Makers, SignOnHeaders,
-    ::testing::Values(HeaderCase{"MRV5KMO-12345678-VP01.62", mtMRV, "KMO", "KMO", "\x06" "053"},
-                      HeaderCase{"MRV6xRU-12345678-VP02.15", mtMRV, "xRU", "xRU", "\x06" "063"},
-                      HeaderCase{"MRV4QOJ-12345678-VP01.62", mtMRV, "KMO", "QOJ", "\x06" "043"},
-                      HeaderCase{"EMH5LZQJ-12345678-V3.10", mtEMH, "LZQJ", "LZQJ", "\x06" "053"},
-                      HeaderCase{"EMH5\\@LZQJ-12345678-V3.10", mtLGZ, "LZQJ-XC", "LZQJ-XC", "\x06" "050"},
-                      HeaderCase{"LGZ5ZMD4104100.B23", mtLGZ, "ZMD", "ZMD", "\x06" "050"},
-                      HeaderCase{"ABB5A1700", mtABB, "ELSTER", "ELSTER", "\x06" "050"}));
+INSTANTIATE_TEST_SUITE_P(Makers, SignOnHeaders,
+                         ::testing::Values(HeaderCase{"MRV5KMO-12345678-VP01.62", mtMRV, "KMO", "KMO",
+                                                      "\x06"
+                                                      "053"},
+                                           HeaderCase{"MRV6xRU-12345678-VP02.15", mtMRV, "xRU", "xRU",
+                                                      "\x06"
+                                                      "063"},
+                                           HeaderCase{"MRV4QOJ-12345678-VP01.62", mtMRV, "KMO", "QOJ",
+                                                      "\x06"
+                                                      "043"},
+                                           HeaderCase{"EMH5LZQJ-12345678-V3.10", mtEMH, "LZQJ", "LZQJ",
+                                                      "\x06"
+                                                      "053"},
+                                           HeaderCase{"EMH5\\@LZQJ-12345678-V3.10", mtLGZ, "LZQJ-XC",
+                                                      "LZQJ-XC",
+                                                      "\x06"
+                                                      "050"},
+                                           HeaderCase{"LGZ5ZMD4104100.B23", mtLGZ, "ZMD", "ZMD",
+                                                      "\x06"
+                                                      "050"},
+                                           HeaderCase{"ABB5A1700", mtABB, "ELSTER", "ELSTER",
+                                                      "\x06"
+                                                      "050"}));
 
 TEST_F(SignOn, AnEchoingHeadIsRecognisedAndTheAcknowledgementWaitsASecond)
 {
@@ -210,7 +235,8 @@ TEST_F(SignOn, AnEchoingHeadIsRecognisedAndTheAcknowledgementWaitsASecond)
     EXPECT_TRUE(events.readouts.first().startsWith("/MRV5KMO"));
     EXPECT_TRUE(events.debugContains("Status: Wykryto echo na głowicy jest delay [ms_AcceptWorkMode]"));
     const qint64 signOn = meter.signOnTicks().first();
-    const QList<qint64> acks = writeTicks(QByteArray("\x06" "050\r\n"));
+    const QList<qint64> acks = writeTicks(QByteArray("\x06"
+                                                     "050\r\n"));
     ASSERT_EQ(acks.size(), 1);
     EXPECT_GE(acks.first() - signOn, 1000);
 }
@@ -263,7 +289,8 @@ TEST_F(SignOn, AnABBMeterOnABusGetsThreeBreaksBeforeItsThirdCall)
     EXPECT_EQ(events.errors, QList<int>{leNoConnect});
     const QList<qint64> calls = writeTicks("/?12345678!\r\n");
     ASSERT_EQ(calls.size(), 3);
-    const QList<qint64> breaks = writeTicks(QByteArray("\x01" "B0\x03q"));
+    const QList<qint64> breaks = writeTicks(QByteArray("\x01"
+                                                       "B0\x03q"));
     ASSERT_GE(breaks.size(), 3);
     EXPECT_NEAR(breaks[1] - breaks[0], 5000, 3);
     EXPECT_NEAR(breaks[2] - breaks[1], 5000, 3);
