@@ -198,9 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(header.size() > 4 && header.contains("\r\n"));
         check(header.startsWith("/EMH") || header.startsWith("/MRV") || header.startsWith("/LGZ") ||
               header.startsWith("/ABB"));
-        // The rest of the received text from the mark on (an echo of the request already taken out).
+        // One message of the received text: from the mark through its own line end (an echo of
+        // the request already taken out); a copy or noise after it is no part of it.
         if (!header.startsWith("/LGZ"))
-            check(r.SBuffer.text().endsWith(header) && header.size() <= h.size());
+            check(r.SBuffer.text().contains(header) && header.indexOf("\r\n") == header.size() - 2 &&
+                  header.size() <= h.size());
         acceptWorkMode(r, QDateTime(QDate(2021, 3, 10), QTime(12, 0)), nullptr);
         checkAcknowledgement(r);
         check(r.typek.isEmpty() || (known(r.typek) && fromHeader(r.typek, header)));
