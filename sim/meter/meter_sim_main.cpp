@@ -225,8 +225,8 @@ int main(int argc, char **argv)
         if (!p.isSet(ident) && !p.isSet(family))
             meter.setIdentification(kind->identification);
         using PM = sim::MeterProfileMemory;
-        for (const QString &spec : p.values(profileFault)) {
-            const QStringList parts = spec.toLower().split(u':');
+        for (const QString &option : p.values(profileFault)) {
+            const QStringList parts = option.toLower().split(u':');
             PM::AnswerFault af;
             bool okN = false, okMs = parts.size() < 4;
             af.nth = parts.value(1).toInt(&okN);
