@@ -277,6 +277,10 @@ private:
     void setState(TLZQJState state) { MachineState = state; }
     void toDelay(TLZQJState nextState, int ms);
     void toIdle(const QString &idleLine);
+    // The step that just ran waits for something that ends at the given tick (a time-out, a
+    // wait between requests): the machine runs again by then at the latest.
+    void wakeAt(qint64 tick);
+    void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.

@@ -205,6 +205,12 @@ void TCustomLZQJ::toDelay(TLZQJState nextState, int ms)
     MachineState = ms_Delay;
 }
 
+void TCustomLZQJ::wakeAt(qint64 tick)
+{
+    // The main timer's period is short enough for every wait yet.
+    Q_UNUSED(tick)
+}
+
 void TCustomLZQJ::toIdle(const QString &idleLine)
 {
     MachineState = ms_Idle;
