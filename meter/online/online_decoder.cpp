@@ -587,6 +587,22 @@ std::string_view TOnlineRun::runList(const TOnlineRegisterRec &row, std::string_
     return last;
 }
 
+namespace {
+
+// Cuts a value (and, for rows with a unit factor, its unit) from the text where it starts: to "*"
+// when a unit follows, else to ")" or the row's first terminator.
+std::string_view cutValue(const TOnlineRegisterRec &row, std::string_view start, std::string_view &unit)
+{
+    if (row.Scale != TOnlineScale::oscUnitFactor)
+        return textBefore(start, row.Terminator.empty() ? ')' : row.Terminator.front());
+    if (start.find('*') == npos)
+        return textBefore(start, ')');
+    unit = textBefore(textAfter(start, '*'), ')');
+    return textBefore(start, '*');
+}
+
+} // namespace
+
 void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
 {
     const std::string_view after = line.substr(codePos + row.Code.size());
@@ -597,19 +613,8 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
     };
     switch (row.Syntax) {
     case TOnlineSyntax::osSingle: {
-        const std::string_view start = valueStart(row, codePos);
-        std::string_view value;
         std::string_view unit;
-        if (row.Scale == TOnlineScale::oscUnitFactor) {
-            if (start.find('*') != npos) {
-                value = textBefore(start, '*');
-                unit = textBefore(textAfter(start, '*'), ')');
-            } else {
-                value = textBefore(start, ')');
-            }
-        } else {
-            value = textBefore(start, row.Terminator.empty() ? ')' : row.Terminator.front());
-        }
+        const std::string_view value = cutValue(row, valueStart(row, codePos), unit);
         const double v = convertDecimal(value, row.Fallback, row.Scale, row.UnitKind, unit);
         for (const TOnlineTarget &t : row.Target)
             if (t.Field != TOnlineField::None && t.Field != TOnlineField::PassedOver)
@@ -658,68 +663,16 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         const int n = convertInteger(textBefore(after, ')'), (row.Flags & RowIntegerMinusOne)
                                                                  ? TOnlineFallback::ofMinusOne
                                                                  : TOnlineFallback::ofNone);
-        const std::string_view second = textAfter(after, '(');
-        std::string_view value;
         std::string_view unit;
-        if (row.Scale == TOnlineScale::oscUnitFactor) {
-            // Value and unit as `single` cuts them: to "*" when the text holds one, else to ")".
-            if (second.find('*') != npos) {
-                value = textBefore(second, '*');
-                unit = textBefore(textAfter(second, '*'), ')');
-            } else {
-                value = textBefore(second, ')');
-            }
-        } else {
-            value = textBefore(second, row.Terminator.empty() ? ')' : row.Terminator.front());
-        }
+        const std::string_view value = cutValue(row, textAfter(after, '('), unit);
         const double v = convertDecimal(value, row.Fallback, row.Scale, row.UnitKind, unit);
         store(row.Target[0], v);
         store(row.Target[1], n);
         finish(value);
         return;
     }
-    case TOnlineSyntax::osImportExport: {
-        const bool convert = row.Target[0].Field != TOnlineField::PassedOver;
-        const std::string_view importText = textBefore(after, '*');
-        const double imp = convert ? convertDecimal(importText, row.Fallback) : 0;
-        const std::string_view exportLine = takeLine();
-        const std::string_view exportText = textBefore(textAfterCode(exportLine, row.ExportCode), '*');
-        if (convert) {
-            const double exp = convertDecimal(exportText, row.Fallback);
-            if (double *f = realField(row.Target[0])) {
-                if (imp > 0)
-                    *f = imp;
-                else if (exp > 0)
-                    *f = -exp;
-                if (imp == exp)
-                    *f = 0;
-            }
-        }
-        line = exportText;
-        return;
-    }
-    case TOnlineSyntax::osHexFlags: {
-        char buf[16] = {'$'};
-        const std::string_view digits = characters(after, 1, row.Width);
-        const std::size_t len = std::min<std::size_t>(digits.size(), sizeof buf - 1);
-        if (len)
-            std::memcpy(buf + 1, digits.data(), len);
-        const int n = convertInteger(std::string_view(buf, len + 1), TOnlineFallback::ofNone);
-        if (row.Form == TOnlineForm::FlagsHighBits) {
-            switch (n & 0xC000) {
-            case 0x0000: rec.CzuM = 15; break;
-            case 0x4000: rec.CzuM = 30; break;
-            case 0x8000: rec.CzuM = 60; break;
-            default: break;
-            }
-            rec.CzuP = rec.CzuM;
-        } else {
-            store(row.Target[0], periodMinutes(n & 3));
-            store(row.Target[1], periodMinutes((n >> 2) & 3));
-        }
-        line = after;
-        return;
-    }
+    case TOnlineSyntax::osImportExport: actImportExport(row, after); return;
+    case TOnlineSyntax::osHexFlags: actHexFlags(row, after); return;
     case TOnlineSyntax::osInteger: {
         const std::string_view text = row.Width ? characters(after, 1, row.Width) : textBefore(after, ')');
         store(row.Target[0], convertInteger(text, row.Fallback));
@@ -727,44 +680,89 @@ void TOnlineRun::act(const TOnlineRegisterRec &row, std::size_t codePos)
         return;
     }
     case TOnlineSyntax::osDate:
-    case TOnlineSyntax::osTime: {
-        auto field = [&](int from, int to) { return convertInteger(characters(after, from, to)); };
-        double part = 0;
-        bool ok = false;
-        switch (row.Form) {
-        case TOnlineForm::DayMonthYear4: ok = encodeDate(field(7, 10), field(4, 5), field(1, 2), part); break;
-        case TOnlineForm::DayMonthYear2:
-        case TOnlineForm::YearMonthDay2: {
-            const bool dmy = row.Form == TOnlineForm::DayMonthYear2;
-            const int day = dmy ? field(1, 2) : field(7, 8);
-            const int month = field(4, 5);
-            const int yy = dmy ? field(7, 8) : field(1, 2);
-            ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, month, day, part);
-            break;
-        }
-        case TOnlineForm::YearMonthDay2At2: {
-            const int yy = field(2, 3);
-            ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, field(4, 5), field(6, 7), part);
-            break;
-        }
-        case TOnlineForm::HourMinSec: ok = encodeTime(field(1, 2), field(4, 5), field(7, 8), part); break;
-        case TOnlineForm::HourMinSecAt2: ok = encodeTime(field(2, 3), field(4, 5), field(6, 7), part); break;
-        default: break;
-        }
-        if (!ok)
-            abandon();
-        rec.DT += part;
-        if (row.Syntax == TOnlineSyntax::osDate)
-            hasDate = true;
-        else if (part != 0)
-            hasTime = true;
-        line = after;
-        return;
-    }
+    case TOnlineSyntax::osTime: actDateTime(row, after); return;
     case TOnlineSyntax::osPeriodDigit:
         // Read by the section's own Action hook.
         return;
     }
+}
+
+void TOnlineRun::actImportExport(const TOnlineRegisterRec &row, std::string_view after)
+{
+    const bool convert = row.Target[0].Field != TOnlineField::PassedOver;
+    const std::string_view importText = textBefore(after, '*');
+    const double imp = convert ? convertDecimal(importText, row.Fallback) : 0;
+    const std::string_view exportLine = takeLine();
+    const std::string_view exportText = textBefore(textAfterCode(exportLine, row.ExportCode), '*');
+    if (convert) {
+        const double exp = convertDecimal(exportText, row.Fallback);
+        if (double *f = realField(row.Target[0])) {
+            if (imp > 0)
+                *f = imp;
+            else if (exp > 0)
+                *f = -exp;
+            if (imp == exp)
+                *f = 0;
+        }
+    }
+    line = exportText;
+}
+
+void TOnlineRun::actHexFlags(const TOnlineRegisterRec &row, std::string_view after)
+{
+    char buf[16] = {'$'};
+    const std::string_view digits = characters(after, 1, row.Width);
+    const std::size_t len = std::min<std::size_t>(digits.size(), sizeof buf - 1);
+    if (len)
+        std::memcpy(buf + 1, digits.data(), len);
+    const int n = convertInteger(std::string_view(buf, len + 1), TOnlineFallback::ofNone);
+    if (row.Form == TOnlineForm::FlagsHighBits) {
+        switch (n & 0xC000) {
+        case 0x0000: rec.CzuM = 15; break;
+        case 0x4000: rec.CzuM = 30; break;
+        case 0x8000: rec.CzuM = 60; break;
+        default: break;
+        }
+        rec.CzuP = rec.CzuM;
+    } else {
+        store(row.Target[0], periodMinutes(n & 3));
+        store(row.Target[1], periodMinutes((n >> 2) & 3));
+    }
+    line = after;
+}
+void TOnlineRun::actDateTime(const TOnlineRegisterRec &row, std::string_view after)
+{
+    auto field = [&](int from, int to) { return convertInteger(characters(after, from, to)); };
+    double part = 0;
+    bool ok = false;
+    switch (row.Form) {
+    case TOnlineForm::DayMonthYear4: ok = encodeDate(field(7, 10), field(4, 5), field(1, 2), part); break;
+    case TOnlineForm::DayMonthYear2:
+    case TOnlineForm::YearMonthDay2: {
+        const bool dmy = row.Form == TOnlineForm::DayMonthYear2;
+        const int day = dmy ? field(1, 2) : field(7, 8);
+        const int month = field(4, 5);
+        const int yy = dmy ? field(7, 8) : field(1, 2);
+        ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, month, day, part);
+        break;
+    }
+    case TOnlineForm::YearMonthDay2At2: {
+        const int yy = field(2, 3);
+        ok = encodeDate(yy > 85 ? 1900 + yy : 2000 + yy, field(4, 5), field(6, 7), part);
+        break;
+    }
+    case TOnlineForm::HourMinSec: ok = encodeTime(field(1, 2), field(4, 5), field(7, 8), part); break;
+    case TOnlineForm::HourMinSecAt2: ok = encodeTime(field(2, 3), field(4, 5), field(6, 7), part); break;
+    default: break;
+    }
+    if (!ok)
+        abandon();
+    rec.DT += part;
+    if (row.Syntax == TOnlineSyntax::osDate)
+        hasDate = true;
+    else if (part != 0)
+        hasTime = true;
+    line = after;
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -122,6 +122,10 @@ public:
     std::size_t match(const TOnlineRegisterRec &row);
     // The row's standard action, the code found at `codePos`.
     void act(const TOnlineRegisterRec &row, std::size_t codePos);
+    // The actions of the longer syntaxes, the text after the code given.
+    void actImportExport(const TOnlineRegisterRec &row, std::string_view after);
+    void actHexFlags(const TOnlineRegisterRec &row, std::string_view after);
+    void actDateTime(const TOnlineRegisterRec &row, std::string_view after);
 
     // Takes the next line of the text off the rest, as the line loop does; it becomes the current line.
     std::string_view takeLine();
