@@ -295,7 +295,15 @@ private:
     // ----- the session frame
     void OnMainTimer();
     void RunMachine();
+    // Runs the step of a state, as the table of states (session/session_states.cpp) names it.
     void runState(TLZQJState state);
+    friend struct SessionStates;
+    // The name of the current state, as the log lines carry it ("ms_WaitForP0").
+    QString stateTag() const;
+    // The states that share a step with a parameter, as the table names them.
+    template <int Frame> void stRegElesterFrameNo() { stRegElesterFrame(Frame); }
+    template <int Frame> void stWaitForRegFrameNo() { stWaitForRegFrame(Frame); }
+    template <TLZQJState State> void stMBusBroadcastIn() { stMBusBroadcast(State); }
     void OnMachineWatchDogTimer();
     void InitClear();
     void ClearAnswerFlags();
@@ -373,8 +381,6 @@ private:
     void stWaitForAcceptMBusCommand();
     void stMBusBroadcast(int state);
     // ----- load-profile, user-table and legal-profile readouts
-    // Runs a state of these readouts; any other state is left alone.
-    void runProfileState(TLZQJState state);
     void beginProfilePlan();
     void syncProfileFields();
     enum class Intake { None, Good, Bad };

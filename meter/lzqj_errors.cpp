@@ -1,5 +1,7 @@
 #include "meter/lzqj_errors.h"
 
+#include "meter/session/session_states.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -75,116 +77,6 @@ const CodeText kProgress[] = {
     {16, nullptr, u"Rejestrowanie ramek"},    {17, nullptr, u"Podłączony przez Elester"},
     {18, nullptr, u"Inicjalizowanie MBus"},   {19, nullptr, u"Odczyt telegramów MBus"},
 };
-const CodeText kStates[] = {
-    {0, "msInit", u"Inicjalizacja portu"},
-    {1, "ms_Idle", u"Oczekiwanie ..."},
-    {2, "ms_WaitForData", u"Oczekiwanie na dane"},
-    {3, "ms_SendCommandDelay", u"Oczekiwanie przed wysyłaniem polecenia"},
-    {4, "ms_WaitForAcceptCommand", u"Oczekiwanie na akceptację polecenia"},
-    {5, "ms_InitModem", u"Inicjalizacja modemu"},
-    {6, "ms_ConnectByModem", u"Nawiązywanie połączenia modemowego"},
-    {7, "ms_SendCommand", u"Wysyłanie polecenia"},
-    {8, "ms_WaitForWQT", u"Oczekiwanie na złgoszenie się modułu WQT/NDa-m"},
-    {9, "ms_WaitForWQTLogging", u"Oczekiwanie na akcpetację hasła przez WQT/NDa-m"},
-    {11, "ms_WaitForNDa", u"Oczekiwanie na złgoszenie się modułu NDa-sm"},
-    {12, "ms_WaitForNDaLogging", u"Oczekiwanie na akcpetację hasła przez NDa-sm"},
-    {14, "ms_WaitForETHConnection", u"Nawiązywanie połączenia TCP/IP"},
-    {15, "ms_ConnectByETH", u"Stabilizacja połączenia TCP/IP"},
-    {16, "ms_ConnectByETHPacket", nullptr},
-    {21, "ms_ConnectByETHStep2", nullptr},
-    {22, "ms_Connect", u"Ustawianie parametrów połączenia"},
-    {23, "ms_CheckForDebris", u"Sprawdzanie linii"},
-    {25, "ms_AddressCall", u"Wywołanie adresowe"},
-    {26, "ms_WaitForConnectAddress", u"Oczekiwanie na adres/nagłówek"},
-    {27, "ms_SendNulls", nullptr},
-    {28, "ms_ConnectPalkaZapalka", u"Nawiązywanie połączenia - pytanie o nagłówek"},
-    {29, "ms_WaitForConnectPalkaZapalka", u"Oczekiwanie na nagłówek"},
-    {30, "ms_ConnectAddress", nullptr},
-    {31, "ms_AcceptWorkMode", u"Przełączanie trybu pracy"},
-    {32, "ms_WaitForP0", u"Oczekiwanie na P0"},
-    {33, "ms_AcceptWorkMode_Step1", u"Przełączanie trybu pracy [1]"},
-    {34, "ms_SendSetena", u"Wejście w tryb programowania"},
-    {35, "ms_WaitForAcceptSetena", u"Oczekiwanie na zatwierdzenie wejścia w tryb programowania"},
-    {37, "ms_sendQuestionLZQM", u"Pobranie informacji wstępnych - odczyt dobowy LZQM"},
-    {39, "ms_SendTestCommand", u"Wysyłanie poleceń sprawdzajacych LZM"},
-    {40, "ms_WaitForAcceptTestCommand", u"Oczekiwanie na akceptację poleceń sprawdzajacych LZM"},
-    {42, "ms_WaitForAcceptDynamicPass", u"Oczekiwanie na zatwierdzenie hasła D"},
-    {43, "ms_WaitForAcceptStaticPass", u"Oczekiwanie na zatwierdzenie hasła S"},
-    {45, "ms_PrepareRegistryTable", u"Przygotowanie do odczytu tabeli danych rejestrowo"},
-    {47, "ms_sendQuestionKMO", u"Pobranie informacji wstępnych - odczyt dobowy MRV"},
-    {49, "ms_WaitForMeterNumber", u"Oczekiwanie na numer licznika"},
-    {51, "ms_GetZMDBlock", u"Pobranie bloku profilu z Landisa"},
-    {53, "ms_sendQuestionOBIS", u"Pobranie informacji wstępnych - odczyt dobowy MRV OBIS"},
-    {55, "ms_GetUserTableOBIS", u"Pobranie tabeli użytkownika - MRV OBIS"},
-    {57, "ms_RegElesterFrameNo1", u"Rejestrowanie ramki nr 1"},
-    {58, "ms_WaitForRegFrameNo1", u"Oczekiwanie na zarejestrowanie ramki nr 1"},
-    {59, "ms_RegElesterFrameNo2", u"Rejestrowanie ramki nr 2"},
-    {60, "ms_WaitForRegFrameNo2", u"Oczekiwanie na zarejestrowanie ramki nr 2"},
-    {61, "ms_RegElesterFrameNo3", u"Rejestrowanie ramki nr 3"},
-    {62, "ms_WaitForRegFrameNo3", u"Oczekiwanie na zarejestrowanie ramki nr 3"},
-    {63, "ms_ConnectByElester", u"Zestawione połączenie przez Elester/Tetra"},
-    {65, "ms_WaitForDataLZMWBCC", u"Odbieranie danych z LZM bez sumy"},
-    {67, "ms_WaitForRegistryTable", u"Odbieranie danych z tabeli czytanej rjestrowo"},
-    {69, "ms_WaitForAcceptQuestionOBIS", u"Oczekiwanie na odpowiedź po zapytaniu - odczyt dobowy MRV OBIS"},
-    {70, "ms_GetMRVOBISBlock", u"Pobranie bloku profilu z MRV OBIS"},
-    {71, "ms_GetFinalInfoOBIS", u"Pobranie informacji końcowych - odczyt dobowy MRV OBIS"},
-    {72, "ms_WaitForUserTableOBIS", u"Odbieranie danych z tabeli użytkownika MRV OBIS"},
-    {73, "ms_GetMRVOBISQualityBlock", u"Pobranie bloku profilu jakościowego z MRV OBIS"},
-    {74, "ms_WaitForAcceptQuestionLZQJ", u"Oczekiwanie na odpowiedź po zapytaniu - odczyt dobowy LZQJ"},
-    {75, "ms_GetLZQJBlock", u"Pobranie bloku profilu z LZQJ"},
-    {76, "ms_WaitForDobowyLZQJ", u"Odbieranie bloku profilu z LZQJ"},
-    {78, "ms_WaitForAcceptQuestionLZQM", u"Oczekiwanie na odpowiedź po zapytaniu - odczyt dobowy LZQM"},
-    {79, "ms_CheckTimeLZQM", u"Sprawdzanie czasu - odczyt dobowy LZQM"},
-    {80, "ms_GetLZQMBlock", u"Pobranie bloku profilu z LZQM"},
-    {82, "ms_WaitForDobowyZMD", u"Odbieranie bloku profilu z Landisa"},
-    {83, "ms_GetZMDTime", u"Pobieranie czasu z Landisa"},
-    {84, "ms_GetZMDDate", u"Pobieranie daty z Landisa"},
-    {86, "ms_WaitForAcceptQuestionKMO", u"Oczekiwanie na odpowiedź po zapytaniu - odczyt dobowy MRV"},
-    {87, "ms_SearchIndexKMO", u"Szukanie indeksu profilu - odczyt dobowy MRV"},
-    {88, "ms_CheckTimeKMO", u"Sprawdzanie czasu - odczyt dobowy MRV"},
-    {89, "ms_GetKMOBlock", u"Pobranie bloku profilu z MRV"},
-    {90, "ms_GetFinalInfoKMO", u"Pobranie informacji końcowych - odczyt dobowy MRV"},
-    {91, "ms_RecalcIndex", nullptr},
-    {92, "ms_SendSetenaOff", u"Wyjście z trybu programowania"},
-    {100, "ms_GetMeterList", u"Pobieranie listy liczników"},
-    {101, "ms_WaitForMeterList", u"Oczekiwanie na listę liczników"},
-    {102, "ms_GetNDaNormalData", u"Pobieranie danych w trybie normalnym"},
-    {103, "ms_SetPacketMode", u"Ustawianie trybu pakietowego"},
-    {104, "ms_WaitForPacketMode", u"Oczekiwanie na tryb pakietowy"},
-    {105, "ms_GetNDaPacketData", u"Pobieranie danych w trybie pakietowym"},
-    {106, "ms_WaitForNDaPacket", u"Oczekiwanie na pakiet danych z NDa"},
-    {107, "ms_GetNDaOnline", u"Pobieranie online z NDa"},
-    {108, "ms_WaitForNDaOnline", u"Oczekiwanie na dane online z NDa"},
-    {109, "ms_GetNDaProfile", u"Pobieranie danych profilowych z NDa"},
-    {110, "ms_GetNDaLastCycles", u"Pobieranie danych profilowych z NDa z ostatnich cykli"},
-    {111, "ms_GetNDaDays", u"Pobieranie danych profilowych z NDa dobowo "},
-    {112, "ms_NDaWaitForDays", u"Oczekiwanie na dane profilowe dobowe"},
-    {113, "ms_GetLastCyclesNDaLZQM", u"Pobieranie danych profilowych z NDa z ostatnich cykli LZQM"},
-    {115, "ms_NDaTransparentStateR", u"Wysyłanie rozkazu R"},
-    {116, "ms_WaitForRAccept", u"Oczekiwanie na akcpetację rozkazu R"},
-    {117, "ms_WaitForStatus3", u"Oczekiwanie na STATUS 3 i wysłanie rozkazu B"},
-    {118, "ms_WaitForBAccept", u"Oczekiwanie na akceptację rozkazu B"},
-    {130, "ms_InitMBusConnection", u"Inicjalizacja połaćzenia MBus"},
-    {131, "ms_WaitForInitMBusAccept1", u"Oczekiwanie na akceptację MBus 1"},
-    {132, "ms_WaitForInitMBusAccept2", u"Oczekiwanie na akceptację Mbus2"},
-    {133, "ms_WaitForAcceptMBusWorkMode", u"Oczekiwanie na wybró trybu pracy"},
-    {134, "ms_ReadNextMBusTelegram", u"Odczyt telegramu"},
-    {135, "ms_WaitForMBusTelegram", u"Oczekiwanie na telegram"},
-    {136, "ms_MBusIdle", u"Oczekiwanie MBus ..."},
-    {137, "ms_WaitForAcceptMBusCommand", u"Oczekiwanie na akceptację rozkazu"},
-    {138, "ms_MBusSynchronizeAll", u"Synchronizacja liczników na magistrali MBus"},
-    {139, "ms_MBusSetTelegramTable", u"Ustawianie tabeli dla liczników na magistrali MBus"},
-    {150, "ms_GetLegalProfile", nullptr},
-    {151, "ms_WaitForLegalProfile", nullptr},
-    {231, "ms_ConnectAddress_Step1", nullptr},
-    {232, "ms_ConnectAddress_Step2", nullptr},
-    {250, "ms_Delay", nullptr},
-    {251, "ms_DelayDisconnect", nullptr},
-    {252, "ms_WaitForStabilization", nullptr},
-    {253, "ms_SendDisconnect", nullptr},
-    {254, "ms_Disconnect", u"Rozłączanie..."},
-    {255, "ms_Done", u"Połączenie zakończone"},
-};
 const CodeText kModes[] = {
     {0, "lcmRRW", u"Odczyt/Zapis rejestrowy"},
     {1, "lcmRR", u"Odczyt rejestrowy"},
@@ -226,9 +118,14 @@ template <std::size_t N> const CodeText *find(const CodeText (&table)[N], int co
     return it == std::end(table) ? nullptr : it;
 }
 
+QString textOf(const char16_t *text)
+{
+    return text ? QString::fromUtf16(text) : QStringLiteral("???");
+}
+
 QString textOf(const CodeText *e)
 {
-    return e && e->text ? QString::fromUtf16(e->text) : QStringLiteral("???");
+    return textOf(e ? e->text : nullptr);
 }
 
 } // namespace
@@ -240,7 +137,8 @@ QString GetMainResultStr(int code)
 
 QString GetMainStatustStr(int state)
 {
-    return textOf(find(kStates, state));
+    const StateRow *row = findState(state);
+    return textOf(row ? row->text : nullptr);
 }
 
 QString errorName(int code)
@@ -251,7 +149,7 @@ QString errorName(int code)
 
 bool isKnownState(int state)
 {
-    return find(kStates, state) != nullptr;
+    return findState(state) != nullptr;
 }
 
 QString GetModeStr(TLZQJMode mode)

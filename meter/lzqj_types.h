@@ -113,7 +113,8 @@ enum TLZQJErrorCode : int {
     leSocketError = -200,
 };
 
-// The session states (`MachineState`).
+// The session states (`MachineState`). Each has its row in the table of states
+// (session/session_states.cpp): its name, user text and step.
 enum TLZQJState : int {
     msInit = 0,
     ms_Idle = 1,
@@ -218,7 +219,7 @@ enum TLZQJState : int {
     ms_ConnectAddress_Step1 = 231,
     ms_ConnectAddress_Step2 = 232,
     ms_Delay = 250,
-    ms_DelayDisconnect = 251, // a state of the status table that no transition enters; its step does nothing
+    ms_DelayDisconnect = 251, // a state of the table that no transition enters; it has no step
     ms_WaitForStabilization = 252,
     ms_SendDisconnect = 253,
     ms_Disconnect = 254,

@@ -1,5 +1,5 @@
-// What the load-profile readouts share: the public entry ReadProfile, the dispatch of their
-// states, the answer intake with its block check and time-out, and the delivery of the text.
+// What the load-profile readouts share: the public entry ReadProfile, the answer intake with its
+// block check and time-out, and the delivery of the text.
 #include "meter/lzqj.h"
 
 #include "meter/iec_frames.h"
@@ -63,47 +63,6 @@ void TCustomLZQJ::sendZMDTimeQuestion()
     else
         return;
     sendCommandText(LastCommand);
-}
-
-void TCustomLZQJ::runProfileState(TLZQJState state)
-{
-    switch (state) {
-    case ms_sendQuestionOBIS: stSendQuestionOBIS(); break;
-    case ms_WaitForAcceptQuestionOBIS: stWaitForAcceptQuestionOBIS(); break;
-    case ms_GetMRVOBISBlock: stGetMRVOBISBlock(); break;
-    case ms_GetMRVOBISQualityBlock: stGetMRVOBISQualityBlock(); break;
-    case ms_GetFinalInfoOBIS: stGetFinalInfoOBIS(); break;
-    case ms_GetUserTableOBIS: stGetUserTableOBIS(); break;
-    case ms_WaitForUserTableOBIS: stWaitForUserTableOBIS(); break;
-    case ms_GetLegalProfile: stGetLegalProfile(); break;
-    case ms_WaitForLegalProfile: stWaitForLegalProfile(); break;
-    case ms_sendQuestionLZQM: stSendQuestionLZQM(); break;
-    case ms_WaitForAcceptQuestionLZQJ: stWaitForAcceptQuestionLZQJ(); break;
-    case ms_GetLZQJBlock: stGetLZQJBlock(); break;
-    case ms_WaitForDobowyLZQJ: stWaitForDobowyLZQJ(); break;
-    case ms_WaitForAcceptQuestionLZQM: stWaitForAcceptQuestionLZQM(); break;
-    case ms_CheckTimeLZQM: stCheckTimeLZQM(); break;
-    case ms_GetLZQMBlock: stGetLZQMBlock(); break;
-    case ms_GetZMDTime: stGetZMDTime(); break;
-    case ms_GetZMDDate: stGetZMDDate(); break;
-    case ms_GetZMDBlock: stGetZMDBlock(); break;
-    case ms_WaitForDobowyZMD: stWaitForDobowyZMD(); break;
-    case ms_sendQuestionKMO: stSendQuestionKMO(); break;
-    case ms_WaitForAcceptQuestionKMO: stWaitForAcceptQuestionKMO(); break;
-    case ms_SearchIndexKMO: stSearchIndexKMO(); break;
-    case ms_CheckTimeKMO: stCheckTimeKMO(); break;
-    case ms_GetKMOBlock: stGetKMOBlock(); break;
-    case ms_RecalcIndex: stRecalcIndex(); break;
-    case ms_GetFinalInfoKMO: stGetFinalInfoKMO(); break;
-    default: return;
-    }
-    // The /LGZ-family, user-table and legal-profile readouts work on the component's fields.
-    const bool planned = state != ms_GetUserTableOBIS && state != ms_WaitForUserTableOBIS &&
-                         state != ms_GetLegalProfile && state != ms_WaitForLegalProfile &&
-                         state != ms_GetZMDTime && state != ms_GetZMDDate && state != ms_GetZMDBlock &&
-                         state != ms_WaitForDobowyZMD;
-    if (planned)
-        syncProfileFields();
 }
 
 void TCustomLZQJ::beginProfilePlan()

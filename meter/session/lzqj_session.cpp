@@ -6,6 +6,7 @@
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
 #include "meter/service_conf.h"
+#include "meter/session/session_states.h"
 #include "platform/open_port.h"
 
 #include <QFileInfo>
@@ -86,93 +87,12 @@ void TCustomLZQJ::RunMachine()
 
 void TCustomLZQJ::runState(TLZQJState state)
 {
-    switch (state) {
-    case msInit: stInit(); break;
-    case ms_Idle: stIdle(); break;
-    case ms_WaitForData: stWaitForData(); break;
-    case ms_SendCommandDelay: stSendCommandDelay(); break;
-    case ms_WaitForAcceptCommand: stWaitForAcceptCommand(); break;
-    case ms_SendCommand: stSendCommand(); break;
-    case ms_WaitForETHConnection: stWaitForETHConnection(); break;
-    case ms_ConnectByETH: stConnectByETH(); break;
-    case ms_ConnectByETHPacket: stConnectByETHPacket(); break;
-    case ms_ConnectByETHStep2: stConnectByETHStep2(); break;
-    case ms_Connect: stConnect(); break;
-    case ms_CheckForDebris: stCheckForDebris(); break;
-    case ms_AddressCall: stAddressCall(); break;
-    case ms_WaitForConnectAddress: stWaitForConnectAddress(); break;
-    case ms_SendNulls: stSendNulls(); break;
-    case ms_ConnectPalkaZapalka: stConnectPalkaZapalka(); break;
-    case ms_WaitForConnectPalkaZapalka: stWaitForConnectPalkaZapalka(); break;
-    case ms_ConnectAddress: stConnectAddress(); break;
-    case ms_AcceptWorkMode: stAcceptWorkMode(); break;
-    case ms_WaitForP0: stWaitForP0(); break;
-    case ms_AcceptWorkMode_Step1: stAcceptWorkModeStep1(); break;
-    case ms_SendSetena: stSendSetena(); break;
-    case ms_WaitForAcceptSetena: stWaitForAcceptSetena(); break;
-    case ms_SendTestCommand: stSendTestCommand(); break;
-    case ms_WaitForAcceptTestCommand: stWaitForAcceptTestCommand(); break;
-    case ms_WaitForAcceptDynamicPass: stWaitForAcceptDynamicPass(); break;
-    case ms_WaitForAcceptStaticPass: stWaitForAcceptStaticPass(); break;
-    case ms_PrepareRegistryTable: stPrepareRegistryTable(); break;
-    case ms_WaitForMeterNumber: stWaitForMeterNumber(); break;
-    case ms_WaitForDataLZMWBCC: stWaitForDataLZMWBCC(); break;
-    case ms_WaitForRegistryTable: stWaitForRegistryTable(); break;
-    case ms_SendSetenaOff: stSendSetenaOff(); break;
-    case ms_ConnectAddress_Step1: stConnectAddressStep1(); break;
-    case ms_ConnectAddress_Step2: stConnectAddressStep2(); break;
-    case ms_Delay: stDelay(); break;
-    case ms_DelayDisconnect: break;
-    case ms_WaitForStabilization: stWaitForStabilization(); break;
-    case ms_SendDisconnect: stSendDisconnect(); break;
-    case ms_Disconnect: stDisconnect(); break;
-    case ms_Done: stDone(); break;
-
-    case ms_InitMBusConnection: stInitMBusConnection(); break;
-    case ms_WaitForInitMBusAccept1: stWaitForInitMBusAccept1(); break;
-    case ms_WaitForInitMBusAccept2: stWaitForInitMBusAccept2(); break;
-    case ms_WaitForAcceptMBusWorkMode: stWaitForAcceptMBusWorkMode(); break;
-    case ms_ReadNextMBusTelegram: stReadNextMBusTelegram(); break;
-    case ms_WaitForMBusTelegram: stWaitForMBusTelegram(); break;
-    case ms_MBusIdle: stMBusIdle(); break;
-    case ms_WaitForAcceptMBusCommand: stWaitForAcceptMBusCommand(); break;
-    case ms_MBusSynchronizeAll:
-    case ms_MBusSetTelegramTable: stMBusBroadcast(state); break;
-
-    case ms_InitModem: stInitModem(); break;
-    case ms_ConnectByModem: stConnectByModem(); break;
-    case ms_WaitForWQT: stWaitForWQT(); break;
-    case ms_WaitForWQTLogging: stWaitForWQTLogging(); break;
-    case ms_WaitForNDa: stWaitForNDa(); break;
-    case ms_WaitForNDaLogging: stWaitForNDaLogging(); break;
-    case ms_RegElesterFrameNo1: stRegElesterFrame(1); break;
-    case ms_RegElesterFrameNo2: stRegElesterFrame(2); break;
-    case ms_RegElesterFrameNo3: stRegElesterFrame(3); break;
-    case ms_WaitForRegFrameNo1: stWaitForRegFrame(1); break;
-    case ms_WaitForRegFrameNo2: stWaitForRegFrame(2); break;
-    case ms_WaitForRegFrameNo3: stWaitForRegFrame(3); break;
-    case ms_ConnectByElester: stConnectByElester(); break;
-    case ms_GetMeterList: stGetMeterList(); break;
-    case ms_WaitForMeterList: stWaitForMeterList(); break;
-    case ms_GetNDaNormalData: stGetNDaNormalData(); break;
-    case ms_SetPacketMode: stSetPacketMode(); break;
-    case ms_WaitForPacketMode: stWaitForPacketMode(); break;
-    case ms_GetNDaPacketData: stGetNDaPacketData(); break;
-    case ms_WaitForNDaPacket: stWaitForNDaPacket(); break;
-    case ms_GetNDaOnline: stGetNDaOnline(); break;
-    case ms_WaitForNDaOnline: stWaitForNDaOnline(); break;
-    case ms_GetNDaProfile: stGetNDaProfile(); break;
-    case ms_GetNDaLastCycles: stGetNDaLastCycles(); break;
-    case ms_GetNDaDays: stGetNDaDays(); break;
-    case ms_NDaWaitForDays: stNDaWaitForDays(); break;
-    case ms_GetLastCyclesNDaLZQM: stGetLastCyclesNDaLZQM(); break;
-    case ms_NDaTransparentStateR: stNDaTransparentStateR(); break;
-    case ms_WaitForRAccept: stWaitForRAccept(); break;
-    case ms_WaitForStatus3: stWaitForStatus3(); break;
-    case ms_WaitForBAccept: stWaitForBAccept(); break;
-
-    default: runProfileState(state);
-    }
+    const StateRow *row = findState(state);
+    if (!row || !row->step)
+        return;
+    (this->*row->step)();
+    if (row->planned)
+        syncProfileFields();
 }
 
 void TCustomLZQJ::OnMachineWatchDogTimer()

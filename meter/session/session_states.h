@@ -1,0 +1,42 @@
+#pragma once
+
+// The session states as one table: each state's number and name, its user text and the step that
+// runs it. The machine's dispatch, the state texts (`GetMainStatustStr`), the check for a known
+// state and the log tags all read this table. A new state is an enumerator of `TLZQJState`, its
+// step and one row in session_states.cpp.
+
+#include "meter/lzqj_types.h"
+
+#include <QString>
+
+#include <span>
+
+namespace meter {
+
+class TCustomLZQJ;
+
+// The step of a state: it runs once per machine tick while the session is in the state.
+using StateStep = void (TCustomLZQJ::*)();
+
+struct StateRow
+{
+    TLZQJState state;
+    // The enumerator's name, as the log lines carry it ("ms_WaitForP0").
+    const char16_t *name;
+    // The user text; nullptr: the state has none ("???").
+    const char16_t *text;
+    // nullptr only for a state the session never enters.
+    StateStep step;
+    // A step of a planned load-profile readout: the component's profile fields follow the plan
+    // after every run of it.
+    bool planned = false;
+};
+
+// Every state, by ascending number.
+std::span<const StateRow> stateRows();
+// The row of a state; nullptr for a value that is no state.
+const StateRow *findState(int state);
+// The name of a state ("ms_Done"); empty for a value that is no state.
+QString stateName(TLZQJState state);
+
+} // namespace meter
