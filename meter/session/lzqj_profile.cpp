@@ -97,13 +97,6 @@ void TCustomLZQJ::runProfileState(TLZQJState state)
     case ms_GetFinalInfoKMO: stGetFinalInfoKMO(); break;
     default: return;
     }
-    // The /LGZ-family, user-table and legal-profile readouts work on the component's fields.
-    const bool planned = state != ms_GetUserTableOBIS && state != ms_WaitForUserTableOBIS &&
-                         state != ms_GetLegalProfile && state != ms_WaitForLegalProfile &&
-                         state != ms_GetZMDTime && state != ms_GetZMDDate && state != ms_GetZMDBlock &&
-                         state != ms_WaitForDobowyZMD;
-    if (planned)
-        syncProfileFields();
 }
 
 void TCustomLZQJ::beginProfilePlan()
@@ -116,8 +109,9 @@ void TCustomLZQJ::beginProfilePlan()
     p.ReadP02 = ReadP02;
     p.FHasQualityProfile = FHasQualityProfile;
     p.FActualDate = FDateFrom;
-    p.WasFound = WasFound;
-    p.NoProfile = NoProfile;
+    // What ReadProfile and the session start decided stays.
+    p.WasFound = Plan.WasFound;
+    p.NoProfile = Plan.NoProfile;
     p.IsxRU4 = IsxRU4;
     p.IsxRUWithQI = IsxRUWithQI;
     p.xRUQICanals = FxRUQICanals;
@@ -129,15 +123,6 @@ void TCustomLZQJ::beginProfilePlan()
     if (p.CyclesBack == 0 && (!p.DateFrom.isValid() || !p.DateTo.isValid() || p.DateFrom > p.DateTo))
         p.NoProfile = true;
     Plan = p;
-}
-
-void TCustomLZQJ::syncProfileFields()
-{
-    FActualDate = Plan.FActualDate;
-    NoProfile = Plan.NoProfile;
-    WasFound = Plan.WasFound;
-    Forg232_0 = Plan.Forg232_0;
-    IleCykli = Plan.IleCykli;
 }
 
 TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QByteArray *received,
