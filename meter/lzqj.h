@@ -174,6 +174,13 @@ public:
 
     // The planning fields of the running load-profile readout.
     profile::ProfilePlan Plan;
+    // Names of some of them that the steps and the adapter and M-Bus readouts use: the same
+    // fields, not copies.
+    QDate &FActualDate = Plan.FActualDate;
+    bool &NoProfile = Plan.NoProfile;
+    bool &WasFound = Plan.WasFound;
+    QByteArray &Forg232_0 = Plan.Forg232_0;
+    int &IleCykli = Plan.IleCykli;
 
     // ----- helpers the decoders use
     void AddToDebug(const QString &S);
@@ -186,7 +193,6 @@ public:
     // ----- the M-Bus decoder's results
     int _mbusMeterType = -1;
     QByteArray _mbusMeterVer, _mbusExtAddr, _mbusProducent, _mbusMeterNo;
-    int IleCykli = 0;
     // The text one record carries to later ones (a storage's time stamp, a date, the status
     // flags); kept across telegrams and readouts.
     QByteArray _mbustemp;
@@ -382,7 +388,6 @@ private:
     void stMBusBroadcast(int state);
     // ----- load-profile, user-table and legal-profile readouts
     void beginProfilePlan();
-    void syncProfileFields();
     enum class Intake { None, Good, Bad };
     Intake profileIntake(const QString &tag, int stars, QByteArray *received, QByteArray *answer);
     bool profileTimedOut(const QString &tag, const QString &errorName, bool stars);
@@ -497,7 +502,10 @@ private:
     void discardStaleAnswer(const QString &tag);
 
     // ----- members
-    ReceiveParser m_parser{*this, *this};
+    // The receive parser writes its report and reads the session and the settings; what its
+    // findings change here goes through m_parserChanges.
+    ReceiveParser::SessionChanges m_parserChanges{*this};
+    ReceiveParser m_parser{*this, *this, *this, m_parserChanges, *this};
     // The secret being sent by sendSecretLinkText(), empty otherwise.
     QByteArray m_secretSent;
     // The request out and what answers it: noted by every send, asked by every state that waits.

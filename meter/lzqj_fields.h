@@ -1,9 +1,15 @@
 #pragma once
 
-// The fields of the meter component: the values behind its published properties, its public
-// fields (which the owner and the decoders read and set directly) and the session fields that
-// the receive parser and the state machine share. The component is built on this record; the
-// receive parser works on it alone.
+// The fields of the meter component, in three records by who writes them:
+// - OwnerSettings: what the owner sets (the values behind the published properties, the public
+//   fields); the session reads them.
+// - SessionState: what the session's frame and steps keep (the state, timers, counters, the
+//   command loop, the meter's identification as the session settled it, passwords under way).
+// - ParserReport: what the receive parser reports of the bytes received (the answer buffer, the
+//   Got*/Is*/Was* flags, the texts it takes out of answers, its counters); the session reads it
+//   and clears it before a new question.
+// The component is built on all three (`LzqjFields`), so the published names stay reachable as
+// they are; the receive parser writes only its report and reads the other two.
 
 #include "meter/answer_buffer.h"
 #include "meter/lzqj_types.h"
@@ -20,7 +26,12 @@ namespace meter {
 class MemoLines;
 class TerminalView;
 
-struct LzqjFields
+// Written by the owner (published properties, public fields, the public methods that take
+// arguments: ReadProfile, SetNullDelay). The session adjusts a few for the link or the meter it
+// finds: FLZQJMode, FMeterType (also on the receive parser's word), FWatchDogInterval,
+// FConnectTriesSetting, FMaxTries, FCheck2x, FWithIrda, FModemInitString, FMBusNo, FEthTimeout,
+// FWQTWaitDelay, NullIle, NullDelay and NonStandardID (a default).
+struct OwnerSettings
 {
     // ----- behind the published properties
     int FComNumber = 0;
@@ -40,9 +51,6 @@ struct LzqjFields
     bool FWithRadio = false;
     quint16 FElesterObjectNo = 0;
     quint32 FWatchDogInterval = 3000;
-    bool FConnected = false;
-    QList<QByteArray> FCommandList;
-    QList<QByteArray> FDataList;
     QByteArray FSimpleIECRegs;
     QByteArray FxRUQICanals = "11110000";
     QByteArray FPassword;
@@ -78,32 +86,54 @@ struct LzqjFields
     bool FWithMBus = false;
     bool FThreadWorkDelay = false;
     int FWhatProfile = 1;
-    qint64 FRxCounter = 0;
-    qint64 FTxCounter = 0;
 
     // ----- public fields
     int packetLength = 128;
     int packetNumber = 4;
     quint8 MBusTableNo = 0;
     QByteArray NonStandardID;
-    QByteArray typek;
-    QByteArray trybkmoa;
-    bool StaryKMO = false;
     bool DebugOn = false;
     bool PortDebugOn = false;
     bool AddDTToPort = false;
-    QByteArray KMOPass;
+    bool NullWysylac = true;
+    int NullIle = 1;
+    int NullDelay = 500;
+    bool IsBuffLogging = false;
+    bool IsDeviceLogging = false;
+    bool IsPCLogging = false;
+    int HigherBaud = 19200;
+    quint32 IdleTimeout = 60000;
+    MemoLines *Memo = nullptr;
+    TerminalView *Terminal = nullptr;
+    bool FUseTerminal = true;
+};
+
+// Written by the session: its frame, its steps and the identification it runs (acceptWorkMode,
+// SetMeterTypek). The receive parser reads it; the few changes its findings make here go
+// through ReceiveParser::SessionChanges.
+struct SessionState
+{
+    // ----- behind the published read-only properties
+    bool FConnected = false;
+    qint64 FTxCounter = 0;
+    // The command loop: the owner queues commands (CommandList, SendCommand), the steps run and
+    // add to them and leave the answers in DataList.
+    QList<QByteArray> FCommandList;
+    QList<QByteArray> FDataList;
+
+    // ----- the meter as the session identified it, and the session's public fields
+    QByteArray typek;
+    QByteArray trybkmoa;
+    bool StaryKMO = false;
     QByteArray KMObuff;
     QByteArray ZMDBuff;
     bool breaking = false;
     bool ConnectionDangerState = false;
     bool ModemConnected = false;
     bool BreakOnlyMeter = false;
-    bool IsEcho = false;
     bool IsLZQM = false;
     QByteArray PassToU;
     bool FirstOffSetena = false;
-    bool IsDebris = false;
     int SendTimeOut = 1;
     quint8 vLZM = 0;
     quint8 Actual = 1;
@@ -112,28 +142,10 @@ struct LzqjFields
     bool IsYUT208 = false;
     bool IsxRU2 = false, IsxRU4 = false, IsxRUWithQI = false;
     bool VDEW = false;
-    bool ZMD = false, ABB = false, EMHXC = false, APA = false;
     bool MRV_OBIS = false;
-    QByteArray ZMDNR, ZMDTIME, ZMDDATE;
-    QByteArray VDEWNR;
-    bool GotVDEWNumber = false;
-    // The answer that holds the meter number came with a wrong block check: the number was not
-    // taken.
-    bool GotDamagedNumber = false;
-    // The password request came with a wrong block check: its seed was not taken.
-    bool GotDamagedP0 = false;
-    bool NullWysylac = true;
-    int NullIle = 1;
-    int NullDelay = 500;
-    bool IsBuffLogging = false;
-    bool IsDeviceLogging = false;
-    bool IsPCLogging = false;
-    int HigherBaud = 19200;
     int OldTimer = 0;
+    // The traffic both ways, for the owner's log (GetBufferForLogging).
     QByteArray BuffLog;
-    MemoLines *Memo = nullptr;
-    TerminalView *Terminal = nullptr;
-    bool FUseTerminal = true;
 
     // ----- the session
     TLZQJState MachineState = msInit;
@@ -146,42 +158,19 @@ struct LzqjFields
     int FConnectTries = 3; // working copy of ConnectTries for the sign-on under way
     quint8 DisconnectState = 0;
     quint8 ZMDState = 0;
-    bool CallNoCarrierError = false;
     bool IsOnlineReaded = false;
     bool IsProfileReaded = false;
     qint64 OpenTime = 0;
-
-    // The answer being received and its partial buffering.
-    AnswerBuffer SBuffer;
-    QByteArray SPartialBuffer;
+    // Above this many characters of a long table answer its front is moved aside.
     int PartialBufSize = 10000;
-    qint64 PartialCounter = 0;
-    qint64 RecievedCounter = 0;
-    bool DataArrived = false;
-    QByteArray t_ansiBuf;
-    bool WasPartialDataEnd = false;
-
-    // The meter's identification and the flags the parser sets.
-    QByteArray Header;
-    bool GotHeader = false;
-    bool GotAnswer = false;
-    bool GotP0 = false;
-    bool isbcc = false;
+    // The command just sent, whose echo the receive parser removes.
     QByteArray CLOCommand;
-    bool GotACK = false, GotNAK = false, GotERR03 = false, GotSTX = false, GotETX = false, GotEOT = false;
-    bool GotLN = false, GotPN = false, GotEndData = false, GotNoData = false, GotDataActualization = false;
-    bool GotOK = false, jestCONNECT = false, IsNoDialTone = false, IsBusy = false, IsNoCarrier = false;
-    bool IsWQT210 = false;
-    bool GotGoodTelegram = false, GotBadTelegram = false, WasLastTelegram = false;
-    int LastMBusAccess = -1; // the access number of the last telegram taken in this session; -1: none
-    bool GotZMDTime = false, GotZMDDate = false;
 
     // The command loop.
     QByteArray Command;
     QByteArray LastCommand;
     int CommandCounter = 0;
     qint64 IdleStart = 0;
-    quint32 IdleTimeout = 60000;
     bool FDoIdle = true;
     QByteArray OnlineBuffer;
     quint8 CycleState = 0;
@@ -196,22 +185,11 @@ struct LzqjFields
                                  "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     bool FHasQualityProfile = false;
     bool ReadP01 = true, ReadP02 = false;
-    QDate FActualDate;
     bool FirstBlock = false;
     bool TransparentActive = false;
-    bool NoProfile = false, WasFound = false;
-    QByteArray Forg232_0;
 
-    // Links in stages: the modem, the second unit WQT, the adapter NDa, the radio modem.
+    // Links in stages, and the adapter readout.
     bool FWithHandyModem = false;
-    bool GotWQTPassword = false, GotWQTOK = false, WQTPassAccepted = false, WQTPassRejected = false;
-    bool GotNDaPassword = false, GotNDaOK = false, NDaPassAccepted = false, NDaPassRejected = false;
-    bool TooManyUsers = false, GotEND = false;
-    bool GotMeterList = false, GotNDaONLINE = false, StartCyclesReading = false;
-    bool GotPacketConfirm = false, GotNDAPacket = false;
-    bool GotStatus0 = false, GotStatus3 = false, GotStatus6 = false, GotStatus7 = false;
-    bool GotError0 = false, GotError1 = false;
-    // The adapter readout.
     int NDaMeterIndex = -1;
     quint32 NDaPacketTimeout = 7000;
     quint8 LastPacket = 0;
@@ -227,6 +205,91 @@ struct LzqjFields
             out += line + "\r\n";
         return out;
     }
+};
+
+// Written by the receive parser. The session reads it, clears it before a new question and
+// takes answers out of SBuffer. A few steps also stand in for an answer the link cannot give
+// (GotACK, GotHeader and Header of M-Bus, GotVDEWNumber, jestCONNECT, GotNDaONLINE,
+// StartCyclesReading, GotBadTelegram, ZMDTIME/ZMDDATE of the /EMH readout, RecievedCounter), and
+// the identification refines ZMD, ABB, EMHXC, APA and VDEWNR.
+struct ParserReport
+{
+    qint64 FRxCounter = 0; // behind the published property RxCounter
+
+    // The answer being received and its partial buffering.
+    AnswerBuffer SBuffer;
+    QByteArray SPartialBuffer;
+    qint64 PartialCounter = 0;
+    qint64 RecievedCounter = 0;
+    bool DataArrived = false;
+    QByteArray t_ansiBuf; // the M-Bus answer
+    bool WasPartialDataEnd = false;
+
+    // The meter's identification message, its family and number, its clock.
+    QByteArray Header;
+    bool GotHeader = false;
+    bool GotAnswer = false;
+    bool IsEcho = false;
+    bool IsDebris = false;
+    bool ZMD = false, ABB = false, EMHXC = false, APA = false;
+    QByteArray ZMDNR, ZMDTIME, ZMDDATE;
+    QByteArray VDEWNR;
+    bool GotVDEWNumber = false;
+    // The answer that holds the meter number came with a wrong block check: the number was not
+    // taken.
+    bool GotDamagedNumber = false;
+    bool GotZMDTime = false, GotZMDDate = false;
+
+    // The password seed.
+    bool GotP0 = false;
+    // The password request came with a wrong block check: its seed was not taken.
+    bool GotDamagedP0 = false;
+    bool isbcc = false;
+    QByteArray KMOPass;
+
+    // Control characters, ends and keyword answers.
+    bool GotACK = false, GotNAK = false, GotERR03 = false, GotSTX = false, GotETX = false, GotEOT = false;
+    bool GotLN = false, GotPN = false, GotEndData = false, GotNoData = false, GotDataActualization = false;
+    bool GotOK = false, jestCONNECT = false, IsNoDialTone = false, IsBusy = false, IsNoCarrier = false;
+    // The lost carrier was reported (once a session).
+    bool CallNoCarrierError = false;
+    bool IsWQT210 = false;
+    bool GotGoodTelegram = false, GotBadTelegram = false, WasLastTelegram = false;
+    int LastMBusAccess = -1; // the access number of the last telegram taken in this session; -1: none
+
+    // Links in stages: the second unit WQT, the adapter NDa.
+    bool GotWQTPassword = false, GotWQTOK = false, WQTPassAccepted = false, WQTPassRejected = false;
+    bool GotNDaPassword = false, GotNDaOK = false, NDaPassAccepted = false, NDaPassRejected = false;
+    bool TooManyUsers = false, GotEND = false;
+    bool GotMeterList = false, GotNDaONLINE = false, StartCyclesReading = false;
+    bool GotPacketConfirm = false, GotNDAPacket = false;
+    bool GotStatus0 = false, GotStatus3 = false, GotStatus6 = false, GotStatus7 = false;
+    bool GotError0 = false, GotError1 = false;
+
+    // Before a new question: the answer flags of the meter and the modem, and the answer buffer.
+    void clearAnswerFlags()
+    {
+        GotACK = GotNAK = GotERR03 = GotEndData = GotEOT = GotSTX = GotETX = GotPN = GotLN = false;
+        GotOK = jestCONNECT = IsBusy = IsNoDialTone = IsNoCarrier = false;
+        GotDamagedNumber = GotDamagedP0 = false;
+        SBuffer.clear();
+        SPartialBuffer.clear();
+    }
+    // Before a new sign-on: the identification, the echo, the password seed's text and the lost
+    // carrier, and the answer buffer.
+    void clearIdentification()
+    {
+        GotHeader = false;
+        SBuffer.clear();
+        Header.clear();
+        IsEcho = CallNoCarrierError = false;
+        KMOPass.clear();
+        GotVDEWNumber = false;
+    }
+};
+
+struct LzqjFields : OwnerSettings, SessionState, ParserReport
+{
 };
 
 } // namespace meter

@@ -6,21 +6,23 @@
 #include "meter/iec_frames.h"
 #include "meter/meter_identity.h"
 
+#include "platform/time_source.h"
+
 namespace meter {
 
 namespace {
 
-bool isAdapterLink(const LzqjFields &f)
+bool isAdapterLink(const OwnerSettings &settings)
 {
-    return f.FNDasmModemTransmission || f.FNDa2smEthTransparent;
+    return settings.FNDasmModemTransmission || settings.FNDa2smEthTransparent;
 }
 
-bool isEnding(const LzqjFields &f)
+bool isEnding(const SessionState &session)
 {
-    const int s = f.MachineState;
+    const int s = session.MachineState;
     return s == ms_SendDisconnect || s == ms_Disconnect || s == ms_Done ||
-           (s == ms_Delay &&
-            (f.NextStateAfterDelay == ms_SendDisconnect || f.NextStateAfterDelay == ms_Disconnect));
+           (s == ms_Delay && (session.NextStateAfterDelay == ms_SendDisconnect ||
+                              session.NextStateAfterDelay == ms_Disconnect));
 }
 
 bool hasChar(const AnswerBuffer &b, char c)
@@ -48,13 +50,13 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
     case eftError: log(QStringLiteral("Status: Ramka ELESTER błąd [ApdComPortTriggerAvail]")); return {};
     case eftRegister: {
         for (int frame = 1; frame <= 3; ++frame) {
-            if (f.MachineState != regElesterFrameState(frame) &&
-                f.MachineState != waitForRegFrameState(frame))
+            if (session.MachineState != regElesterFrameState(frame) &&
+                session.MachineState != waitForRegFrameState(frame))
                 continue;
             const quint8 n = quint8(frame + 2);
             if (data.size() >= 2 && data.at(0) == 'A' && quint8(data.at(1)) == n) {
                 log(QStringLiteral("Status: Frame %1 completed ! [ApdComPortTriggerAvail]").arg(frame));
-                f.MachineState = frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester;
+                m_changes.enterState(frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester);
             } else {
                 log(QStringLiteral("Status: Frame %1 error ! [ApdComPortTriggerAvail]").arg(frame));
                 log(QStringLiteral("Status: Ponowienie rejestracji ramki nr %1 [ApdComPortTriggerAvail]")
@@ -76,27 +78,27 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
 // is ending, or the loss was already taken, it changes nothing, so the end runs once.
 void ReceiveParser::lostCarrier()
 {
-    if (!f.FModemTransmission && !f.FWQTTransmission)
+    if (!settings.FModemTransmission && !settings.FWQTTransmission)
         return;
-    const int s = f.MachineState;
-    if (s == ms_InitModem || s == ms_ConnectByModem || isEnding(f) || f.CallNoCarrierError)
+    const int s = session.MachineState;
+    if (s == ms_InitModem || s == ms_ConnectByModem || isEnding(session) || report.CallNoCarrierError)
         return;
     // Only the new characters (and the few before them) can complete the text: the search
     // stays linear in a long readout.
-    const QByteArray &text = f.SBuffer.text();
+    const QByteArray &text = report.SBuffer.text();
     const qsizetype from = std::max<qsizetype>(0, text.size() - m_lastTextSize - 9);
     if (!text.mid(from).toUpper().contains("NO CARRIER"))
         return;
-    f.IsNoCarrier = true;
-    f.breaking = true;
-    f.CallNoCarrierError = true;
+    report.IsNoCarrier = true;
+    m_changes.breakOff();
+    report.CallNoCarrierError = true;
     log(QStringLiteral("Status: Got NO CARRIER [ApdComPortTriggerAvail]"));
-    f.MachineState = ms_Disconnect;
+    m_changes.enterState(ms_Disconnect);
 }
 
 bool ReceiveParser::packetTest()
 {
-    AnswerBuffer &b = f.SBuffer;
+    AnswerBuffer &b = report.SBuffer;
     if (!hasChar(b, STX) || !hasChar(b, SOH) || !hasChar(b, ETX))
         return false;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
@@ -121,17 +123,17 @@ bool ReceiveParser::packetTest()
 
 void ReceiveParser::adapterHeader()
 {
-    const QByteArray &text = f.SBuffer.text();
+    const QByteArray &text = report.SBuffer.text();
     qsizetype start = 0;
     while (start < text.size() && isBlankOrControl(text.at(start)))
         ++start;
     const QByteArray trimmed = text.mid(start);
     const qsizetype slash = trimmed.indexOf('/');
     const QByteArray s = slash >= 0 ? trimmed.mid(slash) : trimmed;
-    f.VDEWNR.clear();
+    report.VDEWNR.clear();
     const qsizetype number = trimmed.indexOf("C.1.0(");
     if (number >= 0)
-        f.VDEWNR = trimmed.mid(number);
+        report.VDEWNR = trimmed.mid(number);
     for (const char *marker : {"/EMH", "/MRV"}) {
         const qsizetype at = s.indexOf(marker);
         if (at < 0)
@@ -139,100 +141,101 @@ void ReceiveParser::adapterHeader()
         const qsizetype end = s.indexOf("\r\n", at);
         if (end < 0)
             continue;
-        f.Header = s.mid(at, end + 2 - at);
-        f.GotHeader = true;
+        report.Header = s.mid(at, end + 2 - at);
+        report.GotHeader = true;
     }
-    if (f.GotHeader)
-        SetMeterTypek(f, [this](const QString &line) { log(line); });
+    if (report.GotHeader)
+        m_changes.identifyMeter([this](const QString &line) { log(line); });
 }
 
 // 8. The keyword answers, by state.
 void ReceiveParser::linkKeywords()
 {
-    AnswerBuffer &b = f.SBuffer;
-    const int s = f.MachineState;
+    AnswerBuffer &b = report.SBuffer;
+    const int s = session.MachineState;
     auto upper = [&b] { return b.text().toUpper(); };
 
     if (s == ms_InitModem || s == ms_ConnectByModem) {
         const QByteArray u = upper();
-        f.GotOK = u.contains("OK");
-        f.jestCONNECT = u.contains("CONNECT");
-        f.IsNoDialTone = u.contains("NO DIALTONE");
-        f.IsBusy = u.contains("BUSY");
-        f.IsNoCarrier = u.contains("NO CARRIER");
+        report.GotOK = u.contains("OK");
+        report.jestCONNECT = u.contains("CONNECT");
+        report.IsNoDialTone = u.contains("NO DIALTONE");
+        report.IsBusy = u.contains("BUSY");
+        report.IsNoCarrier = u.contains("NO CARRIER");
         return;
     }
     if (s == ms_WaitForWQT || s == ms_WaitForWQTLogging) {
         const QByteArray u = upper();
         const bool wqt = u.contains("WQT");
-        f.GotWQTPassword = wqt && u.contains("HASLO");
-        f.GotWQTOK = wqt && u.contains(">");
+        report.GotWQTPassword = wqt && u.contains("HASLO");
+        report.GotWQTOK = wqt && u.contains(">");
         if (wqt && u.contains("2.10"))
-            f.IsWQT210 = true;
+            report.IsWQT210 = true;
         if (u.contains("\x01"
                        "0100T\x04"))
-            f.WQTPassAccepted = true;
+            report.WQTPassAccepted = true;
         if ((wqt && u.contains("DOSTEPU")) || u.contains("\x01"
                                                          "0100N\x04"))
-            f.WQTPassRejected = true;
+            report.WQTPassRejected = true;
         return;
     }
-    if (!isAdapterLink(f))
+    if (!isAdapterLink(settings))
         return;
     if (s == msInit || s == ms_WaitForNDa) {
         const QByteArray u = upper();
-        f.TooManyUsers = u.contains("USERS");
-        f.GotEND = u.contains("END.");
+        report.TooManyUsers = u.contains("USERS");
+        report.GotEND = u.contains("END.");
     }
     if (s == ms_WaitForNDa || s == ms_WaitForNDaLogging) {
         const QByteArray u = upper();
         const bool nda = u.contains("NDA");
-        f.GotNDaPassword = nda && u.contains("HASLO");
-        f.GotNDaOK = nda && u.contains(">");
+        report.GotNDaPassword = nda && u.contains("HASLO");
+        report.GotNDaOK = nda && u.contains(">");
         if (s == ms_WaitForNDaLogging) {
             if (u.contains("POLECENIE"))
-                f.NDaPassAccepted = true;
+                report.NDaPassAccepted = true;
             if (u.contains("HASLO"))
-                f.NDaPassRejected = true;
+                report.NDaPassRejected = true;
         }
         return;
     }
     const bool stxEtxEnd = hasChar(b, STX) && hasChar(b, ETX) && b.contains("endm.");
     if (s == ms_WaitForData || s == ms_WaitForNDaPacket || s == ms_WaitForNDaOnline || s == ms_NDaWaitForDays)
-        f.GotDataActualization = b.contains("Aktualizacja danych");
+        report.GotDataActualization = b.contains("Aktualizacja danych");
     switch (s) {
     case ms_WaitForMeterList: {
         const QByteArray u = upper();
-        f.GotMeterList = u.contains("LIST") && u.contains("ENDLIST");
+        report.GotMeterList = u.contains("LIST") && u.contains("ENDLIST");
         break;
     }
     case ms_WaitForNDaOnline:
-        f.GotNDaONLINE = stxEtxEnd;
-        if (!f.GotHeader)
+        report.GotNDaONLINE = stxEtxEnd;
+        if (!report.GotHeader)
             adapterHeader();
         break;
     case ms_NDaWaitForDays:
-        f.GotNDaONLINE = stxEtxEnd;
+        report.GotNDaONLINE = stxEtxEnd;
         if (hasChar(b, STX) && b.contains("MRV"))
-            f.StartCyclesReading = true;
-        f.IsNoCarrier = upper().contains("NO CARRIER");
-        f.GotNoData = b.contains("Brak danych");
-        if (!f.GotHeader)
+            report.StartCyclesReading = true;
+        report.IsNoCarrier = upper().contains("NO CARRIER");
+        report.GotNoData = b.contains("Brak danych");
+        if (!report.GotHeader)
             adapterHeader();
         break;
-    case ms_WaitForPacketMode: f.GotPacketConfirm = b.contains("PACKET TRA"); break;
+    case ms_WaitForPacketMode: report.GotPacketConfirm = b.contains("PACKET TRA"); break;
     case ms_WaitForNDaPacket:
-        f.GotNDAPacket = packetTest();
-        f.GotEndData = b.contains("ENDDAT");
-        f.GotNoData = b.contains("Brak danych");
-        f.IsNoCarrier = upper().contains("NO CARRIER");
-        if (!f.GotHeader)
+        report.GotNDAPacket = packetTest();
+        report.GotEndData = b.contains("ENDDAT");
+        report.GotNoData = b.contains("Brak danych");
+        report.IsNoCarrier = upper().contains("NO CARRIER");
+        if (!report.GotHeader)
             adapterHeader();
         break;
     case ms_WaitForData:
-        if (f.FLZQJMode == lcmNDaProfile || f.FLZQJMode == lcmNDa24 || f.FLZQJMode == lcmNDaFR) {
-            f.GotEndData = stxEtxEnd;
-            if (!f.GotHeader)
+        if (settings.FLZQJMode == lcmNDaProfile || settings.FLZQJMode == lcmNDa24 ||
+            settings.FLZQJMode == lcmNDaFR) {
+            report.GotEndData = stxEtxEnd;
+            if (!report.GotHeader)
                 adapterHeader();
         }
         break;
@@ -241,22 +244,52 @@ void ReceiveParser::linkKeywords()
     if (s >= ms_NDaTransparentStateR && s <= ms_WaitForBAccept) {
         const QByteArray u = upper();
         if (u.contains("STATUS 0"))
-            f.GotStatus0 = true;
+            report.GotStatus0 = true;
         if (u.contains("STATUS 6"))
-            f.GotStatus6 = true;
+            report.GotStatus6 = true;
         if (u.contains("STATUS 7"))
-            f.GotStatus7 = true;
+            report.GotStatus7 = true;
         if (u.contains("ERROR 1"))
-            f.GotError1 = true;
+            report.GotError1 = true;
         if (u.contains("ERROR 0"))
-            f.GotError0 = true;
+            report.GotError0 = true;
         if (s == ms_WaitForRAccept || s == ms_WaitForStatus3) {
-            if (f.FNDa2smEthTransparent && u.contains("STATUS 3"))
-                f.GotStatus3 = true;
-            if (f.FNDa2smModTransparent && u.contains("3"))
-                f.GotStatus3 = true;
+            if (settings.FNDa2smEthTransparent && u.contains("STATUS 3"))
+                report.GotStatus3 = true;
+            if (settings.FNDa2smModTransparent && u.contains("3"))
+                report.GotStatus3 = true;
         }
     }
+}
+
+void ReceiveParser::SessionChanges::enterState(TLZQJState state)
+{
+    m_fields.MachineState = state;
+}
+
+void ReceiveParser::SessionChanges::breakOff()
+{
+    m_fields.breaking = true;
+}
+
+void ReceiveParser::SessionChanges::mbusBytesCame()
+{
+    m_fields.Timer = platform::tickCount();
+}
+
+void ReceiveParser::SessionChanges::takeMeterType(TLZQJLT type)
+{
+    m_fields.FMeterType = type;
+}
+
+void ReceiveParser::SessionChanges::logTraffic(const QByteArray &bytes)
+{
+    m_fields.BuffLog.append(bytes);
+}
+
+void ReceiveParser::SessionChanges::identifyMeter(const DebugSink &debug)
+{
+    SetMeterTypek(m_fields, debug);
 }
 
 } // namespace meter

@@ -59,7 +59,7 @@ void ReceiveParser::feed(const QByteArray &block)
 
 void ReceiveParser::refeed(const QByteArray &text)
 {
-    if (text.isEmpty() || f.FWithMBus)
+    if (text.isEmpty() || settings.FWithMBus)
         return;
     try {
         run(text, true);
@@ -74,40 +74,40 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     if (!counted) {
         const QByteArray masked = m_rxMask.feed(block);
         // 1. Count and copy.
-        f.FRxCounter += block.size();
-        if (f.FWithMBus) {
-            f.t_ansiBuf.append(block);
-            f.Timer = platform::tickCount();
+        report.FRxCounter += block.size();
+        if (settings.FWithMBus) {
+            report.t_ansiBuf.append(block);
+            m_changes.mbusBytesCame();
         }
         // 2. Raw port log.
-        if (f.PortDebugOn) {
+        if (settings.PortDebugOn) {
             try {
                 m_hooks.rawReceived(masked);
             } catch (...) {
             }
         }
         // 3. Radio frames: only the data of a whole frame go on.
-        text = f.FWithElester ? radioUnwrap(block) : block;
-        if (!f.FWithMBus && f.IsBuffLogging && f.IsDeviceLogging)
-            f.BuffLog.append(f.FWithElester ? maskSecrets(text) : masked);
+        text = settings.FWithElester ? radioUnwrap(block) : block;
+        if (!settings.FWithMBus && settings.IsBuffLogging && settings.IsDeviceLogging)
+            m_changes.logTraffic(settings.FWithElester ? maskSecrets(text) : masked);
         // 5. Counters.
         if (!text.isEmpty())
-            f.DataArrived = true;
-        f.RecievedCounter += text.size();
-        f.PartialCounter += text.size();
+            report.DataArrived = true;
+        report.RecievedCounter += text.size();
+        report.PartialCounter += text.size();
     }
     m_lastTextSize = text.size();
     // 4. Buffer.
-    if (!f.FWithMBus) {
-        f.SBuffer.append(text);
+    if (!settings.FWithMBus) {
+        report.SBuffer.append(text);
         m_blockBang = text.contains('!');
         m_blockStx = text.contains(STX);
         m_blockEtx = text.contains(ETX);
-        if (isEchoState(f.MachineState) && f.SBuffer.size() > SignOnBufferLimit)
-            f.SBuffer.setText(f.SBuffer.text().right(SignOnBufferLimit / 4));
+        if (isEchoState(session.MachineState) && report.SBuffer.size() > SignOnBufferLimit)
+            report.SBuffer.setText(report.SBuffer.text().right(SignOnBufferLimit / 4));
     }
     // 6. M-Bus mode ends here.
-    if (f.FWithMBus) {
+    if (settings.FWithMBus) {
         mbus(block);
         return;
     }
@@ -116,8 +116,8 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     lostCarrier();
     linkKeywords();
 
-    const int state = f.MachineState;
-    const TLZQJMode mode = f.FLZQJMode;
+    const int state = session.MachineState;
+    const TLZQJMode mode = settings.FLZQJMode;
     if (isEchoState(state))
         signOnEcho();
     if (isSignOnState(state))
@@ -134,25 +134,25 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     if (!isRegisterMode(mode))
         tableEnd();
     // 17. A leading ETX before the STX of an answer relayed by a second unit or the adapter.
-    if ((f.FWQTTransmission || f.FNDasmModemTransmission) && f.SBuffer.size() >= 2 &&
-        f.SBuffer.at(0) == ETX && f.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
-        f.SBuffer.remove(0, 1);
+    if ((settings.FWQTTransmission || settings.FNDasmModemTransmission) && report.SBuffer.size() >= 2 &&
+        report.SBuffer.at(0) == ETX && report.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
+        report.SBuffer.remove(0, 1);
     // 18. Parentheses.
     if (stateIn(state, {ms_WaitForData, ms_SendCommandDelay, ms_SendCommand, ms_SendTestCommand,
                         ms_WaitForAcceptTestCommand, ms_WaitForDataLZMWBCC})) {
-        if (!f.GotLN && f.SBuffer.contains('('))
-            f.GotLN = true;
-        if (!f.GotPN && f.SBuffer.contains(')'))
-            f.GotPN = true;
-        if (f.FNDasmModemTransmission) {
-            f.GotNoData = f.SBuffer.contains("Brak danych");
-            if (!f.GotHeader)
+        if (!report.GotLN && report.SBuffer.contains('('))
+            report.GotLN = true;
+        if (!report.GotPN && report.SBuffer.contains(')'))
+            report.GotPN = true;
+        if (settings.FNDasmModemTransmission) {
+            report.GotNoData = report.SBuffer.contains("Brak danych");
+            if (!report.GotHeader)
                 adapterHeader();
         }
     }
     // 19. Debris on the line before the sign-on.
-    if (state == ms_CheckForDebris && f.SBuffer.size() > 20)
-        f.IsDebris = true;
+    if (state == ms_CheckForDebris && report.SBuffer.size() > 20)
+        report.IsDebris = true;
     // A long answer put back whole may now show its number.
     if (partialBuffering())
         meterNumber();
@@ -196,13 +196,13 @@ qsizetype longFrameStart(const QByteArray &b)
 
 void ReceiveParser::mbus(const QByteArray &block)
 {
-    if (loneAck(f.t_ansiBuf, f.t_ansiBuf.size() - block.size()))
-        f.GotACK = true;
-    if (f.IsBuffLogging && f.IsDeviceLogging)
-        f.BuffLog.append(block);
-    if (f.MachineState != ms_WaitForMBusTelegram || f.t_ansiBuf.size() < 3)
+    if (loneAck(report.t_ansiBuf, report.t_ansiBuf.size() - block.size()))
+        report.GotACK = true;
+    if (settings.IsBuffLogging && settings.IsDeviceLogging)
+        m_changes.logTraffic(block);
+    if (session.MachineState != ms_WaitForMBusTelegram || report.t_ansiBuf.size() < 3)
         return;
-    const QByteArray &b = f.t_ansiBuf;
+    const QByteArray &b = report.t_ansiBuf;
     const qsizetype p = longFrameStart(b);
     if (p < 0 || b.size() - p < 4)
         return;
@@ -210,8 +210,8 @@ void ReceiveParser::mbus(const QByteArray &block)
     const int l2 = quint8(b.at(p + 2));
     if (l1 != l2) {
         log(QStringLiteral("Długości niezgodne"));
-        f.GotGoodTelegram = false;
-        f.GotBadTelegram = true;
+        report.GotGoodTelegram = false;
+        report.GotBadTelegram = true;
         return;
     }
     if (b.size() - p < l1 + 6)
@@ -219,25 +219,25 @@ void ReceiveParser::mbus(const QByteArray &block)
     const QByteArray userData = b.mid(p + 4, l1);
     const bool sumOk = SumBytes(userData) == quint8(b.at(p + 4 + l1));
     // The frame is looked at once: bytes that come after it must not hand it over again.
-    f.t_ansiBuf.remove(0, p + l1 + 6);
+    report.t_ansiBuf.remove(0, p + l1 + 6);
     if (!sumOk) {
         log(QStringLiteral("Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"));
-        f.GotGoodTelegram = false;
-        f.GotBadTelegram = true;
+        report.GotGoodTelegram = false;
+        report.GotBadTelegram = true;
         return;
     }
     // A telegram already taken, come again (sent twice, or late after the request was repeated),
     // answers no request that is still open: it is dropped and the flags stay as they are.
     const std::optional<quint8> access = mbus::accessNumber(userData);
-    if (access && int(*access) == f.LastMBusAccess) {
+    if (access && int(*access) == report.LastMBusAccess) {
         log(QStringLiteral("MBus: telegram powtórzony (numer dostępu %1) pominięty").arg(*access));
         return;
     }
-    f.GotBadTelegram = false;
-    f.GotGoodTelegram = true;
-    f.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
-    if (f.GotGoodTelegram && access)
-        f.LastMBusAccess = *access;
+    report.GotBadTelegram = false;
+    report.GotGoodTelegram = true;
+    report.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
+    if (report.GotGoodTelegram && access)
+        report.LastMBusAccess = *access;
     log(QStringLiteral("CRC zgodne"));
 }
 
@@ -245,13 +245,14 @@ void ReceiveParser::mbus(const QByteArray &block)
 void ReceiveParser::signOnEcho()
 {
     const QByteArray plain("/?!\r\n");
-    const QByteArray addressed = "/?" + f.FNo485 + "!\r\n";
+    const QByteArray addressed = "/?" + settings.FNo485 + "!\r\n";
     const QByteArray closing("/C!\r\n");
-    if (f.SBuffer.contains(plain) || f.SBuffer.contains(closing) || f.SBuffer.contains(addressed)) {
-        f.SBuffer.removeFirst(plain);
-        f.SBuffer.removeFirst(addressed);
-        f.SBuffer.removeFirst(closing);
-        f.IsEcho = true;
+    if (report.SBuffer.contains(plain) || report.SBuffer.contains(closing) ||
+        report.SBuffer.contains(addressed)) {
+        report.SBuffer.removeFirst(plain);
+        report.SBuffer.removeFirst(addressed);
+        report.SBuffer.removeFirst(closing);
+        report.IsEcho = true;
     }
     m_blockBang = false;
 }
@@ -259,54 +260,54 @@ void ReceiveParser::signOnEcho()
 // 10. The identification message.
 void ReceiveParser::identification()
 {
-    if (!f.SBuffer.contains(CrLf))
+    if (!report.SBuffer.contains(CrLf))
         return;
     for (const char *marker : {"/EMH", "/MRV", "/LGZ", "/ABB"}) {
-        const qsizetype at = f.SBuffer.indexOf(marker);
+        const qsizetype at = report.SBuffer.indexOf(marker);
         if (at < 0)
             continue;
         // A later marker without a whole message after it (noise behind the message) leaves
         // the message an earlier marker gave alone.
-        const QByteArray header = messageAt(f.SBuffer.text(), at);
+        const QByteArray header = messageAt(report.SBuffer.text(), at);
         if (header.size() <= 4 || !header.contains(CrLf))
             continue;
-        f.Header = header;
+        report.Header = header;
         const QByteArray m(marker);
         if (m == "/EMH") {
-            f.ZMD = f.ABB = false;
-            const bool mark = f.Header.contains("\\@");
-            switch (f.FMeterType) {
+            report.ZMD = report.ABB = false;
+            const bool mark = report.Header.contains("\\@");
+            switch (settings.FMeterType) {
             case mtLGZ:
-                f.EMHXC = mark;
-                f.APA = false;
-                f.GotHeader = true;
+                report.EMHXC = mark;
+                report.APA = false;
+                report.GotHeader = true;
                 break;
             case mtAPA:
-                f.APA = mark;
-                f.EMHXC = false;
-                f.GotHeader = true;
+                report.APA = mark;
+                report.EMHXC = false;
+                report.GotHeader = true;
                 break;
             case mtEMH:
-                f.EMHXC = f.APA = false;
-                f.GotHeader = true;
+                report.EMHXC = report.APA = false;
+                report.GotHeader = true;
                 break;
             default:
                 if (!mark) {
-                    f.EMHXC = f.APA = false;
-                    f.GotHeader = true;
+                    report.EMHXC = report.APA = false;
+                    report.GotHeader = true;
                 }
             }
         } else if (m == "/MRV") {
-            f.ZMD = f.ABB = f.EMHXC = f.APA = false;
-            f.GotHeader = true;
+            report.ZMD = report.ABB = report.EMHXC = report.APA = false;
+            report.GotHeader = true;
         } else if (m == "/LGZ") {
-            f.ZMD = true;
-            f.ABB = f.EMHXC = f.APA = false;
-            f.GotHeader = true;
+            report.ZMD = true;
+            report.ABB = report.EMHXC = report.APA = false;
+            report.GotHeader = true;
         } else {
-            f.ABB = true;
-            f.ZMD = f.EMHXC = f.APA = false;
-            f.GotHeader = true;
+            report.ABB = true;
+            report.ZMD = report.EMHXC = report.APA = false;
+            report.GotHeader = true;
         }
     }
 }
@@ -314,13 +315,13 @@ void ReceiveParser::identification()
 ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int minFollow) const
 {
     Register r;
-    const qsizetype at = f.SBuffer.indexOf(code);
+    const qsizetype at = report.SBuffer.indexOf(code);
     if (at < 0)
         return r;
     const qsizetype valueAt = at + code.size();
-    if (f.SBuffer.size() - valueAt < minFollow)
+    if (report.SBuffer.size() - valueAt < minFollow)
         return r;
-    const qsizetype close = f.SBuffer.indexOf(")", valueAt);
+    const qsizetype close = report.SBuffer.indexOf(")", valueAt);
     if (close < 0)
         return r;
     r.found = true;
@@ -332,16 +333,16 @@ ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int mi
 
 ReceiveParser::Block ReceiveParser::blockOf(const Register &r)
 {
-    if (f.typek == "LZM" && !f.isbcc)
+    if (session.typek == "LZM" && !report.isbcc)
         return Block::Good; // these meters close their answers without a block check
-    const QByteArray &t = f.SBuffer.text();
+    const QByteArray &t = report.SBuffer.text();
     // The block starts at the last STX or SOH before the register.
     qsizetype start = r.at - 1;
     while (start >= 0 && t.at(start) != STX && t.at(start) != SOH)
         --start;
     if (start < 0)
         return Block::Good; // not framed: nothing to check
-    const qsizetype etx = f.SBuffer.indexOf(QByteArrayView("\x03", 1), r.close);
+    const qsizetype etx = report.SBuffer.indexOf(QByteArrayView("\x03", 1), r.close);
     if (etx < 0 || etx + 1 >= t.size())
         return Block::Incomplete;
     const quint8 check = xorBytes(t.mid(start + 1, etx - start));
@@ -354,9 +355,9 @@ bool ReceiveParser::numberBlockGood(const Register &r)
     case Block::Good: return true;
     case Block::Incomplete: return false;
     case Block::Damaged:
-        if (!f.GotDamagedNumber)
+        if (!report.GotDamagedNumber)
             log(QStringLiteral("Status: Błąd CRC w odpowiedzi z numerem licznika [ApdComPortTriggerAvail]"));
-        f.GotDamagedNumber = true;
+        report.GotDamagedNumber = true;
         return false;
     }
     return false;
@@ -366,30 +367,30 @@ void ReceiveParser::takeNumber(const Register &r, bool decimal, bool needZmdnr)
 {
     if (!numberBlockGood(r))
         return;
-    const QByteArray value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
-    f.VDEWNR = value;
+    const QByteArray value = report.SBuffer.text().mid(r.valueAt, r.valueSize());
+    report.VDEWNR = value;
     if (decimal) {
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
         if (ok && !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9')
-            f.VDEWNR = QByteArray::number(n);
+            report.VDEWNR = QByteArray::number(n);
         else
-            log(QStringLiteral("Błąd w obróbce nr: %1").arg(QString::fromLatin1(f.VDEWNR)));
+            log(QStringLiteral("Błąd w obróbce nr: %1").arg(QString::fromLatin1(report.VDEWNR)));
     }
-    f.ZMDNR = f.SBuffer.text().mid(r.at, r.close + 1 - r.at);
-    if (!needZmdnr || !f.ZMDNR.isEmpty())
-        f.GotVDEWNumber = true;
+    report.ZMDNR = report.SBuffer.text().mid(r.at, r.close + 1 - r.at);
+    if (!needZmdnr || !report.ZMDNR.isEmpty())
+        report.GotVDEWNumber = true;
 }
 
 // 11. The meter number of foreign meters and of the maker's OBIS meters.
 void ReceiveParser::meterNumber()
 {
-    const int state = f.MachineState;
-    if (!stateIn(state, {ms_WaitForData, ms_WaitForP0, ms_WaitForMeterNumber}) || f.GotVDEWNumber)
+    const int state = session.MachineState;
+    if (!stateIn(state, {ms_WaitForData, ms_WaitForP0, ms_WaitForMeterNumber}) || report.GotVDEWNumber)
         return;
-    if (f.ZMD || f.ABB || f.EMHXC) {
+    if (report.ZMD || report.ABB || report.EMHXC) {
         const Register c10 = registerAt("C.1.0(", 8);
-        if (f.ZMD) {
+        if (report.ZMD) {
             const Register d110 = registerAt("D110(", 11);
             const Register c901 = registerAt("C.90.1(", 11);
             const Register c000 = registerAt("0.0.0(", 11);
@@ -400,19 +401,19 @@ void ReceiveParser::meterNumber()
             else if (c901.found)
                 takeNumber(c901, false, false);
             else if (c000.found && c000.valueSize() == 8)
-                takeNumber(c000, f.EMHXC, false);
+                takeNumber(c000, report.EMHXC, false);
         } else if (c10.found) {
-            takeNumber(c10, f.EMHXC, true);
+            takeNumber(c10, report.EMHXC, true);
         }
-    } else if (f.APA) {
+    } else if (report.APA) {
         const Register c000 = registerAt("0.0.0(", 11);
         if (c000.found && c000.valueSize() == 8)
             takeNumber(c000, true, false);
-    } else if (f.MRV_OBIS) {
-        const Register c10 = registerAt("C.1.0(", f.typek == "OKW" ? 11 : 14);
+    } else if (session.MRV_OBIS) {
+        const Register c10 = registerAt("C.1.0(", session.typek == "OKW" ? 11 : 14);
         if (c10.found && numberBlockGood(c10)) {
-            f.VDEWNR = f.SBuffer.text().mid(c10.valueAt, c10.valueSize());
-            f.GotVDEWNumber = true;
+            report.VDEWNR = report.SBuffer.text().mid(c10.valueAt, c10.valueSize());
+            report.GotVDEWNumber = true;
             log(QStringLiteral("Status: Jest On Connect [ApdComPortTriggerAvail]"));
         }
     }
@@ -425,13 +426,13 @@ void ReceiveParser::meterNumber()
 // must hold.
 void ReceiveParser::meterClock()
 {
-    const int state = f.MachineState;
+    const int state = session.MachineState;
     if (state != ms_GetZMDTime && state != ms_GetZMDDate)
         return;
-    const bool foreign = f.ZMD || f.ABB || f.EMHXC;
-    if (!foreign && !f.APA)
+    const bool foreign = report.ZMD || report.ABB || report.EMHXC;
+    if (!foreign && !report.APA)
         return;
-    const bool separators = foreign && !f.ABB && !f.EMHXC;
+    const bool separators = foreign && !report.ABB && !report.EMHXC;
     auto digits = [](const QByteArray &v, qsizetype n) {
         return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
@@ -449,7 +450,7 @@ void ReceiveParser::meterClock()
         const Register r = registerAt(code, 0);
         if (!r.found || blockOf(r) != Block::Good)
             return false;
-        *value = f.SBuffer.text().mid(r.valueAt, r.valueSize());
+        *value = report.SBuffer.text().mid(r.valueAt, r.valueSize());
         return true;
     };
     // The register as it is kept: as sent, or for the /LGZ family with its separators.
@@ -460,163 +461,165 @@ void ReceiveParser::meterClock()
         *got = true;
     };
     QByteArray v;
-    if (state == ms_GetZMDTime && !f.GotZMDTime) {
+    if (state == ms_GetZMDTime && !report.GotZMDTime) {
         if (take("0.9.1(", &v))
-            keep("0.9.1(", v, ':', &f.ZMDTIME, &f.GotZMDTime);
+            keep("0.9.1(", v, ':', &report.ZMDTIME, &report.GotZMDTime);
         if (foreign && take("C001(", &v) && digits(v, 12)) {
-            f.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
-            f.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
-            f.GotZMDTime = f.GotZMDDate = true;
+            report.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
+            report.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
+            report.GotZMDTime = report.GotZMDDate = true;
         }
-    } else if (state == ms_GetZMDDate && !f.GotZMDDate && take("0.9.2(", &v)) {
-        keep("0.9.2(", v, '-', &f.ZMDDATE, &f.GotZMDDate);
+    } else if (state == ms_GetZMDDate && !report.GotZMDDate && take("0.9.2(", &v)) {
+        keep("0.9.2(", v, '-', &report.ZMDDATE, &report.GotZMDDate);
     }
 }
 
 // 12. Answers to the sign-on request and to the addressed call.
 void ReceiveParser::signOnAnswers()
 {
-    const bool crlf = f.SBuffer.contains(CrLf);
+    const bool crlf = report.SBuffer.contains(CrLf);
     // The message from the marker on; a marker without a whole message after it changes nothing.
     auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
-        QByteArray header = messageAt(f.SBuffer.text(), f.SBuffer.indexOf(marker));
+        QByteArray header = messageAt(report.SBuffer.text(), report.SBuffer.indexOf(marker));
         if (zmrAsZmg)
             header.replace("ZMR", "ZMG");
         if (header.size() <= 4 || !header.contains(CrLf))
             return false;
-        f.Header = header;
+        report.Header = header;
         return true;
     };
-    switch (f.FMeterType) {
+    switch (settings.FMeterType) {
     case mtLGZ:
     case mtABB:
     case mtAPA: {
-        const bool lgzModel = f.SBuffer.contains("ZMD") || f.SBuffer.contains("ZFD") ||
-                              f.SBuffer.contains("ZMG") || f.SBuffer.contains("ZMR") ||
-                              f.SBuffer.contains("ZFG");
-        if (crlf && f.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
-            f.GotHeader = f.GotAnswer = true;
-        if (crlf && f.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
-            f.GotHeader = f.GotAnswer = true;
-        if (crlf && f.SBuffer.contains("/EMH") && headerFrom("/EMH", false))
-            f.GotHeader = f.GotAnswer = true;
+        const bool lgzModel = report.SBuffer.contains("ZMD") || report.SBuffer.contains("ZFD") ||
+                              report.SBuffer.contains("ZMG") || report.SBuffer.contains("ZMR") ||
+                              report.SBuffer.contains("ZFG");
+        if (crlf && report.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
+            report.GotHeader = report.GotAnswer = true;
+        if (crlf && report.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
+            report.GotHeader = report.GotAnswer = true;
+        if (crlf && report.SBuffer.contains("/EMH") && headerFrom("/EMH", false))
+            report.GotHeader = report.GotAnswer = true;
         break;
     }
     case mtMRV: {
-        const bool anyAddress = f.FNo485 == "000.0000000" || f.FNo485 == "00000000";
-        if (f.SBuffer.contains(anyAddress ? QByteArray("/g") : "/g" + f.FNo485 + CrLf))
-            f.GotAnswer = true;
-        if (f.MachineState == ms_WaitForConnectAddress && crlf && f.SBuffer.contains("/MRV") &&
-            headerFrom("/MRV", false) && f.Header.contains("/MRV")) {
-            f.FMeterType = mtMRVOBIS;
-            f.GotHeader = f.GotAnswer = true;
+        const bool anyAddress = settings.FNo485 == "000.0000000" || settings.FNo485 == "00000000";
+        if (report.SBuffer.contains(anyAddress ? QByteArray("/g") : "/g" + settings.FNo485 + CrLf))
+            report.GotAnswer = true;
+        if (session.MachineState == ms_WaitForConnectAddress && crlf && report.SBuffer.contains("/MRV") &&
+            headerFrom("/MRV", false) && report.Header.contains("/MRV")) {
+            m_changes.takeMeterType(mtMRVOBIS);
+            report.GotHeader = report.GotAnswer = true;
         }
         break;
     }
     case mtMRVOBIS: break;
     case mtEMH:
-        if (f.SBuffer.contains("/g" + f.FNo485 + "!\r\n"))
-            f.GotAnswer = true;
+        if (report.SBuffer.contains("/g" + settings.FNo485 + "!\r\n"))
+            report.GotAnswer = true;
         break;
     }
-    if (f.FMeterType == mtMRVOBIS && crlf && f.SBuffer.contains("/MRV") && headerFrom("/MRV", false))
-        f.GotHeader = f.GotAnswer = true;
+    if (settings.FMeterType == mtMRVOBIS && crlf && report.SBuffer.contains("/MRV") &&
+        headerFrom("/MRV", false))
+        report.GotHeader = report.GotAnswer = true;
 }
 
 // 13. The password seed "P0".
 void ReceiveParser::passwordSeed()
 {
-    if (f.typek == "LZM") {
-        if (f.SBuffer.contains(QByteArray("\x01P0()"))) {
-            f.GotP0 = true;
-            f.isbcc = false;
+    if (session.typek == "LZM") {
+        if (report.SBuffer.contains(QByteArray("\x01P0()"))) {
+            report.GotP0 = true;
+            report.isbcc = false;
         }
-        if (f.SBuffer.contains(QByteArray("\x01P0\x02()\x03"))) {
-            f.GotP0 = true;
-            f.isbcc = true;
+        if (report.SBuffer.contains(QByteArray("\x01P0\x02()\x03"))) {
+            report.GotP0 = true;
+            report.isbcc = true;
         }
         return;
     }
-    const qsizetype p0 = f.SBuffer.indexOf(QByteArray("P0\x02("));
-    if (p0 < 0 || !f.SBuffer.contains(QByteArray(")\x03")))
+    const qsizetype p0 = report.SBuffer.indexOf(QByteArray("P0\x02("));
+    if (p0 < 0 || !report.SBuffer.contains(QByteArray(")\x03")))
         return;
     // The seed counts only with its block check: XOR from after the SOH through the ETX.
-    const qsizetype etx = f.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
+    const qsizetype etx = report.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
     if (etx <= 0)
         return;
-    if (etx + 1 >= f.SBuffer.size())
+    if (etx + 1 >= report.SBuffer.size())
         return; // the block check is still to come
-    if (xorBytes(f.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(f.SBuffer.at(etx + 1))) {
-        if (!f.GotDamagedP0)
+    if (xorBytes(report.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(report.SBuffer.at(etx + 1))) {
+        if (!report.GotDamagedP0)
             log(QStringLiteral("Status: Błąd CRC w żądaniu hasła [ApdComPortTriggerAvail]"));
-        f.GotDamagedP0 = true;
+        report.GotDamagedP0 = true;
         return;
     }
-    f.GotP0 = true;
-    f.isbcc = true;
-    if (isMakersCode(f.typek)) {
-        const qsizetype open = f.SBuffer.indexOf("(");
-        f.KMOPass = f.SBuffer.text().mid(open + 1, 4);
+    report.GotP0 = true;
+    report.isbcc = true;
+    if (isMakersCode(session.typek)) {
+        const qsizetype open = report.SBuffer.indexOf("(");
+        report.KMOPass = report.SBuffer.text().mid(open + 1, 4);
     }
 }
 
 // 14. The echo of the component's own command.
 void ReceiveParser::commandEcho()
 {
-    const TLZQJMode mode = f.FLZQJMode;
+    const TLZQJMode mode = settings.FLZQJMode;
     const bool registerLike = isRegisterMode(mode) || isObisTableMode(mode);
-    if ((f.FWithCLO || f.FWith485 || f.IsEcho) && (f.MachineState != ms_WaitForData || registerLike) &&
-        !f.CLOCommand.isEmpty())
-        f.SBuffer.removeFirst(f.CLOCommand);
+    if ((settings.FWithCLO || settings.FWith485 || report.IsEcho) &&
+        (session.MachineState != ms_WaitForData || registerLike) && !session.CLOCommand.isEmpty())
+        report.SBuffer.removeFirst(session.CLOCommand);
     if (registerLike)
-        f.GotACK = f.GotSTX = f.GotETX = f.GotEOT = f.GotLN = f.GotPN = false;
+        report.GotACK = report.GotSTX = report.GotETX = report.GotEOT = report.GotLN = report.GotPN = false;
 }
 
 // 15. Control characters of register answers.
 void ReceiveParser::controlCharacters()
 {
-    const AnswerBuffer &b = f.SBuffer;
+    const AnswerBuffer &b = report.SBuffer;
     if (b.contains(QByteArrayView("\x06", 1)))
-        f.GotACK = true;
+        report.GotACK = true;
     const qsizetype nak = b.indexOf(QByteArrayView("\x15", 1));
     if (nak >= 0) {
         if (b.size() < 2)
-            f.GotNAK = true;
+            report.GotNAK = true;
         else if (nak > 0 && b.at(nak - 1) == ETX)
-            f.GotNAK = false; // the NAK is the block check character
+            report.GotNAK = false; // the NAK is the block check character
         else if (b.contains("(") || b.contains(")"))
             ; // the NAK byte may be data
         else
-            f.GotNAK = true;
+            report.GotNAK = true;
     }
     if (b.contains("ERR01"))
-        f.GotNAK = true;
+        report.GotNAK = true;
     if (b.contains("ERR03"))
-        f.GotERR03 = true;
+        report.GotERR03 = true;
     if (b.contains(QByteArrayView("\x04", 1)))
-        f.GotEOT = true;
+        report.GotEOT = true;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
     if (stx >= 0)
-        f.GotSTX = true;
-    if (!f.GotETX) {
+        report.GotSTX = true;
+    if (!report.GotETX) {
         const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
         if (etx >= 0 && (stx < 0 || etx > stx) && etx + 1 < b.size())
-            f.GotETX = true;
+            report.GotETX = true;
     }
 }
 
 // 16. The end of a table answer.
 void ReceiveParser::tableEnd()
 {
-    const AnswerBuffer &b = f.SBuffer;
-    if (m_blockBang || f.WasPartialDataEnd) {
+    const AnswerBuffer &b = report.SBuffer;
+    if (m_blockBang || report.WasPartialDataEnd) {
         if (b.contains("!\r\n"))
-            f.GotEndData = true;
-        f.WasPartialDataEnd = true;
+            report.GotEndData = true;
+        report.WasPartialDataEnd = true;
     }
-    if (!f.GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
-        f.GotSTX = true;
-    if ((f.GotETX && f.MachineState != ms_WaitForUserTableOBIS) || (!m_blockEtx && !f.WasPartialDataEnd))
+    if (!report.GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
+        report.GotSTX = true;
+    if ((report.GotETX && session.MachineState != ms_WaitForUserTableOBIS) ||
+        (!m_blockEtx && !report.WasPartialDataEnd))
         return;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
     const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
@@ -624,11 +627,11 @@ void ReceiveParser::tableEnd()
         return;
     log(QStringLiteral("WasPartialDataEnd 0"));
     if (etx + 1 < b.size())
-        f.GotETX = true;
-    if (isObisTableMode(f.FLZQJMode)) {
+        report.GotETX = true;
+    if (isObisTableMode(settings.FLZQJMode)) {
         log(QStringLiteral("WasPartialDataEnd 1"));
-        f.WasPartialDataEnd = true;
-        f.GotETX = true;
+        report.WasPartialDataEnd = true;
+        report.GotETX = true;
     }
 }
 
@@ -636,28 +639,28 @@ void ReceiveParser::tableEnd()
 bool ReceiveParser::partialBuffering()
 {
     bool restored = false;
-    const TLZQJMode mode = f.FLZQJMode;
+    const TLZQJMode mode = settings.FLZQJMode;
     if (!isPartialBufferMode(mode) ||
-        (f.MachineState != ms_WaitForData && f.MachineState != ms_WaitForUserTableOBIS))
+        (session.MachineState != ms_WaitForData && session.MachineState != ms_WaitForUserTableOBIS))
         return false;
-    if (f.PartialCounter > f.PartialBufSize && !f.WasPartialDataEnd) {
-        f.SPartialBuffer.append(f.SBuffer.text());
-        log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(f.PartialCounter));
-        f.SBuffer.clear();
-        f.PartialCounter = 0;
+    if (report.PartialCounter > session.PartialBufSize && !report.WasPartialDataEnd) {
+        report.SPartialBuffer.append(report.SBuffer.text());
+        log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(report.PartialCounter));
+        report.SBuffer.clear();
+        report.PartialCounter = 0;
     }
-    if (f.WasPartialDataEnd) {
-        if (!f.SPartialBuffer.isEmpty()) {
-            f.SBuffer.setText(f.SPartialBuffer + f.SBuffer.text());
+    if (report.WasPartialDataEnd) {
+        if (!report.SPartialBuffer.isEmpty()) {
+            report.SBuffer.setText(report.SPartialBuffer + report.SBuffer.text());
             log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]")
-                    .arg(f.PartialCounter));
-            f.SPartialBuffer.clear();
-            f.PartialCounter = 0;
+                    .arg(report.PartialCounter));
+            report.SPartialBuffer.clear();
+            report.PartialCounter = 0;
             restored = true;
         }
         if (isObisTableMode(mode)) {
             log(QStringLiteral("GotEndData 1"));
-            f.GotEndData = true;
+            report.GotEndData = true;
         }
     }
     return restored;

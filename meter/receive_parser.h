@@ -1,11 +1,14 @@
 #pragma once
 
+#include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
 #include "meter/radio_frame.h"
 #include "meter/secret_mask.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace meter {
 
@@ -14,8 +17,9 @@ namespace meter {
 // buffer `SBuffer` and looked at, by the current session state, for what the states wait for:
 // echoes, the identification message, the meter number of foreign meters, the answers to the
 // sign-on and the addressed call, the password seed, control characters, the end of a table
-// and parentheses. It reports only by setting fields; the state machine reads them on its next
-// tick. It never waits, never sends and never fails towards its caller.
+// and parentheses. It reports by setting its report (`ParserReport`); the state machine reads it
+// on its next tick. It reads the session and the settings and changes them only through the few
+// named `SessionChanges`. It never waits, never sends and never fails towards its caller.
 //
 // Every search is a first-occurrence search on the buffer that remembers how far it looked, so a
 // long answer is looked at once per searched text, not once per block: the work is linear in
@@ -42,7 +46,42 @@ public:
     // message is a few dozen characters, and anything beyond is noise.
     static constexpr qsizetype SignOnBufferLimit = 4096;
 
-    ReceiveParser(LzqjFields &fields, Hooks &hooks) : f(fields), m_hooks(hooks) {}
+    // What the parser's findings change outside its report: the session's state and the
+    // settings. Each change is made at once, so the parser goes on with the session as it then
+    // stands.
+    class SessionChanges
+    {
+    public:
+        explicit SessionChanges(LzqjFields &fields) : m_fields(fields) {}
+        // A radio registration was answered; the carrier was lost.
+        void enterState(TLZQJState state);
+        // The carrier was lost: the session is broken off.
+        void breakOff();
+        // M-Bus bytes came: the session's time-out starts again.
+        void mbusBytesCame();
+        // The answer to the addressed call shows another kind of meter.
+        void takeMeterType(TLZQJLT type);
+        // Received bytes for the owner's traffic log.
+        void logTraffic(const QByteArray &bytes);
+        // The adapter's answer held the meter's identification message: the meter is identified
+        // by it.
+        void identifyMeter(const DebugSink &debug);
+
+    private:
+        LzqjFields &m_fields;
+    };
+
+    ReceiveParser(ParserReport &out, const SessionState &state, const OwnerSettings &owner,
+                  SessionChanges &changes, Hooks &hooks)
+        : report(out), session(state), settings(owner), m_changes(changes), m_hooks(hooks)
+    {
+    }
+    // The same on one record of fields (tests, fuzz targets, benchmarks).
+    ReceiveParser(LzqjFields &fields, Hooks &hooks)
+        : report(fields), session(fields), settings(fields), m_ownChanges(std::in_place, fields),
+          m_changes(*m_ownChanges), m_hooks(hooks)
+    {
+    }
 
     void feed(const QByteArray &block);
     // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
@@ -96,7 +135,11 @@ private:
     Block blockOf(const Register &r);
     bool numberBlockGood(const Register &r);
 
-    LzqjFields &f;
+    ParserReport &report;
+    const SessionState &session;
+    const OwnerSettings &settings;
+    std::optional<SessionChanges> m_ownChanges;
+    SessionChanges &m_changes;
     Hooks &m_hooks;
     // Passwords a line echoes are masked in the received stream as a whole, however it is split.
     SecretMaskStream m_rxMask;

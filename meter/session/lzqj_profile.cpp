@@ -75,8 +75,9 @@ void TCustomLZQJ::beginProfilePlan()
     p.ReadP02 = ReadP02;
     p.FHasQualityProfile = FHasQualityProfile;
     p.FActualDate = FDateFrom;
-    p.WasFound = WasFound;
-    p.NoProfile = NoProfile;
+    // What ReadProfile and the session start decided stays.
+    p.WasFound = Plan.WasFound;
+    p.NoProfile = Plan.NoProfile;
     p.IsxRU4 = IsxRU4;
     p.IsxRUWithQI = IsxRUWithQI;
     p.xRUQICanals = FxRUQICanals;
@@ -88,15 +89,6 @@ void TCustomLZQJ::beginProfilePlan()
     if (p.CyclesBack == 0 && (!p.DateFrom.isValid() || !p.DateTo.isValid() || p.DateFrom > p.DateTo))
         p.NoProfile = true;
     Plan = p;
-}
-
-void TCustomLZQJ::syncProfileFields()
-{
-    FActualDate = Plan.FActualDate;
-    NoProfile = Plan.NoProfile;
-    WasFound = Plan.WasFound;
-    Forg232_0 = Plan.Forg232_0;
-    IleCykli = Plan.IleCykli;
 }
 
 TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QByteArray *received,

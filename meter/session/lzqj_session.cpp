@@ -91,8 +91,6 @@ void TCustomLZQJ::runState(TLZQJState state)
     if (!row || !row->step)
         return;
     (this->*row->step)();
-    if (row->planned)
-        syncProfileFields();
 }
 
 void TCustomLZQJ::OnMachineWatchDogTimer()
@@ -150,23 +148,20 @@ void TCustomLZQJ::applyLinkKeepingRule()
 
 void TCustomLZQJ::InitClear()
 {
-    GotHeader = false;
-    SBuffer.clear();
-    Header.clear();
+    clearIdentification();
     LastCommand.clear();
-    FirstOffSetena = MRVLatarka = IsEcho = breaking = CallNoCarrierError = BreakOnlyMeter = false;
+    FirstOffSetena = MRVLatarka = breaking = BreakOnlyMeter = false;
     m_mainTimer->setInterval(1);
     SendTimeOut = 1;
     StaryKMO = false;
     vLZM = 0;
-    KMOPass.clear();
     PassToU.clear();
     KMObuff.clear();
     typek.clear();
     trybkmoa.clear();
     acttestcom = 0;
     Actual = 1;
-    VDEW = MRV_OBIS = GotVDEWNumber = FConnected = false;
+    VDEW = MRV_OBIS = FConnected = false;
     statusLine(QStringLiteral("FConnected=False"), QStringLiteral("InitClear"));
     FDataList.clear();
     m_passwordAsked = false;
@@ -174,11 +169,7 @@ void TCustomLZQJ::InitClear()
 
 void TCustomLZQJ::ClearAnswerFlags()
 {
-    GotACK = GotNAK = GotERR03 = GotEndData = GotEOT = GotSTX = GotETX = GotPN = GotLN = false;
-    GotOK = jestCONNECT = IsBusy = IsNoDialTone = IsNoCarrier = false;
-    GotDamagedNumber = GotDamagedP0 = false;
-    SBuffer.clear();
-    SPartialBuffer.clear();
+    clearAnswerFlags();
     if (StaryKMO && typek != "TVR" && typek != "KMO") {
         DataArrived = false;
         if (ZMDState != 2)

@@ -27,9 +27,6 @@ struct StateRow
     const char16_t *text;
     // nullptr only for a state the session never enters.
     StateStep step;
-    // A step of a planned load-profile readout: the component's profile fields follow the plan
-    // after every run of it.
-    bool planned = false;
 };
 
 // Every state, by ascending number.
