@@ -34,6 +34,9 @@ enum Trait : quint32 {
     ProfileTimeFirst = 1u << 14, // the OBIS profile starts with "R1TP(0)"
     Firmware208 = 1u << 15,      // firmware 2.08 and 2.09 change the P.01 readout (`IsYUT208`)
     LzqmTiming = 1u << 16,       // the LZQM's own sign-on and watchdog timing (`IsLZQM`)
+    LzqjProfile = 1u << 17,      // the LZQJ's own profile: "R1_lp()" with a daily readout
+    ProfileMark0401 = 1u << 18,  // the older numbering's profile text starts "0.4.0.1" (else "3.4.0.1")
+    ShortObisNumber = 1u << 19,  // the OBIS meter number (C.1.0) has 11 characters, not 14
 };
 
 // The load-profile readout a family takes (`TCustomLZQJ::ReadProfile`).
@@ -70,6 +73,7 @@ struct MeterFamily
     int obisFrom = -1;        // firmware from which it speaks OBIS (0: always, -1: never)
     int qualityFrom = -1;     // firmware from which it has a quality profile (-1: never)
     FirmwareRange noProfile;  // firmware without a load profile
+    int dailyCyclesFrom = -1; // firmware from which the OBIS profile is read in daily cycles
     int fixedSize = -1;       // the expected readout size in every mode (-1: by mode)
     DayFormula day;           // the expected size by days (/LGZ, /ABB, EMH XC, APA)
     int adapterSize = -1;     // the adapter's profile/table readout size (-1: keeps it)

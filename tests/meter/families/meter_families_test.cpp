@@ -83,6 +83,9 @@ TEST(MeterFamilies, TraitsNameTheirModels)
         {PasswordInU, "KMO"},
         {ProfileTimeFirst, "KMO"},
         {Firmware208, "YUT"},
+        {LzqjProfile, "LZQJ"},
+        {ProfileMark0401, "KMO xRU xWOF xDIM xGUN GWD TVR"},
+        {ShortObisNumber, "OKW"},
     };
     for (const auto &[trait, expected] : cases) {
         QStringList got;
@@ -93,6 +96,7 @@ TEST(MeterFamilies, TraitsNameTheirModels)
         EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(), expected);
     }
     EXPECT_FALSE(familyHas("QOJ", MakersCode));
+    EXPECT_EQ(familyOf("TVR")->dailyCyclesFrom, 600);
 }
 
 TEST(MeterFamilies, ProfileReadoutOfTheConnectedMeter)
