@@ -20,4 +20,10 @@ bool withoutProfile(const LzqjFields &f)
     return family && family->noProfile.holds(GetMRVSoft(f));
 }
 
+bool obisProfileInDailyCycles(const LzqjFields &f)
+{
+    const MeterFamily *family = familyOf(f.typek);
+    return family && family->dailyCyclesFrom >= 0 && GetMRVSoft(f) >= family->dailyCyclesFrom;
+}
+
 } // namespace meter::families

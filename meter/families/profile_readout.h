@@ -14,5 +14,8 @@ namespace meter::families {
 ProfileReadout profileReadoutOf(const LzqjFields &f);
 // Whether the meter's firmware has no load profile (the row's `noProfile`).
 bool withoutProfile(const LzqjFields &f);
+// Whether the meter's firmware reads its OBIS profile in daily cycles (the row's
+// `dailyCyclesFrom`).
+bool obisProfileInDailyCycles(const LzqjFields &f);
 
 } // namespace meter::families

@@ -96,7 +96,6 @@ TEST(MeterFamilies, TraitsNameTheirModels)
         EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(), expected);
     }
     EXPECT_FALSE(familyHas("QOJ", MakersCode));
-    EXPECT_EQ(familyOf("TVR")->dailyCyclesFrom, 600);
 }
 
 TEST(MeterFamilies, ProfileReadoutOfTheConnectedMeter)
@@ -138,18 +137,24 @@ TEST(MeterFamilies, ProfileReadoutOfTheConnectedMeter)
     }
 }
 
-TEST(MeterFamilies, FirmwareWithoutProfile)
+TEST(MeterFamilies, ProfileByFirmware)
 {
-    const std::pair<const char *, bool> cases[] = {
-        {"/MRV5TVR-1-VP04.99\r\n", false}, {"/MRV5TVR-1-VP05.00\r\n", true},
-        {"/MRV5TVR-1-VP05.99\r\n", true},  {"/MRV5TVR-1-VP06.00\r\n", false},
-        {"/MRV5KMO-1-VP05.50\r\n", false},
+    struct Case
+    {
+        const char *header;
+        bool without, dailyCycles;
     };
-    for (const auto &[header, expected] : cases) {
-        SCOPED_TRACE(header);
+    const Case cases[] = {
+        {"/MRV5TVR-1-VP04.99\r\n", false, false}, {"/MRV5TVR-1-VP05.00\r\n", true, false},
+        {"/MRV5TVR-1-VP05.99\r\n", true, false},  {"/MRV5TVR-1-VP06.00\r\n", false, true},
+        {"/MRV5KMO-1-VP05.50\r\n", false, false}, {"/MRV5KMO-1-VP06.50\r\n", false, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.header);
         LzqjFields f;
-        f.Header = header;
-        f.typek = QByteArray(header).mid(5, 3);
-        EXPECT_EQ(withoutProfile(f), expected);
+        f.Header = k.header;
+        f.typek = QByteArray(k.header).mid(5, 3);
+        EXPECT_EQ(withoutProfile(f), k.without);
+        EXPECT_EQ(obisProfileInDailyCycles(f), k.dailyCycles);
     }
 }
