@@ -1,5 +1,6 @@
 #include "meter/meter_identity.h"
 
+#include "meter/families/meter_families.h"
 #include "meter/meter_kinds.h"
 
 #include <initializer_list>
@@ -24,9 +25,29 @@ bool twoDigits(const QByteArray &text, int *value)
     return ok && text.at(0) >= '0' && text.at(0) <= '9';
 }
 
+using families::familyHas;
+using families::MeterFamily;
+
 bool isEmhModel(const QByteArray &typek)
 {
-    return typek == "LZQJ" || typek == "LZQJ(s)" || typek == "LZQM";
+    return familyHas(typek, families::DashedNumber);
+}
+
+bool isLzm(const QByteArray &typek)
+{
+    return familyHas(typek, families::LzmModel);
+}
+
+// The adapter's identification: the family of the highest rank the message names.
+const MeterFamily *adapterFamily(const QByteArray &header)
+{
+    const MeterFamily *found = nullptr;
+    for (const MeterFamily &family : families::meterFamilies()) {
+        if (family.adapterRank > 0 && header.contains(family.codeText()) &&
+            (!found || family.adapterRank > found->adapterRank))
+            found = &family;
+    }
+    return found;
 }
 
 } // namespace
@@ -48,7 +69,7 @@ QByteArray GetMeterNumber(const LzqjFields &f)
     if (h.contains("/EMH")) {
         if (isEmhModel(f.typek))
             return betweenFirstDashes(h);
-        if (f.typek == "LZM") {
+        if (isLzm(f.typek)) {
             if (h.contains('-')) {
                 const QByteArray rest = afterFirstDash(h);
                 const qsizetype dash = rest.indexOf('-');
@@ -87,7 +108,7 @@ QByteArray GetMeterSoftStr(const LzqjFields &f)
     if (h.contains("/EMH")) {
         if (isEmhModel(f.typek))
             return version();
-        if (f.typek == "LZM") {
+        if (isLzm(f.typek)) {
             static const char *const ranges[] = {"1.00 - 1.08", "1.09 - 1.11", "1.12 - 1.13",
                                                  "1.14 - 1.17", "1.18 - 1.20", "1.21 - 1.22"};
             if (f.vLZM >= 1 && f.vLZM <= 6)
@@ -99,7 +120,7 @@ QByteArray GetMeterSoftStr(const LzqjFields &f)
 
 quint8 GetMeterSoftByte(const LzqjFields &f)
 {
-    if (f.typek == "LZM")
+    if (isLzm(f.typek))
         return 0;
     const QByteArray soft = GetMeterSoftStr(f);
     const qsizetype dot = soft.indexOf('.');
@@ -113,7 +134,7 @@ QByteArray GetMeterType(const LzqjFields &f)
 {
     if (f.Header.contains("QOJ"))
         return "QOJ";
-    if (f.typek != "LZM")
+    if (!isLzm(f.typek))
         return f.typek;
     if (f.vLZM >= 1 && f.vLZM <= 3)
         return "LZM(d)";
@@ -166,17 +187,22 @@ void DetectKMOVersion(LzqjFields &f, const QByteArray &s)
 
 void SetIsMeterOBIS(LzqjFields &f, const QByteArray &s, const DebugSink &debug)
 {
+    // The family named in the message that speaks OBIS from the lowest firmware decides.
+    const MeterFamily *rule = nullptr;
+    for (const MeterFamily &family : families::meterFamilies()) {
+        if (family.obisFrom >= 0 && s.contains(family.codeText()) &&
+            (!rule || family.obisFrom < rule->obisFrom))
+            rule = &family;
+    }
     f.IsYUT208 = false;
-    if (containsAny(s, {"PELQ", "BOWH", "QV1", "JQ3", "OKW"})) {
-        f.MRV_OBIS = true;
-    } else if (s.contains("YUT")) {
-        const int v = GetMRVSoft(f);
-        f.MRV_OBIS = v >= 200;
-        f.IsYUT208 = v == 208 || v == 209;
-    } else if (!containsAny(s, {"KMO", "TVR", "GWD", "VONIR", "ZETUG"})) {
+    if (!rule) {
         f.MRV_OBIS = false;
+    } else if (rule->obisFrom == 0) {
+        f.MRV_OBIS = true;
     } else {
-        f.MRV_OBIS = GetMRVSoft(f) >= 400;
+        const int v = GetMRVSoft(f);
+        f.MRV_OBIS = v >= rule->obisFrom;
+        f.IsYUT208 = (rule->traits & families::Firmware208) && (v == 208 || v == 209);
     }
     if (f.IsYUT208 && debug)
         debug(QStringLiteral("YUT208 - ZMIANA P.01"));
@@ -208,69 +234,71 @@ void AdjustMeterType485(LzqjFields &f)
         f.FMeterType = mtMRV;
 }
 
-void SetMeterTypek(LzqjFields &f, const DebugSink &debug)
+namespace {
+
+// The other makers' models in an adapter's identification: EMH behind an XC or APA adapter, the
+// EMH models, the /LGZ models and /ABB.
+void identifyOtherMakers(LzqjFields &f)
 {
     const QByteArray &h = f.Header;
-    for (const char *code : {"KMO", "xRU", "xGUN", "YUT", "OKW", "VONIR", "ZETUG", "GWD", "HN8", "RX2", "TVR",
-                             "ZUH", "PELQ", "BOWH", "QV1", "JQ3", "xWOF", "xDIM"}) {
-        if (h.contains(code))
-            f.typek = code;
-    }
-    SetIsMeterOBIS(f, h, debug);
     if (h.contains("EMH") && h.contains("\\@")) {
         f.APA = f.FMeterType == mtAPA;
         f.EMHXC = !f.APA;
     } else {
         f.APA = f.EMHXC = false;
     }
-    if (f.EMHXC && h.contains("LZQJ"))
-        f.typek = "LZQJ-XC";
-    if (f.APA && h.contains("LZQJ"))
-        f.typek = "EC9";
-    if (!f.EMHXC && !f.APA) {
-        if (h.contains("LZQJ"))
-            f.typek = h.contains("31.18") ? "LZQJ(s)" : "LZQJ";
-        if (h.contains("LZQM"))
-            f.typek = "LZQM";
-        if (h.contains("LZM"))
-            f.typek = "LZM";
-        if (h.contains("EMH") && !containsAny(h, {"LZM", "LZQM", "LZQJ"}))
-            f.typek = "LZM";
-    }
-    for (const char *code : {"ZMD", "ZFD", "ZMG", "ZFG"}) {
-        if (h.contains(code))
-            f.typek = code;
-    }
+    if (const QByteArray model = emhModelOf(h, f.EMHXC, f.APA); !model.isEmpty())
+        f.typek = model;
+    if (const MeterFamily *model = families::lastFamilyNamed(h, families::LgzModel))
+        f.typek = model->codeText().toByteArray();
     if (h.contains("ABB"))
         f.typek = "ELSTER";
+}
 
+// The expected size of the adapter's readout.
+void setAdapterReadoutSize(LzqjFields &f)
+{
     const TLZQJMode m = f.FLZQJMode;
     if (m == lcmNDaProfile || m == lcmNDaFR) {
-        struct Size
-        {
-            const char *code;
-            int plain;
-            int obis; // -1: as plain
-        };
-        static const Size sizes[] = {
-            {"KMO", 75900, -1},    {"PELQ", 544800, -1},     {"BOWH", 435500, -1}, {"QV1", 850000, -1},
-            {"JQ3", 850000, -1},   {"TVR", 121000, -1},      {"GWD", 143152, -1},  {"VONIR", 133390, 347450},
-            {"ZETUG", 133390, -1}, {"YUT", 274750, 1061904}, {"xRU", 251067, -1},  {"xGUN", 251067, -1},
-            {"xWOF", 251067, -1},  {"xDIM", 251067, -1},     {"LZQJ", 715000, -1}, {"LZQJ(s)", 135300, -1},
-            {"LZQM", 135300, -1},  {"LZM", 42916, -1},       {"RX2", 987, -1},     {"HN8", 987, -1},
-            {"ZUH", 75050, -1},
-        };
-        for (const Size &s : sizes) {
-            if (f.typek == s.code)
-                f.DataLimit = f.IsMeterOBIS && s.obis >= 0 ? s.obis : s.plain;
+        if (const MeterFamily *family = families::familyOf(f.typek)) {
+            const int size =
+                f.IsMeterOBIS && family->adapterObisSize >= 0 ? family->adapterObisSize : family->adapterSize;
+            if (size >= 0)
+                f.DataLimit = size;
         }
-        if (f.typek == "OKW" && f.IsMeterOBIS)
-            f.DataLimit = 1061904;
     } else if (m == lcmNDaONL) {
         f.DataLimit = 800;
     } else if (m == lcmNDa24 && f.FCyclesBack > 0) {
         f.DataLimit = 35 * f.FCyclesBack;
     }
+}
+
+} // namespace
+
+QByteArray emhModelOf(const QByteArray &header, bool xc, bool apa)
+{
+    if (xc || apa)
+        return header.contains("LZQJ") ? QByteArray(xc ? "LZQJ-XC" : "EC9") : QByteArray();
+    QByteArray model;
+    if (header.contains("LZQJ"))
+        model = header.contains("31.18") ? "LZQJ(s)" : "LZQJ";
+    if (header.contains("LZQM"))
+        model = "LZQM";
+    if (header.contains("LZM"))
+        model = "LZM";
+    if (model.isEmpty() && header.contains("EMH"))
+        model = "LZM";
+    return model;
+}
+
+void SetMeterTypek(LzqjFields &f, const DebugSink &debug)
+{
+    const QByteArray &h = f.Header;
+    if (const MeterFamily *family = adapterFamily(h))
+        f.typek = family->codeText().toByteArray();
+    SetIsMeterOBIS(f, h, debug);
+    identifyOtherMakers(f);
+    setAdapterReadoutSize(f);
     if (debug)
         debug(QStringLiteral("Status: Header:%1 [SetMeterTypek]").arg(QString::fromLatin1(h)));
     if (f.IsMeterOBIS && !f.VDEWNR.isEmpty()) {

@@ -25,6 +25,10 @@ void SetIsMeterOBIS(LzqjFields &f, const QByteArray &header, const DebugSink &de
 int GetxRUGeneration(LzqjFields &f, const QByteArray &header);
 // Corrects `MeterType` from the form of the bus address.
 void AdjustMeterType485(LzqjFields &f);
+// The EMH model an identification names: behind an EMH XC or APA adapter (`xc`, `apa`) the LZQJ
+// is "LZQJ-XC" or "EC9" and nothing else counts; otherwise LZQJ, LZQJ(s), LZQM or LZM (LZM for an
+// EMH message that names none). Empty for none.
+QByteArray emhModelOf(const QByteArray &header, bool xc, bool apa);
 // The model code and flags of a meter identified inside an adapter answer.
 void SetMeterTypek(LzqjFields &f, const DebugSink &debug);
 

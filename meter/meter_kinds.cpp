@@ -1,16 +1,13 @@
 #include "meter/meter_kinds.h"
 
+#include "meter/families/meter_families.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace meter {
 
 namespace {
-
-bool among(const QByteArray &code, std::initializer_list<const char *> codes)
-{
-    return std::any_of(codes.begin(), codes.end(), [&](const char *c) { return code == c; });
-}
 
 bool among(TLZQJMode m, std::initializer_list<TLZQJMode> modes)
 {
@@ -31,23 +28,22 @@ bool startsWithAny(const QByteArray &text, std::initializer_list<const char *> t
 
 bool isMakersCode(const QByteArray &typek)
 {
-    return among(typek, {"TVR", "KMO", "ZUH", "GWD", "HN8", "RX2", "VONIR", "ZETUG", "YUT", "xRU", "xGUN",
-                         "PELQ", "BOWH", "QV1", "JQ3", "OKW", "xWOF", "xDIM"});
+    return families::familyHas(typek, families::MakersCode);
 }
 
 bool isNoBccCode(const QByteArray &typek)
 {
-    return typek != "xDIM" && isMakersCode(typek);
+    return families::familyHas(typek, families::NoBlockCheck);
 }
 
 bool isOwnSpeedCode(const QByteArray &typek)
 {
-    return typek != "HN8" && typek != "RX2" && isMakersCode(typek);
+    return families::familyHas(typek, families::OwnSpeed);
 }
 
 bool isZmdFamilyCode(const QByteArray &typek)
 {
-    return among(typek, {"ZMD", "ZFD", "ZMG", "ZFG", "LZQJ-XC", "ELSTER", "EC9"});
+    return families::familyHas(typek, families::DailyAfterTable);
 }
 
 bool isRegisterMode(TLZQJMode m)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Model codes of the meters and the groups of readout modes that the session rules test.
+// Groups of model codes and of readout modes that the session rules test.
 
 #include "meter/lzqj_types.h"
 
@@ -14,14 +14,15 @@ namespace meter {
 bool containsAny(const QByteArray &text, std::initializer_list<const char *> texts);
 bool startsWithAny(const QByteArray &text, std::initializer_list<const char *> texts);
 
-// The maker's 18 model codes (TVR, KMO, ZUH, GWD, HN8, RX2, VONIR, ZETUG, YUT, xRU, xGUN, PELQ,
-// BOWH, QV1, JQ3, OKW, xWOF, xDIM).
+// Groups of model codes, looked up in the family rows (meter/families/meter_families.h).
+// The maker's model codes (`MakersCode`).
 bool isMakersCode(const QByteArray &typek);
-// The maker's codes whose register reads go without a block check (all but xDIM).
+// The maker's codes whose register reads go without a block check (`NoBlockCheck`).
 bool isNoBccCode(const QByteArray &typek);
-// The 16 maker's codes that keep their own speed character (all but HN8 and RX2).
+// The maker's codes that keep their own speed character (`OwnSpeed`).
 bool isOwnSpeedCode(const QByteArray &typek);
-// The /LGZ-family and other foreign models whose table readout is followed by a daily profile.
+// The /LGZ-family and other foreign models whose table readout is followed by a daily profile
+// (`DailyAfterTable`).
 bool isZmdFamilyCode(const QByteArray &typek);
 
 // Modes that the receive parser treats as register modes: RRW, RR, S, 24, LegalProfile.

@@ -1,5 +1,6 @@
 #include "meter/online/online_request.h"
 
+#include "meter/families/meter_families.h"
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_request_builder.h"
 
@@ -239,11 +240,28 @@ void emhRegisters(Builder &b, std::initializer_list<const char *> e0to19)
 
 } // namespace request
 
+namespace {
+
+// The online section the family row of `typek` names.
+const TOnlineSection *sectionOfFamily(QByteArrayView typek)
+{
+    const families::MeterFamily *family = families::familyOf(typek);
+    if (!family || family->onlineSection == 0)
+        return nullptr;
+    for (const TOnlineSection &section : onlineSections()) {
+        if (section.No == family->onlineSection)
+            return &section;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int softByte, quint32 co_online,
                                         quint32 co_stany)
 {
     request::Builder b(co_online, co_stany, typek, mrvSoft, softByte);
-    if (const TOnlineSection *section = findOnlineSection(typek)) {
+    if (const TOnlineSection *section = sectionOfFamily(typek)) {
         const int firmware = section->RequestFirmware == TOnlineFirmware::MRVSoft    ? mrvSoft
                              : section->RequestFirmware == TOnlineFirmware::SoftByte ? softByte
                                                                                      : 0;

@@ -10,8 +10,9 @@
 
 namespace meter::online {
 
-// The commands in sending order; empty when `typek` names no model or no variant covers the
-// firmware value. `mrvSoft` is GetMRVSoft, `softByte` GetMeterSoftByte.
+// The commands in sending order, from the request variants of the online section that the family
+// row of `typek` names (meter/families); empty when `typek` names no family with an online
+// section or no variant covers the firmware value. `mrvSoft` is GetMRVSoft, `softByte` GetMeterSoftByte.
 QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int softByte, quint32 co_online,
                                         quint32 co_stany);
 

@@ -2,6 +2,7 @@
 // block check and time-out, and the delivery of the text.
 #include "meter/lzqj.h"
 
+#include "meter/families/profile_readout.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
@@ -32,19 +33,18 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
     NoProfile = false;
     FLZQJMode = lcm24;
     IsProfileReaded = true;
-    if (typek == "TVR" && GetMRVSoft() >= 500 && GetMRVSoft() <= 599)
+    if (families::withoutProfile(*this))
         NoProfile = true;
-    if (MRV_OBIS) {
-        MachineState = ms_sendQuestionOBIS;
-    } else if (typek == "LZQM" || typek == "LZQJ" || typek == "LZQJ(s)" || typek == "LZM") {
-        MachineState = ms_sendQuestionLZQM;
-    } else if (!ABB && !ZMD && !EMHXC && !APA) {
-        MachineState = ms_sendQuestionKMO;
-    } else {
+    switch (families::profileReadoutOf(*this)) {
+    case families::ProfileReadout::Obis: MachineState = ms_sendQuestionOBIS; break;
+    case families::ProfileReadout::Lzqm: MachineState = ms_sendQuestionLZQM; break;
+    case families::ProfileReadout::Kmo: MachineState = ms_sendQuestionKMO; break;
+    case families::ProfileReadout::ClockFirst:
         KMObuff.clear();
         FActualDate = FDateFrom;
         MachineState = ms_GetZMDTime;
         sendZMDTimeQuestion();
+        break;
     }
 }
 
