@@ -12,6 +12,7 @@
 #include "meter/lzqj_types.h"
 #include "meter/profile/profile_planning.h"
 #include "meter/receive_parser.h"
+#include "meter/session/await_answer.h"
 
 #include "platform/port.h"
 #include "platform/time_source.h"
@@ -281,6 +282,10 @@ private:
     // wait between requests): the machine runs again by then at the latest.
     void wakeAt(qint64 tick);
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
+    // One look at the wait for the answer to the request out (sent at Timer): see
+    // session/await_answer.h. tries is the step's own counter of tries.
+    WaitResult awaitAnswer(Heard heard, const AnswerWait &w, int &tries);
+    WaitResult awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries);
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
@@ -362,6 +367,12 @@ private:
     bool sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag);
     void mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code);
     void mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine);
+    // The wait for the answer to an M-Bus frame (FWatchDogInterval, limit tries): retryLine is
+    // written at each time-out, askAgain sends again, the give-up ends the session with code.
+    AnswerWait mbusWait(int limit, const QString &tag, const QString &retryLine, const QString &giveUpLine,
+                        const QString &dangerLine, int code, std::function<void()> askAgain);
+    // The frame out sent again after a pause.
+    void resendMBusFrame(int pauseMs);
     bool readOnlineMBus(quint32 co_stany);
     void stInitMBusConnection();
     void stWaitForInitMBusAccept1();
@@ -437,6 +448,11 @@ private:
     void linkFailed(int code, const QString &status, const QString &tag);
     void stInitModem();
     void stConnectByModem();
+    // The log-on to the unit WQT or to the adapter NDa: the device's flags and texts.
+    struct Logon;
+    Logon logonTo(bool wqt);
+    void awaitLogonGreeting(const Logon &l, const QString &tag);
+    void awaitLogonPassword(const Logon &l, const QString &tag);
     void sendWQTPassword();
     void stWaitForWQT();
     void stWaitForWQTLogging();
@@ -456,6 +472,10 @@ private:
     void fireSetOnConnect(const QString &tag);
     void adapterDailyWindow();
     void adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag);
+    // A wait for the adapter's answer, asked FConnectTries times in all.
+    AnswerWait adapterWait(qint64 timeout, std::function<void()> askAgain,
+                           std::function<void()> giveUp) const;
+    void askMeterList(const QString &tag);
     void stGetMeterList();
     void stWaitForMeterList();
     void stGetNDaThroughCommandLoop(const QByteArray &question, const QString &tag);

@@ -258,16 +258,38 @@ void TCustomLZQJ::stInitMBusConnection()
 // while tries remain, else the session ends.
 void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine)
 {
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
+    const AnswerWait w =
+        mbusWait(FConnectTries, tag, retryLine, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine,
+                 leNoConnect, [&] {
+                     if (waitInStep(10))
+                         MachineState = ms_InitMBusConnection;
+                 });
+    awaitAnswer(Heard::Nothing, w, Counter);
+}
+
+AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &retryLine,
+                                 const QString &giveUpLine, const QString &dangerLine, int code,
+                                 std::function<void()> askAgain)
+{
+    // Every look past the time-out is reported, whether a try is left or not.
+    return {qint64(FWatchDogInterval), limit, false,
+            [this, tag, retryLine, askAgain = std::move(askAgain)] {
+                statusLine(retryLine, tag);
+                askAgain();
+            },
+            [this, tag, retryLine, giveUpLine, dangerLine, code] {
+                statusLine(retryLine, tag);
+                mbusGiveUp(tag, giveUpLine, dangerLine, code);
+            }};
+}
+
+void TCustomLZQJ::resendMBusFrame(int pauseMs)
+{
+    if (!waitInStep(pauseMs))
         return;
-    statusLine(retryLine, tag);
-    if (++Counter <= FConnectTries) {
-        if (!waitInStep(10))
-            return;
-        MachineState = ms_InitMBusConnection;
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine, leNoConnect);
+    Timer = platform::tickCount();
+    t_ansiBuf.clear();
+    COMPutString(WrapTransparent(LastCommand));
 }
 
 void TCustomLZQJ::stWaitForInitMBusAccept1()
@@ -361,19 +383,12 @@ void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
         }
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("MBus: Ponawianie wyboru tabeli"), tag);
-    if (++Counter <= FMaxTries) {
-        if (!waitInStep(10))
-            return;
-        Timer = platform::tickCount();
-        t_ansiBuf.clear();
-        COMPutString(WrapTransparent(LastCommand));
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("Brak odpowiedzi na wybór danych"),
-               QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
+    awaitAnswer(Heard::Nothing,
+                mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie wyboru tabeli"),
+                         QStringLiteral("Brak odpowiedzi na wybór danych"),
+                         QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                         [this] { resendMBusFrame(10); }),
+                Counter);
 }
 
 void TCustomLZQJ::stReadNextMBusTelegram()
@@ -434,28 +449,36 @@ void TCustomLZQJ::stWaitForMBusTelegram()
         }
         return;
     }
-    if (platform::tickCount() - Timer > qint64(FWatchDogInterval)) {
-        statusLine(QStringLiteral("MBus: Prośba o ponowienie telegramu"), tag);
-        if (++Counter <= FMaxTries) {
-            const qint64 pauseFrom = platform::tickCount();
-            if (!waitInStep(200))
-                return;
-            // The telegram asked for came during the pause: it is taken (on the next step), not
-            // asked for again. One still arriving is waited for rather than cut off; the time-out
-            // runs again from its last byte and counts as this try.
-            if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
-                return;
-            Timer = platform::tickCount();
-            SBuffer.clear();
-            t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
-            GotGoodTelegram = GotBadTelegram = false;
-            COMPutString(WrapTransparent(LastCommand));
-        } else {
-            mbusGiveUp(tag, QStringLiteral("BRAK ODPOWIEDZI NA ŻĄDANIE TELEGRAMU !!!"),
-                       QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
-            return;
-        }
-    }
+    // The last byte heard (the receive sets Timer on M-Bus): the pause before a new request
+    // tells a telegram still arriving by it.
+    const qint64 lastHeard = Timer;
+    bool over = false;
+    const WaitResult r = awaitAnswer(
+        Heard::Nothing,
+        mbusWait(FMaxTries, tag, QStringLiteral("MBus: Prośba o ponowienie telegramu"),
+                 QStringLiteral("BRAK ODPOWIEDZI NA ŻĄDANIE TELEGRAMU !!!"),
+                 QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                 [&] {
+                     Timer = lastHeard;
+                     const qint64 pauseFrom = platform::tickCount();
+                     over = true;
+                     if (!waitInStep(200))
+                         return;
+                     // The telegram asked for came during the pause: it is taken (on the next
+                     // step), not asked for again. One still arriving is waited for rather than
+                     // cut off; the time-out runs again from its last byte and counts as this try.
+                     if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
+                         return;
+                     over = false;
+                     Timer = platform::tickCount();
+                     SBuffer.clear();
+                     t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
+                     GotGoodTelegram = GotBadTelegram = false;
+                     COMPutString(WrapTransparent(LastCommand));
+                 }),
+        Counter);
+    if (over || r == WaitResult::GaveUp)
+        return;
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
@@ -496,19 +519,12 @@ void TCustomLZQJ::stWaitForAcceptMBusCommand()
         MachineState = ms_MBusIdle;
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("MBus: Ponawianie polecenia"), tag);
-    if (++Counter <= FMaxTries) {
-        if (!waitInStep(200))
-            return;
-        Timer = platform::tickCount();
-        t_ansiBuf.clear();
-        COMPutString(WrapTransparent(LastCommand));
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("Brak odpowiedzi na polecenie"),
-               QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
+    awaitAnswer(Heard::Nothing,
+                mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie polecenia"),
+                         QStringLiteral("Brak odpowiedzi na polecenie"),
+                         QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                         [this] { resendMBusFrame(200); }),
+                Counter);
 }
 
 void TCustomLZQJ::stMBusBroadcast(int state)

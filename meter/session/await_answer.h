@@ -1,0 +1,139 @@
+#pragma once
+
+// Asking a device and waiting for its answer: the one rule every session step that sends a
+// request and waits for what answers it follows, and the time-outs those steps wait with.
+//
+// A step that waits looks, at each run, at what it has heard since the request went out:
+// - the answer it waits for (a flag the receive parser set, or an answer the pairing of
+//   answers with requests judges to answer the request out): the wait is over, the step goes on;
+// - nothing yet, within the time-out: it waits on (and says when it is next due);
+// - nothing within the time-out, or an answer that asks for the request again at once (a NAK,
+//   a damaged answer): the request goes out again while tries remain, else the step gives up;
+// - a refusal that no repetition changes: it gives up at once.
+// The tries are counted in a field of the session (each step keeps its own counter); a new
+// try goes out while the raised counter stays within the step's limit.
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace meter {
+
+// The time-outs of the steps that wait, in milliseconds, by where they come from.
+namespace timeouts {
+
+// ----- the meter (IEC 62056-21 dialogue), its reaction times
+// The meter's acknowledgement of a dynamic password (its answer to P2): it answers at once, a
+// second is ample even on a relayed link; three are given.
+constexpr qint64 kDynamicPasswordAccept = 3000;
+// The meter's acknowledgement of a static password (P1): the meter checks the password against
+// its store first.
+constexpr qint64 kStaticPasswordAccept = 6000;
+// The meter's acknowledgement of the switch into programming mode (E2_SETENA(1)).
+constexpr qint64 kSetenaAccept = 3000;
+// The meter number asked for after the password phase (R1L(), R5C.1.0(), R2D110(), ...).
+constexpr qint64 kMeterNumber = 3000;
+// The first look at the password answer: the meter's acknowledgement is one character, sent
+// within this reaction time after the password.
+constexpr qint64 kDynamicPasswordSettle = 50;
+// The same over a slow link (GPRS, radio) and over a direct line.
+constexpr qint64 kStaticPasswordSettleSlow = 1000;
+constexpr qint64 kStaticPasswordSettle = 100;
+
+// ----- the dial-up modem (Hayes)
+// From the dial command to the modem's CONNECT, BUSY, NO DIALTONE or NO CARRIER: dialling,
+// ringing and the carrier handshake of the two modems.
+constexpr qint64 kModemDial = 70000;
+
+// ----- the communication unit WQT and the adapter NDa behind a modem or over TCP
+// The unit's or adapter's greeting after the link came up is awaited for the session's setting
+// FWQTWaitDelay; the answer to the log-on password comes within this time.
+constexpr qint64 kLogonPassword = 10000;
+// The adapter's meter list (LIST).
+constexpr qint64 kAdapterList = 6000;
+// The adapter's confirmation of the packet mode (PACK).
+constexpr qint64 kAdapterPacketMode = 10000;
+// The adapter's online values and last cycles (ONL, ONC): the adapter asks the meter first.
+constexpr qint64 kAdapterOnline = 15000;
+// One day of daily data (DADnn): the time-out runs again from each byte received.
+constexpr qint64 kAdapterDay = 10000;
+// The transparent mode: the adapter's answer to /R (its state) and to /B (the start).
+constexpr qint64 kTransparentState = 3000;
+constexpr qint64 kTransparentStart = 6000;
+// After /R the adapter is asked for the meter's state (/S) at this interval, until it reports the
+// meter ready (status 3) or the whole wait is over.
+constexpr qint64 kTransparentReadyAsk = 5000;
+constexpr qint64 kTransparentReady = 60000;
+
+// ----- the Elester radio modem
+// The modem's answer to one registration frame.
+constexpr qint64 kRadioRegistration = 1500;
+
+// ----- M-Bus
+// M-Bus steps wait for the session's setting FWatchDogInterval, which the M-Bus sign-on sets
+// from the line speed (the slave's reaction time of EN 13757-2 plus the frame's transfer time).
+
+} // namespace timeouts
+
+// What the step has heard since its request went out.
+enum class Heard {
+    Nothing,  // no answer (yet)
+    Answer,   // the answer the step waits for
+    AskAgain, // an answer that asks for the request again at once (a NAK, a damaged answer)
+    Refusal,  // a refusal that ends the tries at once
+};
+
+enum class WaitResult {
+    Answered,   // the step goes on with the answer
+    Waiting,    // nothing yet within the time-out
+    AskedAgain, // the request went out again
+    GaveUp,     // the tries ran out: the give-up action ran
+};
+
+// One request and the wait for its answer.
+struct AnswerWait
+{
+    // How long an answer may take from the last send; the wait is over once more has passed.
+    qint64 timeout = 0;
+    // The tries counter of the step is raised at each time-out (or answer that asks again); the
+    // request goes out again while it stays within this limit.
+    int limit = 0;
+    // A stop of the session ends the wait at once (the step then asks again or gives up as on a
+    // time-out; the stop leads the session into its end right after).
+    bool endsWhenStopping = false;
+    // Sends the request again, with what belongs to a new send (its answer flags cleared).
+    std::function<void()> askAgain;
+    // Gives up: reports the error and chooses the next state.
+    std::function<void()> giveUp;
+};
+
+// One look at a wait: sentAt is when the request last went out (set again by a new try), tries
+// the step's counter, now the tick of the look. The actions of w run as the result says.
+template <typename Count>
+WaitResult awaitAnswer(Heard heard, bool stopping, qint64 now, qint64 &sentAt, Count &tries,
+                       const AnswerWait &w)
+{
+    if (heard == Heard::Answer)
+        return WaitResult::Answered;
+    const bool over = now - sentAt > w.timeout || (w.endsWhenStopping && stopping);
+    if (heard == Heard::Nothing && !over)
+        return WaitResult::Waiting;
+    ++tries;
+    if (heard != Heard::Refusal && int(tries) <= w.limit) {
+        sentAt = now;
+        if (w.askAgain)
+            w.askAgain();
+        return WaitResult::AskedAgain;
+    }
+    if (w.giveUp)
+        w.giveUp();
+    return WaitResult::GaveUp;
+}
+
+// The first tick at which a wait that began at sentAt is over.
+inline qint64 waitDeadline(qint64 sentAt, const AnswerWait &w)
+{
+    return sentAt + w.timeout + 1;
+}
+
+} // namespace meter
