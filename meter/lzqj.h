@@ -286,6 +286,11 @@ private:
     // session/await_answer.h. tries is the step's own counter of tries.
     WaitResult awaitAnswer(Heard heard, const AnswerWait &w, int &tries);
     WaitResult awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries);
+    // The wait for the answer to the request the command loop sent (LastCommand): a new try goes
+    // through the loop, which counts the sends in CommandCounter, up to FMaxTries. report writes
+    // why the request goes again; giveUp runs when the tries are out.
+    AnswerWait commandLoopWait(qint64 timeout, std::function<void()> report, std::function<void()> giveUp);
+    WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
@@ -352,6 +357,8 @@ private:
     QByteArray CalcDynamicPassword(const QByteArray &seed);
     void AskMeterPassword();
     void sendPassword(const QByteArray &command);
+    void passwordRejected(int code, const QString &tag);
+    void askSetena();
 
     void stSendTestCommand();
     void stWaitForAcceptTestCommand();
@@ -395,6 +402,8 @@ private:
     void deliverProfile(const QByteArray &body);
     void reportProgress(int progress, int limit);
     bool isTvr600() const;
+    // The wait for the time and date registers of foreign meters.
+    AnswerWait clockWait(const QString &tag);
     void advanceActualDate();
     bool actualDateAtEnd() const;
     void sendZMDTimeQuestion();

@@ -8,9 +8,10 @@ namespace meter {
 
 WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, int &tries)
 {
-    const WaitResult r = meter::awaitAnswer(heard, breaking, platform::tickCount(), Timer, tries, w);
+    const qint64 now = platform::tickCount();
+    const WaitResult r = meter::awaitAnswer(heard, breaking, now, Timer, tries, w);
     if (r == WaitResult::Waiting || r == WaitResult::AskedAgain)
-        wakeAt(waitDeadline(Timer, w));
+        wakeAt(waitDeadline(Timer, now, w));
     return r;
 }
 
@@ -20,6 +21,30 @@ WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tr
     const WaitResult r = awaitAnswer(heard, w, count);
     tries = quint8(count);
     return r;
+}
+
+AnswerWait TCustomLZQJ::commandLoopWait(qint64 timeout, std::function<void()> report,
+                                        std::function<void()> giveUp)
+{
+    return {.timeout = timeout,
+            .limit = FMaxTries,
+            .askAgain =
+                [this, report = std::move(report)] {
+                    report();
+                    Command = LastCommand;
+                    MachineState = ms_SendCommandDelay;
+                },
+            .giveUp =
+                [this, giveUp = std::move(giveUp)] {
+                    Timer = platform::tickCount();
+                    giveUp();
+                }};
+}
+
+WaitResult TCustomLZQJ::awaitCommandAnswer(Heard heard, const AnswerWait &w)
+{
+    int tries = CommandCounter; // counted by the command loop as it sends
+    return awaitAnswer(heard, w, tries);
 }
 
 } // namespace meter

@@ -15,6 +15,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 
 namespace meter {
@@ -39,6 +40,14 @@ constexpr qint64 kDynamicPasswordSettle = 50;
 // The same over a slow link (GPRS, radio) and over a direct line.
 constexpr qint64 kStaticPasswordSettleSlow = 1000;
 constexpr qint64 kStaticPasswordSettle = 100;
+
+// The time and date registers of foreign meters before their daily profile: the answer is
+// looked at once this has passed after the question (the meter answers well within it), and
+// asked for again if it is not in.
+constexpr qint64 kForeignClock = 2000;
+// Steps that wait for the answer to a request of the command loop (a readout's question, a
+// register, a day of a profile) wait for the session's setting FWatchDogInterval, which the
+// sign-on sets from the link and the meter family.
 
 // ----- the dial-up modem (Hayes)
 // From the dial command to the modem's CONNECT, BUSY, NO DIALTONE or NO CARRIER: dialling,
@@ -94,7 +103,11 @@ enum class WaitResult {
 struct AnswerWait
 {
     // How long an answer may take from the last send; the wait is over once more has passed.
+    // 0: the answer is due by the first look after the settle time.
     qint64 timeout = 0;
+    // The answer is looked at only once this much has passed since the send (the device's
+    // reaction time: what comes earlier is not all of it yet); a stop skips it.
+    qint64 settle = 0;
     // The tries counter of the step is raised at each time-out (or answer that asks again); the
     // request goes out again while it stays within this limit.
     int limit = 0;
@@ -113,6 +126,8 @@ template <typename Count>
 WaitResult awaitAnswer(Heard heard, bool stopping, qint64 now, qint64 &sentAt, Count &tries,
                        const AnswerWait &w)
 {
+    if (now - sentAt < w.settle && !stopping)
+        return WaitResult::Waiting;
     if (heard == Heard::Answer)
         return WaitResult::Answered;
     const bool over = now - sentAt > w.timeout || (w.endsWhenStopping && stopping);
@@ -130,10 +145,11 @@ WaitResult awaitAnswer(Heard heard, bool stopping, qint64 now, qint64 &sentAt, C
     return WaitResult::GaveUp;
 }
 
-// The first tick at which a wait that began at sentAt is over.
-inline qint64 waitDeadline(qint64 sentAt, const AnswerWait &w)
+// The next tick at which a wait that began at sentAt has something to decide: the end of its
+// settle time, else the first tick past its time-out.
+inline qint64 waitDeadline(qint64 sentAt, qint64 now, const AnswerWait &w)
 {
-    return sentAt + w.timeout + 1;
+    return now < sentAt + w.settle ? sentAt + w.settle : sentAt + std::max(w.timeout, w.settle) + 1;
 }
 
 } // namespace meter

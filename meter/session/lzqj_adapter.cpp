@@ -119,7 +119,11 @@ bool TCustomLZQJ::adapterWaitRules(const QString &tag)
 AnswerWait TCustomLZQJ::adapterWait(qint64 timeout, std::function<void()> askAgain,
                                     std::function<void()> giveUp) const
 {
-    return {timeout, FConnectTries, true, std::move(askAgain), std::move(giveUp)};
+    return {.timeout = timeout,
+            .limit = FConnectTries,
+            .endsWhenStopping = true,
+            .askAgain = std::move(askAgain),
+            .giveUp = std::move(giveUp)};
 }
 
 void TCustomLZQJ::askMeterList(const QString &tag)

@@ -272,15 +272,18 @@ AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &r
                                  std::function<void()> askAgain)
 {
     // Every look past the time-out is reported, whether a try is left or not.
-    return {qint64(FWatchDogInterval), limit, false,
-            [this, tag, retryLine, askAgain = std::move(askAgain)] {
-                statusLine(retryLine, tag);
-                askAgain();
-            },
-            [this, tag, retryLine, giveUpLine, dangerLine, code] {
-                statusLine(retryLine, tag);
-                mbusGiveUp(tag, giveUpLine, dangerLine, code);
-            }};
+    return {.timeout = qint64(FWatchDogInterval),
+            .limit = limit,
+            .askAgain =
+                [this, tag, retryLine, askAgain = std::move(askAgain)] {
+                    statusLine(retryLine, tag);
+                    askAgain();
+                },
+            .giveUp =
+                [this, tag, retryLine, giveUpLine, dangerLine, code] {
+                    statusLine(retryLine, tag);
+                    mbusGiveUp(tag, giveUpLine, dangerLine, code);
+                }};
 }
 
 void TCustomLZQJ::resendMBusFrame(int pauseMs)

@@ -295,12 +295,15 @@ void TCustomLZQJ::awaitLogonGreeting(const Logon &l, const QString &tag)
     // The adapter over a modem with GPRS is asked again for its greeting (CONNECT), a few times
     // in all; the unit and the adapter elsewhere greet once.
     const bool askAgain = l.asksGreetingAgain && !breaking;
-    const AnswerWait w{qint64(FWQTWaitDelay), askAgain ? kGreetingTries : 0, true,
-                       [&] {
-                           statusLine(QStringLiteral("Wysylam ponowienie CONNECT"), tag);
-                           sendLinkText("CONNECT\r\n");
-                       },
-                       [&] { linkFailed(l.notResponding, l.noLinkLine, tag); }};
+    const AnswerWait w{.timeout = qint64(FWQTWaitDelay),
+                       .limit = askAgain ? kGreetingTries : 0,
+                       .endsWhenStopping = true,
+                       .askAgain =
+                           [&] {
+                               statusLine(QStringLiteral("Wysylam ponowienie CONNECT"), tag);
+                               sendLinkText("CONNECT\r\n");
+                           },
+                       .giveUp = [&] { linkFailed(l.notResponding, l.noLinkLine, tag); }};
     if (awaitAnswer(l.prompt || l.ready ? Heard::Answer : Heard::Nothing, w, Counter) != WaitResult::Answered)
         return;
     // A prompt that asks for the password is a password prompt even when it also shows ">":
@@ -320,18 +323,23 @@ void TCustomLZQJ::awaitLogonGreeting(const Logon &l, const QString &tag)
 void TCustomLZQJ::awaitLogonPassword(const Logon &l, const QString &tag)
 {
     const bool answered = l.prompt || l.ready || l.rejected || l.accepted;
-    const AnswerWait silent{timeouts::kLogonPassword, 0, true, {}, [&] {
+    // No answer at all ends the log-on; a refused password is sent again a few times.
+    const AnswerWait silent{.timeout = timeouts::kLogonPassword, .endsWhenStopping = true, .giveUp = [&] {
                                 linkFailed(l.notResponding, l.passwordNoLinkLine, tag);
                             }};
     if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, silent, Counter) != WaitResult::Answered)
         return;
     if (l.rejected || l.prompt) {
-        const AnswerWait again{timeouts::kLogonPassword, kLogonPasswordTries, true,
-                               [&] {
-                                   statusLine(QStringLiteral("Nie podobało się hasełko więc powtórka"), tag);
-                                   (this->*l.sendPassword)();
-                               },
-                               [&] { linkFailed(l.badPassword, l.passwordBadLine, tag); }};
+        const AnswerWait again{.timeout = timeouts::kLogonPassword,
+                               .limit = kLogonPasswordTries,
+                               .endsWhenStopping = true,
+                               .askAgain =
+                                   [&] {
+                                       statusLine(QStringLiteral("Nie podobało się hasełko więc powtórka"),
+                                                  tag);
+                                       (this->*l.sendPassword)();
+                                   },
+                               .giveUp = [&] { linkFailed(l.badPassword, l.passwordBadLine, tag); }};
         awaitAnswer(Heard::AskAgain, again, Counter);
         return;
     }
