@@ -410,6 +410,12 @@ private:
 
     void stSendQuestionOBIS();
     void stWaitForAcceptQuestionOBIS();
+    // The answers of the OBIS readout: the clock and period (true when unreadable), a day of a
+    // profile, the final information; and the state that follows an answer.
+    bool obisTakeClock(const QByteArray &answer, const QString &tag);
+    void obisTakeDay(const QByteArray &received);
+    void obisTakeFinalInfo(const QByteArray &answer);
+    TLZQJState obisNextAfterAnswer(const QString &tag);
     TLZQJState obisDayDone(bool quality);
     QByteArray obisDayQuestion(const QByteArray &code) const;
     void stGetMRVOBISBlock();
@@ -436,6 +442,11 @@ private:
 
     void stSendQuestionKMO();
     void stWaitForAcceptQuestionKMO();
+    // The answers of the older numbering's readout: the meter's clock, the configuration
+    // (clock, period, ring size); and the state that follows an answer, with the pause before it.
+    profile::Stamp kmoMeterTime(const QByteArray &received);
+    void kmoTakeConfiguration(const QByteArray &received, const QByteArray &answer, const QString &tag);
+    TLZQJState kmoNextAfterAnswer(const QString &tag, int *delay);
     void stSearchIndexKMO();
     void stCheckTimeKMO();
     void stGetKMOBlock();
