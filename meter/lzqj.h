@@ -346,6 +346,8 @@ private:
     void stWaitForAcceptCommand();
     void stWaitForData();
     void handleDataAnswer();
+    // Whether a whole answer block of the command loop answers a request other than the one out.
+    bool answersAnotherRequest(const QByteArray &block);
     void raiseSendTimeOut(bool allSteps);
 
     void stWaitForP0();

@@ -49,10 +49,39 @@ constexpr qint64 kForeignClock = 2000;
 // register, a day of a profile) wait for the session's setting FWatchDogInterval, which the
 // sign-on sets from the link and the meter family.
 
+// The acknowledgement of a write or an E2 command (the command loop): the session's setting
+// FWatchDogInterval, at most this long (a meter acknowledges at once once it has the command)...
+constexpr qint64 kCommandAcceptCap = 6000;
+// ...but a meter that clears its memory (W1Y05()) acknowledges only when it is done.
+constexpr qint64 kClearMemoryAccept = 30000;
+// On a slow link (GPRS, radio; a dial-up modem) a table readout that has not begun after this
+// long is asked for again by a new sign-on: the meter has not heard the acknowledgement.
+constexpr qint64 kSlowLinkReadoutStart = 10000;
+constexpr qint64 kModemReadoutStart = 6000;
+// The keep-alive of an idle session: a character (or an E2F101() of a meter with the VDEW
+// protocol) this often keeps the meter from ending the dialogue (its own inactivity time-out
+// is longer).
+constexpr qint64 kKeepAlive = 4000;
+// The meter's password request (P0) is looked for at this interval after the acknowledgement,
+// 20 times; on a slow link a sign-on that brought none after this long is made again.
+constexpr qint64 kPasswordRequestLook = 50;
+constexpr qint64 kSlowLinkPasswordRequest = 6000;
+// Before the addressed call on a bus the line is listened to this long: what comes meanwhile is
+// debris of another dialogue.
+constexpr qint64 kDebrisListen = 1500;
+// An optical head that echoes what is sent: the identification is taken only this long after
+// it came (the echo has passed by then).
+constexpr qint64 kEchoSettle = 1000;
+
 // ----- the dial-up modem (Hayes)
 // From the dial command to the modem's CONNECT, BUSY, NO DIALTONE or NO CARRIER: dialling,
 // ringing and the carrier handshake of the two modems.
 constexpr qint64 kModemDial = 70000;
+// The initialisation of the modem: DTR dropped and raised (the modem resets), each command's
+// "OK", and the "OK" to the owner's initialisation string (which may take the modem longer).
+constexpr qint64 kModemDtrDrop = 500;
+constexpr qint64 kModemCommand = 1500;
+constexpr qint64 kModemInitString = 2000;
 
 // ----- the communication unit WQT and the adapter NDa behind a modem or over TCP
 // The unit's or adapter's greeting after the link came up is awaited for the session's setting
@@ -60,6 +89,11 @@ constexpr qint64 kModemDial = 70000;
 constexpr qint64 kLogonPassword = 10000;
 // The adapter's meter list (LIST).
 constexpr qint64 kAdapterList = 6000;
+// Over a modem an adapter's answer through the command loop that has not begun after this long
+// restarts the readout.
+constexpr qint64 kAdapterAnswerStart = 6000;
+// Between two days of daily data: what still arrives belongs to the day asked before.
+constexpr qint64 kAdapterDayPause = 1500;
 // The adapter's confirmation of the packet mode (PACK).
 constexpr qint64 kAdapterPacketMode = 10000;
 // The adapter's online values and last cycles (ONL, ONC): the adapter asks the meter first.

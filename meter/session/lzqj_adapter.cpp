@@ -105,7 +105,8 @@ bool TCustomLZQJ::adapterWaitRules(const QString &tag)
     }
     // Over a modem an answer that does not begin restarts the readout (a new meter list and
     // question); only a few times, then the readout ends.
-    if (FModemTransmission && !isInteractiveMode(FLZQJMode) && platform::tickCount() - Timer > 6000 &&
+    if (FModemTransmission && !isInteractiveMode(FLZQJMode) &&
+        platform::tickCount() - Timer > timeouts::kAdapterAnswerStart &&
         ++m_adapterRestarts > FConnectTries) {
         adapterReadoutEnds(leNoConnect, QStringLiteral("Przystawka nie odpowiada"), tag, true);
         return true;
@@ -489,7 +490,7 @@ void TCustomLZQJ::stGetNDaDays()
 {
     Counter = 1;
     // The pause first: what arrives during it belongs to the day asked before.
-    if (!waitInStep(1500))
+    if (!waitInStep(int(timeouts::kAdapterDayPause)))
         return;
     SBuffer.clear();
     GotNDaONLINE = GotNoData = GotDataActualization = StartCyclesReading = false;

@@ -106,7 +106,7 @@ void TCustomLZQJ::stInitModem()
     GotOK = false;
     SBuffer.clear();
     Timer = platform::tickCount();
-    if (!modemWait(500))
+    if (!modemWait(int(timeouts::kModemDtrDrop)))
         return;
     // 4.
     StartWatchDog();
@@ -120,7 +120,7 @@ void TCustomLZQJ::stInitModem()
     Timer = platform::tickCount();
     GotOK = false;
     SBuffer.clear();
-    if (!modemWait(500))
+    if (!modemWait(int(timeouts::kModemDtrDrop)))
         return;
     if (m_port)
         m_port->setDataTerminalReady(true);
@@ -130,7 +130,7 @@ void TCustomLZQJ::stInitModem()
         GotOK = false;
         SBuffer.clear();
         sendLinkText(command);
-        if (!modemWait(1500))
+        if (!modemWait(int(timeouts::kModemCommand)))
             return;
     }
     // 7. The initialisation string.
@@ -143,7 +143,7 @@ void TCustomLZQJ::stInitModem()
     sendLinkText(FModemInitString + "\r\n");
     AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]")
                    .arg(QString::fromLatin1(FModemInitString)));
-    if (!modemWait(2000))
+    if (!modemWait(int(timeouts::kModemInitString)))
         return;
 
     if (!GotOK) {

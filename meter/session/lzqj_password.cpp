@@ -69,14 +69,16 @@ void TCustomLZQJ::stWaitForP0()
     const QString tag = QStringLiteral("ms_WaitForP0");
     if (m_passwordAsked)
         return;
-    const bool goFurther = platform::tickCount() - Timer >= 50 || breaking;
-    if (!goFurther)
+    const bool goFurther = platform::tickCount() - Timer >= timeouts::kPasswordRequestLook || breaking;
+    if (!goFurther) {
+        wakeAt(Timer + timeouts::kPasswordRequestLook);
         return;
+    }
     m_mainTimer->setInterval(IsLZQM ? 80 : 250);
     ++ActualP0;
     const bool makers = isMakersCode(typek);
     if (ActualP0 > 20) {
-        if (platform::tickCount() - Timer > 6000 && (FWithGPRS || FWithRadio)) {
+        if (platform::tickCount() - Timer > timeouts::kSlowLinkPasswordRequest && (FWithGPRS || FWithRadio)) {
             statusLine(QStringLiteral("Autoponowienie"), tag);
             GotAnswer = false;
             Counter = 1;

@@ -83,8 +83,10 @@ void TCustomLZQJ::stCheckForDebris()
     const QString tag = QStringLiteral("ms_CheckForDebris");
     if (FNDasmModemTransmission || FWithElester)
         IsDebris = false;
-    if (platform::tickCount() - Timer < 1500)
+    if (platform::tickCount() - Timer < timeouts::kDebrisListen) {
+        wakeAt(Timer + timeouts::kDebrisListen);
         return;
+    }
     if (IsDebris) {
         BreakOnlyMeter = FWithTransparentETH || FWithGPRS || FModemTransmission || FWQTTransmission ||
                          FNDa2smEthTransparent || FNDa2smModTransparent;
@@ -282,9 +284,12 @@ void TCustomLZQJ::signOnFailed(const QString &tag)
 
 void TCustomLZQJ::stWaitForConnectAddress()
 {
+    // The call is made again through its states (breaks, wake-up characters) while tries remain.
     const bool timedOut = platform::tickCount() - Timer >= qint64(FWatchDogInterval);
-    if (!GotAnswer && !timedOut && !breaking)
+    if (!GotAnswer && !timedOut && !breaking) {
+        wakeAt(Timer + qint64(FWatchDogInterval));
         return;
+    }
     if (GotAnswer) {
         if ((isForeignFamily(FMeterType) || FMeterType == mtMRVOBIS) && (FWith485 || FWithCLO)) {
             // The call was the sign-on request itself: the identification message is in.
@@ -343,9 +348,12 @@ void TCustomLZQJ::stConnectPalkaZapalka()
 void TCustomLZQJ::stWaitForConnectPalkaZapalka()
 {
     const QString tag = QStringLiteral("ms_WaitForConnectPalkaZapalka");
+    // The sign-on request is made again (after a speed change on the last try) while tries remain.
     const bool timedOut = platform::tickCount() - Timer >= qint64(FWatchDogInterval);
-    if (!GotHeader && !timedOut && !breaking)
+    if (!GotHeader && !timedOut && !breaking) {
+        wakeAt(Timer + qint64(FWatchDogInterval));
         return;
+    }
     if (GotHeader) {
         if (ZMDState != 2)
             DataLimit = 1;
@@ -392,7 +400,7 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
 void TCustomLZQJ::stAcceptWorkMode()
 {
     const bool goOn = !IsEcho || FWithCLO || FWith485 || isForeignFamily(FMeterType) ||
-                      platform::tickCount() - Timer >= 1000;
+                      platform::tickCount() - Timer >= timeouts::kEchoSettle;
     if (!goOn) {
         statusLine(QStringLiteral("Wykryto echo na głowicy jest delay"), QStringLiteral("ms_AcceptWorkMode"));
         return;
