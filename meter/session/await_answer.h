@@ -23,23 +23,24 @@ namespace meter {
 // The time-outs of the steps that wait, in milliseconds, by where they come from.
 namespace timeouts {
 
-// ----- the meter (IEC 62056-21 dialogue), its reaction times
-// The meter's acknowledgement of a dynamic password (its answer to P2): it answers at once, a
-// second is ample even on a relayed link; three are given.
+// ----- the meter (IEC 62056-21 dialogue), from its reaction time (the protocol allows a meter
+// up to 1.5 s before it answers)
+// The acknowledgement of a dynamic password (P2): twice the reaction time.
 constexpr qint64 kDynamicPasswordAccept = 3000;
-// The meter's acknowledgement of a static password (P1): the meter checks the password against
-// its store first.
+// The acknowledgement of a static password (P1): four times the reaction time (the meter
+// compares the password with its store first).
 constexpr qint64 kStaticPasswordAccept = 6000;
-// The meter's acknowledgement of the switch into programming mode (E2_SETENA(1)).
+// The acknowledgement of the switch into programming mode (E2_SETENA(1)): as for P2.
 constexpr qint64 kSetenaAccept = 3000;
-// The meter number asked for after the password phase (R1L(), R5C.1.0(), R2D110(), ...).
+// The meter number asked for after the password phase (R1L(), R5C.1.0(), R2D110(), ...): as
+// for P2.
 constexpr qint64 kMeterNumber = 3000;
-// The first look at the password answer: the meter's acknowledgement is one character, sent
-// within this reaction time after the password.
+// A password's acknowledgement is looked for only this long after the password went out (well
+// within the reaction time: nothing is missed, and the link has carried the password)...
 constexpr qint64 kDynamicPasswordSettle = 50;
-// The same over a slow link (GPRS, radio) and over a direct line.
-constexpr qint64 kStaticPasswordSettleSlow = 1000;
 constexpr qint64 kStaticPasswordSettle = 100;
+// ...on a slow link (GPRS, radio) the password itself takes longer to arrive.
+constexpr qint64 kStaticPasswordSettleSlow = 1000;
 
 // The time and date registers of foreign meters before their daily profile: the answer is
 // looked at once this has passed after the question (the meter answers well within it), and
@@ -115,6 +116,14 @@ constexpr qint64 kRadioRegistration = 1500;
 // ----- M-Bus
 // M-Bus steps wait for the session's setting FWatchDogInterval, which the M-Bus sign-on sets
 // from the line speed (the slave's reaction time of EN 13757-2 plus the frame's transfer time).
+// Before a frame goes again the line is left quiet a moment (what a slave still sends ends
+// first): briefly while the connection is set up, longer for a telegram or a command.
+constexpr qint64 kMBusSetupPause = 10;
+constexpr qint64 kMBusResendPause = 200;
+
+// ----- the LZM meters
+// The answer to one firmware probe (a command only some firmware versions know).
+constexpr qint64 kLzmProbeAnswer = 1000;
 
 } // namespace timeouts
 

@@ -261,7 +261,7 @@ void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLi
     const AnswerWait w =
         mbusWait(FConnectTries, tag, retryLine, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine,
                  leNoConnect, [&] {
-                     if (waitInStep(10))
+                     if (waitInStep(int(timeouts::kMBusSetupPause)))
                          MachineState = ms_InitMBusConnection;
                  });
     awaitAnswer(Heard::Nothing, w, Counter);
@@ -337,7 +337,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
         statusLine(QStringLiteral("Inicjalizacja MBus: Jest ACK na adres"), tag);
         t_ansiBuf.clear();
         Counter = 1;
-        if (!waitInStep(10))
+        if (!waitInStep(int(timeouts::kMBusSetupPause)))
             return;
         Timer = platform::tickCount();
         if (!isMBusReadoutMode(FLZQJMode))
@@ -390,7 +390,7 @@ void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
                 mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie wyboru tabeli"),
                          QStringLiteral("Brak odpowiedzi na wybór danych"),
                          QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
-                         [this] { resendMBusFrame(10); }),
+                         [this] { resendMBusFrame(int(timeouts::kMBusSetupPause)); }),
                 Counter);
 }
 
@@ -465,7 +465,7 @@ void TCustomLZQJ::stWaitForMBusTelegram()
                      Timer = lastHeard;
                      const qint64 pauseFrom = platform::tickCount();
                      over = true;
-                     if (!waitInStep(200))
+                     if (!waitInStep(int(timeouts::kMBusResendPause)))
                          return;
                      // The telegram asked for came during the pause: it is taken (on the next
                      // step), not asked for again. One still arriving is waited for rather than
@@ -526,7 +526,7 @@ void TCustomLZQJ::stWaitForAcceptMBusCommand()
                 mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie polecenia"),
                          QStringLiteral("Brak odpowiedzi na polecenie"),
                          QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
-                         [this] { resendMBusFrame(200); }),
+                         [this] { resendMBusFrame(int(timeouts::kMBusResendPause)); }),
                 Counter);
 }
 

@@ -57,7 +57,7 @@ void TCustomLZQJ::stSendTestCommand()
 void TCustomLZQJ::stWaitForAcceptTestCommand()
 {
     const QString tag = QStringLiteral("ms_WaitForAcceptTestCommand");
-    if (!waitInStep(1000))
+    if (!waitInStep(int(timeouts::kLzmProbeAnswer)))
         return;
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
     if (answered && LastCommand == "R1_sync()") {
