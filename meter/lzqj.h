@@ -12,6 +12,7 @@
 #include "meter/lzqj_types.h"
 #include "meter/profile/profile_planning.h"
 #include "meter/receive_parser.h"
+#include "meter/session/await_answer.h"
 
 #include "platform/port.h"
 #include "platform/time_source.h"
@@ -287,6 +288,15 @@ private:
     // wait between requests): the machine runs again by then at the latest.
     void wakeAt(qint64 tick);
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
+    // One look at the wait for the answer to the request out (sent at Timer): see
+    // session/await_answer.h. tries is the step's own counter of tries.
+    WaitResult awaitAnswer(Heard heard, const AnswerWait &w, int &tries);
+    WaitResult awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries);
+    // The wait for the answer to the request the command loop sent (LastCommand): a new try goes
+    // through the loop, which counts the sends in CommandCounter, up to FMaxTries. report writes
+    // why the request goes again; giveUp runs when the tries are out.
+    AnswerWait commandLoopWait(qint64 timeout, std::function<void()> report, std::function<void()> giveUp);
+    WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
@@ -350,6 +360,8 @@ private:
     void stWaitForAcceptCommand();
     void stWaitForData();
     void handleDataAnswer();
+    // Whether a whole answer block of the command loop answers a request other than the one out.
+    bool answersAnotherRequest(const QByteArray &block);
     void raiseSendTimeOut(bool allSteps);
 
     void stWaitForP0();
@@ -361,6 +373,8 @@ private:
     QByteArray CalcDynamicPassword(const QByteArray &seed);
     void AskMeterPassword();
     void sendPassword(const QByteArray &command);
+    void passwordRejected(int code, const QString &tag);
+    void askSetena();
 
     void stSendTestCommand();
     void stWaitForAcceptTestCommand();
@@ -376,6 +390,12 @@ private:
     bool sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag);
     void mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code);
     void mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine);
+    // The wait for the answer to an M-Bus frame (FWatchDogInterval, limit tries): retryLine is
+    // written at each time-out, askAgain sends again, the give-up ends the session with code.
+    AnswerWait mbusWait(int limit, const QString &tag, const QString &retryLine, const QString &giveUpLine,
+                        const QString &dangerLine, int code, std::function<void()> askAgain);
+    // The frame out sent again after a pause.
+    void resendMBusFrame(int pauseMs);
     bool readOnlineMBus(quint32 co_stany);
     void stInitMBusConnection();
     void stWaitForInitMBusAccept1();
@@ -395,12 +415,20 @@ private:
     void deliverProfile(const QByteArray &body);
     void reportProgress(int progress, int limit);
     bool isTvr600() const;
+    // The wait for the time and date registers of foreign meters.
+    AnswerWait clockWait(const QString &tag);
     void advanceActualDate();
     bool actualDateAtEnd() const;
     void sendZMDTimeQuestion();
 
     void stSendQuestionOBIS();
     void stWaitForAcceptQuestionOBIS();
+    // The answers of the OBIS readout: the clock and period (true when unreadable), a day of a
+    // profile, the final information; and the state that follows an answer.
+    bool obisTakeClock(const QByteArray &answer, const QString &tag);
+    void obisTakeDay(const QByteArray &received);
+    void obisTakeFinalInfo(const QByteArray &answer);
+    TLZQJState obisNextAfterAnswer(const QString &tag);
     TLZQJState obisDayDone(bool quality);
     QByteArray obisDayQuestion(const QByteArray &code) const;
     void stGetMRVOBISBlock();
@@ -427,6 +455,11 @@ private:
 
     void stSendQuestionKMO();
     void stWaitForAcceptQuestionKMO();
+    // The answers of the older numbering's readout: the meter's clock, the configuration
+    // (clock, period, ring size); and the state that follows an answer, with the pause before it.
+    profile::Stamp kmoMeterTime(const QByteArray &received);
+    void kmoTakeConfiguration(const QByteArray &received, const QByteArray &answer, const QString &tag);
+    TLZQJState kmoNextAfterAnswer(const QString &tag, int *delay);
     void stSearchIndexKMO();
     void stCheckTimeKMO();
     void stGetKMOBlock();
@@ -448,6 +481,11 @@ private:
     void linkFailed(int code, const QString &status, const QString &tag);
     void stInitModem();
     void stConnectByModem();
+    // The log-on to the unit WQT or to the adapter NDa: the device's flags and texts.
+    struct Logon;
+    Logon logonTo(bool wqt);
+    void awaitLogonGreeting(const Logon &l, const QString &tag);
+    void awaitLogonPassword(const Logon &l, const QString &tag);
     void sendWQTPassword();
     void stWaitForWQT();
     void stWaitForWQTLogging();
@@ -467,6 +505,10 @@ private:
     void fireSetOnConnect(const QString &tag);
     void adapterDailyWindow();
     void adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag);
+    // A wait for the adapter's answer, asked FConnectTries times in all.
+    AnswerWait adapterWait(qint64 timeout, std::function<void()> askAgain,
+                           std::function<void()> giveUp) const;
+    void askMeterList(const QString &tag);
     void stGetMeterList();
     void stWaitForMeterList();
     void stGetNDaThroughCommandLoop(const QByteArray &question, const QString &tag);

@@ -105,7 +105,8 @@ bool TCustomLZQJ::adapterWaitRules(const QString &tag)
     }
     // Over a modem an answer that does not begin restarts the readout (a new meter list and
     // question); only a few times, then the readout ends.
-    if (FModemTransmission && !isInteractiveMode(FLZQJMode) && platform::tickCount() - Timer > 6000 &&
+    if (FModemTransmission && !isInteractiveMode(FLZQJMode) &&
+        platform::tickCount() - Timer > timeouts::kAdapterAnswerStart &&
         ++m_adapterRestarts > FConnectTries) {
         adapterReadoutEnds(leNoConnect, QStringLiteral("Przystawka nie odpowiada"), tag, true);
         return true;
@@ -116,34 +117,41 @@ bool TCustomLZQJ::adapterWaitRules(const QString &tag)
 // ----------------------------------------------------------------------------------------------
 // The meter list
 
-void TCustomLZQJ::stGetMeterList()
+AnswerWait TCustomLZQJ::adapterWait(qint64 timeout, std::function<void()> askAgain,
+                                    std::function<void()> giveUp) const
 {
-    const QString tag = QStringLiteral("ms_GetMeterList");
-    Counter = 1;
+    return {.timeout = timeout,
+            .limit = FConnectTries,
+            .endsWhenStopping = true,
+            .askAgain = std::move(askAgain),
+            .giveUp = std::move(giveUp)};
+}
+
+void TCustomLZQJ::askMeterList(const QString &tag)
+{
     SBuffer.clear();
-    GotMeterList = false;
-    Timer = platform::tickCount();
     sendLinkText("LIST\r\n");
     statusLine(QStringLiteral("Wysylam: LIST"), tag);
+}
+
+void TCustomLZQJ::stGetMeterList()
+{
+    const QString tag = stateTag();
+    Counter = 1;
+    GotMeterList = false;
+    Timer = platform::tickCount();
+    askMeterList(tag);
     MachineState = ms_WaitForMeterList;
 }
 
 void TCustomLZQJ::stWaitForMeterList()
 {
-    const QString tag = QStringLiteral("ms_WaitForMeterList");
-    if (!GotMeterList && platform::tickCount() - Timer <= 6000 && !breaking)
+    const QString tag = stateTag();
+    const AnswerWait w = adapterWait(
+        timeouts::kAdapterList, [&] { askMeterList(tag); },
+        [&] { adapterReadoutEnds(leNoConnect, QStringLiteral("NIE ZWRACA LISTY"), tag, false); });
+    if (awaitAnswer(GotMeterList ? Heard::Answer : Heard::Nothing, w, Counter) != WaitResult::Answered)
         return;
-    if (!GotMeterList) {
-        if (++Counter <= FConnectTries) {
-            SBuffer.clear();
-            Timer = platform::tickCount();
-            sendLinkText("LIST\r\n");
-            statusLine(QStringLiteral("Wysylam: LIST"), tag);
-            return;
-        }
-        adapterReadoutEnds(leNoConnect, QStringLiteral("NIE ZWRACA LISTY"), tag, false);
-        return;
-    }
     statusLine(QStringLiteral("Lista przyszła"), tag);
     const QByteArray list = SBuffer.text();
     const qsizetype at = FNo485.isEmpty() ? -1 : list.indexOf(FNo485);
@@ -241,19 +249,16 @@ void TCustomLZQJ::stSetPacketMode()
 
 void TCustomLZQJ::stWaitForPacketMode()
 {
-    const QString tag = QStringLiteral("ms_WaitForPacketMode");
-    if (!GotPacketConfirm && platform::tickCount() - Timer <= 10000 && !breaking)
-        return;
-    if (!GotPacketConfirm) {
-        if (++Counter <= FConnectTries) {
+    const QString tag = stateTag();
+    const AnswerWait w = adapterWait(
+        timeouts::kAdapterPacketMode,
+        [&] {
             SBuffer.clear();
-            Timer = platform::tickCount();
             sendLinkText("PACK\r\n");
-            return;
-        }
-        adapterReadoutEnds(leTooManyTries, QStringLiteral("Nie wchodzi w pakietówkę"), tag, true);
+        },
+        [&] { adapterReadoutEnds(leTooManyTries, QStringLiteral("Nie wchodzi w pakietówkę"), tag, true); });
+    if (awaitAnswer(GotPacketConfirm ? Heard::Answer : Heard::Nothing, w, Counter) != WaitResult::Answered)
         return;
-    }
     statusLine(QStringLiteral("Pakietówka potwierdzona"), tag);
     NDaPacketTimeout = 7000;
     if (FModemTransmission) {
@@ -285,29 +290,30 @@ void TCustomLZQJ::stGetNDaPacketData()
 
 void TCustomLZQJ::stWaitForNDaPacket()
 {
-    const QString tag = QStringLiteral("ms_WaitForNDaPacket");
+    const QString tag = stateTag();
     const QString errorTag = QStringLiteral("ms_WaitForNDAPacket");
     fireSetOnConnect(tag);
     const bool answered = GotNDAPacket || IsNoCarrier || GotNoData || GotDataActualization;
-    if (!answered && platform::tickCount() - Timer <= qint64(NDaPacketTimeout) && !breaking)
+    const auto tooManyTries = [&] {
+        statusLine(QStringLiteral("Zbyt wiele prób odbioru pakietu"), tag);
+        adapterReadoutEnds(leTooManyTries, QString(), errorTag, true);
+    };
+    // No packet: the question again before the first packet, the packet again (ISER) after it.
+    const AnswerWait missing = adapterWait(
+        qint64(NDaPacketTimeout),
+        [&] {
+            SBuffer.clear();
+            GotNDAPacket = false;
+            if (LastPacket == 0) {
+                sendLinkText(LastCommand);
+            } else {
+                sendLinkText("ISER\r\n");
+                statusLine(LastPacket == 1 ? QStringLiteral("ISER") : QStringLiteral("Powtarzany ISER"), tag);
+            }
+        },
+        tooManyTries);
+    if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, missing, Counter) != WaitResult::Answered)
         return;
-    if (!answered) {
-        if (++Counter > FConnectTries) {
-            statusLine(QStringLiteral("Zbyt wiele prób odbioru pakietu"), tag);
-            adapterReadoutEnds(leTooManyTries, QString(), errorTag, true);
-            return;
-        }
-        SBuffer.clear();
-        GotNDAPacket = false;
-        Timer = platform::tickCount();
-        if (LastPacket == 0) {
-            sendLinkText(LastCommand);
-        } else {
-            sendLinkText("ISER\r\n");
-            statusLine(LastPacket == 1 ? QStringLiteral("ISER") : QStringLiteral("Powtarzany ISER"), tag);
-        }
-        return;
-    }
     if (IsNoCarrier) {
         statusLine(QStringLiteral("Połączenie zerwane NO CARRIER"), tag);
         BreakOnlyMeter = false;
@@ -333,17 +339,17 @@ void TCustomLZQJ::stWaitForNDaPacket()
     const bool good = CheckPacketCRC(packet, [this](const QString &l) { AddToDebug(l); });
     if (!good) {
         // A packet that keeps coming damaged is asked for a bounded number of times.
-        if (++Counter > FConnectTries) {
-            statusLine(QStringLiteral("Zbyt wiele prób odbioru pakietu"), tag);
-            adapterReadoutEnds(leTooManyTries, QString(), errorTag, true);
-            return;
-        }
-        Timer = platform::tickCount();
-        GotNDAPacket = false;
-        SBuffer.clear();
-        LastPacket = 1;
-        sendLinkText("ISER\r\n");
-        statusLine(QStringLiteral("ISER:%1").arg(clockText()), tag);
+        const AnswerWait damaged = adapterWait(
+            qint64(NDaPacketTimeout),
+            [&] {
+                GotNDAPacket = false;
+                SBuffer.clear();
+                LastPacket = 1;
+                sendLinkText("ISER\r\n");
+                statusLine(QStringLiteral("ISER:%1").arg(clockText()), tag);
+            },
+            tooManyTries);
+        awaitAnswer(Heard::AskAgain, damaged, Counter);
         return;
     }
     if (packet == LastPacketBody) {
@@ -425,27 +431,24 @@ void TCustomLZQJ::stAskOnline(const QByteArray &question, const QString &tag)
 
 void TCustomLZQJ::stWaitForNDaOnline()
 {
-    const QString tag = QStringLiteral("ms_WaitForNDaOnline");
+    const QString tag = stateTag();
     fireSetOnConnect(tag);
     if (OnOnMeterReading)
         OnOnMeterReading(this, int(RecievedCounter), DataLimit);
-    if (!GotNDaONLINE && platform::tickCount() - Timer <= 15000 && !breaking)
-        return;
     auto askAgain = [&] {
         SBuffer.clear();
         GotNDaONLINE = false;
-        Timer = platform::tickCount();
         sendLinkText(LastCommand);
     };
-    if (!GotNDaONLINE) {
-        if (++Counter <= FConnectTries) {
+    const AnswerWait missing = adapterWait(
+        timeouts::kAdapterOnline,
+        [&] {
             askAgain();
             statusLine(QStringLiteral("Wysylam: %1").arg(QString::fromLatin1(LastCommand.trimmed())), tag);
-            return;
-        }
-        adapterReadoutEnds(leNoConnect, QStringLiteral("NIE ZWRACA Online"), tag, true);
+        },
+        [&] { adapterReadoutEnds(leNoConnect, QStringLiteral("NIE ZWRACA Online"), tag, true); });
+    if (awaitAnswer(GotNDaONLINE ? Heard::Answer : Heard::Nothing, missing, Counter) != WaitResult::Answered)
         return;
-    }
     statusLine(QStringLiteral("Online przyszedł"), tag);
     QByteArray text = SBuffer.text();
     if (text.contains("???")) {
@@ -465,14 +468,19 @@ void TCustomLZQJ::stWaitForNDaOnline()
             OnMeterReaded(this, dataListText(), true);
         return;
     }
-    // A damaged answer is asked for again, and counts as an attempt.
-    if (Counter <= FConnectTries) {
-        ++Counter;
-        statusLine(QStringLiteral("CRC BAD"), tag);
-        askAgain();
-        return;
-    }
-    adapterReadoutEnds(leDataCRCFailed, QStringLiteral("Ponawialny błąd CRC Online"), tag, true);
+    // A damaged answer is asked for again, and counts as an attempt (one more than for a
+    // missing answer).
+    AnswerWait damaged = adapterWait(
+        timeouts::kAdapterOnline,
+        [&] {
+            statusLine(QStringLiteral("CRC BAD"), tag);
+            askAgain();
+        },
+        [&] {
+            adapterReadoutEnds(leDataCRCFailed, QStringLiteral("Ponawialny błąd CRC Online"), tag, true);
+        });
+    ++damaged.limit;
+    awaitAnswer(Heard::AskAgain, damaged, Counter);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -482,7 +490,7 @@ void TCustomLZQJ::stGetNDaDays()
 {
     Counter = 1;
     // The pause first: what arrives during it belongs to the day asked before.
-    if (!waitInStep(1500))
+    if (!waitInStep(int(timeouts::kAdapterDayPause)))
         return;
     SBuffer.clear();
     GotNDaONLINE = GotNoData = GotDataActualization = StartCyclesReading = false;
@@ -498,7 +506,7 @@ void TCustomLZQJ::stGetNDaDays()
 
 void TCustomLZQJ::stNDaWaitForDays()
 {
-    const QString tag = QStringLiteral("ms_NDaWaitForDays");
+    const QString tag = stateTag();
     fireSetOnConnect(tag);
     // A day answer that is still arriving keeps the wait alive; one that stops is asked again.
     if (DataArrived) {
@@ -507,25 +515,25 @@ void TCustomLZQJ::stNDaWaitForDays()
     }
     const bool complete = StartCyclesReading && GotNDaONLINE;
     const bool other = GotNoData || GotDataActualization || IsNoCarrier;
-    const bool timedOut = platform::tickCount() - Timer > 10000;
-    if (!complete && !other && !timedOut && !breaking)
-        return;
     auto askAgain = [&] {
         SBuffer.clear();
         GotNDaONLINE = StartCyclesReading = false;
-        Timer = platform::tickCount();
         sendLinkText(LastCommand);
     };
-    if (!complete && !other) {
-        statusLine(QStringLiteral("Timeout"), tag);
-        if (++Counter <= FConnectTries) {
+    const AnswerWait missing = adapterWait(
+        timeouts::kAdapterDay,
+        [&] {
+            statusLine(QStringLiteral("Timeout"), tag);
             askAgain();
             statusLine(QStringLiteral("Wysylam: %1").arg(QString::fromLatin1(LastCommand.trimmed())), tag);
-            return;
-        }
-        adapterReadoutEnds(leTooManyTries, QStringLiteral("NIE ZWRACA DOBY"), tag, true);
+        },
+        [&] {
+            statusLine(QStringLiteral("Timeout"), tag);
+            adapterReadoutEnds(leTooManyTries, QStringLiteral("NIE ZWRACA DOBY"), tag, true);
+        });
+    if (awaitAnswer(complete || other ? Heard::Answer : Heard::Nothing, missing, Counter) !=
+        WaitResult::Answered)
         return;
-    }
     if (IsNoCarrier) {
         MachineState = ms_Disconnect;
         BreakOnlyMeter = false;
@@ -560,13 +568,16 @@ void TCustomLZQJ::stNDaWaitForDays()
     const bool good = day.isEmpty() || CheckCRC(stx >= 0 ? day.mid(stx) : day, FNDasmModemTransmission,
                                                 [this](const QString &l) { AddToDebug(l); });
     if (!good) {
-        if (Counter <= FConnectTries) {
-            ++Counter;
-            statusLine(QStringLiteral("CRC BAD"), tag);
-            askAgain();
-            return;
-        }
-        adapterReadoutEnds(leDataCRCFailed, QStringLiteral("Ponawialny błąd CRC"), tag, true);
+        // Asked again as a damaged online answer is.
+        AnswerWait damaged = adapterWait(
+            timeouts::kAdapterDay,
+            [&] {
+                statusLine(QStringLiteral("CRC BAD"), tag);
+                askAgain();
+            },
+            [&] { adapterReadoutEnds(leDataCRCFailed, QStringLiteral("Ponawialny błąd CRC"), tag, true); });
+        ++damaged.limit;
+        awaitAnswer(Heard::AskAgain, damaged, Counter);
         return;
     }
     if (stx >= 0)
@@ -641,21 +652,21 @@ void TCustomLZQJ::stNDaTransparentStateR()
 
 void TCustomLZQJ::stWaitForRAccept()
 {
-    const QString tag = QStringLiteral("ms_WaitForRAccept");
-    if (!GotStatus0 && !GotStatus7 && !GotError0 && platform::tickCount() - Timer <= 3000 && !breaking)
-        return;
-    if ((!GotStatus0 && !GotStatus7) || GotError0) {
-        if (++Counter <= FConnectTries) {
+    const QString tag = stateTag();
+    const AnswerWait w = adapterWait(
+        timeouts::kTransparentState,
+        [&] {
             SBuffer.clear();
             GotStatus0 = GotStatus7 = GotError0 = false;
-            Timer = platform::tickCount();
             sendTransparentCommand('R');
             statusLine(QStringLiteral("Sending /R"), tag);
-            return;
-        }
-        transparentStartFails(leNDANoResponseForRCommand, QStringLiteral("MILCZY NA R"), tag);
+        },
+        [&] { transparentStartFails(leNDANoResponseForRCommand, QStringLiteral("MILCZY NA R"), tag); });
+    const Heard heard = GotError0                  ? Heard::AskAgain
+                        : GotStatus0 || GotStatus7 ? Heard::Answer
+                                                   : Heard::Nothing;
+    if (awaitAnswer(heard, w, Counter) != WaitResult::Answered)
         return;
-    }
     if (GotStatus7) {
         transparentStartFails(leNDACurrentReadBusy, QString(), tag);
         return;
@@ -670,16 +681,20 @@ void TCustomLZQJ::stWaitForRAccept()
 
 void TCustomLZQJ::stWaitForStatus3()
 {
-    const QString tag = QStringLiteral("ms_WaitForStatus3");
+    const QString tag = stateTag();
     if (!GotStatus3) {
+        // Not one request and its answer: the state is asked for (/S) every few seconds until
+        // the adapter reports the meter ready or the whole wait is over.
         if (breaking)
             return;
-        if (platform::tickCount() - Timer >= 60000) {
+        if (platform::tickCount() - Timer >= timeouts::kTransparentReady) {
             transparentStartFails(leNDAStatus3Timeout, QString(), tag);
             return;
         }
-        if (platform::tickCount() - TempTimer < 5000)
+        if (platform::tickCount() - TempTimer < timeouts::kTransparentReadyAsk) {
+            wakeAt(std::min(Timer + timeouts::kTransparentReady, TempTimer + timeouts::kTransparentReadyAsk));
             return;
+        }
         SBuffer.clear();
         sendTransparentCommand('S');
         TempTimer = platform::tickCount();
@@ -697,22 +712,19 @@ void TCustomLZQJ::stWaitForStatus3()
 
 void TCustomLZQJ::stWaitForBAccept()
 {
-    const QString tag = QStringLiteral("ms_WaitForBAccept");
+    const QString tag = stateTag();
     const bool answered = GotStatus0 || GotStatus6 || GotStatus7 || GotError1;
-    if (!answered && platform::tickCount() - Timer <= 6000 && !breaking)
-        return;
-    if (!answered) {
-        if (++Counter <= FConnectTries) {
+    const AnswerWait w = adapterWait(
+        timeouts::kTransparentStart,
+        [&] {
             SBuffer.clear();
             GotStatus0 = GotStatus7 = false;
-            Timer = platform::tickCount();
             sendTransparentCommand('B');
             statusLine(QStringLiteral("Sending /B"), tag);
-            return;
-        }
-        transparentStartFails(leNDANoResponseForBCommand, QStringLiteral("MILCZY NA B"), tag);
+        },
+        [&] { transparentStartFails(leNDANoResponseForBCommand, QStringLiteral("MILCZY NA B"), tag); });
+    if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, w, Counter) != WaitResult::Answered)
         return;
-    }
     if (GotStatus0 || GotStatus6) {
         Timer = platform::tickCount();
         BreakOnlyMeter = true;

@@ -20,7 +20,7 @@ void TCustomLZQJ::raiseSendTimeOut(bool allSteps)
 
 void TCustomLZQJ::stIdle()
 {
-    const QString tag = QStringLiteral("ms_Idle");
+    const QString tag = stateTag();
     const qint64 now = platform::tickCount();
     bool timedOut = false;
     if (FLZQJMode != lcmRRW && now - IdleStart > qint64(IdleTimeout)) {
@@ -34,7 +34,8 @@ void TCustomLZQJ::stIdle()
         reportError(leIdleWatchDog, tag);
         MachineState = ms_Disconnect;
     }
-    if (now - Timer > 4000) {
+    wakeAt(Timer + timeouts::kKeepAlive + 1);
+    if (now - Timer > timeouts::kKeepAlive) {
         const bool busMeter = (FWithCLO || FWith485) && (isOwnSpeedCode(typek) || EMHXC);
         const bool relayedLink = FNDasmModemTransmission || FModemTransmission || FWithTransparentETH ||
                                  FNDa2smEthTransparent || FNDa2smModTransparent;
@@ -80,7 +81,7 @@ void TCustomLZQJ::stSendCommandDelay()
 
 void TCustomLZQJ::stSendCommand()
 {
-    const QString tag = QStringLiteral("ms_SendCommand");
+    const QString tag = stateTag();
     if (CommandCounter >= FMaxTries) {
         statusLine(
             QStringLiteral("Zbyt wiele prób wysłania polecenia: %1").arg(QString::fromLatin1(LastCommand)),
@@ -174,8 +175,13 @@ void TCustomLZQJ::stWaitForAcceptCommand()
 {
     if (breaking)
         return;
-    const QString tag = QStringLiteral("ms_WaitForAcceptCommand");
-    const qint64 timeout = LastCommand == "W1Y05()" ? 30000 : std::min<qint64>(FWatchDogInterval, 6000);
+    const QString tag = stateTag();
+    // Not counted here: a command asked again goes through the command loop, which gives up after
+    // FMaxTries sends; the acknowledgement is looked at even when the time-out is past.
+    const qint64 timeout = LastCommand == "W1Y05()"
+                               ? timeouts::kClearMemoryAccept
+                               : std::min<qint64>(FWatchDogInterval, timeouts::kCommandAcceptCap);
+    wakeAt(Timer + timeout + 1);
     if (platform::tickCount() - Timer > timeout) {
         raiseSendTimeOut(true);
         Command = LastCommand;
@@ -209,7 +215,7 @@ void TCustomLZQJ::stWaitForAcceptCommand()
 
 void TCustomLZQJ::stWaitForData()
 {
-    const QString tag = QStringLiteral("ms_WaitForData");
+    const QString tag = stateTag();
     if (SetOnConnectEvent && FNDasmModemTransmission) {
         SetOnConnectEvent = false;
         fireConnectOnce();
@@ -227,7 +233,10 @@ void TCustomLZQJ::stWaitForData()
     const qint64 elapsed = platform::tickCount() - Timer;
     if (!GotSTX && (FWithGPRS || FWithRadio || FModemTransmission) && !isInteractiveMode(FLZQJMode)) {
         // On slow links a readout that does not start is asked for again by a new sign-on.
-        if (((FWithGPRS || FWithRadio) && elapsed > 10000) || (FModemTransmission && elapsed > 6000)) {
+        const qint64 start =
+            FModemTransmission ? timeouts::kModemReadoutStart : timeouts::kSlowLinkReadoutStart;
+        wakeAt(Timer + start + 1);
+        if (elapsed > start) {
             statusLine(QStringLiteral("Autoponowienie"), tag);
             GotAnswer = false;
             if (FLZQJMode == lcmSimpleIEC) {
@@ -240,8 +249,11 @@ void TCustomLZQJ::stWaitForData()
         }
         return;
     }
+    // Asked again through the command loop (which counts the sends); a table readout that never
+    // starts is signed on again a few times.
     const bool rejected =
         !FNDasmModemTransmission && FLZQJMode != lcm24 && FLZQJMode != lcmLegalProfile && GotNAK;
+    wakeAt(Timer + qint64(FWatchDogInterval) + 1);
     if (elapsed > qint64(FWatchDogInterval) || rejected) {
         raiseSendTimeOut(!FModemTransmission && !FWithGPRS && !FWithRadio);
         Timer = platform::tickCount();
@@ -294,6 +306,18 @@ void TCustomLZQJ::stWaitForData()
         handleDataAnswer();
 }
 
+bool TCustomLZQJ::answersAnotherRequest(const QByteArray &block)
+{
+    // The register questions of a dialogue with the meter are paired with their answers; a
+    // table readout and the adapter's answers are one answer to one request.
+    if (!isInteractiveMode(FLZQJMode) || FNDasmModemTransmission ||
+        m_pairing.pending().command != LastCommand)
+        return false;
+    const qsizetype etx = block.indexOf(ETX);
+    const QByteArray body = block.mid(1, (etx < 0 ? block.size() : etx) - 1);
+    return m_pairing.take(body) == AnswerPairing::Verdict::Stale;
+}
+
 void TCustomLZQJ::handleDataAnswer()
 {
     const QString tag = QStringLiteral("ms_WaitForData");
@@ -319,6 +343,11 @@ void TCustomLZQJ::handleDataAnswer()
     }
     const bool good = LastCommand.contains("==G") ||
                       CheckCRC(text, FNDasmModemTransmission, [this](const QString &l) { AddToDebug(l); });
+    if (good && answersAnotherRequest(text)) {
+        // An answer to a request given up on (late, or sent twice): the wait goes on.
+        discardStaleAnswer(tag);
+        return;
+    }
     const bool tableEnd = isTableMode(FLZQJMode) || FLZQJMode == lcmNDaProfile || FLZQJMode == lcmNDaFR ||
                           (FLZQJMode == lcmNDa24 && FNDasmModemTransmission);
     if (good) {

@@ -220,7 +220,7 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
 
 void TCustomLZQJ::stInitMBusConnection()
 {
-    const QString tag = QStringLiteral("ms_InitMBusConnection");
+    const QString tag = stateTag();
     statusLine(QStringLiteral("Inicjalizacja MBus: SND_NKE"), tag);
     if (FWithTransparentETH) {
         FWatchDogInterval = 600;
@@ -258,21 +258,46 @@ void TCustomLZQJ::stInitMBusConnection()
 // while tries remain, else the session ends.
 void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine)
 {
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
+    const AnswerWait w =
+        mbusWait(FConnectTries, tag, retryLine, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine,
+                 leNoConnect, [&] {
+                     if (waitInStep(int(timeouts::kMBusSetupPause)))
+                         MachineState = ms_InitMBusConnection;
+                 });
+    awaitAnswer(Heard::Nothing, w, Counter);
+}
+
+AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &retryLine,
+                                 const QString &giveUpLine, const QString &dangerLine, int code,
+                                 std::function<void()> askAgain)
+{
+    // Every look past the time-out is reported, whether a try is left or not.
+    return {.timeout = qint64(FWatchDogInterval),
+            .limit = limit,
+            .askAgain =
+                [this, tag, retryLine, askAgain = std::move(askAgain)] {
+                    statusLine(retryLine, tag);
+                    askAgain();
+                },
+            .giveUp =
+                [this, tag, retryLine, giveUpLine, dangerLine, code] {
+                    statusLine(retryLine, tag);
+                    mbusGiveUp(tag, giveUpLine, dangerLine, code);
+                }};
+}
+
+void TCustomLZQJ::resendMBusFrame(int pauseMs)
+{
+    if (!waitInStep(pauseMs))
         return;
-    statusLine(retryLine, tag);
-    if (++Counter <= FConnectTries) {
-        if (!waitInStep(10))
-            return;
-        MachineState = ms_InitMBusConnection;
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine, leNoConnect);
+    Timer = platform::tickCount();
+    t_ansiBuf.clear();
+    COMPutString(WrapTransparent(LastCommand));
 }
 
 void TCustomLZQJ::stWaitForInitMBusAccept1()
 {
-    const QString tag = QStringLiteral("ms_WaitForInitMBusAccept1");
+    const QString tag = stateTag();
     if (GotACK) {
         statusLine(QStringLiteral("Inicjalizacja MBus: Jest ACK na SND_NKE"), tag);
         t_ansiBuf.clear();
@@ -307,12 +332,12 @@ void TCustomLZQJ::stWaitForInitMBusAccept1()
 
 void TCustomLZQJ::stWaitForInitMBusAccept2()
 {
-    const QString tag = QStringLiteral("ms_WaitForInitMBusAccept2");
+    const QString tag = stateTag();
     if (GotACK) {
         statusLine(QStringLiteral("Inicjalizacja MBus: Jest ACK na adres"), tag);
         t_ansiBuf.clear();
         Counter = 1;
-        if (!waitInStep(10))
+        if (!waitInStep(int(timeouts::kMBusSetupPause)))
             return;
         Timer = platform::tickCount();
         if (!isMBusReadoutMode(FLZQJMode))
@@ -345,7 +370,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
 
 void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptMBusWorkMode");
+    const QString tag = stateTag();
     if (GotACK) {
         if (isMBusReadoutMode(FLZQJMode)) {
             WasLastTelegram = false;
@@ -361,19 +386,12 @@ void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
         }
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("MBus: Ponawianie wyboru tabeli"), tag);
-    if (++Counter <= FMaxTries) {
-        if (!waitInStep(10))
-            return;
-        Timer = platform::tickCount();
-        t_ansiBuf.clear();
-        COMPutString(WrapTransparent(LastCommand));
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("Brak odpowiedzi na wybór danych"),
-               QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
+    awaitAnswer(Heard::Nothing,
+                mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie wyboru tabeli"),
+                         QStringLiteral("Brak odpowiedzi na wybór danych"),
+                         QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                         [this] { resendMBusFrame(int(timeouts::kMBusSetupPause)); }),
+                Counter);
 }
 
 void TCustomLZQJ::stReadNextMBusTelegram()
@@ -397,7 +415,7 @@ void TCustomLZQJ::stReadNextMBusTelegram()
 
 void TCustomLZQJ::stWaitForMBusTelegram()
 {
-    const QString tag = QStringLiteral("ms_WaitForMBusTelegram");
+    const QString tag = stateTag();
     if (GotGoodTelegram) {
         statusLine(QStringLiteral("MBus: Odebrano poprawny telegram"), tag);
         GotGoodTelegram = false; // handled once
@@ -434,28 +452,36 @@ void TCustomLZQJ::stWaitForMBusTelegram()
         }
         return;
     }
-    if (platform::tickCount() - Timer > qint64(FWatchDogInterval)) {
-        statusLine(QStringLiteral("MBus: Prośba o ponowienie telegramu"), tag);
-        if (++Counter <= FMaxTries) {
-            const qint64 pauseFrom = platform::tickCount();
-            if (!waitInStep(200))
-                return;
-            // The telegram asked for came during the pause: it is taken (on the next step), not
-            // asked for again. One still arriving is waited for rather than cut off; the time-out
-            // runs again from its last byte and counts as this try.
-            if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
-                return;
-            Timer = platform::tickCount();
-            SBuffer.clear();
-            t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
-            GotGoodTelegram = GotBadTelegram = false;
-            COMPutString(WrapTransparent(LastCommand));
-        } else {
-            mbusGiveUp(tag, QStringLiteral("BRAK ODPOWIEDZI NA ŻĄDANIE TELEGRAMU !!!"),
-                       QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
-            return;
-        }
-    }
+    // The last byte heard (the receive sets Timer on M-Bus): the pause before a new request
+    // tells a telegram still arriving by it.
+    const qint64 lastHeard = Timer;
+    bool over = false;
+    const WaitResult r = awaitAnswer(
+        Heard::Nothing,
+        mbusWait(FMaxTries, tag, QStringLiteral("MBus: Prośba o ponowienie telegramu"),
+                 QStringLiteral("BRAK ODPOWIEDZI NA ŻĄDANIE TELEGRAMU !!!"),
+                 QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                 [&] {
+                     Timer = lastHeard;
+                     const qint64 pauseFrom = platform::tickCount();
+                     over = true;
+                     if (!waitInStep(int(timeouts::kMBusResendPause)))
+                         return;
+                     // The telegram asked for came during the pause: it is taken (on the next
+                     // step), not asked for again. One still arriving is waited for rather than
+                     // cut off; the time-out runs again from its last byte and counts as this try.
+                     if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
+                         return;
+                     over = false;
+                     Timer = platform::tickCount();
+                     SBuffer.clear();
+                     t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
+                     GotGoodTelegram = GotBadTelegram = false;
+                     COMPutString(WrapTransparent(LastCommand));
+                 }),
+        Counter);
+    if (over || r == WaitResult::GaveUp)
+        return;
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
@@ -464,7 +490,7 @@ void TCustomLZQJ::stWaitForMBusTelegram()
 
 void TCustomLZQJ::stMBusIdle()
 {
-    const QString tag = QStringLiteral("ms_MBusIdle");
+    const QString tag = stateTag();
     const qint64 now = platform::tickCount();
     if (now - IdleStart > qint64(IdleTimeout)) {
         BreakOnlyMeter = false;
@@ -485,7 +511,7 @@ void TCustomLZQJ::stMBusIdle()
 
 void TCustomLZQJ::stWaitForAcceptMBusCommand()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptMBusCommand");
+    const QString tag = stateTag();
     if (GotACK) {
         // Accepted in every mode: a session that waited here for good would never end.
         statusLine(QStringLiteral("Polecenie przyjęte: %1").arg(QString::fromLatin1(LastCommand)), tag);
@@ -496,19 +522,12 @@ void TCustomLZQJ::stWaitForAcceptMBusCommand()
         MachineState = ms_MBusIdle;
         return;
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
-        return;
-    statusLine(QStringLiteral("MBus: Ponawianie polecenia"), tag);
-    if (++Counter <= FMaxTries) {
-        if (!waitInStep(200))
-            return;
-        Timer = platform::tickCount();
-        t_ansiBuf.clear();
-        COMPutString(WrapTransparent(LastCommand));
-        return;
-    }
-    mbusGiveUp(tag, QStringLiteral("Brak odpowiedzi na polecenie"),
-               QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries);
+    awaitAnswer(Heard::Nothing,
+                mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie polecenia"),
+                         QStringLiteral("Brak odpowiedzi na polecenie"),
+                         QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
+                         [this] { resendMBusFrame(int(timeouts::kMBusResendPause)); }),
+                Counter);
 }
 
 void TCustomLZQJ::stMBusBroadcast(int state)

@@ -14,6 +14,12 @@ namespace meter {
 
 namespace {
 
+// The greeting of the adapter over GPRS is asked for (CONNECT) up to this count of tries in all,
+// the tries of a reconnection after "too many users" included.
+constexpr int kGreetingTries = 4;
+// The log-on password is sent up to this count of times when the device refuses it.
+constexpr int kLogonPasswordTries = 3;
+
 const QString HandDialText =
     QStringLiteral("Proszę ręcznie wybrać numer dostępowy do przystawki komunikacyjnej.\r\n"
                    "Po uzyskaniu połączenia i usłyszenia sygnału modemu w słuchawce \r\n"
@@ -85,7 +91,7 @@ void TCustomLZQJ::linkFailed(int code, const QString &status, const QString &tag
 
 void TCustomLZQJ::stInitModem()
 {
-    const QString tag = QStringLiteral("ms_InitModem");
+    const QString tag = stateTag();
     // 1. The line for the modem.
     AddToDebug(QStringLiteral("Inicjalizacja portu pod modem [ms_InitModem]"));
     setPortBaud(FComSpeed);
@@ -100,7 +106,7 @@ void TCustomLZQJ::stInitModem()
     GotOK = false;
     SBuffer.clear();
     Timer = platform::tickCount();
-    if (!modemWait(500))
+    if (!modemWait(int(timeouts::kModemDtrDrop)))
         return;
     // 4.
     StartWatchDog();
@@ -114,7 +120,7 @@ void TCustomLZQJ::stInitModem()
     Timer = platform::tickCount();
     GotOK = false;
     SBuffer.clear();
-    if (!modemWait(500))
+    if (!modemWait(int(timeouts::kModemDtrDrop)))
         return;
     if (m_port)
         m_port->setDataTerminalReady(true);
@@ -124,7 +130,7 @@ void TCustomLZQJ::stInitModem()
         GotOK = false;
         SBuffer.clear();
         sendLinkText(command);
-        if (!modemWait(1500))
+        if (!modemWait(int(timeouts::kModemCommand)))
             return;
     }
     // 7. The initialisation string.
@@ -137,7 +143,7 @@ void TCustomLZQJ::stInitModem()
     sendLinkText(FModemInitString + "\r\n");
     AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]")
                    .arg(QString::fromLatin1(FModemInitString)));
-    if (!modemWait(2000))
+    if (!modemWait(int(timeouts::kModemInitString)))
         return;
 
     if (!GotOK) {
@@ -180,11 +186,13 @@ void TCustomLZQJ::stInitModem()
 
 void TCustomLZQJ::stConnectByModem()
 {
-    const QString tag = QStringLiteral("ms_ConnectByModem");
+    const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = false;
     const bool answered = jestCONNECT || IsBusy || IsNoDialTone || IsNoCarrier;
-    if (!answered && platform::tickCount() - Timer < 70000 && !breaking)
+    if (!answered && platform::tickCount() - Timer < timeouts::kModemDial && !breaking) {
+        wakeAt(Timer + timeouts::kModemDial);
         return;
+    }
     if (jestCONNECT) {
         Timer = platform::tickCount();
         FMaxTries = 10;
@@ -211,7 +219,58 @@ void TCustomLZQJ::stConnectByModem()
 }
 
 // ----------------------------------------------------------------------------------------------
-// The communication unit WQT
+// The log-on to the communication unit WQT and to the adapter NDa: one step each for the
+// greeting and for the password, the same for both devices but for their flags and texts.
+
+struct TCustomLZQJ::Logon
+{
+    // The device's answers, as the receive parser reports them.
+    bool &prompt, &ready, &rejected, &accepted;
+    // The greeting is asked for again (CONNECT) when it does not come: the adapter over GPRS.
+    bool asksGreetingAgain;
+    void (TCustomLZQJ::*sendPassword)();
+    TLZQJState passwordState;
+    int notResponding, badPassword;
+    QString readyLine, passwordReadyLine, noLinkLine, passwordNoLinkLine, passwordBadLine;
+    int idleGreeting, idlePassword;
+};
+
+TCustomLZQJ::Logon TCustomLZQJ::logonTo(bool wqt)
+{
+    if (wqt)
+        return {GotWQTPassword,
+                GotWQTOK,
+                WQTPassRejected,
+                WQTPassAccepted,
+                false,
+                &TCustomLZQJ::sendWQTPassword,
+                ms_WaitForWQTLogging,
+                leWQTNotRespond,
+                leWQTBadPassword,
+                QStringLiteral("WQT Says READY"),
+                QStringLiteral("WQT Says READY"),
+                QStringLiteral("Brak połączenia z przystawką WQT"),
+                QStringLiteral("Brak połączenia z przystawką WQT"),
+                QStringLiteral("Brak połączenia z przystawką WQT"),
+                5,
+                6};
+    return {GotNDaPassword,
+            GotNDaOK,
+            NDaPassRejected,
+            NDaPassAccepted,
+            FWithGPRS,
+            &TCustomLZQJ::sendNDaPassword,
+            ms_WaitForNDaLogging,
+            leNDANotRespond,
+            leNDABadPassword,
+            QStringLiteral("NDa Says READY"),
+            QStringLiteral("NDA Says READY"),
+            QStringLiteral("Brak połączenia z przystawką NDa"),
+            QStringLiteral("Brak połączenia z przystawką NDA"),
+            QStringLiteral("Brak połączenia z przystawką NDa"),
+            7,
+            8};
+}
 
 void TCustomLZQJ::sendWQTPassword()
 {
@@ -223,57 +282,6 @@ void TCustomLZQJ::sendWQTPassword()
                  FWQTPassword + "\x04");
 }
 
-void TCustomLZQJ::stWaitForWQT()
-{
-    const QString tag = QStringLiteral("ms_WaitForWQT");
-    if (!GotWQTPassword && !GotWQTOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking)
-        return;
-    // A prompt that asks for the password is a password prompt even when it also shows ">":
-    // the link is not reported up before the log-on.
-    if (GotWQTPassword) {
-        statusLine(QStringLiteral("Chcemy hasełka! No to masz"), tag);
-        Counter = 1;
-        sendWQTPassword();
-        MachineState = ms_WaitForWQTLogging;
-        return;
-    }
-    if (GotWQTOK) {
-        statusLine(QStringLiteral("WQT Says READY"), tag);
-        Timer = platform::tickCount();
-        linkUp(tag, 5);
-        return;
-    }
-    linkFailed(leWQTNotRespond, QStringLiteral("Brak połączenia z przystawką WQT"), tag);
-}
-
-void TCustomLZQJ::stWaitForWQTLogging()
-{
-    const QString tag = QStringLiteral("ms_WaitForWQTLogging");
-    const bool answered = GotWQTPassword || GotWQTOK || WQTPassRejected || WQTPassAccepted;
-    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking)
-        return;
-    if (!answered) {
-        linkFailed(leWQTNotRespond, QStringLiteral("Brak połączenia z przystawką WQT"), tag);
-        return;
-    }
-    if (WQTPassRejected || GotWQTPassword) {
-        if (Counter >= 3) {
-            linkFailed(leWQTBadPassword, QStringLiteral("Brak połączenia z przystawką WQT"), tag);
-            return;
-        }
-        ++Counter;
-        statusLine(QStringLiteral("Nie podobało się hasełko więc powtórka"), tag);
-        sendWQTPassword();
-        return;
-    }
-    statusLine(QStringLiteral("WQT Says READY"), tag);
-    Timer = platform::tickCount();
-    linkUp(tag, 6);
-}
-
-// ----------------------------------------------------------------------------------------------
-// The adapter NDa
-
 void TCustomLZQJ::sendNDaPassword()
 {
     Timer = platform::tickCount();
@@ -282,9 +290,79 @@ void TCustomLZQJ::sendNDaPassword()
     sendSecretLinkText(FWQTPassword, "\r\n");
 }
 
+void TCustomLZQJ::awaitLogonGreeting(const Logon &l, const QString &tag)
+{
+    // The adapter over a modem with GPRS is asked again for its greeting (CONNECT), a few times
+    // in all; the unit and the adapter elsewhere greet once.
+    const bool askAgain = l.asksGreetingAgain && !breaking;
+    const AnswerWait w{.timeout = qint64(FWQTWaitDelay),
+                       .limit = askAgain ? kGreetingTries : 0,
+                       .endsWhenStopping = true,
+                       .askAgain =
+                           [&] {
+                               statusLine(QStringLiteral("Wysylam ponowienie CONNECT"), tag);
+                               sendLinkText("CONNECT\r\n");
+                           },
+                       .giveUp = [&] { linkFailed(l.notResponding, l.noLinkLine, tag); }};
+    if (awaitAnswer(l.prompt || l.ready ? Heard::Answer : Heard::Nothing, w, Counter) != WaitResult::Answered)
+        return;
+    // A prompt that asks for the password is a password prompt even when it also shows ">":
+    // the link is not reported up before the log-on.
+    if (l.prompt) {
+        statusLine(QStringLiteral("Chcemy hasełka! No to masz"), tag);
+        Counter = 1;
+        (this->*l.sendPassword)();
+        MachineState = l.passwordState;
+        return;
+    }
+    statusLine(l.readyLine, tag);
+    Timer = platform::tickCount();
+    linkUp(tag, l.idleGreeting);
+}
+
+void TCustomLZQJ::awaitLogonPassword(const Logon &l, const QString &tag)
+{
+    const bool answered = l.prompt || l.ready || l.rejected || l.accepted;
+    // No answer at all ends the log-on; a refused password is sent again a few times.
+    const AnswerWait silent{.timeout = timeouts::kLogonPassword, .endsWhenStopping = true, .giveUp = [&] {
+                                linkFailed(l.notResponding, l.passwordNoLinkLine, tag);
+                            }};
+    if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, silent, Counter) != WaitResult::Answered)
+        return;
+    if (l.rejected || l.prompt) {
+        const AnswerWait again{.timeout = timeouts::kLogonPassword,
+                               .limit = kLogonPasswordTries,
+                               .endsWhenStopping = true,
+                               .askAgain =
+                                   [&] {
+                                       statusLine(QStringLiteral("Nie podobało się hasełko więc powtórka"),
+                                                  tag);
+                                       (this->*l.sendPassword)();
+                                   },
+                               .giveUp = [&] { linkFailed(l.badPassword, l.passwordBadLine, tag); }};
+        awaitAnswer(Heard::AskAgain, again, Counter);
+        return;
+    }
+    statusLine(l.passwordReadyLine, tag);
+    Timer = platform::tickCount();
+    linkUp(tag, l.idlePassword);
+}
+
+void TCustomLZQJ::stWaitForWQT()
+{
+    const QString tag = stateTag();
+    awaitLogonGreeting(logonTo(true), tag);
+}
+
+void TCustomLZQJ::stWaitForWQTLogging()
+{
+    const QString tag = stateTag();
+    awaitLogonPassword(logonTo(true), tag);
+}
+
 void TCustomLZQJ::stWaitForNDa()
 {
-    const QString tag = QStringLiteral("ms_WaitForNDa");
+    const QString tag = stateTag();
     // 1. The adapter refused the connection (too many users) or ended it: connect again.
     if (FNDa2smEthTransparent && !FModemTransmission && (TooManyUsers || GotEND)) {
         if (Counter >= 5) {
@@ -309,55 +387,13 @@ void TCustomLZQJ::stWaitForNDa()
         Timer = platform::tickCount();
     }
     // 2.
-    if (!GotNDaPassword && !GotNDaOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking)
-        return;
-    if (GotNDaPassword) {
-        statusLine(QStringLiteral("Chcemy hasełka! No to masz"), tag);
-        Counter = 1;
-        sendNDaPassword();
-        MachineState = ms_WaitForNDaLogging;
-        return;
-    }
-    if (GotNDaOK) {
-        statusLine(QStringLiteral("NDa Says READY"), tag);
-        Timer = platform::tickCount();
-        linkUp(tag, 7);
-        return;
-    }
-    if (FWithGPRS && Counter < 4 && !breaking) {
-        statusLine(QStringLiteral("Wysylam ponowienie CONNECT"), tag);
-        sendLinkText("CONNECT\r\n");
-        ++Counter;
-        // The adapter gets the whole wait to answer each request.
-        Timer = platform::tickCount();
-        return;
-    }
-    linkFailed(leNDANotRespond, QStringLiteral("Brak połączenia z przystawką NDa"), tag);
+    awaitLogonGreeting(logonTo(false), tag);
 }
 
 void TCustomLZQJ::stWaitForNDaLogging()
 {
-    const QString tag = QStringLiteral("ms_WaitForNDaLogging");
-    const bool answered = GotNDaPassword || GotNDaOK || NDaPassRejected || NDaPassAccepted;
-    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking)
-        return;
-    if (!answered) {
-        linkFailed(leNDANotRespond, QStringLiteral("Brak połączenia z przystawką NDA"), tag);
-        return;
-    }
-    if (NDaPassRejected || GotNDaPassword) {
-        if (Counter >= 3) {
-            linkFailed(leNDABadPassword, QStringLiteral("Brak połączenia z przystawką NDa"), tag);
-            return;
-        }
-        ++Counter;
-        statusLine(QStringLiteral("Nie podobało się hasełko więc powtórka"), tag);
-        sendNDaPassword();
-        return;
-    }
-    statusLine(QStringLiteral("NDA Says READY"), tag);
-    Timer = platform::tickCount();
-    linkUp(tag, 8);
+    const QString tag = stateTag();
+    awaitLogonPassword(logonTo(false), tag);
 }
 
 } // namespace meter

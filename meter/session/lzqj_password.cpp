@@ -10,6 +10,17 @@
 
 namespace meter {
 
+namespace {
+
+// A password (and the switch into programming mode) is sent again after a time-out until the
+// raised count of tries passes these limits: a dynamic password 5 times in all, a static one
+// 3 times, E2_SETENA(1) 5 times.
+constexpr int kDynamicPasswordTries = 4;
+constexpr int kStaticPasswordTries = 2;
+constexpr int kSetenaTries = 4;
+
+} // namespace
+
 QByteArray TCustomLZQJ::CalcDynamicPassword(const QByteArray &seed)
 {
     bool ok = !seed.isEmpty() && seed.size() <= 8;
@@ -55,17 +66,19 @@ void TCustomLZQJ::sendPassword(const QByteArray &command)
 
 void TCustomLZQJ::stWaitForP0()
 {
-    const QString tag = QStringLiteral("ms_WaitForP0");
+    const QString tag = stateTag();
     if (m_passwordAsked)
         return;
-    const bool goFurther = platform::tickCount() - Timer >= 50 || breaking;
-    if (!goFurther)
+    const bool goFurther = platform::tickCount() - Timer >= timeouts::kPasswordRequestLook || breaking;
+    if (!goFurther) {
+        wakeAt(Timer + timeouts::kPasswordRequestLook);
         return;
+    }
     m_mainTimer->setInterval(IsLZQM ? 80 : 250);
     ++ActualP0;
     const bool makers = isMakersCode(typek);
     if (ActualP0 > 20) {
-        if (platform::tickCount() - Timer > 6000 && (FWithGPRS || FWithRadio)) {
+        if (platform::tickCount() - Timer > timeouts::kSlowLinkPasswordRequest && (FWithGPRS || FWithRadio)) {
             statusLine(QStringLiteral("Autoponowienie"), tag);
             GotAnswer = false;
             Counter = 1;
@@ -183,10 +196,14 @@ void TCustomLZQJ::stWaitForP0()
 
 void TCustomLZQJ::stWaitForAcceptDynamicPass()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptDynamicPass");
-    if (platform::tickCount() - Timer < 50 && !breaking)
-        return;
-    if (LastCommand.contains("P2(") && GotACK) {
+    const QString tag = stateTag();
+    const AnswerWait w{.timeout = timeouts::kDynamicPasswordAccept,
+                       .settle = timeouts::kDynamicPasswordSettle,
+                       .limit = kDynamicPasswordTries,
+                       .askAgain = [&] { sendPassword(LastCommand); },
+                       .giveUp = [&] { passwordRejected(lePasswordRejected, tag); }};
+    const bool accepted = LastCommand.contains("P2(") && GotACK;
+    if (awaitAnswer(accepted ? Heard::Answer : Heard::Nothing, w, ActualP2) == WaitResult::Answered) {
         if (!MRV_OBIS)
             reportConnected(tag, QStringLiteral("Connected13"));
         if (!FWithGPRS && !FWithRadio)
@@ -209,28 +226,34 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
             else
                 toIdle(StaryKMO ? QStringLiteral("IdleStart 19") : QStringLiteral("IdleStart 20"));
         }
-        return;
     }
-    if (platform::tickCount() - Timer > 3000) {
-        Timer = platform::tickCount();
-        ++ActualP2;
-        if (ActualP2 < 5) {
-            sendPassword(LastCommand);
-        } else {
-            applyLinkKeepingRule();
-            reportError(lePasswordRejected, tag);
-            MachineState = ms_Disconnect;
-        }
-    }
+}
+
+void TCustomLZQJ::passwordRejected(int code, const QString &tag)
+{
+    applyLinkKeepingRule();
+    reportError(code, tag);
+    MachineState = ms_Disconnect;
 }
 
 void TCustomLZQJ::stWaitForAcceptStaticPass()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptStaticPass");
-    const qint64 gate = FWithGPRS || FWithRadio ? 1000 : 100;
-    if (platform::tickCount() - Timer < gate && !breaking)
-        return;
-    if (LastCommand.contains("P1(") && GotACK) {
+    const QString tag = stateTag();
+    // A refusal (NAK) ends the tries at once: the same password is refused again.
+    const AnswerWait w{.timeout = timeouts::kStaticPasswordAccept,
+                       .settle = FWithGPRS || FWithRadio ? timeouts::kStaticPasswordSettleSlow
+                                                         : timeouts::kStaticPasswordSettle,
+                       .limit = kStaticPasswordTries,
+                       .askAgain =
+                           [&] {
+                               sendPassword(LastCommand);
+                               GotNAK = false;
+                           },
+                       .giveUp = [&] { passwordRejected(leSPasswordRejected, tag); }};
+    const Heard heard = LastCommand.contains("P1(") && GotACK ? Heard::Answer
+                        : GotNAK                              ? Heard::Refusal
+                                                              : Heard::Nothing;
+    if (awaitAnswer(heard, w, ActualP1) == WaitResult::Answered) {
         if (!MRV_OBIS && !ABB && !EMHXC && !ZMD && !APA)
             reportConnected(tag, QStringLiteral("Connected14"));
         if (!FWithGPRS && !FWithRadio)
@@ -261,52 +284,43 @@ void TCustomLZQJ::stWaitForAcceptStaticPass()
             else
                 toIdle(StaryKMO ? QStringLiteral("IdleStart 21") : QStringLiteral("IdleStart 22"));
         }
-        return;
     }
-    if (platform::tickCount() - Timer > 6000 || GotNAK) {
-        Timer = platform::tickCount();
-        ++ActualP1;
-        if (ActualP1 < 3 && !GotNAK) {
-            sendPassword(LastCommand);
-            GotNAK = false;
-        } else {
-            applyLinkKeepingRule();
-            reportError(leSPasswordRejected, tag);
-            MachineState = ms_Disconnect;
-        }
-    }
+}
+
+void TCustomLZQJ::askSetena()
+{
+    sendPassword("E2_SETENA(1)");
+    LastCommand = "SETENA(1)";
+    FirstOffSetena = true;
 }
 
 void TCustomLZQJ::stSendSetena()
 {
     ActualSETENA = 0;
-    sendPassword("E2_SETENA(1)");
-    LastCommand = "SETENA(1)";
-    FirstOffSetena = true;
+    askSetena();
     Timer = platform::tickCount();
     MachineState = ms_WaitForAcceptSetena;
 }
 
 void TCustomLZQJ::stWaitForAcceptSetena()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptSetena");
-    if (platform::tickCount() - Timer > 3000 || GotNAK) {
-        ++ActualSETENA;
-        if (ActualSETENA < 5) {
-            sendPassword("E2_SETENA(1)");
-            LastCommand = "SETENA(1)";
-            FirstOffSetena = true;
-            Timer = platform::tickCount();
-        } else {
-            statusLine(QStringLiteral("Zbyt wiele prób wysłania S"), tag);
-            MachineState = ms_Disconnect;
-            applyLinkKeepingRule();
-            reportError(leTooManyTries, tag);
-            reportError(leDisconnect, tag);
-        }
-        return;
-    }
-    if (GotACK && LastCommand == "SETENA(1)" && (FLZQJMode == lcmRRW || FLZQJMode == lcmS))
+    const QString tag = stateTag();
+    const AnswerWait w{.timeout = timeouts::kSetenaAccept,
+                       .limit = kSetenaTries,
+                       .askAgain = [&] { askSetena(); },
+                       .giveUp =
+                           [&] {
+                               statusLine(QStringLiteral("Zbyt wiele prób wysłania S"), tag);
+                               MachineState = ms_Disconnect;
+                               applyLinkKeepingRule();
+                               reportError(leTooManyTries, tag);
+                               reportError(leDisconnect, tag);
+                           }};
+    // The time-out is looked at before the acknowledgement: one looked at late counts as none.
+    const bool late = platform::tickCount() - Timer > w.timeout;
+    const bool accepted = GotACK && LastCommand == "SETENA(1)" && (FLZQJMode == lcmRRW || FLZQJMode == lcmS);
+    const Heard heard = GotNAK || late ? Heard::AskAgain : accepted ? Heard::Answer : Heard::Nothing;
+    if (awaitAnswer(heard, w, ActualSETENA) == WaitResult::Answered)
         toIdle(QStringLiteral("IdleStart 11"));
 }
 

@@ -111,16 +111,14 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
         *answer = body;
         return Intake::Good;
     }
+    // A damaged answer asks for the request again.
     const QString line(stars, QLatin1Char('*'));
     AddToDebug(line);
     AddToDebug(QStringLiteral("*  CRC ERROR  [%1] *").arg(tag));
     AddToDebug(line);
-    if (CommandCounter >= FMaxTries) {
-        endProfile(leDataCRCFailed, tag);
-    } else {
-        Command = LastCommand;
-        MachineState = ms_SendCommandDelay;
-    }
+    awaitCommandAnswer(Heard::AskAgain,
+                       commandLoopWait(
+                           qint64(FWatchDogInterval), [] {}, [&] { endProfile(leDataCRCFailed, tag); }));
     Timer = platform::tickCount();
     ClearAnswerFlags();
     return Intake::Bad;
@@ -128,10 +126,11 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
 
 void TCustomLZQJ::discardStaleAnswer(const QString &tag)
 {
+    // The stale block runs from its STX through its block check.
     const QByteArray &text = SBuffer.text();
-    const qsizetype stx = text.indexOf(STX);
-    const qsizetype etx = text.indexOf(ETX, stx < 0 ? 0 : stx);
-    const QByteArray rest = etx < 0 ? QByteArray() : text.mid(etx + 2);
+    const qsizetype from = std::max<qsizetype>(0, text.indexOf(STX));
+    const qsizetype length = firstBlockLength(text.mid(from));
+    const QByteArray rest = length < 0 ? QByteArray() : text.mid(from + length);
     statusLine(QStringLiteral("Odpowiedź nie na polecenie %1 - pominięta")
                    .arg(QString::fromLatin1(m_pairing.pending().command)),
                tag);

@@ -52,7 +52,7 @@ void TCustomLZQJ::stSendQuestionLZQM()
 
 void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionLZQJ");
+    const QString tag = stateTag();
     if (profileTimedOut(tag, QString(), false))
         return;
     QByteArray received, answer;
@@ -134,7 +134,7 @@ void TCustomLZQJ::stGetLZQJBlock()
 
 void TCustomLZQJ::stWaitForDobowyLZQJ()
 {
-    const QString tag = QStringLiteral("ms_WaitForDobowyLZQJ");
+    const QString tag = stateTag();
     if (GotNAK) {
         // A refusal counts as no answer.
         GotNAK = false;
@@ -174,7 +174,7 @@ void TCustomLZQJ::stWaitForDobowyLZQJ()
 
 void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionLZQM");
+    const QString tag = stateTag();
     QByteArray received, answer;
     Intake intake = Intake::None;
     if (CycleState != 2) {

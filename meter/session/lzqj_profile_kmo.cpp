@@ -42,9 +42,108 @@ void TCustomLZQJ::finishKMOBlocks()
     MachineState = ms_GetFinalInfoKMO;
 }
 
+Stamp TCustomLZQJ::kmoMeterTime(const QByteArray &received)
+{
+    const auto t = GetDTKMO(received);
+    if (t)
+        return *t;
+    AddToDebug(QStringLiteral("Status: Wywaliło GETDTKMO:%1[GetDTKMO]").arg(QString::fromLatin1(received)));
+    return stampOf(platform::now());
+}
+
+void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteArray &answer,
+                                       const QString &tag)
+{
+    bool unreadable = false;
+    if (answer.contains("28.") && answer.contains("29.")) {
+        Plan.GotDT = true;
+        Plan.ActTime = kmoMeterTime(received);
+        AddToDebug(QString::fromLatin1(formatStamp(Plan.ActTime, "dd-MM-yyyy hh:mm:ss")));
+    }
+    const bool yut = typek == "YUT" || typek == "OKW";
+    std::optional<quint8> czu;
+    bool czuAnswer = false;
+    if (answer.contains("110.0") && !IsxRU2) {
+        czuAnswer = true;
+        czu = DecodeCzuFlags0(answer);
+    } else if (answer.contains("110.1") && IsxRU2) {
+        czuAnswer = true;
+        czu = DecodeCzuFlags1(answer, IsxRU4);
+    }
+    if (czuAnswer) {
+        unreadable = !czu;
+        Plan.GotCzu = czu.has_value();
+        Plan.Czu = czu.value_or(15);
+        AddToDebug(QStringLiteral("CZU: %1").arg(Plan.Czu));
+    }
+    if (answer.contains(yut ? "110.1" : "110.4")) {
+        const auto c4 = DecodeHexValue(answer);
+        unreadable = unreadable || !c4;
+        Plan.GotC4 = c4.has_value();
+        Plan.C4 = c4.value_or(0);
+        AddToDebug(QStringLiteral("C4: %1").arg(Plan.C4));
+        ReadBlocksInput in;
+        in.typek = typek;
+        in.firmware = GetMRVSoft();
+        in.C4 = Plan.C4;
+        in.IsxRUWithQI = IsxRUWithQI;
+        in.WithGPRS = FWithGPRS;
+        in.WithRadio = FWithRadio;
+        SetReadBlocks(Plan, in);
+    }
+    if (unreadable) {
+        statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
+        Plan.NoProfile = true;
+    } else if (Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
+        Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
+        Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
+        if (!InitProfileWindowBlocks(Plan))
+            Plan.NoProfile = true;
+        KMObuff.clear();
+    }
+}
+
+TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
+{
+    TLZQJState next = ms_WaitForAcceptQuestionKMO;
+    const int cs = CycleState;
+    if (Plan.NoProfile) {
+        endProfile(leNoProfileData, tag);
+        next = ms_Disconnect;
+    } else if (cs == 1 && Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
+        next = ms_SearchIndexKMO;
+    } else if (cs == 2 && !Plan.IndexFound) {
+        next = ms_SearchIndexKMO;
+    } else if (cs == 3 || (cs == 4 && Plan.GoFurther)) {
+        next = ms_CheckTimeKMO;
+    } else if (cs == 4) {
+        next = ms_CheckTimeKMO;
+        *delay = 1000;
+    } else if (cs == 5 && Plan.GoFurther) {
+        next = ms_GetKMOBlock;
+    } else if (cs == 5) {
+        next = ms_RecalcIndex;
+        *delay = 1500;
+    } else if (cs == 6 && !Plan.IndexFound) {
+        next = ms_CheckTimeKMO;
+    } else if (cs == 6) {
+        finishKMOBlocks();
+        next = ms_GetFinalInfoKMO;
+    } else if (cs == 7 && Plan.GotDT && Plan.GotCzu && (Plan.GotVI || !Plan.MustGetVI)) {
+        deliverProfile(KMObuff);
+        applyLinkKeepingRule();
+        next = ms_Disconnect;
+    } else {
+        IdleStart = platform::tickCount();
+        AddToDebug(QStringLiteral("IdleStart 42"));
+        next = ms_Idle;
+    }
+    return next;
+}
+
 void TCustomLZQJ::stWaitForAcceptQuestionKMO()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionKMO");
+    const QString tag = stateTag();
     if (profileTimedOut(tag, QString(), true))
         return;
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
@@ -55,72 +154,15 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
         return;
     if (intake == Intake::Good) {
         AddToDebug(QStringLiteral("CycleState = %1").arg(CycleState));
-        auto meterTime = [&]() {
-            const auto t = GetDTKMO(received);
-            if (t)
-                return *t;
-            AddToDebug(
-                QStringLiteral("Status: Wywaliło GETDTKMO:%1[GetDTKMO]").arg(QString::fromLatin1(received)));
-            return stampOf(platform::now());
-        };
         switch (CycleState) {
-        case 1: {
-            bool unreadable = false;
-            if (answer.contains("28.") && answer.contains("29.")) {
-                Plan.GotDT = true;
-                Plan.ActTime = meterTime();
-                AddToDebug(QString::fromLatin1(formatStamp(Plan.ActTime, "dd-MM-yyyy hh:mm:ss")));
-            }
-            const bool yut = typek == "YUT" || typek == "OKW";
-            std::optional<quint8> czu;
-            bool czuAnswer = false;
-            if (answer.contains("110.0") && !IsxRU2) {
-                czuAnswer = true;
-                czu = DecodeCzuFlags0(answer);
-            } else if (answer.contains("110.1") && IsxRU2) {
-                czuAnswer = true;
-                czu = DecodeCzuFlags1(answer, IsxRU4);
-            }
-            if (czuAnswer) {
-                unreadable = !czu;
-                Plan.GotCzu = czu.has_value();
-                Plan.Czu = czu.value_or(15);
-                AddToDebug(QStringLiteral("CZU: %1").arg(Plan.Czu));
-            }
-            if (answer.contains(yut ? "110.1" : "110.4")) {
-                const auto c4 = DecodeHexValue(answer);
-                unreadable = unreadable || !c4;
-                Plan.GotC4 = c4.has_value();
-                Plan.C4 = c4.value_or(0);
-                AddToDebug(QStringLiteral("C4: %1").arg(Plan.C4));
-                ReadBlocksInput in;
-                in.typek = typek;
-                in.firmware = GetMRVSoft();
-                in.C4 = Plan.C4;
-                in.IsxRUWithQI = IsxRUWithQI;
-                in.WithGPRS = FWithGPRS;
-                in.WithRadio = FWithRadio;
-                SetReadBlocks(Plan, in);
-            }
-            if (unreadable) {
-                statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
-                Plan.NoProfile = true;
-            } else if (Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
-                Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
-                Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
-                if (!InitProfileWindowBlocks(Plan))
-                    Plan.NoProfile = true;
-                KMObuff.clear();
-            }
-            break;
-        }
+        case 1: kmoTakeConfiguration(received, answer, tag); break;
         case 2:
             SearchProfileIndex(Plan, answer);
             if (Plan.IndexFound)
                 CycleState = 3;
             break;
         case 4: {
-            Plan.ActTime = meterTime();
+            Plan.ActTime = kmoMeterTime(received);
             AddToDebug(QStringLiteral("AT: %1 NC: %2")
                            .arg(QString::fromLatin1(formatStamp(Plan.ActTime, "hh:mm:ss")),
                                 QString::fromLatin1(formatStamp(Plan.NextCycle, "hh:mm:ss"))));
@@ -162,38 +204,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
         }
         RecievedCounter += received.size();
         reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);
-        const int cs = CycleState;
-        if (Plan.NoProfile) {
-            endProfile(leNoProfileData, tag);
-            next = ms_Disconnect;
-        } else if (cs == 1 && Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
-            next = ms_SearchIndexKMO;
-        } else if (cs == 2 && !Plan.IndexFound) {
-            next = ms_SearchIndexKMO;
-        } else if (cs == 3 || (cs == 4 && Plan.GoFurther)) {
-            next = ms_CheckTimeKMO;
-        } else if (cs == 4) {
-            next = ms_CheckTimeKMO;
-            delay = 1000;
-        } else if (cs == 5 && Plan.GoFurther) {
-            next = ms_GetKMOBlock;
-        } else if (cs == 5) {
-            next = ms_RecalcIndex;
-            delay = 1500;
-        } else if (cs == 6 && !Plan.IndexFound) {
-            next = ms_CheckTimeKMO;
-        } else if (cs == 6) {
-            finishKMOBlocks();
-            next = ms_GetFinalInfoKMO;
-        } else if (cs == 7 && Plan.GotDT && Plan.GotCzu && (Plan.GotVI || !Plan.MustGetVI)) {
-            deliverProfile(KMObuff);
-            applyLinkKeepingRule();
-            next = ms_Disconnect;
-        } else {
-            IdleStart = platform::tickCount();
-            AddToDebug(QStringLiteral("IdleStart 42"));
-            next = ms_Idle;
-        }
+        next = kmoNextAfterAnswer(tag, &delay);
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }

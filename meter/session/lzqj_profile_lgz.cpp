@@ -10,6 +10,10 @@ namespace meter {
 
 namespace {
 
+// The clock registers are asked for until the raised count of tries passes this (the count
+// begins at 1: 4 questions in all).
+constexpr int kClockTries = 4;
+
 // "0" + yymmdd + hhnn.
 QByteArray vdewStamp(QDate day, const char *hhnn)
 {
@@ -18,16 +22,26 @@ QByteArray vdewStamp(QDate day, const char *hhnn)
 
 } // namespace
 
+AnswerWait TCustomLZQJ::clockWait(const QString &tag)
+{
+    return {.timeout = 0,
+            .settle = timeouts::kForeignClock,
+            .limit = kClockTries,
+            .endsWhenStopping = true,
+            .askAgain = [this] { sendCommandText(LastCommand); },
+            .giveUp = [this, tag] { endProfile(leNoNumber, tag); }};
+}
+
 void TCustomLZQJ::stGetZMDTime()
 {
-    const QString tag = QStringLiteral("ms_GetZMDTime");
-    if (platform::tickCount() - Timer < 2000 && !breaking)
-        return;
+    const QString tag = stateTag();
     // The receive parser takes the registers from the answer (the time, or for the /LGZ family
     // the "C001(" register with time and date): they name themselves, so nothing else is taken
     // for them.
     const bool lgzModel = typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD";
-    if (GotZMDTime && (!lgzModel || GotZMDDate)) {
+    const bool answered = GotZMDTime && (!lgzModel || GotZMDDate);
+    if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, clockWait(tag), ActualVDEWNumber) ==
+        WaitResult::Answered) {
         if (!lgzModel) {
             MachineState = ms_GetZMDDate;
             Timer = platform::tickCount();
@@ -43,36 +57,21 @@ void TCustomLZQJ::stGetZMDTime()
             FirstBlock = true;
             MachineState = ms_GetZMDBlock;
         }
-        return;
     }
-    if (++ActualVDEWNumber >= 5) {
-        endProfile(leNoNumber, tag);
-        return;
-    }
-    sendCommandText(LastCommand);
-    Timer = platform::tickCount();
 }
 
 void TCustomLZQJ::stGetZMDDate()
 {
-    const QString tag = QStringLiteral("ms_GetZMDDate");
-    if (platform::tickCount() - Timer < 2000 && !breaking)
-        return;
-    if (GotZMDDate) {
+    const QString tag = stateTag();
+    if (awaitAnswer(GotZMDDate ? Heard::Answer : Heard::Nothing, clockWait(tag), ActualVDEWNumber) ==
+        WaitResult::Answered) {
         if (!FConnected)
             reportConnected(tag, QStringLiteral("Connected19B"));
         m_mainTimer->setInterval(5);
         Timer = platform::tickCount();
         FirstBlock = true;
         MachineState = ms_GetZMDBlock;
-        return;
     }
-    if (++ActualVDEWNumber >= 5) {
-        endProfile(leNoNumber, tag);
-        return;
-    }
-    sendCommandText(LastCommand);
-    Timer = platform::tickCount();
 }
 
 void TCustomLZQJ::stGetZMDBlock()
@@ -112,7 +111,7 @@ void TCustomLZQJ::finishZMDProfile()
 
 void TCustomLZQJ::stWaitForDobowyZMD()
 {
-    const QString tag = QStringLiteral("ms_WaitForDobowyZMD");
+    const QString tag = stateTag();
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
@@ -120,29 +119,29 @@ void TCustomLZQJ::stWaitForDobowyZMD()
     }
     const bool error = SBuffer.text().contains("ERROR");
     TLZQJState next = ms_WaitForDobowyZMD;
-    if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK || error) {
-        Timer = platform::tickCount();
+    const auto noAnswerLine = [&] {
         statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
                    tag);
-        if (error) {
-            ClearAnswerFlags();
-            if (FDateTo > FActualDate) {
-                statusLine(QStringLiteral("Inkrementuję o 1"), tag);
-                FActualDate = FActualDate.addDays(1);
-                next = ms_GetZMDBlock;
-            } else {
-                finishZMDProfile();
-                return;
-            }
-        } else if (CommandCounter >= FMaxTries) {
-            endProfile(leNoResponse, tag);
-            return;
+    };
+    if (error) {
+        // The meter's "no data" for the day: the day is skipped.
+        Timer = platform::tickCount();
+        noAnswerLine();
+        ClearAnswerFlags();
+        if (FDateTo > FActualDate) {
+            statusLine(QStringLiteral("Inkrementuję o 1"), tag);
+            FActualDate = FActualDate.addDays(1);
+            next = ms_GetZMDBlock;
         } else {
-            Command = LastCommand;
-            Timer = platform::tickCount();
-            MachineState = ms_SendCommandDelay;
+            finishZMDProfile();
             return;
         }
+    } else if (awaitCommandAnswer(GotNAK ? Heard::AskAgain : Heard::Nothing,
+                                  commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
+                                      noAnswerLine();
+                                      endProfile(leNoResponse, tag);
+                                  })) != WaitResult::Waiting) {
+        return;
     } else {
         QByteArray received, answer;
         const Intake intake = profileIntake(tag, 37, &received, &answer);

@@ -37,6 +37,10 @@ QByteArray asLines(const QByteArray &answer)
     return answer.endsWith("\r\n") || answer.isEmpty() ? answer : answer + "\r\n";
 }
 
+// A question the meter refuses (NAK) is asked again at once up to this count of tries; refused
+// as often as that, a day of the profile has no data.
+constexpr int kObisRefusals = 3;
+
 QByteArray showStamp(Stamp t)
 {
     return formatStamp(t, "hh:mm:ss dd-MM-yyyy");
@@ -90,14 +94,144 @@ TLZQJState TCustomLZQJ::obisDayDone(bool quality)
     return ms_GetFinalInfoOBIS;
 }
 
+bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
+{
+    bool unreadable = false;
+    if (answer.contains("0.9.1") && answer.contains("0.9.2")) {
+        const auto t = DecodeOBISDateTime(answer);
+        unreadable = !t;
+        if (t) {
+            Plan.GotDT = true;
+            Plan.ActTime = *t;
+            AddToDebug(QString::fromLatin1(formatStamp(*t, "dd-MM-yyyy hh:mm:ss")));
+        }
+        if (isTvr600()) {
+            Plan.GotCzu = true;
+            Plan.Czu = 15;
+        }
+    }
+    auto czuLine = [&] { statusLine(QStringLiteral("CZU: %1").arg(Plan.Czu), tag); };
+    if (answer.contains("C.51.2")) {
+        Plan.GotCzu = true;
+        Plan.Czu = DecodeCzuValue(answer);
+        czuLine();
+        if (FHasQualityProfile)
+            Plan.GotCzu = false;
+    }
+    if (answer.contains("133.0.0")) {
+        const auto czu = DecodeCzuFlags(answer);
+        unreadable = unreadable || !czu;
+        Plan.GotCzu = czu.has_value();
+        Plan.Czu = czu.value_or(15);
+        czuLine();
+        if (FHasQualityProfile)
+            Plan.GotCzu = false;
+    }
+    if (answer.contains("133.0.3")) {
+        const auto czu = DecodeCzuMask(answer);
+        unreadable = unreadable || !czu;
+        Plan.GotCzu = czu.has_value();
+        Plan.CzuQuality = czu.value_or(15);
+        statusLine(QStringLiteral("CZUQuality: %1").arg(Plan.CzuQuality), tag);
+    }
+    if (Plan.GotDT && Plan.GotCzu) {
+        Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
+        Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
+        SetMaxCycles(Plan, Plan.Czu, isTvr600());
+        KMObuff.clear();
+    }
+    return unreadable;
+}
+
+void TCustomLZQJ::obisTakeDay(const QByteArray &received)
+{
+    const bool quality = CycleState == 20;
+    const QByteArray block = vdewBlock(received, quality ? "P.02(" : "P.01(");
+    // Only a real profile block counts as data; an empty answer is no data for the day.
+    if (block != "\r\n")
+        Plan.NoOBISProfile = false;
+    ++Plan.IleCykli;
+    if (quality || !block.trimmed().isEmpty())
+        KMObuff += block;
+    const bool atEnd = IsYUT208 || Plan.CyclesBack != 0 || actualDateAtEnd();
+    if (!quality) {
+        if (atEnd) {
+            if (ReadP02) {
+                Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
+                CycleState = 20;
+            } else {
+                CycleState = 3;
+            }
+        } else {
+            advanceActualDate();
+        }
+    } else if (atEnd) {
+        CycleState = 3;
+    } else {
+        advanceActualDate();
+    }
+    if (GotERR03 && IsYUT208)
+        Plan.NoProfile = true;
+}
+
+void TCustomLZQJ::obisTakeFinalInfo(const QByteArray &answer)
+{
+    KMObuff = asLines(answer) + KMObuff;
+    ++Plan.IleCykli;
+    if (answer.contains("0.9.1") && answer.contains("0.9.2"))
+        Plan.GotDT = true;
+    if (answer.contains("133.0.0") || answer.contains("C.51.2"))
+        Plan.GotCzu = !FHasQualityProfile;
+    if (answer.contains("133.0.3"))
+        Plan.GotCzu = true;
+    if (answer.contains("0.6.0") && answer.contains("0.6.128"))
+        Plan.GotVI = true;
+    if (answer.contains("C.1.0"))
+        GotVDEWNumber = true;
+    if (isTvr600())
+        Plan.GotVI = Plan.GotCzu = true;
+    Plan.NoProfile = Plan.NoOBISProfile;
+}
+
+TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
+{
+    if (Plan.NoProfile) {
+        endProfile(leNoProfileData, tag);
+        return ms_Disconnect;
+    }
+    if (CycleState == 1 && Plan.GotDT && Plan.GotCzu) {
+        if (ReadP01)
+            return ms_GetMRVOBISBlock;
+        if (ReadP02) {
+            Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600());
+            return ms_GetMRVOBISQualityBlock;
+        }
+        CycleState = 3;
+        return ms_GetFinalInfoOBIS;
+    }
+    if (CycleState == 2)
+        return ms_GetMRVOBISBlock;
+    if (CycleState == 20)
+        return ms_GetMRVOBISQualityBlock;
+    if (CycleState == 3)
+        return ms_GetFinalInfoOBIS;
+    if (CycleState == 4 && Plan.GotDT && Plan.GotCzu && Plan.GotVI && GotVDEWNumber) {
+        deliverProfile(KMObuff);
+        applyLinkKeepingRule();
+        return ms_Disconnect;
+    }
+    IdleStart = platform::tickCount();
+    AddToDebug(QStringLiteral("IdleStart 33"));
+    return ms_Idle;
+}
+
 void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptQuestionOBIS");
+    const QString tag = stateTag();
     if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
         return;
     TLZQJState next = ms_WaitForAcceptQuestionOBIS;
-    const qint64 now = platform::tickCount();
-    if ((GotNAK && CommandCounter == 3) || (GotERR03 && !IsYUT208)) {
+    if ((GotNAK && CommandCounter == kObisRefusals) || (GotERR03 && !IsYUT208)) {
         if (CycleState == 2 || CycleState == 20) {
             // The meter has nothing for this day.
             ++Plan.IleCykli;
@@ -107,12 +241,15 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
             reportProgress(Plan.IleCykli, Plan.MaxCycles);
         }
     }
-    if (GotNAK && CommandCounter < 3) {
-        GotNAK = false;
-        ++CommandCounter;
-        Timer = now;
-        sendCommandText(LastCommand);
-        statusLine(QStringLiteral("Ponowienie: %1").arg(QString::fromLatin1(LastCommand)), tag);
+    if (GotNAK && CommandCounter < kObisRefusals) {
+        // A refused question is asked again at once; refused as often as that, a day has no data.
+        const AnswerWait refused{
+            .timeout = qint64(FWatchDogInterval), .limit = kObisRefusals, .askAgain = [&] {
+                GotNAK = false;
+                sendCommandText(LastCommand);
+                statusLine(QStringLiteral("Ponowienie: %1").arg(QString::fromLatin1(LastCommand)), tag);
+            }};
+        awaitAnswer(Heard::AskAgain, refused, CommandCounter);
     }
     QByteArray received, answer;
     const Intake intake = profileIntake(tag, 46, &received, &answer);
@@ -121,100 +258,10 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
     if (intake == Intake::Good) {
         bool unreadable = false;
         switch (CycleState) {
-        case 1: {
-            if (answer.contains("0.9.1") && answer.contains("0.9.2")) {
-                const auto t = DecodeOBISDateTime(answer);
-                unreadable = !t;
-                if (t) {
-                    Plan.GotDT = true;
-                    Plan.ActTime = *t;
-                    AddToDebug(QString::fromLatin1(formatStamp(*t, "dd-MM-yyyy hh:mm:ss")));
-                }
-                if (isTvr600()) {
-                    Plan.GotCzu = true;
-                    Plan.Czu = 15;
-                }
-            }
-            auto czuLine = [&] { statusLine(QStringLiteral("CZU: %1").arg(Plan.Czu), tag); };
-            if (answer.contains("C.51.2")) {
-                Plan.GotCzu = true;
-                Plan.Czu = DecodeCzuValue(answer);
-                czuLine();
-                if (FHasQualityProfile)
-                    Plan.GotCzu = false;
-            }
-            if (answer.contains("133.0.0")) {
-                const auto czu = DecodeCzuFlags(answer);
-                unreadable = unreadable || !czu;
-                Plan.GotCzu = czu.has_value();
-                Plan.Czu = czu.value_or(15);
-                czuLine();
-                if (FHasQualityProfile)
-                    Plan.GotCzu = false;
-            }
-            if (answer.contains("133.0.3")) {
-                const auto czu = DecodeCzuMask(answer);
-                unreadable = unreadable || !czu;
-                Plan.GotCzu = czu.has_value();
-                Plan.CzuQuality = czu.value_or(15);
-                statusLine(QStringLiteral("CZUQuality: %1").arg(Plan.CzuQuality), tag);
-            }
-            if (Plan.GotDT && Plan.GotCzu) {
-                Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
-                Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
-                SetMaxCycles(Plan, Plan.Czu, isTvr600());
-                KMObuff.clear();
-            }
-            break;
-        }
+        case 1: unreadable = obisTakeClock(answer, tag); break;
         case 2:
-        case 20: {
-            const bool quality = CycleState == 20;
-            const QByteArray block = vdewBlock(received, quality ? "P.02(" : "P.01(");
-            // Only a real profile block counts as data; an empty answer is no data for the day.
-            if (block != "\r\n")
-                Plan.NoOBISProfile = false;
-            ++Plan.IleCykli;
-            if (quality || !block.trimmed().isEmpty())
-                KMObuff += block;
-            const bool atEnd = IsYUT208 || Plan.CyclesBack != 0 || actualDateAtEnd();
-            if (!quality) {
-                if (atEnd) {
-                    if (ReadP02) {
-                        Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
-                        CycleState = 20;
-                    } else {
-                        CycleState = 3;
-                    }
-                } else {
-                    advanceActualDate();
-                }
-            } else if (atEnd) {
-                CycleState = 3;
-            } else {
-                advanceActualDate();
-            }
-            if (GotERR03 && IsYUT208)
-                Plan.NoProfile = true;
-            break;
-        }
-        case 4:
-            KMObuff = asLines(answer) + KMObuff;
-            ++Plan.IleCykli;
-            if (answer.contains("0.9.1") && answer.contains("0.9.2"))
-                Plan.GotDT = true;
-            if (answer.contains("133.0.0") || answer.contains("C.51.2"))
-                Plan.GotCzu = !FHasQualityProfile;
-            if (answer.contains("133.0.3"))
-                Plan.GotCzu = true;
-            if (answer.contains("0.6.0") && answer.contains("0.6.128"))
-                Plan.GotVI = true;
-            if (answer.contains("C.1.0"))
-                GotVDEWNumber = true;
-            if (isTvr600())
-                Plan.GotVI = Plan.GotCzu = true;
-            Plan.NoProfile = Plan.NoOBISProfile;
-            break;
+        case 20: obisTakeDay(received); break;
+        case 4: obisTakeFinalInfo(answer); break;
         default: break;
         }
         if (unreadable) {
@@ -222,34 +269,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
             Plan.NoProfile = true;
         }
         reportProgress(Plan.IleCykli, Plan.MaxCycles);
-        if (Plan.NoProfile) {
-            endProfile(leNoProfileData, tag);
-            next = ms_Disconnect;
-        } else if (CycleState == 1 && Plan.GotDT && Plan.GotCzu) {
-            if (ReadP01) {
-                next = ms_GetMRVOBISBlock;
-            } else if (ReadP02) {
-                Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600());
-                next = ms_GetMRVOBISQualityBlock;
-            } else {
-                CycleState = 3;
-                next = ms_GetFinalInfoOBIS;
-            }
-        } else if (CycleState == 2) {
-            next = ms_GetMRVOBISBlock;
-        } else if (CycleState == 20) {
-            next = ms_GetMRVOBISQualityBlock;
-        } else if (CycleState == 3) {
-            next = ms_GetFinalInfoOBIS;
-        } else if (CycleState == 4 && Plan.GotDT && Plan.GotCzu && Plan.GotVI && GotVDEWNumber) {
-            deliverProfile(KMObuff);
-            applyLinkKeepingRule();
-            next = ms_Disconnect;
-        } else {
-            IdleStart = platform::tickCount();
-            AddToDebug(QStringLiteral("IdleStart 33"));
-            next = ms_Idle;
-        }
+        next = obisNextAfterAnswer(tag);
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
@@ -275,7 +295,7 @@ QByteArray TCustomLZQJ::obisDayQuestion(const QByteArray &code) const
 
 void TCustomLZQJ::stGetMRVOBISBlock()
 {
-    const QString tag = QStringLiteral("ms_GetMRVOBISBlock");
+    const QString tag = stateTag();
     CycleState = 2;
     FCommandList.clear();
     auto noProfile = [&] {
@@ -382,7 +402,7 @@ void TCustomLZQJ::stGetUserTableOBIS()
 
 void TCustomLZQJ::stWaitForUserTableOBIS()
 {
-    const QString tag = QStringLiteral("ms_WaitForUserTableOBIS");
+    const QString tag = stateTag();
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
@@ -428,7 +448,7 @@ void TCustomLZQJ::stGetLegalProfile()
 
 void TCustomLZQJ::stWaitForLegalProfile()
 {
-    const QString tag = QStringLiteral("ms_WaitForLegalProfile");
+    const QString tag = stateTag();
     if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
         return;
     reportProgress(int(RecievedCounter), DataLimit);

@@ -6,6 +6,13 @@
 
 namespace meter {
 
+namespace {
+
+// A registration frame goes out again this many times before the registration fails.
+constexpr int kRegistrationRetries = 3;
+
+} // namespace
+
 void TCustomLZQJ::sendRadioFrame(const QByteArray &frame)
 {
     writeBytes(frame);
@@ -31,7 +38,7 @@ void TCustomLZQJ::stRegElesterFrame(int frame)
 {
     if (breaking)
         return;
-    const QString tag = QStringLiteral("ms_RegElesterFrameNo%1").arg(frame);
+    const QString tag = stateTag();
     Timer = platform::tickCount();
     CommandCounter = 0;
     statusLine(QStringLiteral("Rejestracja ramki nr %1").arg(frame), tag);
@@ -43,28 +50,33 @@ void TCustomLZQJ::stWaitForRegFrame(int frame)
 {
     if (breaking)
         return;
-    if (platform::tickCount() - Timer <= 1500)
-        return;
-    const QString tag = QStringLiteral("ms_WaitForRegFrameNo%1").arg(frame);
-    if (CommandCounter >= 3) {
-        statusLine(QStringLiteral("Błąd rejestracji ramki"), tag);
-        reportError(leRegisterFrameError, tag);
-        breaking = true;
-        return;
-    }
-    ++CommandCounter;
-    Timer = platform::tickCount();
-    statusLine(frame == 2 ? QStringLiteral("Wait ponowienie rejestracji  ramki nr 2")
-                          : QStringLiteral("Wait ponowienie rejestracji ramki nr %1").arg(frame),
-               tag);
-    sendRegisterFrame(frame);
+    const QString tag = stateTag();
+    // The modem's answer moves the session on from the receive side (to the next frame's
+    // state): here a frame is only registered again on every time-out, a few times.
+    const AnswerWait w{
+        .timeout = timeouts::kRadioRegistration,
+        .limit = kRegistrationRetries,
+        .askAgain =
+            [&] {
+                statusLine(frame == 2 ? QStringLiteral("Wait ponowienie rejestracji  ramki nr 2")
+                                      : QStringLiteral("Wait ponowienie rejestracji ramki nr %1").arg(frame),
+                           tag);
+                sendRegisterFrame(frame);
+            },
+        .giveUp =
+            [&] {
+                statusLine(QStringLiteral("Błąd rejestracji ramki"), tag);
+                reportError(leRegisterFrameError, tag);
+                breaking = true;
+            }};
+    awaitAnswer(Heard::Nothing, w, CommandCounter);
 }
 
 void TCustomLZQJ::stConnectByElester()
 {
     if (breaking)
         return;
-    const QString tag = QStringLiteral("ms_ConnectByElester");
+    const QString tag = stateTag();
     Timer = platform::tickCount();
     statusLine(QStringLiteral("Elester Connection Established"), tag);
     toIdle(QStringLiteral("IdleStart 30"));

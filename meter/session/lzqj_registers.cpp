@@ -17,6 +17,10 @@ QByteArray IntToStr5(int n)
     return QByteArray::number(n).rightJustified(5, '0');
 }
 
+// The meter number is asked for until the raised count of tries passes this (the count begins
+// at 0, or at 1 for the maker's OBIS meters: 5 or 4 questions in all).
+constexpr int kMeterNumberTries = 4;
+
 struct Probe
 {
     const char *command;
@@ -52,8 +56,8 @@ void TCustomLZQJ::stSendTestCommand()
 
 void TCustomLZQJ::stWaitForAcceptTestCommand()
 {
-    const QString tag = QStringLiteral("ms_WaitForAcceptTestCommand");
-    if (!waitInStep(1000))
+    const QString tag = stateTag();
+    if (!waitInStep(int(timeouts::kLzmProbeAnswer)))
         return;
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
     if (answered && LastCommand == "R1_sync()") {
@@ -89,8 +93,32 @@ void TCustomLZQJ::stWaitForAcceptTestCommand()
 
 void TCustomLZQJ::stWaitForMeterNumber()
 {
-    const QString tag = QStringLiteral("ms_WaitForMeterNumber");
-    if (GotVDEWNumber) {
+    const QString tag = stateTag();
+    // The number is taken by the receive parser only from the register the question names (and
+    // only from a block with a right block check). A damaged answer is asked for again at once,
+    // a missing one after the time-out; each counts.
+    const bool damaged = GotDamagedNumber;
+    const AnswerWait w{.timeout = timeouts::kMeterNumber,
+                       .limit = kMeterNumberTries,
+                       .askAgain =
+                           [&] {
+                               if (damaged)
+                                   statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
+                               // What came before (a damaged answer, stray bytes) must not be
+                               // taken for the new answer.
+                               ClearAnswerFlags();
+                               sendCommandText(LastCommand);
+                           },
+                       .giveUp =
+                           [&] {
+                               if (damaged)
+                                   statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
+                               applyLinkKeepingRule();
+                               reportError(damaged ? leDataCRCFailed : leNoNumber, tag);
+                               MachineState = ms_Disconnect;
+                           }};
+    const Heard heard = GotVDEWNumber ? Heard::Answer : damaged ? Heard::AskAgain : Heard::Nothing;
+    if (awaitAnswer(heard, w, ActualVDEWNumber) == WaitResult::Answered) {
         if ((ZMD || ABB || EMHXC || APA) && FLZQJMode == lcm24) {
             // The daily profile of these meters follows, after their time question.
             FActualDate = FDateFrom;
@@ -119,25 +147,7 @@ void TCustomLZQJ::stWaitForMeterNumber()
             MachineState = ms_GetUserTableOBIS;
         else
             toIdle(QStringLiteral("IdleStart 26"));
-        return;
     }
-    // A damaged answer is asked for again at once, a missing one after 3 s; each counts.
-    const bool damaged = GotDamagedNumber;
-    if (!damaged && platform::tickCount() - Timer <= 3000)
-        return;
-    if (damaged)
-        statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
-    ++ActualVDEWNumber;
-    if (ActualVDEWNumber < 5) {
-        // What came before (a damaged answer, stray bytes) must not be taken for the new answer.
-        ClearAnswerFlags();
-        Timer = platform::tickCount();
-        sendCommandText(LastCommand);
-        return;
-    }
-    applyLinkKeepingRule();
-    reportError(damaged ? leDataCRCFailed : leNoNumber, tag);
-    MachineState = ms_Disconnect;
 }
 
 void TCustomLZQJ::stPrepareRegistryTable()
@@ -172,27 +182,24 @@ void TCustomLZQJ::stPrepareRegistryTable()
 
 void TCustomLZQJ::stWaitForRegistryTable()
 {
-    const QString tag = QStringLiteral("ms_WaitForRegistryTable");
+    const QString tag = stateTag();
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
     }
-    if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
-        Timer = platform::tickCount();
+    const auto noAnswerLine = [&] {
         statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
                    tag);
-        if (CommandCounter < FMaxTries) {
-            Command = LastCommand;
-            Timer = platform::tickCount();
-            MachineState = ms_SendCommandDelay;
-        } else {
-            // A meter that stopped answering ends the readout: waiting on would never end.
-            reportError(leNoResponse, tag);
-            MachineState = ms_Disconnect;
-            applyLinkKeepingRule();
-        }
+    };
+    const AnswerWait missing = commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
+        noAnswerLine();
+        // A meter that stopped answering ends the readout: waiting on would never end.
+        reportError(leNoResponse, tag);
+        MachineState = ms_Disconnect;
+        applyLinkKeepingRule();
+    });
+    if (awaitCommandAnswer(GotNAK ? Heard::AskAgain : Heard::Nothing, missing) != WaitResult::Waiting)
         return;
-    }
     if (GotSTX && GotETX) {
         QByteArray text = SBuffer.text();
         const qsizetype stx = text.indexOf(STX);
@@ -233,15 +240,13 @@ void TCustomLZQJ::stWaitForRegistryTable()
             AddToDebug(QStringLiteral("****************************************"));
             AddToDebug(QStringLiteral("*  CRC ERROR [ms_WaitForRegistryTable] *"));
             AddToDebug(QStringLiteral("****************************************"));
-            if (CommandCounter < FMaxTries) {
-                Command = LastCommand;
-                Timer = platform::tickCount();
-                MachineState = ms_SendCommandDelay;
-            } else {
-                MachineState = ms_Disconnect;
-                applyLinkKeepingRule();
-                reportError(leDataCRCFailed, tag);
-            }
+            awaitCommandAnswer(Heard::AskAgain, commandLoopWait(
+                                                    qint64(FWatchDogInterval), [] {},
+                                                    [&] {
+                                                        MachineState = ms_Disconnect;
+                                                        applyLinkKeepingRule();
+                                                        reportError(leDataCRCFailed, tag);
+                                                    }));
         }
         Timer = platform::tickCount();
         ClearAnswerFlags();
@@ -263,7 +268,7 @@ void TCustomLZQJ::FinishKMOReadout()
 
 void TCustomLZQJ::stWaitForDataLZMWBCC()
 {
-    const QString tag = QStringLiteral("ms_WaitForDataLZMWBCC");
+    const QString tag = stateTag();
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();

@@ -317,7 +317,7 @@ void TCustomLZQJ::OtherBadPort()
 
 void TCustomLZQJ::stInit()
 {
-    const QString tag = QStringLiteral("msInit");
+    const QString tag = stateTag();
     InitClear();
     IsOnlineReaded = IsProfileReaded = IsWQT210 = false;
     FDoIdle = true;
@@ -489,7 +489,7 @@ void TCustomLZQJ::stConnectByETHStep2()
 {
     if (breaking)
         return;
-    const QString tag = QStringLiteral("ms_ConnectByETHStep2");
+    const QString tag = stateTag();
     Timer = platform::tickCount();
     statusLine(QStringLiteral("Good ETH Connection Established"), tag);
     if (FWithElester) {
@@ -518,7 +518,7 @@ void TCustomLZQJ::stDelay()
 
 void TCustomLZQJ::stDisconnect()
 {
-    const QString tag = QStringLiteral("ms_Disconnect");
+    const QString tag = stateTag();
     if (FLZQJMode == lcm24 && IsProfileReaded && FConnected) {
         FLZQJMode = lcmRR;
         IsProfileReaded = false;
@@ -688,7 +688,7 @@ void TCustomLZQJ::stSendDisconnect()
 
 void TCustomLZQJ::stDone()
 {
-    const QString tag = QStringLiteral("ms_Done");
+    const QString tag = stateTag();
     m_mainTimer->setEnabled(false);
     AddToDebug(QStringLiteral("MainTimer Disabled 5"));
     m_machineWatchDog->setEnabled(false);

@@ -27,7 +27,7 @@ bool isForeignFamily(TLZQJLT t)
 
 void TCustomLZQJ::stConnect()
 {
-    const QString tag = QStringLiteral("ms_Connect");
+    const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = WasPartialDataEnd = IsMeterOBIS = IsxRU2 = IsxRU4 = IsxRUWithQI =
         false;
     SPartialBuffer.clear();
@@ -80,11 +80,13 @@ void TCustomLZQJ::stConnect()
 
 void TCustomLZQJ::stCheckForDebris()
 {
-    const QString tag = QStringLiteral("ms_CheckForDebris");
+    const QString tag = stateTag();
     if (FNDasmModemTransmission || FWithElester)
         IsDebris = false;
-    if (platform::tickCount() - Timer < 1500)
+    if (platform::tickCount() - Timer < timeouts::kDebrisListen) {
+        wakeAt(Timer + timeouts::kDebrisListen);
         return;
+    }
     if (IsDebris) {
         BreakOnlyMeter = FWithTransparentETH || FWithGPRS || FModemTransmission || FWQTTransmission ||
                          FNDa2smEthTransparent || FNDa2smModTransparent;
@@ -172,7 +174,7 @@ void TCustomLZQJ::stSendNulls()
 
 void TCustomLZQJ::stConnectAddress()
 {
-    const QString tag = QStringLiteral("ms_ConnectAddress");
+    const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = false;
     Actual = quint8(Counter);
     statusLine(QStringLiteral("Oczekiwanie na połączenie adresowe"), tag);
@@ -223,7 +225,7 @@ void TCustomLZQJ::stConnectAddress()
 
 void TCustomLZQJ::stConnectAddressStep1()
 {
-    const QString tag = QStringLiteral("ms_ConnectAddress_Step1");
+    const QString tag = stateTag();
     if (GotNAK) {
         if (DelayCounter < 2) {
             statusLine(QStringLiteral("Czekam"), tag);
@@ -245,7 +247,7 @@ void TCustomLZQJ::stConnectAddressStep1()
 
 void TCustomLZQJ::stConnectAddressStep2()
 {
-    const QString tag = QStringLiteral("ms_ConnectAddress_Step2");
+    const QString tag = stateTag();
     if (NullWysylac && DelayCounter <= NullIle + 1) {
         if (FNo485.contains("825 ") && !FNo485.contains("005 "))
             NullDelay = FWithRadio || FWithGPRS ? 500 : 100;
@@ -282,9 +284,12 @@ void TCustomLZQJ::signOnFailed(const QString &tag)
 
 void TCustomLZQJ::stWaitForConnectAddress()
 {
+    // The call is made again through its states (breaks, wake-up characters) while tries remain.
     const bool timedOut = platform::tickCount() - Timer >= qint64(FWatchDogInterval);
-    if (!GotAnswer && !timedOut && !breaking)
+    if (!GotAnswer && !timedOut && !breaking) {
+        wakeAt(Timer + qint64(FWatchDogInterval));
         return;
+    }
     if (GotAnswer) {
         if ((isForeignFamily(FMeterType) || FMeterType == mtMRVOBIS) && (FWith485 || FWithCLO)) {
             // The call was the sign-on request itself: the identification message is in.
@@ -342,10 +347,13 @@ void TCustomLZQJ::stConnectPalkaZapalka()
 
 void TCustomLZQJ::stWaitForConnectPalkaZapalka()
 {
-    const QString tag = QStringLiteral("ms_WaitForConnectPalkaZapalka");
+    const QString tag = stateTag();
+    // The sign-on request is made again (after a speed change on the last try) while tries remain.
     const bool timedOut = platform::tickCount() - Timer >= qint64(FWatchDogInterval);
-    if (!GotHeader && !timedOut && !breaking)
+    if (!GotHeader && !timedOut && !breaking) {
+        wakeAt(Timer + qint64(FWatchDogInterval));
         return;
+    }
     if (GotHeader) {
         if (ZMDState != 2)
             DataLimit = 1;
@@ -392,7 +400,7 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
 void TCustomLZQJ::stAcceptWorkMode()
 {
     const bool goOn = !IsEcho || FWithCLO || FWith485 || isForeignFamily(FMeterType) ||
-                      platform::tickCount() - Timer >= 1000;
+                      platform::tickCount() - Timer >= timeouts::kEchoSettle;
     if (!goOn) {
         statusLine(QStringLiteral("Wykryto echo na głowicy jest delay"), QStringLiteral("ms_AcceptWorkMode"));
         return;
@@ -419,7 +427,7 @@ void TCustomLZQJ::stAcceptWorkMode()
 
 void TCustomLZQJ::stAcceptWorkModeStep1()
 {
-    const QString tag = QStringLiteral("ms_AcceptWorkMode_Step1");
+    const QString tag = stateTag();
     COMPutString(WrapTransparent(LastCommand));
     if (!FWith485 && !FWithCLO && !FWithIrda && !FModemTransmission) {
         setPortBaud(NextSpeed);

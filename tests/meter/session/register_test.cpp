@@ -423,3 +423,27 @@ TEST_F(Registers, ALostLineDuringAWaitInsideAStepIsNotUndoneByTheStep)
     EXPECT_EQ(events.disconnects, 1);
     EXPECT_EQ(c.GetMachineState(), ms_Done);
 }
+
+// The line brings the answer to one register question twice, the copy while the next question
+// is out: the copy answers nothing asked and is left out; the next question gets its own answer.
+TEST_F(Registers, ACopyOfTheAnswerToTheQuestionBeforeIsNotTakenForTheNextOnesAnswer)
+{
+    meter.attachMemoryAnswers([](const QByteArray &code, const QByteArray &data) {
+        std::optional<sim::MeterSim::MemoryAnswer> out;
+        // The copy comes while the next question is out, before its answer.
+        if (code == "R1" && data == "0.9.1()")
+            out = sim::MeterSim::MemoryAnswer{"0.9.1(10:00:00)", 0, 2, 100};
+        return out;
+    });
+    ASSERT_TRUE(connectIdle(lcmRR));
+    c.SendCommand("R10.9.1()");
+    c.SendCommand("R11.8.0()");
+    ASSERT_TRUE(
+        runUntil([&] { return events.completed.size() == 2 && c.GetMachineState() == ms_Idle; }, 30000));
+    EXPECT_EQ(events.completed, (QList<QByteArray>{"R10.9.1()", "R11.8.0()"}));
+    ASSERT_GE(c.DataList().size(), 2);
+    EXPECT_TRUE(c.DataList().last().contains("1.8.0(000123.456*kWh)")) << c.DataList().last().toStdString();
+    EXPECT_EQ(c.DataList().count(c.DataList().at(c.DataList().size() - 2)), 1);
+    EXPECT_TRUE(events.debugContains(
+        QStringLiteral("Status: Odpowiedź nie na polecenie R11.8.0() - pominięta [ms_WaitForData]")));
+}
