@@ -7,6 +7,7 @@
 
 #include "meter/answer_pairing.h"
 #include "meter/decoder_seams.h"
+#include "meter/families/meter_families.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
 #include "meter/lzqj_types.h"
@@ -288,6 +289,8 @@ private:
     // wait between requests): the machine runs again by then at the latest.
     void wakeAt(qint64 tick);
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
+    // Whether the identified meter's family has a trait (meter/families).
+    bool hasTrait(families::Trait trait) const { return families::familyHas(typek, trait); }
     // One look at the wait for the answer to the request out (sent at Timer): see
     // session/await_answer.h. tries is the step's own counter of tries.
     WaitResult awaitAnswer(Heard heard, const AnswerWait &w, int &tries);

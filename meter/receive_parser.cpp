@@ -1,5 +1,6 @@
 #include "meter/receive_parser.h"
 
+#include "meter/families/meter_families.h"
 #include "meter/iec_frames.h"
 #include "meter/mbus/mbus_telegram.h"
 #include "meter/meter_kinds.h"
@@ -333,7 +334,7 @@ ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int mi
 
 ReceiveParser::Block ReceiveParser::blockOf(const Register &r)
 {
-    if (session.typek == "LZM" && !report.isbcc)
+    if (families::familyHas(session.typek, families::LzmModel) && !report.isbcc)
         return Block::Good; // these meters close their answers without a block check
     const QByteArray &t = report.SBuffer.text();
     // The block starts at the last STX or SOH before the register.
@@ -410,7 +411,8 @@ void ReceiveParser::meterNumber()
         if (c000.found && c000.valueSize() == 8)
             takeNumber(c000, true, false);
     } else if (session.MRV_OBIS) {
-        const Register c10 = registerAt("C.1.0(", session.typek == "OKW" ? 11 : 14);
+        const Register c10 =
+            registerAt("C.1.0(", families::familyHas(session.typek, families::ShortObisNumber) ? 11 : 14);
         if (c10.found && numberBlockGood(c10)) {
             report.VDEWNR = report.SBuffer.text().mid(c10.valueAt, c10.valueSize());
             report.GotVDEWNumber = true;
@@ -528,7 +530,7 @@ void ReceiveParser::signOnAnswers()
 // 13. The password seed "P0".
 void ReceiveParser::passwordSeed()
 {
-    if (session.typek == "LZM") {
+    if (families::familyHas(session.typek, families::LzmModel)) {
         if (report.SBuffer.contains(QByteArray("\x01P0()"))) {
             report.GotP0 = true;
             report.isbcc = false;

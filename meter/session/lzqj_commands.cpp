@@ -105,9 +105,7 @@ void TCustomLZQJ::stSendCommand()
         return;
     }
 
-    static const char *const slowWriters[] = {"KMO", "ZUH", "TVR", "GWD", "HN8", "RX2"};
-    const bool slowWriter = std::any_of(std::begin(slowWriters), std::end(slowWriters),
-                                        [&](const char *c) { return typek == c; });
+    const bool slowWriter = hasTrait(families::SlowTimeWrite);
     if (slowWriter && Command.contains("W1Z(") && !MRV_OBIS) {
         // These meters take a time write one character at a time.
         const IecFrame framed = MakeIECFrame(Command, frameRules());
@@ -124,7 +122,7 @@ void TCustomLZQJ::stSendCommand()
                 return;
         }
     } else {
-        if (typek == "KMO" && Command.contains("W1U()"))
+        if (hasTrait(families::PasswordInU) && Command.contains("W1U()"))
             Command.insert(Command.indexOf("W1U()") + 4, PassToU);
         sendCommandText(Command);
     }
@@ -144,11 +142,11 @@ void TCustomLZQJ::stSendCommand()
         return;
     if (isbcc) {
         if (FLZQJMode == lcm24 || FLZQJMode == lcmLegalProfile) {
-            if (typek == "LZQM" || typek == "LZQJ(s)") {
+            if (hasTrait(families::LzqmProfile)) {
                 MachineState = ms_WaitForAcceptQuestionLZQM;
             } else {
                 Timer = platform::tickCount();
-                if (typek == "LZQJ")
+                if (hasTrait(families::LzqjProfile))
                     MachineState = CycleState == 1 ? ms_WaitForAcceptQuestionLZQJ : ms_WaitForDobowyLZQJ;
                 else if (!MRV_OBIS)
                     MachineState = ms_WaitForAcceptQuestionKMO;
@@ -157,7 +155,7 @@ void TCustomLZQJ::stSendCommand()
             }
         } else if (isObisTableMode(FLZQJMode)) {
             MachineState = ms_WaitForUserTableOBIS;
-        } else if ((typek == "KMO" || typek == "TVR") && !trybkmoa.isEmpty()) {
+        } else if (hasTrait(families::OldNumbering) && !trybkmoa.isEmpty()) {
             MachineState = ms_WaitForRegistryTable;
         } else {
             MachineState = ms_WaitForData;
@@ -294,7 +292,7 @@ void TCustomLZQJ::stWaitForData()
         return;
     }
     if (isTableMode(FLZQJMode) || isAdapterTableMode(FLZQJMode)) {
-        if (typek == "LZM" && GotEndData && !SBuffer.contains(QByteArray(1, ETX))) {
+        if (hasTrait(families::LzmModel) && GotEndData && !SBuffer.contains(QByteArray(1, ETX))) {
             MachineState = ms_WaitForDataLZMWBCC;
             return;
         }

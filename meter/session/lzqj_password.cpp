@@ -156,7 +156,7 @@ void TCustomLZQJ::stWaitForP0()
         ActualP1 = ActualP0 = 0;
         Timer = platform::tickCount();
         MachineState = ms_WaitForAcceptStaticPass;
-    } else if (typek != "LZM") {
+    } else if (!hasTrait(families::LzmModel)) {
         if (!ZMD && !MRV_OBIS) {
             reportConnected(tag, QStringLiteral("Connected2"));
         } else {
@@ -178,10 +178,10 @@ void TCustomLZQJ::stWaitForP0()
             if (VDEW)
                 toIdle(QStringLiteral("IdleStart 10"));
             else
-                MachineState = typek == "LZM" ? ms_SendTestCommand : ms_SendSetena;
+                MachineState = hasTrait(families::LzmModel) ? ms_SendTestCommand : ms_SendSetena;
         } else if (m == lcmRR) {
             m_mainTimer->setInterval(50);
-            if (typek == "LZM")
+            if (hasTrait(families::LzmModel))
                 MachineState = ms_SendTestCommand;
             else
                 toIdle(QStringLiteral("IdleStart 9"));

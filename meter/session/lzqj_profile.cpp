@@ -58,7 +58,7 @@ void TCustomLZQJ::sendZMDTimeQuestion()
     ActualVDEWNumber = 1;
     if (ABB || EMHXC || APA)
         LastCommand = "R50.9.1()";
-    else if (typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD")
+    else if (hasTrait(families::LgzModel))
         LastCommand = "R2C001()";
     else
         return;
@@ -192,7 +192,7 @@ void TCustomLZQJ::reportProgress(int progress, int limit)
 
 bool TCustomLZQJ::isTvr600() const
 {
-    return typek == "TVR" && GetMRVSoft() >= 600;
+    return families::obisProfileInDailyCycles(*this);
 }
 
 void TCustomLZQJ::advanceActualDate()

@@ -36,10 +36,10 @@ void TCustomLZQJ::stSendQuestionLZQM()
     CycleState = 1;
     m_pairing.setOrderedRecords(false);
     FCommandList.clear();
-    FCommandList.append(typek == "LZQJ" ? "R1_lp()" : "R1_REG04()");
+    FCommandList.append(hasTrait(families::LzqjProfile) ? "R1_lp()" : "R1_REG04()");
     FCommandList.append("R1_REG03()");
     FCommandList.append("R1_REG02()");
-    if (typek == "LZQJ") {
+    if (hasTrait(families::LzqjProfile)) {
         Plan.GotDB = Plan.GotUB = false;
         FCommandList.append("R29001(980101980101)");
         FCommandList.append("R29001(500101500101)");

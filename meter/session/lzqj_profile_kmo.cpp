@@ -26,7 +26,7 @@ void TCustomLZQJ::stSendQuestionKMO()
     CycleState = 1;
     m_pairing.setOrderedRecords(false);
     FCommandList.clear();
-    FCommandList.append(typek == "YUT" || typek == "OKW" ? "R1C1()" : "R1C4()");
+    FCommandList.append(hasTrait(families::ProfileTariffC1) ? "R1C1()" : "R1C4()");
     FCommandList.append(IsxRU2 ? "R1C1()" : "R1C0()");
     FCommandList.append("R1T()");
     toIdle(QStringLiteral("IdleStart 24"));
@@ -35,9 +35,7 @@ void TCustomLZQJ::stSendQuestionKMO()
 
 void TCustomLZQJ::finishKMOBlocks()
 {
-    static const QByteArray kMakersCodes[] = {"KMO", "GWD", "TVR", "xRU", "xGUN", "xWOF", "xDIM"};
-    const bool own =
-        std::find(std::begin(kMakersCodes), std::end(kMakersCodes), typek) != std::end(kMakersCodes);
+    const bool own = hasTrait(families::ProfileMark0401);
     KMObuff = Plan.Forg232_0 + (own ? "0.4.0.1" : "3.4.0.1") + KMObuff;
     MachineState = ms_GetFinalInfoKMO;
 }
@@ -60,7 +58,7 @@ void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteAr
         Plan.ActTime = kmoMeterTime(received);
         AddToDebug(QString::fromLatin1(formatStamp(Plan.ActTime, "dd-MM-yyyy hh:mm:ss")));
     }
-    const bool yut = typek == "YUT" || typek == "OKW";
+    const bool yut = hasTrait(families::ProfileTariffC1);
     std::optional<quint8> czu;
     bool czuAnswer = false;
     if (answer.contains("110.0") && !IsxRU2) {

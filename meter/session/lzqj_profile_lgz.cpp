@@ -38,7 +38,7 @@ void TCustomLZQJ::stGetZMDTime()
     // The receive parser takes the registers from the answer (the time, or for the /LGZ family
     // the "C001(" register with time and date): they name themselves, so nothing else is taken
     // for them.
-    const bool lgzModel = typek == "ZMG" || typek == "ZFG" || typek == "ZMD" || typek == "ZFD";
+    const bool lgzModel = hasTrait(families::LgzModel);
     const bool answered = GotZMDTime && (!lgzModel || GotZMDDate);
     if (awaitAnswer(answered ? Heard::Answer : Heard::Nothing, clockWait(tag), ActualVDEWNumber) ==
         WaitResult::Answered) {

@@ -55,10 +55,10 @@ void TCustomLZQJ::stSendQuestionOBIS()
     CycleState = 1;
     Plan.IleCykli = 0;
     FCommandList.clear();
-    if (typek == "KMO")
+    if (hasTrait(families::ProfileTimeFirst))
         FCommandList.append("R1TP(0)");
     if (!isTvr600()) {
-        if (typek == "QV1" || typek == "JQ3") {
+        if (hasTrait(families::ProfileC92)) {
             FCommandList.append("R1C92()");
         } else {
             FCommandList.append("R1C0()");
@@ -371,7 +371,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
     CycleState = 4;
     FCommandList.clear();
     if (!isTvr600()) {
-        if (typek == "QV1" || typek == "JQ3") {
+        if (hasTrait(families::ProfileC92)) {
             FCommandList.append("R1C92()");
         } else {
             FCommandList.append("R1C0()");

@@ -170,7 +170,7 @@ void TCustomLZQJ::InitClear()
 void TCustomLZQJ::ClearAnswerFlags()
 {
     clearAnswerFlags();
-    if (StaryKMO && typek != "TVR" && typek != "KMO") {
+    if (StaryKMO && !hasTrait(families::OldNumbering)) {
         DataArrived = false;
         if (ZMDState != 2)
             RecievedCounter = 0;
