@@ -131,8 +131,10 @@ void TCustomLZQJ::stGetMeterList()
 void TCustomLZQJ::stWaitForMeterList()
 {
     const QString tag = QStringLiteral("ms_WaitForMeterList");
-    if (!GotMeterList && platform::tickCount() - Timer <= 6000 && !breaking)
+    if (!GotMeterList && platform::tickCount() - Timer <= 6000 && !breaking) {
+        wakeAt(Timer + 6000 + 1);
         return;
+    }
     if (!GotMeterList) {
         if (++Counter <= FConnectTries) {
             SBuffer.clear();
@@ -242,8 +244,10 @@ void TCustomLZQJ::stSetPacketMode()
 void TCustomLZQJ::stWaitForPacketMode()
 {
     const QString tag = QStringLiteral("ms_WaitForPacketMode");
-    if (!GotPacketConfirm && platform::tickCount() - Timer <= 10000 && !breaking)
+    if (!GotPacketConfirm && platform::tickCount() - Timer <= 10000 && !breaking) {
+        wakeAt(Timer + 10000 + 1);
         return;
+    }
     if (!GotPacketConfirm) {
         if (++Counter <= FConnectTries) {
             SBuffer.clear();
@@ -289,8 +293,10 @@ void TCustomLZQJ::stWaitForNDaPacket()
     const QString errorTag = QStringLiteral("ms_WaitForNDAPacket");
     fireSetOnConnect(tag);
     const bool answered = GotNDAPacket || IsNoCarrier || GotNoData || GotDataActualization;
-    if (!answered && platform::tickCount() - Timer <= qint64(NDaPacketTimeout) && !breaking)
+    if (!answered && platform::tickCount() - Timer <= qint64(NDaPacketTimeout) && !breaking) {
+        wakeAt(Timer + qint64(NDaPacketTimeout) + 1);
         return;
+    }
     if (!answered) {
         if (++Counter > FConnectTries) {
             statusLine(QStringLiteral("Zbyt wiele prób odbioru pakietu"), tag);
@@ -429,8 +435,10 @@ void TCustomLZQJ::stWaitForNDaOnline()
     fireSetOnConnect(tag);
     if (OnOnMeterReading)
         OnOnMeterReading(this, int(RecievedCounter), DataLimit);
-    if (!GotNDaONLINE && platform::tickCount() - Timer <= 15000 && !breaking)
+    if (!GotNDaONLINE && platform::tickCount() - Timer <= 15000 && !breaking) {
+        wakeAt(Timer + 15000 + 1);
         return;
+    }
     auto askAgain = [&] {
         SBuffer.clear();
         GotNDaONLINE = false;
@@ -642,8 +650,10 @@ void TCustomLZQJ::stNDaTransparentStateR()
 void TCustomLZQJ::stWaitForRAccept()
 {
     const QString tag = QStringLiteral("ms_WaitForRAccept");
-    if (!GotStatus0 && !GotStatus7 && !GotError0 && platform::tickCount() - Timer <= 3000 && !breaking)
+    if (!GotStatus0 && !GotStatus7 && !GotError0 && platform::tickCount() - Timer <= 3000 && !breaking) {
+        wakeAt(Timer + 3000 + 1);
         return;
+    }
     if ((!GotStatus0 && !GotStatus7) || GotError0) {
         if (++Counter <= FConnectTries) {
             SBuffer.clear();
@@ -678,8 +688,10 @@ void TCustomLZQJ::stWaitForStatus3()
             transparentStartFails(leNDAStatus3Timeout, QString(), tag);
             return;
         }
-        if (platform::tickCount() - TempTimer < 5000)
+        if (platform::tickCount() - TempTimer < 5000) {
+            wakeAt(std::min(TempTimer + 5000, Timer + 60000));
             return;
+        }
         SBuffer.clear();
         sendTransparentCommand('S');
         TempTimer = platform::tickCount();
@@ -699,8 +711,10 @@ void TCustomLZQJ::stWaitForBAccept()
 {
     const QString tag = QStringLiteral("ms_WaitForBAccept");
     const bool answered = GotStatus0 || GotStatus6 || GotStatus7 || GotError1;
-    if (!answered && platform::tickCount() - Timer <= 6000 && !breaking)
+    if (!answered && platform::tickCount() - Timer <= 6000 && !breaking) {
+        wakeAt(Timer + 6000 + 1);
         return;
+    }
     if (!answered) {
         if (++Counter <= FConnectTries) {
             SBuffer.clear();

@@ -183,8 +183,10 @@ void TCustomLZQJ::stConnectByModem()
     const QString tag = QStringLiteral("ms_ConnectByModem");
     IsOnlineReaded = IsProfileReaded = false;
     const bool answered = jestCONNECT || IsBusy || IsNoDialTone || IsNoCarrier;
-    if (!answered && platform::tickCount() - Timer < 70000 && !breaking)
+    if (!answered && platform::tickCount() - Timer < 70000 && !breaking) {
+        wakeAt(Timer + 70000);
         return;
+    }
     if (jestCONNECT) {
         Timer = platform::tickCount();
         FMaxTries = 10;
@@ -226,8 +228,10 @@ void TCustomLZQJ::sendWQTPassword()
 void TCustomLZQJ::stWaitForWQT()
 {
     const QString tag = QStringLiteral("ms_WaitForWQT");
-    if (!GotWQTPassword && !GotWQTOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking)
+    if (!GotWQTPassword && !GotWQTOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking) {
+        wakeAt(Timer + qint64(FWQTWaitDelay) + 1);
         return;
+    }
     // A prompt that asks for the password is a password prompt even when it also shows ">":
     // the link is not reported up before the log-on.
     if (GotWQTPassword) {
@@ -250,8 +254,10 @@ void TCustomLZQJ::stWaitForWQTLogging()
 {
     const QString tag = QStringLiteral("ms_WaitForWQTLogging");
     const bool answered = GotWQTPassword || GotWQTOK || WQTPassRejected || WQTPassAccepted;
-    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking)
+    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking) {
+        wakeAt(Timer + 10000 + 1);
         return;
+    }
     if (!answered) {
         linkFailed(leWQTNotRespond, QStringLiteral("Brak połączenia z przystawką WQT"), tag);
         return;
@@ -309,8 +315,10 @@ void TCustomLZQJ::stWaitForNDa()
         Timer = platform::tickCount();
     }
     // 2.
-    if (!GotNDaPassword && !GotNDaOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking)
+    if (!GotNDaPassword && !GotNDaOK && platform::tickCount() - Timer <= qint64(FWQTWaitDelay) && !breaking) {
+        wakeAt(Timer + qint64(FWQTWaitDelay) + 1);
         return;
+    }
     if (GotNDaPassword) {
         statusLine(QStringLiteral("Chcemy hasełka! No to masz"), tag);
         Counter = 1;
@@ -339,8 +347,10 @@ void TCustomLZQJ::stWaitForNDaLogging()
 {
     const QString tag = QStringLiteral("ms_WaitForNDaLogging");
     const bool answered = GotNDaPassword || GotNDaOK || NDaPassRejected || NDaPassAccepted;
-    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking)
+    if (!answered && platform::tickCount() - Timer <= 10000 && !breaking) {
+        wakeAt(Timer + 10000 + 1);
         return;
+    }
     if (!answered) {
         linkFailed(leNDANotRespond, QStringLiteral("Brak połączenia z przystawką NDA"), tag);
         return;

@@ -58,10 +58,14 @@ void TCustomLZQJ::stWaitForP0()
     const QString tag = QStringLiteral("ms_WaitForP0");
     if (m_passwordAsked)
         return;
-    const bool goFurther = platform::tickCount() - Timer >= 50 || breaking;
-    if (!goFurther)
+    // The request is looked for 50 ms after the acknowledgement, then every 250 ms (80 ms for
+    // these meters) 20 times; one that comes in between is taken at once.
+    const qint64 lookMs = ActualP0 == 0 || GotP0 || GotDamagedP0 ? 50 : IsLZQM ? 80 : 250;
+    const bool goFurther = platform::tickCount() - Timer >= lookMs || breaking;
+    if (!goFurther) {
+        wakeAt(Timer + lookMs);
         return;
-    m_mainTimer->setInterval(IsLZQM ? 80 : 250);
+    }
     ++ActualP0;
     const bool makers = isMakersCode(typek);
     if (ActualP0 > 20) {
@@ -161,19 +165,16 @@ void TCustomLZQJ::stWaitForP0()
     }
     if (!makers && !EMHXC && !ZMD && !ABB && !APA) {
         if (m == lcmRRW || m == lcmS) {
-            m_mainTimer->setInterval(50);
             if (VDEW)
                 toIdle(QStringLiteral("IdleStart 10"));
             else
                 MachineState = typek == "LZM" ? ms_SendTestCommand : ms_SendSetena;
         } else if (m == lcmRR) {
-            m_mainTimer->setInterval(50);
             if (typek == "LZM")
                 MachineState = ms_SendTestCommand;
             else
                 toIdle(QStringLiteral("IdleStart 9"));
         } else if (m == lcm24) {
-            m_mainTimer->setInterval(50);
             Timer = platform::tickCount();
             MachineState = ms_sendQuestionLZQM;
         }
@@ -189,8 +190,6 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
     if (LastCommand.contains("P2(") && GotACK) {
         if (!MRV_OBIS)
             reportConnected(tag, QStringLiteral("Connected13"));
-        if (!FWithGPRS && !FWithRadio)
-            m_mainTimer->setInterval(5);
         if (StaryKMO && !trybkmoa.isEmpty()) {
             Timer = platform::tickCount();
             MachineState = ms_PrepareRegistryTable;
@@ -233,8 +232,6 @@ void TCustomLZQJ::stWaitForAcceptStaticPass()
     if (LastCommand.contains("P1(") && GotACK) {
         if (!MRV_OBIS && !ABB && !EMHXC && !ZMD && !APA)
             reportConnected(tag, QStringLiteral("Connected14"));
-        if (!FWithGPRS && !FWithRadio)
-            m_mainTimer->setInterval(5);
         auto askNumber = [&](const QByteArray &question) {
             SBuffer.clear();
             GotVDEWNumber = false;

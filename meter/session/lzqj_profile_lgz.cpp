@@ -38,7 +38,6 @@ void TCustomLZQJ::stGetZMDTime()
             sendCommandText(LastCommand);
         } else {
             reportConnected(tag, QStringLiteral("Connected19A"));
-            m_mainTimer->setInterval(5);
             Timer = platform::tickCount();
             FirstBlock = true;
             MachineState = ms_GetZMDBlock;
@@ -61,7 +60,6 @@ void TCustomLZQJ::stGetZMDDate()
     if (GotZMDDate) {
         if (!FConnected)
             reportConnected(tag, QStringLiteral("Connected19B"));
-        m_mainTimer->setInterval(5);
         Timer = platform::tickCount();
         FirstBlock = true;
         MachineState = ms_GetZMDBlock;

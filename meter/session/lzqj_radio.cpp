@@ -43,8 +43,10 @@ void TCustomLZQJ::stWaitForRegFrame(int frame)
 {
     if (breaking)
         return;
-    if (platform::tickCount() - Timer <= 1500)
+    if (platform::tickCount() - Timer <= 1500) {
+        wakeAt(Timer + 1500 + 1);
         return;
+    }
     const QString tag = QStringLiteral("ms_WaitForRegFrameNo%1").arg(frame);
     if (CommandCounter >= 3) {
         statusLine(QStringLiteral("Błąd rejestracji ramki"), tag);

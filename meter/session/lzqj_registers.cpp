@@ -90,6 +90,11 @@ void TCustomLZQJ::stWaitForAcceptTestCommand()
 void TCustomLZQJ::stWaitForMeterNumber()
 {
     const QString tag = QStringLiteral("ms_WaitForMeterNumber");
+    if (GotVDEWNumber && answerBeganTooSoon()) {
+        logDroppedBytes(SBuffer.text(), tag); // the answer to the question asked before
+        ClearAnswerFlags();
+        GotVDEWNumber = false;
+    }
     if (GotVDEWNumber) {
         if ((ZMD || ABB || EMHXC || APA) && FLZQJMode == lcm24) {
             // The daily profile of these meters follows, after their time question.
@@ -103,13 +108,11 @@ void TCustomLZQJ::stWaitForMeterNumber()
         }
         if (!MRV_OBIS) {
             reportConnected(tag, QStringLiteral("Connected17"));
-            m_mainTimer->setInterval(50);
             Timer = platform::tickCount();
             toIdle(QStringLiteral("IdleStart 25"));
             return;
         }
         reportConnected(tag, QStringLiteral("Connected18"));
-        m_mainTimer->setInterval(50);
         Timer = platform::tickCount();
         if (FLZQJMode == lcm24)
             MachineState = ms_sendQuestionOBIS;
@@ -123,8 +126,10 @@ void TCustomLZQJ::stWaitForMeterNumber()
     }
     // A damaged answer is asked for again at once, a missing one after 3 s; each counts.
     const bool damaged = GotDamagedNumber;
-    if (!damaged && platform::tickCount() - Timer <= 3000)
+    if (!damaged && platform::tickCount() - Timer <= 3000) {
+        wakeAt(Timer + 3000 + 1);
         return;
+    }
     if (damaged)
         statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
     ++ActualVDEWNumber;

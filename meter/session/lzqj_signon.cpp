@@ -33,7 +33,6 @@ void TCustomLZQJ::stConnect()
     SPartialBuffer.clear();
     PartialBufSize = 10000;
     PartialCounter = 0;
-    m_mainTimer->setInterval(1);
 
     const bool slowLink = FWithGPRS || FWithRadio;
     if (IsLZQM)
@@ -83,8 +82,10 @@ void TCustomLZQJ::stCheckForDebris()
     const QString tag = QStringLiteral("ms_CheckForDebris");
     if (FNDasmModemTransmission || FWithElester)
         IsDebris = false;
-    if (platform::tickCount() - Timer < 1500)
+    if (platform::tickCount() - Timer < 1500) {
+        wakeAt(Timer + 1500);
         return;
+    }
     if (IsDebris) {
         BreakOnlyMeter = FWithTransparentETH || FWithGPRS || FModemTransmission || FWQTTransmission ||
                          FNDa2smEthTransparent || FNDa2smModTransparent;
@@ -125,7 +126,6 @@ void TCustomLZQJ::stAddressCall()
             LastCommand = breakCommand;
         }
     }
-    m_mainTimer->setInterval(1);
     if (NullWysylac) {
         DelayCounter = 1;
         toDelay(ms_SendNulls, tmpDelay);
@@ -143,7 +143,7 @@ void TCustomLZQJ::stSendNulls()
     }
     const bool odd = Counter % 2 == 1;
     if (isForeignFamily(FMeterType)) {
-        m_mainTimer->setInterval(1);
+        // the foreign meters get no wake-up character
     } else if (FMeterType == mtMRV || FMeterType == mtEMH) {
         tmpDelay = FWithGPRS ? NullDelay * 4 : NullDelay;
         if (odd && NullWysylac)
@@ -161,7 +161,6 @@ void TCustomLZQJ::stSendNulls()
         if (odd && !FNo485.contains("005 ") && NullWysylac)
             COMPutString(WrapTransparent(QByteArray(1, '\0')));
     }
-    m_mainTimer->setInterval(1);
     if (DelayCounter > NullIle) {
         Timer = platform::tickCount();
         MachineState = ms_ConnectAddress;
@@ -201,7 +200,6 @@ void TCustomLZQJ::stConnectAddress()
         } else {
             COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
             statusLine(QStringLiteral("/?%1!").arg(QString::fromLatin1(FNo485)), tag);
-            m_mainTimer->setInterval(1);
             Timer = platform::tickCount();
             MachineState = ms_WaitForConnectAddress;
         }
@@ -238,7 +236,6 @@ void TCustomLZQJ::stConnectAddressStep1()
     }
     COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
     statusLine(QStringLiteral("/?%1!").arg(QString::fromLatin1(FNo485)), tag);
-    m_mainTimer->setInterval(1);
     Timer = platform::tickCount();
     MachineState = ms_WaitForConnectAddress;
 }
@@ -395,6 +392,7 @@ void TCustomLZQJ::stAcceptWorkMode()
                       platform::tickCount() - Timer >= 1000;
     if (!goOn) {
         statusLine(QStringLiteral("Wykryto echo na głowicy jest delay"), QStringLiteral("ms_AcceptWorkMode"));
+        wakeAt(Timer + 1000);
         return;
     }
     const WorkModeAcceptance a =
@@ -431,7 +429,6 @@ void TCustomLZQJ::stAcceptWorkModeStep1()
         FWatchDogInterval = FWithGPRS || FModemTransmission ? 120000 : 6000;
         if (!foreign && !MRV_OBIS)
             reportConnected(tag, QStringLiteral("Connected1"));
-        m_mainTimer->setInterval(1);
     } else if (isProgrammingMode(FLZQJMode)) {
         MachineState = ms_WaitForP0;
         ActualP0 = 0;
