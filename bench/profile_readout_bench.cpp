@@ -20,13 +20,16 @@
 // - the waits the readout names in ms, when it runs them: on this path only the pauses at a
 //   period boundary of the meter's clock (1000 ms before the clock is asked again, 1500 ms
 //   before the record index is computed again), counted from the session's log;
+// - for the test readout, the waits its sign-on names: the pause after the wake-up character
+//   before the addressed call (500 ms, the component's default) and the pause after the
+//   answer to the addressed call before the sign-on request (50 ms);
 // - the 1500 ms line check before the sign-on runs only on RS-485 and current-loop links, not
 //   on this optical link: it is not in the floor.
 // The engine's CPU time is the process's, from the start to the delivery (meter-sim is a
 // process of its own).
 //
 // Argument 1: days of the profile read (default 31), or "test" for the test readout;
-// argument 2: runs (default 1).
+// argument 2: runs (default 1); argument 3 "-v": the session's log with the time of each line.
 #include "meter/lzqj.h"
 #include "meter/trace_outputs.h"
 
@@ -54,6 +57,8 @@ constexpr int Baud = 9600;
 constexpr int ShortestReactionMs = 20;
 constexpr double ClockCheckPauseMs = 1000;
 constexpr double RecalcPauseMs = 1500;
+constexpr double WakeUpPauseMs = 500;
+constexpr double AddressAnswerPauseMs = 50;
 
 double cpuMs()
 {
@@ -121,6 +126,8 @@ Commands commandsIn(const QByteArray &simOut)
     return c;
 }
 
+bool g_verbose = false; // the session's log lines with the ms since the start
+
 bool runOnce(int days, int run, Result *result)
 {
     const bool test = days == 0;
@@ -153,7 +160,10 @@ bool runOnce(int days, int run, Result *result)
         profile = data;
         delivered = true;
     };
+    QElapsedTimer t;
     c.OnDebug = [&](meter::TCustomLZQJ *, const QString &line) {
+        if (g_verbose)
+            std::printf("%6lld %s\n", static_cast<long long>(t.elapsed()), qPrintable(line));
         if (line.startsWith(QLatin1String("Inside AT:")))
             ++clockPauses;
         else if (line.startsWith(QLatin1String("DELAY PRZEINDEKSOWANIE")))
@@ -169,7 +179,6 @@ bool runOnce(int days, int run, Result *result)
         }
     }
 
-    QElapsedTimer t;
     const double cpu0 = cpuMs();
     t.start();
     if (test)
@@ -206,9 +215,9 @@ bool runOnce(int days, int run, Result *result)
     sim.waitForFinished(3000);
 
     // The configurator's texts outside the command frames: the sign-on request "/?!" CR LF
-    // and the option select "ACK 0 Z Y" CR LF; the test readout's addressed call "/A" CR LF
-    // before them.
-    const qint64 signOnSent = 5 + 6 + (test ? 4 : 0);
+    // and the option select "ACK 0 Z Y" CR LF; the test readout's wake-up character and
+    // addressed call "/A" CR LF before them.
+    const qint64 signOnSent = 5 + 6 + (test ? 1 + 4 : 0);
     const qint64 sent = signOnSent + commands.bytes;
     // A request before every answer: the sign-on request (answered by the identification), the
     // option select (answered by the password request), every command; the addressed call.
@@ -216,7 +225,8 @@ bool runOnce(int days, int run, Result *result)
     const double wire = wireMs(receivedBytes);
     const double reaction = double(requests) * ReactionMs;
     const double gaps = double(requests) * ShortestReactionMs;
-    const double named = clockPauses * ClockCheckPauseMs + recalcPauses * RecalcPauseMs;
+    const double named = clockPauses * ClockCheckPauseMs + recalcPauses * RecalcPauseMs +
+                         (test ? WakeUpPauseMs + AddressAnswerPauseMs : 0);
     const double floor = wire + reaction + gaps + named;
     const double sentWire = wireMs(sent);
     const int records = int(profile.count("\n("));
@@ -227,10 +237,11 @@ bool runOnce(int days, int run, Result *result)
                 static_cast<long long>(sent), static_cast<long long>(receivedBytes),
                 static_cast<long long>(elapsed));
     std::printf("  floor %.0f ms = meter's bytes at %d baud %.0f + reaction %d x %d ms %.0f + shortest "
-                "reaction %d x %d ms %.0f + named waits %.0f (%d clock pauses, %d index pauses); no line "
-                "check on this link\n",
+                "reaction %d x %d ms %.0f + named waits %.0f (%d clock pauses, %d index pauses%s); no "
+                "line check on this link\n",
                 floor, Baud, wire, requests, ReactionMs, reaction, requests, ShortestReactionMs, gaps, named,
-                clockPauses, recalcPauses);
+                clockPauses, recalcPauses,
+                test ? ", wake-up pause 500, pause after the address answer 50" : "");
     std::printf("  elapsed / floor = %.3f; with the configurator's bytes at %d baud (%.0f ms, no time on a "
                 "pseudo-terminal) %.3f; engine CPU %.0f ms = %.2f%% of elapsed (%d blocks received)\n",
                 result->ratio, Baud, sentWire, double(elapsed) / (floor + sentWire), cpu, result->cpuPercent,
@@ -247,6 +258,7 @@ int main(int argc, char **argv)
     const bool test = argc > 1 && std::strcmp(argv[1], "test") == 0;
     const int days = test ? 0 : argc > 1 ? std::max(1, atoi(argv[1])) : 31;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+    g_verbose = argc > 3 && std::strcmp(argv[3], "-v") == 0;
     platform::DialogRecorder quiet; // no message boxes in a benchmark
     std::vector<Result> results;
     for (int i = 0; i < runs; ++i) {
