@@ -1,6 +1,6 @@
-// The session frame: steps run when they are due, the start and stop operations, the start state with the
-// opening of the link, the TCP link to a transparent module, the delay state and the end of a
-// session.
+// The session frame: steps run when they are due, the start and stop operations, the start
+// state with the opening of the link, the TCP link to a transparent module, the delay state and
+// the end of a session.
 #include "meter/lzqj.h"
 
 #include "meter/lzqj_errors.h"
