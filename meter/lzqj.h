@@ -553,6 +553,9 @@ private:
     }
     // Since when the machine has waited for the line to fall silent (0: it does not).
     qint64 m_silenceWaitSince = 0;
+    // The line has not fallen silent for a whole BusyLineLimitMs: the steps do not wait for its
+    // silence any more, until it falls silent.
+    bool m_lineBusy = false;
     // The pause in ms_Delay is a waiting step's pause before it looks again; or one that hands
     // over to another state after a step that sent nothing, to let the line settle.
     bool m_lookPause = false;

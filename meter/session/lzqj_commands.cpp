@@ -75,9 +75,9 @@ void TCustomLZQJ::stIdle()
 void TCustomLZQJ::stSendCommandDelay()
 {
     // The pause before a command, and never less than the meter's shortest reaction time
-    // after the last byte it sent (a line that never falls silent delays it a second at most).
+    // after the last byte it sent (on a line that never falls silent, what the frame allows).
     const qint64 pause = SendTimeOut < 0 ? Timer : Timer + SendTimeOut;
-    const qint64 due = std::max(pause, std::min(requestDueTick(), Timer + BusyLineLimitMs));
+    const qint64 due = std::max(pause, m_lineBusy ? 0 : requestDueTick());
     if (platform::tickCount() >= due)
         MachineState = ms_SendCommand;
     else

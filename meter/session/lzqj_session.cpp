@@ -49,6 +49,7 @@ void TCustomLZQJ::RunMachine()
     }
     if (!lineIsQuiet())
         return;
+    const qint64 receivedBefore = m_lastReceivedTick;
     InMainLoop = true;
     const std::shared_ptr<bool> alive = m_alive;
     auto release = qScopeGuard([&] {
@@ -83,8 +84,12 @@ void TCustomLZQJ::RunMachine()
                 OnChangeState(this);
             if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
                 return;
+            if (m_lastReceivedTick != receivedBefore && !m_lineBusy) {
+                wakeAt(requestDueTick()); // bytes came meanwhile: the next step waits for silence
+                return;
+            }
             const bool again = std::exchange(m_runAgain, false) || takeDueWake();
-            if ((MachineState == state && !again) || !lineIsQuiet())
+            if (MachineState == state && !again)
                 return;
         }
         takeDueWake(); // what is still due waits for the heartbeat
@@ -108,16 +113,17 @@ bool TCustomLZQJ::lineIsQuiet()
     const qint64 now = platform::tickCount();
     if (now >= requestDueTick()) {
         m_silenceWaitSince = 0;
+        m_lineBusy = false;
         return true;
     }
     // Bytes came a moment ago: the machine runs when the line has been silent for the shortest
-    // reaction time (on a line that never falls silent, a second later at most).
+    // reaction time; on a line that does not fall silent for a second, as if it had.
     if (m_silenceWaitSince == 0)
         m_silenceWaitSince = now;
-    if (now - m_silenceWaitSince >= BusyLineLimitMs) {
-        m_silenceWaitSince = 0;
+    if (now - m_silenceWaitSince >= BusyLineLimitMs)
+        m_lineBusy = true;
+    if (m_lineBusy)
         return true;
-    }
     wakeAt(requestDueTick());
     return false;
 }

@@ -133,3 +133,20 @@ TEST_F(Rhythm, TheWatchdogStillFiresWhenNoStepRuns)
     ASSERT_TRUE(runUntil([&] { return !events.errors.isEmpty(); }, 2 * c.MachineWatchDog()->interval() + 10));
     EXPECT_EQ(events.errors, QList<int>{leMachineWatchDogError});
 }
+
+TEST_F(Rhythm, ALineThatNeverFallsSilentHoldsACommandBackASecondAtMost)
+{
+    ASSERT_TRUE(signOn());
+    vt.advance(1000);
+    // Noise every 5 ms from now on: never the shortest reaction time of silence.
+    platform::Timer noise(nullptr, 5);
+    QObject::connect(&noise, &platform::Timer::timeout, [&] { port.peerSend(QByteArray(1, '\0')); });
+    noise.start();
+    vt.advance(50);
+    asked.clear();
+    const qint64 queued = vt.tickCount();
+    c.SendCommand("R1T()");
+    ASSERT_TRUE(runUntil([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_LE(asked.first().at - queued, TCustomLZQJ::BusyLineLimitMs + 5);
+    noise.stop();
+}
