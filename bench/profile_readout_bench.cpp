@@ -1,92 +1,141 @@
 // Reads a load profile of 15-minute records (the maker's older numbering: blocks asked by index,
 // "R1QI(") from meter-sim on a pseudo-terminal with real timers, and prints the time it took
-// divided by its floor. The session is timed from Connect (line check, sign-on at 300 baud,
-// option select for 9600 baud, password) to the delivered profile.
+// divided by its floor and the CPU time the engine used. The session is timed from Connect
+// (sign-on, option select for 9600 baud, password) to the delivered profile. The same bench
+// times the test readout: the test connection (TestConnect, the configurator's meter check:
+// the addressed call, the sign-on and the password) to its report of the connection.
 //
-// The floor is the wire time plus the mandated waits:
-// - wire time: the bytes both ways at 10 bits a byte at the speed they belong to. At 300 baud:
-//   the sign-on request "/?!" CR LF, the meter's identification line and the option select
-//   "ACK 0 5 Y" CR LF; at 9600 baud: everything after. The meter's bytes are counted as the
-//   session received them (its terminal view); the configurator's are its commands as meter-sim
-//   received them (--verbose), each framed as SOH, code, STX, data, ETX, block check. Wake-up
-//   NULs and repeats the configurator may send are not counted (they only lower the floor).
-//   On a pseudo-terminal the configurator's bytes leave at once and meter-sim paces its own at
-//   --baud (9600 from the first byte), so the sign-on takes less than the floor says; the
-//   sign-on's share of the wire time is printed;
-// - the meter's reaction time (meter-sim --reaction, 200 ms) before each of its messages: the
-//   identification, the password request and one answer to every command it received;
-// - the engine's own protocol wait: the 1500 ms line check before the sign-on request. Its
-//   machine's ticks (50 ms during a profile readout) and any further pauses it takes are not
-//   in the floor: they are what the ratio shows.
+// The floor is what the line and the meter take, with the waits the engine must keep:
+// - wire time: the bytes both ways at the line speed in force. meter-sim on a pseudo-terminal
+//   paces its bytes at --baud (9600) from the first byte on, the sign-on included (a pseudo-
+//   terminal has no line speed: the session's 300 baud changes nothing on it), so the meter's
+//   bytes count at 9600. The configurator's bytes arrive at once on a pseudo-terminal: they
+//   take no line time there; what they would take at 9600 on a real line is printed beside
+//   (and a second ratio with them in). The meter's bytes are counted as the session received
+//   them (its terminal view); the configurator's are its commands as meter-sim received them
+//   (--verbose), each framed as SOH, code, STX, data, ETX, block check, and the sign-on
+//   texts;
+// - the meter's reaction time (meter-sim --reaction, 200 ms) before each of its answers;
+// - the shortest reaction time (20 ms) the engine keeps between an answer and the next request;
+// - the waits the readout names in ms, when it runs them: on this path only the pauses at a
+//   period boundary of the meter's clock (1000 ms before the clock is asked again, 1500 ms
+//   before the record index is computed again), counted from the session's log;
+// - for the test readout, the waits its sign-on names: the pause after the wake-up character
+//   before the addressed call (500 ms, the component's default) and the pause after the
+//   answer to the addressed call before the sign-on request (50 ms);
+// - the 1500 ms line check before the sign-on runs only on RS-485 and current-loop links, not
+//   on this optical link: it is not in the floor.
+// The engine's CPU time is the process's, from the start to the delivery (meter-sim is a
+// process of its own).
 //
-// Argument 1: days of the profile read (default 31); argument 2: runs (default 1).
+// Argument 1: days of the profile read (default 31), or "test" for the test readout;
+// argument 2: runs (default 1); argument 3 "-v": the session's log with the time of each line.
 #include "meter/lzqj.h"
 #include "meter/trace_outputs.h"
 
 #include "platform/dialogs.h"
+#include "platform/open_port.h"
+#include "platform/port.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace {
 
 constexpr int ReactionMs = 200;
-constexpr int SignOnBaud = 300;
 constexpr int Baud = 9600;
-constexpr double LineCheckMs = 1500;
+constexpr int ShortestReactionMs = 20;
+constexpr double ClockCheckPauseMs = 1000;
+constexpr double RecalcPauseMs = 1500;
+constexpr double WakeUpPauseMs = 500;
+constexpr double AddressAnswerPauseMs = 50;
 
-// Counts the meter's bytes as the session received them, its identification apart.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+double wireMs(qint64 bytes)
+{
+    return double(bytes) * 10 * 1000 / Baud;
+}
+
+// Counts the meter's bytes as the session received them.
 class ReceivedBytes : public meter::TerminalView
 {
 public:
-    qint64 identificationBytes = 0;
     qint64 bytes = 0;
+    int blocks = 0;
     bool isVisible() const override { return true; }
     bool isActive() const override { return true; }
     void setActive(bool) override {}
     void writeSent(const QByteArray &) override {}
     void writeReceived(const QByteArray &b) override
     {
-        if (m_identified) {
-            bytes += b.size();
-            return;
-        }
-        // The identification line is the meter's only message at the sign-on speed.
-        m_line += b;
-        const qsizetype end = m_line.indexOf("\r\n");
-        if (end < 0)
-            return;
-        m_identified = true;
-        identificationBytes = end + 2;
-        bytes += m_line.size() - identificationBytes;
+        bytes += b.size();
+        ++blocks;
     }
-
-private:
-    QByteArray m_line;
-    bool m_identified = false;
 };
 
+// Runs the event loop, sleeping while nothing happens, until done() or ms have passed.
 bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer look; // wakes the loop now and then to look at the time
+    look.start(50);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
-bool runOnce(int days, int run)
+struct Result
 {
+    double ratio = 0;
+    double cpuPercent = 0;
+};
+
+// The commands meter-sim received, framed as they came.
+struct Commands
+{
+    int count = 0;
+    qint64 bytes = 0;
+};
+
+Commands commandsIn(const QByteArray &simOut)
+{
+    Commands c;
+    for (const QByteArray &line : simOut.split('\n')) {
+        if (line.startsWith("command ")) {
+            ++c.count;
+            c.bytes += line.size() - 8 + 4;
+        }
+    }
+    return c;
+}
+
+bool g_verbose = false; // the session's log lines with the ms since the start
+
+bool runOnce(int days, int run, Result *result)
+{
+    const bool test = days == 0;
     QProcess sim;
     sim.start(QStringLiteral(METER_SIM_PATH),
               {"--pty", "--baud", QString::number(Baud), "--reaction", QString::number(ReactionMs),
-               "--profile", "older", "--profile-days", QString::number(days + 2), "--period", "15",
-               "--verbose"});
+               "--profile", "older", "--profile-days", QString::number(std::max(days, 1) + 2), "--period",
+               "15", "--verbose"});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "meter-sim did not start\n");
         return false;
@@ -103,7 +152,7 @@ bool runOnce(int days, int run)
     c.setComSpeed(Baud);
     c.setLZQJMode(meter::lcmRR);
     bool connected = false, delivered = false;
-    int errors = 0;
+    int errors = 0, clockPauses = 0, recalcPauses = 0;
     QByteArray profile;
     c.OnConnect = [&](meter::TCustomLZQJ *) { connected = true; };
     c.OnError = [&](meter::TCustomLZQJ *, const QString &, int) { ++errors; };
@@ -111,52 +160,93 @@ bool runOnce(int days, int run)
         profile = data;
         delivered = true;
     };
-
     QElapsedTimer t;
+    c.OnDebug = [&](meter::TCustomLZQJ *, const QString &line) {
+        if (g_verbose)
+            std::printf("%6lld %s\n", static_cast<long long>(t.elapsed()), qPrintable(line));
+        if (line.startsWith(QLatin1String("Inside AT:")))
+            ++clockPauses;
+        else if (line.startsWith(QLatin1String("DELAY PRZEINDEKSOWANIE")))
+            ++recalcPauses;
+    };
+
+    platform::Port *port = nullptr;
+    if (test) {
+        port = platform::createPort(platform::LinkSettings::Medium::Serial, &c);
+        if (!platform::openPort(*port, platform::LinkSettings::serial(path))) {
+            std::fprintf(stderr, "the pseudo-terminal did not open\n");
+            return false;
+        }
+    }
+
+    const double cpu0 = cpuMs();
     t.start();
-    c.Connect();
-    if (!waitFor([&] { return (connected && c.GetMachineState() == meter::ms_Idle) || errors > 0; }, 60000) ||
+    if (test)
+        c.TestConnect(port);
+    else
+        c.Connect();
+    // The test readout is over when it reports the connection; a readout goes on from the idle
+    // session.
+    if (!waitFor([&] { return (connected && (test || c.GetMachineState() == meter::ms_Idle)) || errors > 0; },
+                 60000) ||
         errors > 0) {
         std::fprintf(stderr, "the sign-on did not complete (%d errors)\n", errors);
         return false;
     }
-    const QDate today = QDate::currentDate();
-    c.ReadProfile(0, today.addDays(-days), today.addDays(-1));
-    if (!waitFor([&] { return delivered || errors > 0; }, 3600000) || !delivered) {
-        std::fprintf(stderr, "the profile readout did not complete (%d errors)\n", errors);
-        return false;
+    if (!test) {
+        const QDate today = QDate::currentDate();
+        c.ReadProfile(0, today.addDays(-days), today.addDays(-1));
+        if (!waitFor([&] { return delivered || errors > 0; }, 3600000) || !delivered) {
+            std::fprintf(stderr, "the profile readout did not complete (%d errors)\n", errors);
+            return false;
+        }
     }
     const qint64 elapsed = t.elapsed();
+    const double cpu = cpuMs() - cpu0;
+    // What meter-sim received up to here (its lines come as it prints them).
+    waitFor([] { return false; }, 100);
+    const Commands commands = commandsIn(simOut);
+    const qint64 receivedBytes = received.bytes;
+    if (test)
+        c.DisconnectFromMeter();
     c.Disconnect();
     waitFor([&] { return !c.MainTimer()->isEnabled(); }, 10000);
     sim.terminate();
     sim.waitForFinished(3000);
-    simOut += sim.readAllStandardOutput();
 
-    // The configurator's bytes: the sign-on request "/?!" CR LF and the option select
-    // "ACK 0 Z Y" CR LF at the sign-on speed, then every command meter-sim received, framed:
-    // SOH, code, STX, data, ETX, block check (four bytes more than "code data").
-    int commands = 0;
-    qint64 sent = 0;
-    for (const QByteArray &line : simOut.split('\n')) {
-        if (line.startsWith("command ")) {
-            ++commands;
-            sent += line.size() - 8 + 4;
-        }
-    }
-    const qint64 signOnSent = 5 + 6;
-    const int answers = 2 + commands; // identification, password request, an answer per command
-    const double signOnWire = double(signOnSent + received.identificationBytes) * 10 * 1000 / SignOnBaud;
-    const double wire = signOnWire + double(sent + received.bytes) * 10 * 1000 / Baud;
-    const double waits = double(answers) * ReactionMs + LineCheckMs;
-    const double floor = wire + waits;
+    // The configurator's texts outside the command frames: the sign-on request "/?!" CR LF
+    // and the option select "ACK 0 Z Y" CR LF; the test readout's wake-up character and
+    // addressed call "/A" CR LF before them.
+    const qint64 signOnSent = 5 + 6 + (test ? 1 + 4 : 0);
+    const qint64 sent = signOnSent + commands.bytes;
+    // A request before every answer: the sign-on request (answered by the identification), the
+    // option select (answered by the password request), every command; the addressed call.
+    const int requests = 2 + commands.count + (test ? 1 : 0);
+    const double wire = wireMs(receivedBytes);
+    const double reaction = double(requests) * ReactionMs;
+    const double gaps = double(requests) * ShortestReactionMs;
+    const double named = clockPauses * ClockCheckPauseMs + recalcPauses * RecalcPauseMs +
+                         (test ? WakeUpPauseMs + AddressAnswerPauseMs : 0);
+    const double floor = wire + reaction + gaps + named;
+    const double sentWire = wireMs(sent);
     const int records = int(profile.count("\n("));
-    std::printf(
-        "run %d: %d days, %d records, %lld bytes sent, %lld received, %d answers: %lld ms, floor %.0f ms "
-        "(wire %.0f ms, of it sign-on %.0f ms; waits %.0f ms), elapsed / floor = %.3f\n",
-        run, days, records, static_cast<long long>(signOnSent + sent),
-        static_cast<long long>(received.identificationBytes + received.bytes), answers,
-        static_cast<long long>(elapsed), floor, wire, signOnWire, waits, double(elapsed) / floor);
+    result->ratio = double(elapsed) / floor;
+    result->cpuPercent = cpu * 100 / double(elapsed);
+    std::printf("run %d: %s, %d records, %d requests, %lld bytes sent, %lld received: %lld ms\n", run,
+                test ? "test readout" : qPrintable(QStringLiteral("%1 days").arg(days)), records, requests,
+                static_cast<long long>(sent), static_cast<long long>(receivedBytes),
+                static_cast<long long>(elapsed));
+    std::printf("  floor %.0f ms = meter's bytes at %d baud %.0f + reaction %d x %d ms %.0f + shortest "
+                "reaction %d x %d ms %.0f + named waits %.0f (%d clock pauses, %d index pauses%s); no "
+                "line check on this link\n",
+                floor, Baud, wire, requests, ReactionMs, reaction, requests, ShortestReactionMs, gaps, named,
+                clockPauses, recalcPauses,
+                test ? ", wake-up pause 500, pause after the address answer 50" : "");
+    std::printf("  elapsed / floor = %.3f; with the configurator's bytes at %d baud (%.0f ms, no time on a "
+                "pseudo-terminal) %.3f; engine CPU %.0f ms = %.2f%% of elapsed (%d blocks received)\n",
+                result->ratio, Baud, sentWire, double(elapsed) / (floor + sentWire), cpu, result->cpuPercent,
+                received.blocks);
+    std::fflush(stdout);
     return true;
 }
 
@@ -165,12 +255,25 @@ bool runOnce(int days, int run)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int days = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
+    const bool test = argc > 1 && std::strcmp(argv[1], "test") == 0;
+    const int days = test ? 0 : argc > 1 ? std::max(1, atoi(argv[1])) : 31;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+    g_verbose = argc > 3 && std::strcmp(argv[3], "-v") == 0;
     platform::DialogRecorder quiet; // no message boxes in a benchmark
+    std::vector<Result> results;
     for (int i = 0; i < runs; ++i) {
-        if (!runOnce(days, i + 1))
+        Result r;
+        if (!runOnce(days, i + 1, &r))
             return 1;
+        results.push_back(r);
+    }
+    if (runs > 1) {
+        std::vector<double> ratios;
+        for (const Result &r : results)
+            ratios.push_back(r.ratio);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%d runs: elapsed / floor min %.3f median %.3f max %.3f\n", runs, ratios.front(),
+                    ratios[ratios.size() / 2], ratios.back());
     }
     return 0;
 }

@@ -28,7 +28,7 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
     DebugOn = TServiceConf::ServiceDebug();
     PortDebugOn = TServiceConf::PortServiceDebug();
 
-    m_mainTimer = new platform::Timer(this, 250);
+    m_mainTimer = new platform::Timer(this, HeartbeatMs);
     m_wsErrorDelayed = new platform::Timer(this, 1000);
     m_watchDogTimer = new platform::Timer(this, 250);
     m_machineWatchDog = new platform::Timer(this, 15000);
@@ -46,6 +46,7 @@ TCustomLZQJ::~TCustomLZQJ()
 {
     *m_alive = false;
     m_mainTimer->setEnabled(false);
+    cancelWake();
     if (m_port && !m_portBorrowed && m_port->isOpen())
         m_port->close();
     detachPort();
@@ -103,6 +104,7 @@ void TCustomLZQJ::setEthIP(const QString &value)
 bool TCustomLZQJ::SendCommand(const QByteArray &S)
 {
     FCommandList.append(S);
+    wakeIn(0);
     return true;
 }
 
@@ -184,6 +186,7 @@ void TCustomLZQJ::ReadOnline(quint32 co_online, quint32 co_stany)
     }
     SendTimeOut = 1;
     IsOnlineReaded = true;
+    wakeIn(0);
     OnlineBuffer.clear();
     FCommandList.clear();
     if (FWithMBus) {
@@ -449,8 +452,11 @@ void TCustomLZQJ::closeLink()
 
 void TCustomLZQJ::writeBytes(const QByteArray &bytes)
 {
-    if (m_port && m_port->isOpen())
+    if (m_port && m_port->isOpen()) {
         m_port->write(bytes);
+        m_lastSentTick = platform::tickCount();
+        m_sentSinceReceived = true;
+    }
 }
 
 void TCustomLZQJ::setPortBaud(int baud)
@@ -481,9 +487,15 @@ void TCustomLZQJ::onReadyRead()
     const QByteArray bytes = m_port->readAll();
     if (bytes.isEmpty())
         return;
+    m_lastReceivedTick = platform::tickCount();
+    if (std::exchange(m_sentSinceReceived, false))
+        m_answerStartTick = m_lastReceivedTick;
     if (FUseTerminal && Terminal && Terminal->isActive())
         Terminal->writeReceived(bytes);
     ApdComPortTriggerAvail(bytes);
+    // The step waiting for them runs from the event loop, not inside the port's signal, once
+    // the line has fallen silent.
+    wakeAt(m_lastReceivedTick + ShortestReactionMs);
 }
 
 void TCustomLZQJ::ApdComPortTriggerAvail(const TACArray &block)
@@ -516,6 +528,7 @@ void TCustomLZQJ::onConnected()
         OpenTime = Timer = platform::tickCount();
         MachineState = ms_WaitForStabilization;
         ++m_outsideChanges;
+        wakeIn(0);
         statusLine(QStringLiteral("Oczekiwanie na stabilizację"), tag);
     }
 }
@@ -560,6 +573,7 @@ void TCustomLZQJ::CSDisconnect()
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
         ++m_outsideChanges;
+        wakeIn(0);
         if (platform::tickCount() - OpenTime >= 5000) {
             // The peer went away in the middle of the dialogue: whatever was asked for did not
             // finish, and the owner is told so before the session ends.

@@ -236,6 +236,22 @@ public:
     platform::Timer *MainTimer() const { return m_mainTimer; }
     platform::Timer *MachineWatchDog() const { return m_machineWatchDog; }
 
+    // The rhythm of the machine. A step runs when it is due: at once after a step that changed
+    // the state, when bytes came and the line has fallen silent, when the owner starts
+    // something, when a wake asked for by wakeAt() comes. No step runs sooner than the shortest
+    // reaction time after the last byte received, so no request leaves sooner either. The main
+    // timer is only a heartbeat for the steps that look at their own time-outs without saying
+    // when they are due (and for the machine's watchdog).
+    static constexpr int HeartbeatMs = 100;
+    // Steps run back to back at most, before the machine lets the event loop go on.
+    static constexpr int MaxStepsAtOnce = 32;
+    // The shortest time between the last byte of an answer and the next request.
+    static constexpr int ShortestReactionMs = 20;
+    // The longest pause after which a waiting step looks at its own state again.
+    static constexpr int LookAgainMs = 10;
+    // The longest the machine waits for a line that goes on bringing bytes to fall silent.
+    static constexpr int BusyLineLimitMs = 1000;
+
 private:
     // ----- ReceiveParser::Hooks
     void debugLine(const QString &line) override { AddToDebug(line); }
@@ -300,6 +316,17 @@ private:
     // why the request goes again; giveUp runs when the tries are out.
     AnswerWait commandLoopWait(qint64 timeout, std::function<void()> report, std::function<void()> giveUp);
     WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
+    // The wake armed by wakeAt() has come: the machine runs when it is running at all.
+    void onWake();
+    // The wake is due by now: it is taken (cancelled) and true returned.
+    bool takeDueWake();
+    void cancelWake();
+    // Whether the line has been silent long enough for a step to run; when not, the machine is
+    // woken when it has.
+    bool lineIsQuiet();
+    // The earliest tick a request may leave: the shortest reaction time after the last byte
+    // received.
+    qint64 requestDueTick() const { return m_lastReceivedTick + ShortestReactionMs; }
     // What the framing of a command depends on, as the session stands.
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
@@ -571,6 +598,39 @@ private:
     int m_portBaud = 0;
     OnlineReadout *m_onlineReadout = nullptr;
 
+    // The silence before a modem's escape "+++" (its guard time).
+    static constexpr int EscapeGuardMs = 1000;
+    // When the last bytes were sent, and when the first bytes after them came.
+    qint64 m_lastSentTick = 0;
+    qint64 m_answerStartTick = 0;
+    bool m_sentSinceReceived = false;
+    // The bytes now in came sooner after the last request than a meter can answer (and the
+    // head echoes nothing): they are the end of an earlier answer, not the answer to it.
+    bool answerBeganTooSoon() const
+    {
+        return !IsEcho && !FWithCLO && m_answerStartTick - m_lastSentTick < ShortestReactionMs;
+    }
+    // Since when the machine has waited for the line to fall silent (0: it does not).
+    qint64 m_silenceWaitSince = 0;
+    // The line has not fallen silent for a whole BusyLineLimitMs: the steps do not wait for its
+    // silence any more, until it falls silent.
+    bool m_lineBusy = false;
+    // The pause in ms_Delay is a waiting step's pause before it looks again; or one that hands
+    // over to another state after a step that sent nothing, to let the line settle.
+    bool m_lookPause = false;
+    bool m_settlePause = false;
+    platform::TimeSource *m_wakeSource = nullptr;
+    platform::TimeSource::CallId m_wakeCall = 0;
+    qint64 m_wakeTick = 0;
+    // When the last byte came in.
+    qint64 m_lastReceivedTick = 0;
+    // The state of the step running and the bytes sent before it: a step that goes on looking
+    // at its own state after a short pause, having sent nothing, waits for bytes or its
+    // time-out, not for the pause.
+    TLZQJState m_stepState = msInit;
+    qint64 m_stepTx = 0;
+    // Something woke the machine while a step waited inside itself: it runs again after it.
+    bool m_runAgain = false;
     bool InMainLoop = false;
     bool MachineAlive = false;
     bool MTEnabled = false;

@@ -66,6 +66,9 @@ constexpr qint64 kKeepAlive = 4000;
 // The meter's password request (P0) is looked for at this interval after the acknowledgement,
 // 20 times; on a slow link a sign-on that brought none after this long is made again.
 constexpr qint64 kPasswordRequestLook = 50;
+// After the first look the request is looked for at this interval (the LZQM answers sooner).
+constexpr qint64 kPasswordRequestRelook = 250;
+constexpr qint64 kPasswordRequestRelookLzqm = 80;
 constexpr qint64 kSlowLinkPasswordRequest = 6000;
 // Before the addressed call on a bus the line is listened to this long: what comes meanwhile is
 // debris of another dialogue.

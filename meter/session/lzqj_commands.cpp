@@ -75,8 +75,14 @@ void TCustomLZQJ::stIdle()
 
 void TCustomLZQJ::stSendCommandDelay()
 {
-    if (SendTimeOut < 0 || platform::tickCount() - Timer >= SendTimeOut)
+    // The pause before a command, and never less than the meter's shortest reaction time
+    // after the last byte it sent (on a line that never falls silent, what the frame allows).
+    const qint64 pause = SendTimeOut < 0 ? Timer : Timer + SendTimeOut;
+    const qint64 due = std::max(pause, m_lineBusy ? 0 : requestDueTick());
+    if (platform::tickCount() >= due)
         MachineState = ms_SendCommand;
+    else
+        wakeAt(due);
 }
 
 void TCustomLZQJ::stSendCommand()
@@ -296,9 +302,6 @@ void TCustomLZQJ::stWaitForData()
             MachineState = ms_WaitForDataLZMWBCC;
             return;
         }
-        // A long table is awaited: once a second is often enough to look.
-        if (m_mainTimer->interval() != 1000)
-            m_mainTimer->setInterval(1000);
     }
     if (GotETX || GotEOT)
         handleDataAnswer();

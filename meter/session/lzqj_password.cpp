@@ -69,12 +69,16 @@ void TCustomLZQJ::stWaitForP0()
     const QString tag = stateTag();
     if (m_passwordAsked)
         return;
-    const bool goFurther = platform::tickCount() - Timer >= timeouts::kPasswordRequestLook || breaking;
+    // The request is looked for shortly after the acknowledgement, then at the meter's own
+    // interval 20 times; one that comes in between is taken at once.
+    const qint64 lookMs = ActualP0 == 0 || GotP0 || GotDamagedP0 ? timeouts::kPasswordRequestLook
+                          : IsLZQM                               ? timeouts::kPasswordRequestRelookLzqm
+                                                                 : timeouts::kPasswordRequestRelook;
+    const bool goFurther = platform::tickCount() - Timer >= lookMs || breaking;
     if (!goFurther) {
-        wakeAt(Timer + timeouts::kPasswordRequestLook);
+        wakeAt(Timer + lookMs);
         return;
     }
-    m_mainTimer->setInterval(IsLZQM ? 80 : 250);
     ++ActualP0;
     const bool makers = isMakersCode(typek);
     if (ActualP0 > 20) {
@@ -174,19 +178,16 @@ void TCustomLZQJ::stWaitForP0()
     }
     if (!makers && !EMHXC && !ZMD && !ABB && !APA) {
         if (m == lcmRRW || m == lcmS) {
-            m_mainTimer->setInterval(50);
             if (VDEW)
                 toIdle(QStringLiteral("IdleStart 10"));
             else
                 MachineState = hasTrait(families::LzmModel) ? ms_SendTestCommand : ms_SendSetena;
         } else if (m == lcmRR) {
-            m_mainTimer->setInterval(50);
             if (hasTrait(families::LzmModel))
                 MachineState = ms_SendTestCommand;
             else
                 toIdle(QStringLiteral("IdleStart 9"));
         } else if (m == lcm24) {
-            m_mainTimer->setInterval(50);
             Timer = platform::tickCount();
             MachineState = ms_sendQuestionLZQM;
         }
@@ -206,8 +207,6 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
     if (awaitAnswer(accepted ? Heard::Answer : Heard::Nothing, w, ActualP2) == WaitResult::Answered) {
         if (!MRV_OBIS)
             reportConnected(tag, QStringLiteral("Connected13"));
-        if (!FWithGPRS && !FWithRadio)
-            m_mainTimer->setInterval(5);
         if (StaryKMO && !trybkmoa.isEmpty()) {
             Timer = platform::tickCount();
             MachineState = ms_PrepareRegistryTable;
@@ -256,8 +255,6 @@ void TCustomLZQJ::stWaitForAcceptStaticPass()
     if (awaitAnswer(heard, w, ActualP1) == WaitResult::Answered) {
         if (!MRV_OBIS && !ABB && !EMHXC && !ZMD && !APA)
             reportConnected(tag, QStringLiteral("Connected14"));
-        if (!FWithGPRS && !FWithRadio)
-            m_mainTimer->setInterval(5);
         auto askNumber = [&](const QByteArray &question) {
             SBuffer.clear();
             GotVDEWNumber = false;

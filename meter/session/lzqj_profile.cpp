@@ -25,8 +25,6 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
     default: ReadP01 = true; ReadP02 = false;
     }
     SendTimeOut = 1;
-    OldTimer = m_mainTimer->interval();
-    m_mainTimer->setInterval(50);
     FCyclesBack = CycBack;
     FDateFrom = DFrom;
     FDateTo = DTo;
@@ -46,6 +44,7 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
         sendZMDTimeQuestion();
         break;
     }
+    wakeIn(0);
 }
 
 void TCustomLZQJ::sendZMDTimeQuestion()
@@ -144,8 +143,10 @@ bool TCustomLZQJ::profileTimedOut(const QString &tag, const QString &errorName, 
         DataArrived = false;
         Timer = platform::tickCount();
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval))
+    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval)) {
+        wakeAt(Timer + qint64(FWatchDogInterval) + 1);
         return false;
+    }
     Timer = platform::tickCount();
     const QString line = QString(85, QLatin1Char('*'));
     if (stars)

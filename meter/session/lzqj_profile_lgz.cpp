@@ -52,7 +52,6 @@ void TCustomLZQJ::stGetZMDTime()
             sendCommandText(LastCommand);
         } else {
             reportConnected(tag, QStringLiteral("Connected19A"));
-            m_mainTimer->setInterval(5);
             Timer = platform::tickCount();
             FirstBlock = true;
             MachineState = ms_GetZMDBlock;
@@ -67,7 +66,6 @@ void TCustomLZQJ::stGetZMDDate()
         WaitResult::Answered) {
         if (!FConnected)
             reportConnected(tag, QStringLiteral("Connected19B"));
-        m_mainTimer->setInterval(5);
         Timer = platform::tickCount();
         FirstBlock = true;
         MachineState = ms_GetZMDBlock;

@@ -94,6 +94,11 @@ void TCustomLZQJ::stWaitForAcceptTestCommand()
 void TCustomLZQJ::stWaitForMeterNumber()
 {
     const QString tag = stateTag();
+    if (GotVDEWNumber && answerBeganTooSoon()) {
+        logDroppedBytes(SBuffer.text(), tag); // the answer to the question asked before
+        ClearAnswerFlags();
+        GotVDEWNumber = false;
+    }
     // The number is taken by the receive parser only from the register the question names (and
     // only from a block with a right block check). A damaged answer is asked for again at once,
     // a missing one after the time-out; each counts.
@@ -131,13 +136,11 @@ void TCustomLZQJ::stWaitForMeterNumber()
         }
         if (!MRV_OBIS) {
             reportConnected(tag, QStringLiteral("Connected17"));
-            m_mainTimer->setInterval(50);
             Timer = platform::tickCount();
             toIdle(QStringLiteral("IdleStart 25"));
             return;
         }
         reportConnected(tag, QStringLiteral("Connected18"));
-        m_mainTimer->setInterval(50);
         Timer = platform::tickCount();
         if (FLZQJMode == lcm24)
             MachineState = ms_sendQuestionOBIS;

@@ -1,6 +1,6 @@
-// The session frame: one step per tick, the start and stop operations, the start state with the
-// opening of the link, the TCP link to a transparent module, the delay state and the end of a
-// session.
+// The session frame: steps run when they are due, the start and stop operations, the start
+// state with the opening of the link, the TCP link to a transparent module, the delay state and
+// the end of a session.
 #include "meter/lzqj.h"
 
 #include "meter/lzqj_errors.h"
@@ -44,8 +44,13 @@ void TCustomLZQJ::OnMainTimer()
 void TCustomLZQJ::RunMachine()
 {
     MachineAlive = true;
-    if (InMainLoop)
-        return; // a step is waiting with the message loop running
+    if (InMainLoop) {
+        m_runAgain = true; // a step is waiting with the message loop running
+        return;
+    }
+    if (!lineIsQuiet())
+        return;
+    const qint64 receivedBefore = m_lastReceivedTick;
     InMainLoop = true;
     const std::shared_ptr<bool> alive = m_alive;
     auto release = qScopeGuard([&] {
@@ -54,22 +59,41 @@ void TCustomLZQJ::RunMachine()
     });
     QString failure;
     try {
-        const TLZQJState state = MachineState;
-        if (!isKnownState(state)) {
-            MachineState = msInit;
-        } else {
-            runState(state);
-            if (!*alive)
+        // A step that changed the state, or asked to run again now, is followed by the next one
+        // at once; a bounded number of them, so that states handing over to each other without
+        // end leave the rest to the heartbeat.
+        for (int step = 0; step < MaxStepsAtOnce; ++step) {
+            const TLZQJState state = MachineState;
+            if (!isKnownState(state)) {
+                MachineState = msInit;
+            } else {
+                m_stepState = state;
+                m_stepTx = FTxCounter;
+                m_runAgain = false;
+                runState(state);
+                if (!*alive)
+                    return;
+                // The common end of every state but the end states: a stop leads into the end.
+                const bool endState =
+                    state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
+                const bool delayToEnd = state == ms_Delay && (NextStateAfterDelay == ms_SendDisconnect ||
+                                                              NextStateAfterDelay == ms_Disconnect);
+                if (breaking && !endState && !delayToEnd)
+                    MachineState = ms_Disconnect;
+            }
+            if (OnChangeState)
+                OnChangeState(this);
+            if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
                 return;
-            // The common end of every state but the end states: a stop leads into the end.
-            const bool endState = state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
-            const bool delayToEnd = state == ms_Delay && (NextStateAfterDelay == ms_SendDisconnect ||
-                                                          NextStateAfterDelay == ms_Disconnect);
-            if (breaking && !endState && !delayToEnd)
-                MachineState = ms_Disconnect;
+            if (m_lastReceivedTick != receivedBefore && !m_lineBusy) {
+                wakeAt(requestDueTick()); // bytes came meanwhile: the next step waits for silence
+                return;
+            }
+            const bool again = std::exchange(m_runAgain, false) || takeDueWake();
+            if (MachineState == state && !again)
+                return;
         }
-        if (OnChangeState)
-            OnChangeState(this);
+        takeDueWake(); // what is still due waits for the heartbeat
         return;
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
@@ -83,6 +107,64 @@ void TCustomLZQJ::RunMachine()
     MachineAlive = false;
     AddToDebug(QStringLiteral("Wywołuję błąd watchdoga maszyny stanów"));
     OnMachineWatchDogTimer();
+}
+
+bool TCustomLZQJ::lineIsQuiet()
+{
+    const qint64 now = platform::tickCount();
+    if (now >= requestDueTick()) {
+        m_silenceWaitSince = 0;
+        m_lineBusy = false;
+        return true;
+    }
+    // Bytes came a moment ago: the machine runs when the line has been silent for the shortest
+    // reaction time; on a line that does not fall silent for a second, as if it had.
+    if (m_silenceWaitSince == 0)
+        m_silenceWaitSince = now;
+    if (now - m_silenceWaitSince >= BusyLineLimitMs)
+        m_lineBusy = true;
+    if (m_lineBusy)
+        return true;
+    wakeAt(requestDueTick());
+    return false;
+}
+
+void TCustomLZQJ::wakeAt(qint64 tick)
+{
+    platform::TimeSource &source = platform::timeSource();
+    if (m_wakeCall && m_wakeSource == &source && m_wakeTick <= tick)
+        return; // an earlier wake comes first; the step asks again when it runs then
+    cancelWake();
+    m_wakeSource = &source;
+    m_wakeTick = tick;
+    m_wakeCall = source.schedule(std::max<qint64>(0, tick - source.tickCount()), [this] {
+        m_wakeCall = 0;
+        m_wakeSource = nullptr;
+        onWake();
+    });
+}
+
+void TCustomLZQJ::cancelWake()
+{
+    if (m_wakeCall && m_wakeSource)
+        m_wakeSource->cancel(m_wakeCall);
+    m_wakeCall = 0;
+    m_wakeSource = nullptr;
+}
+
+bool TCustomLZQJ::takeDueWake()
+{
+    if (!m_wakeCall || m_wakeTick > platform::tickCount())
+        return false;
+    cancelWake();
+    return true;
+}
+
+void TCustomLZQJ::onWake()
+{
+    // A machine that was stopped (its main timer off) is not run by a wake asked for before.
+    if (MTEnabled && m_mainTimer->isEnabled())
+        RunMachine();
 }
 
 void TCustomLZQJ::runState(TLZQJState state)
@@ -121,12 +203,14 @@ void TCustomLZQJ::toDelay(TLZQJState nextState, int ms)
     tmpDelay = ms;
     DelayTimer = platform::tickCount();
     MachineState = ms_Delay;
-}
-
-void TCustomLZQJ::wakeAt(qint64 tick)
-{
-    // The main timer's period is short enough for every wait yet.
-    Q_UNUSED(tick)
+    // A waiting step that only looks again after a short pause (it sent nothing and comes
+    // back to itself) is due when bytes come or its time-out falls, which wake it on their
+    // own; every other pause wakes the machine when it ends.
+    const bool quietShort = FTxCounter == m_stepTx && ms <= LookAgainMs;
+    m_lookPause = quietShort && nextState == m_stepState;
+    m_settlePause = quietShort && nextState != m_stepState;
+    if (ms >= 0 && !m_lookPause)
+        wakeAt(DelayTimer + ms + 1);
 }
 
 void TCustomLZQJ::toIdle(const QString &idleLine)
@@ -151,7 +235,6 @@ void TCustomLZQJ::InitClear()
     clearIdentification();
     LastCommand.clear();
     FirstOffSetena = MRVLatarka = breaking = BreakOnlyMeter = false;
-    m_mainTimer->setInterval(1);
     SendTimeOut = 1;
     StaryKMO = false;
     vLZM = 0;
@@ -196,6 +279,7 @@ void TCustomLZQJ::Connect()
     MTEnabled = true;
     m_mainTimer->setEnabled(true);
     m_machineWatchDog->setEnabled(true);
+    wakeIn(0);
     AddToDebug(QStringLiteral("Connect <"));
 }
 
@@ -222,6 +306,7 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
     MTEnabled = true;
     m_mainTimer->setEnabled(true);
     m_machineWatchDog->setEnabled(true);
+    wakeIn(0);
 }
 
 void TCustomLZQJ::ReadByModem()
@@ -268,6 +353,7 @@ void TCustomLZQJ::ReadByModem()
     }
     ConnectionDangerState = true;
     statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
+    wakeIn(0);
 }
 
 void TCustomLZQJ::Disconnect()
@@ -280,6 +366,7 @@ void TCustomLZQJ::Disconnect()
     MachineState = ms_Disconnect;
     Actual = 1;
     statusLine(QStringLiteral("Poustawiałem stany do Disconnect"), tag);
+    wakeIn(0);
 }
 
 void TCustomLZQJ::DisconnectFromMeter()
@@ -292,6 +379,7 @@ void TCustomLZQJ::DisconnectFromMeter()
     MachineState = ms_Disconnect;
     Actual = 1;
     statusLine(QStringLiteral("Poustawiałem stany do DisconnectFromMeter"), tag);
+    wakeIn(0);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -420,6 +508,8 @@ void TCustomLZQJ::stInit()
                 Counter = 1;
                 Timer = platform::tickCount();
                 SBuffer.clear();
+                // What the adapter said in an earlier session answers nothing in this one.
+                GotNDaOK = GotNDaPassword = false;
                 jestCONNECT = false;
                 MachineState = ms_WaitForNDa;
             }
@@ -436,8 +526,10 @@ void TCustomLZQJ::stInit()
 void TCustomLZQJ::stWaitForETHConnection()
 {
     const qint64 elapsed = platform::tickCount() - Timer;
-    if (FEthTimeout >= 0 && elapsed <= FEthTimeout)
+    if (FEthTimeout >= 0 && elapsed <= FEthTimeout) {
+        wakeAt(Timer + FEthTimeout + 1);
         return;
+    }
     BreakOnlyMeter = false;
     reportError(leModemConnectingError, QStringLiteral("ms_WaitForETHConnection"));
     closeLink();
@@ -446,8 +538,10 @@ void TCustomLZQJ::stWaitForETHConnection()
 
 void TCustomLZQJ::stWaitForStabilization()
 {
-    if (platform::tickCount() - Timer <= 1000)
+    if (platform::tickCount() - Timer <= 1000) {
+        wakeAt(Timer + 1001);
         return;
+    }
     statusLine(QStringLiteral("Zestawiono połączenie IP ETH Transparent"),
                QStringLiteral("ApdComPortWsConnect"));
     Counter = 1;
@@ -507,10 +601,17 @@ void TCustomLZQJ::stConnectByETHStep2()
 
 void TCustomLZQJ::stDelay()
 {
-    if (tmpDelay < 0 || platform::tickCount() - DelayTimer > tmpDelay) {
+    // A short pause that hands over to another state only lets the line settle: no step runs
+    // before the line has been silent for the shortest reaction time, longer than such a pause.
+    const qint64 now = platform::tickCount();
+    const bool settled = m_settlePause && now - m_lastReceivedTick > tmpDelay;
+    if (tmpDelay < 0 || now - DelayTimer > tmpDelay || settled) {
         MachineState = NextStateAfterDelay;
         ++DelayCounter;
+        return;
     }
+    if (!m_lookPause)
+        wakeAt(DelayTimer + tmpDelay + 1);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -523,10 +624,8 @@ void TCustomLZQJ::stDisconnect()
         FLZQJMode = lcmRR;
         IsProfileReaded = false;
         MachineState = ms_Idle;
-        m_mainTimer->setInterval(OldTimer);
         return;
     }
-    m_mainTimer->setInterval(1);
     if (FirstOffSetena) {
         sendCommandText("E2_SETENA(0)");
         MachineState = ms_SendSetenaOff;
@@ -647,6 +746,11 @@ void TCustomLZQJ::stSendDisconnect()
             DisconnectState = 5;
         break;
     case 5:
+        if (DelayCounter == 0 && platform::tickCount() - m_lastSentTick < EscapeGuardMs) {
+            // The modem takes "+" for its escape only after a silence from this side.
+            wakeAt(m_lastSentTick + EscapeGuardMs);
+            return;
+        }
         LastCommand = "+";
         if (sendRepeated(3, [this] { return DelayCounter < 2 ? 200 : 3000; }))
             DisconnectState = 6;
@@ -682,8 +786,10 @@ void TCustomLZQJ::stSendDisconnect()
         ZMDState = 0;
         MachineState = ms_Done;
         break;
-    default: break;
+    default: return;
     }
+    if (MachineState == ms_SendDisconnect)
+        wakeIn(0); // the next part of the end follows at once
 }
 
 void TCustomLZQJ::stDone()

@@ -33,7 +33,6 @@ void TCustomLZQJ::stConnect()
     SPartialBuffer.clear();
     PartialBufSize = 10000;
     PartialCounter = 0;
-    m_mainTimer->setInterval(1);
 
     const bool slowLink = FWithGPRS || FWithRadio;
     if (IsLZQM)
@@ -127,7 +126,6 @@ void TCustomLZQJ::stAddressCall()
             LastCommand = breakCommand;
         }
     }
-    m_mainTimer->setInterval(1);
     if (NullWysylac) {
         DelayCounter = 1;
         toDelay(ms_SendNulls, tmpDelay);
@@ -145,7 +143,7 @@ void TCustomLZQJ::stSendNulls()
     }
     const bool odd = Counter % 2 == 1;
     if (isForeignFamily(FMeterType)) {
-        m_mainTimer->setInterval(1);
+        // the foreign meters get no wake-up character
     } else if (FMeterType == mtMRV || FMeterType == mtEMH) {
         tmpDelay = FWithGPRS ? NullDelay * 4 : NullDelay;
         if (odd && NullWysylac)
@@ -163,7 +161,6 @@ void TCustomLZQJ::stSendNulls()
         if (odd && !FNo485.contains("005 ") && NullWysylac)
             COMPutString(WrapTransparent(QByteArray(1, '\0')));
     }
-    m_mainTimer->setInterval(1);
     if (DelayCounter > NullIle) {
         Timer = platform::tickCount();
         MachineState = ms_ConnectAddress;
@@ -203,7 +200,6 @@ void TCustomLZQJ::stConnectAddress()
         } else {
             COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
             statusLine(QStringLiteral("/?%1!").arg(QString::fromLatin1(FNo485)), tag);
-            m_mainTimer->setInterval(1);
             Timer = platform::tickCount();
             MachineState = ms_WaitForConnectAddress;
         }
@@ -240,7 +236,6 @@ void TCustomLZQJ::stConnectAddressStep1()
     }
     COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
     statusLine(QStringLiteral("/?%1!").arg(QString::fromLatin1(FNo485)), tag);
-    m_mainTimer->setInterval(1);
     Timer = platform::tickCount();
     MachineState = ms_WaitForConnectAddress;
 }
@@ -403,6 +398,7 @@ void TCustomLZQJ::stAcceptWorkMode()
                       platform::tickCount() - Timer >= timeouts::kEchoSettle;
     if (!goOn) {
         statusLine(QStringLiteral("Wykryto echo na głowicy jest delay"), QStringLiteral("ms_AcceptWorkMode"));
+        wakeAt(Timer + timeouts::kEchoSettle);
         return;
     }
     const WorkModeAcceptance a =
@@ -439,7 +435,6 @@ void TCustomLZQJ::stAcceptWorkModeStep1()
         FWatchDogInterval = FWithGPRS || FModemTransmission ? 120000 : 6000;
         if (!foreign && !MRV_OBIS)
             reportConnected(tag, QStringLiteral("Connected1"));
-        m_mainTimer->setInterval(1);
     } else if (isProgrammingMode(FLZQJMode)) {
         MachineState = ms_WaitForP0;
         ActualP0 = 0;

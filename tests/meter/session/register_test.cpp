@@ -412,11 +412,13 @@ TEST_F(Registers, ALostLineDuringAWaitInsideAStepIsNotUndoneByTheStep)
     meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()",
                             "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     c.setLZQJMode(lcmRR);
-    c.Connect();
-    ASSERT_TRUE(runUntil([&] { return c.GetMachineState() == ms_WaitForAcceptTestCommand; }));
     // The probe's answer wait runs inside its step; the line is lost in the middle of it.
-    platform::post(
-        &c, [&] { port.peerDisconnect(); }, 500);
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, &c, [&](const QByteArray &command) {
+        if (command == "R1_REG13()")
+            platform::post(
+                &c, [&] { port.peerDisconnect(); }, 500);
+    });
+    c.Connect();
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(meter.commands(), QList<QByteArray>{"R1_REG13()"});
     EXPECT_EQ(events.errors, QList<int>{leDisconnect});

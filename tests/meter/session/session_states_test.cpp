@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 using namespace meter;
 using namespace metertest;
 
@@ -106,13 +108,14 @@ TEST_F(StateSteps, AStateWithoutAStepRunsNothingAndAStopStillEndsTheSession)
     int changes = 0;
     c.OnChangeState = [&](TCustomLZQJ *) { ++changes; };
     c.MachineState = ms_DelayDisconnect;
-    c.MainTimer()->setInterval(1);
-    vt.advance(1);
+    vt.advance(c.MainTimer()->interval()); // the next heartbeat runs the state: nothing happens
     EXPECT_EQ(c.GetMachineState(), ms_DelayDisconnect);
-    EXPECT_EQ(changes, 1);
+    EXPECT_GE(changes, 1);
     c.Disconnect();
     c.MachineState = ms_DelayDisconnect; // a stop that finds the session there leads it to the end
-    vt.advance(1);
-    EXPECT_EQ(c.GetMachineState(), ms_Disconnect);
+    std::vector<int> after;
+    c.OnChangeState = [&](TCustomLZQJ *l) { after.push_back(l->GetMachineState()); };
     ASSERT_TRUE(runToEnd());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), ms_Disconnect);
 }

@@ -198,14 +198,14 @@ TEST_F(Session, LinksWithoutTheirDeviceEndTheSessionWithTheirCode)
 TEST_F(Session, AnUnknownStateIsTurnedIntoTheStartState)
 {
     c.Connect();
-    vt.advance(300); // the first tick opens the port
-    int changes = 0;
-    c.OnChangeState = [&](TCustomLZQJ *) { ++changes; };
+    vt.advance(300);   // the first tick opens the port
+    QList<int> states; // after each step
+    c.OnChangeState = [&](TCustomLZQJ *sender) { states << sender->GetMachineState(); };
     c.MachineState = TLZQJState(300); // no state
-    c.MainTimer()->setInterval(1);
-    vt.advance(1);
-    EXPECT_EQ(c.GetMachineState(), msInit);
-    EXPECT_EQ(changes, 1);
+    vt.advance(TCustomLZQJ::HeartbeatMs);
+    // The start state; it runs at once after.
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.first(), msInit);
     c.Disconnect();
     ASSERT_TRUE(runToEnd());
 }
