@@ -26,10 +26,15 @@
 // - the 1500 ms line check before the sign-on runs only on RS-485 and current-loop links, not
 //   on this optical link: it is not in the floor.
 // The engine's CPU time is the process's, from the start to the delivery (meter-sim is a
-// process of its own).
+// process of its own). It depends on how often the bytes reach the process: meter-sim hands them
+// over as a PC's UART does (--load 14: its receive FIFO at a 16550's trigger level, each load when
+// its last byte has come, the rest at the end of the answer), which leaves the wire time as it is;
+// "trickle" as an argument has them trickle in every 2 ms instead (two bytes a time at 9600 baud),
+// the most wake-ups a line can cost.
 //
 // Argument 1: days of the profile read (default 31), or "test" for the test readout;
-// argument 2: runs (default 1); argument 3 "-v": the session's log with the time of each line.
+// argument 2: runs (default 1); further arguments: "-v" for the session's log with the time of
+// each line, "trickle" (see above).
 #include "meter/lzqj.h"
 #include "meter/trace_outputs.h"
 
@@ -127,6 +132,7 @@ Commands commandsIn(const QByteArray &simOut)
 }
 
 bool g_verbose = false; // the session's log lines with the ms since the start
+int g_load = 14;        // bytes per delivery from meter-sim (0: as they trickle)
 
 bool runOnce(int days, int run, Result *result)
 {
@@ -135,7 +141,7 @@ bool runOnce(int days, int run, Result *result)
     sim.start(QStringLiteral(METER_SIM_PATH),
               {"--pty", "--baud", QString::number(Baud), "--reaction", QString::number(ReactionMs),
                "--profile", "older", "--profile-days", QString::number(std::max(days, 1) + 2), "--period",
-               "15", "--verbose"});
+               "15", "--load", QString::number(g_load), "--verbose"});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "meter-sim did not start\n");
         return false;
@@ -258,7 +264,16 @@ int main(int argc, char **argv)
     const bool test = argc > 1 && std::strcmp(argv[1], "test") == 0;
     const int days = test ? 0 : argc > 1 ? std::max(1, atoi(argv[1])) : 31;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
-    g_verbose = argc > 3 && std::strcmp(argv[3], "-v") == 0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-v") == 0)
+            g_verbose = true;
+        else if (std::strcmp(argv[i], "trickle") == 0)
+            g_load = 0;
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the start: %.2f %.2f %.2f; meter-sim delivers %s\n", load[0], load[1],
+                    load[2], g_load ? "in loads of 14 bytes (a 16550's FIFO)" : "as the bytes trickle in");
     platform::DialogRecorder quiet; // no message boxes in a benchmark
     std::vector<Result> results;
     for (int i = 0; i < runs; ++i) {
@@ -274,6 +289,14 @@ int main(int argc, char **argv)
         std::sort(ratios.begin(), ratios.end());
         std::printf("%d runs: elapsed / floor min %.3f median %.3f max %.3f\n", runs, ratios.front(),
                     ratios[ratios.size() / 2], ratios.back());
+        std::vector<double> cpu;
+        for (const Result &r : results)
+            cpu.push_back(r.cpuPercent);
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%d runs: engine CPU %% of elapsed min %.2f median %.2f max %.2f\n", runs, cpu.front(),
+                    cpu[cpu.size() / 2], cpu.back());
     }
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

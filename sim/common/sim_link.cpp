@@ -155,12 +155,14 @@ void SimLink::pump()
         m_lineFreeAt = m_burstStart + static_cast<double>(m_burstSent) * byteMs();
         return;
     }
-    // Wake when the rest has left, or every 2 ms meanwhile so that the bytes trickle out as on
-    // a line; never before the next byte has left in virtual time, never after the rest has
-    // left in real time.
-    const double nextLeaves = m_burstStart + static_cast<double>(m_burstSent + 1) * byteMs();
+    // Wake when the rest has left, and meanwhile every 2 ms so that the bytes trickle out as on
+    // a line (or when the next load has come); never before the next byte has left in virtual
+    // time, never after the rest has left in real time.
+    const double nextLeaves =
+        m_burstStart + static_cast<double>(m_burstSent + std::max(1, m_load)) * byteMs();
     const double finalWake = virtualClock() ? restLeaves : restLeaves - (FinalWaitMs - 0.5);
-    const double wake = std::min(finalWake, std::max(nextLeaves, now + 2.0)) - now;
+    const double meanwhile = m_load > 0 ? nextLeaves : std::max(nextLeaves, now + 2.0);
+    const double wake = std::min(finalWake, meanwhile) - now;
     const double ms = virtualClock() ? std::ceil(wake) : std::floor(wake);
     m_pacer->start(std::max(1, static_cast<int>(ms)));
 }
@@ -438,6 +440,7 @@ SimLink *createCommandLineLink(const LinkOptions &options, QObject *parent)
         link = tcp;
     }
     link->setBaud(options.baud);
+    link->setDeliveryLoad(options.load);
     return link;
 }
 

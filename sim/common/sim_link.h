@@ -32,6 +32,10 @@ public:
 
     // Line speed for pacing; 0 sends at once.
     void setBaud(int baud) { m_baud = baud; }
+    // How the paced bytes reach the other end: 0, as they trickle (every 2 ms); n, in loads of n
+    // bytes, each when its last byte has come, and the rest when the burst ends, as a PC's UART
+    // hands its receive FIFO to the driver at its trigger level (a 16550's is 14 bytes).
+    void setDeliveryLoad(int bytes) { m_load = bytes; }
     int baud() const { return m_baud; }
 
     // Queues bytes for the configurator (after what is already queued).
@@ -70,6 +74,7 @@ private:
     double byteMs() const { return 10000.0 / m_baud; }
 
     int m_baud = 0;
+    int m_load = 0;
     int m_replies = 0;
     QByteArray m_queue;
     platform::Timer *m_pacer = nullptr;
@@ -168,6 +173,7 @@ struct LinkOptions
     QString listen; // --listen ADDRESS
     bool pty = false;
     int baud = 0;
+    int load = 0; // --load: bytes per delivery of paced bytes (0: as they trickle)
 };
 
 // Creates the link the options ask for, printing the pty path (first line) or the TCP port.

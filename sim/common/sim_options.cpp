@@ -41,7 +41,7 @@ bool parseCountPair(const QString &text, int *first, int *second)
 CommonOptions::CommonOptions(QCommandLineParser &parser, Faults faults)
     : m_p(parser), m_faults(faults == Faults::Offered)
 {
-    m_p.addOptions({m_listen, m_pty, m_baud});
+    m_p.addOptions({m_listen, m_pty, m_baud, m_load});
     if (m_faults)
         m_p.addOptions(
             {m_silent, m_silentAfter, m_drop, m_delay, m_duplicate, m_split, m_noise, m_closeAfter});
@@ -79,7 +79,7 @@ bool CommonOptions::read(QString *error)
         *error = QStringLiteral("choose --listen or --pty");
         return false;
     }
-    if (!count(m_baud, 0, &link.baud, error))
+    if (!count(m_baud, 0, &link.baud, error) || !count(m_load, 0, &link.load, error))
         return false;
     if (!m_faults)
         return true;

@@ -55,6 +55,11 @@ private:
         QStringLiteral("baud"),
         QStringLiteral("Pace the bytes sent at this line speed (10 bits a byte; 0: no pacing)."),
         QStringLiteral("n")};
+    QCommandLineOption m_load{
+        QStringLiteral("load"),
+        QStringLiteral("Deliver the paced bytes in loads of n bytes, each when its last byte has come, "
+                       "as a PC's UART hands over its receive FIFO (0: as they trickle, every 2 ms)."),
+        QStringLiteral("n")};
     QCommandLineOption m_silent{QStringLiteral("silent"), QStringLiteral("Send no reply at all.")};
     QCommandLineOption m_silentAfter{QStringLiteral("silent-after"),
                                      QStringLiteral("Send no reply after the Nth."), QStringLiteral("n")};

@@ -62,3 +62,28 @@ TEST(GsmSimLine, ABurstWaitsForTheLineAndKeepsItsFractions)
     EXPECT_EQ(vt.tickCount() - start, 9); // 8.68 ms
     EXPECT_EQ(port.readAll(), QByteArray(50, 'a') + QByteArray(50, 'b'));
 }
+
+TEST(GsmSimLine, BytesDeliveredInLoadsStillEndWhenTheLastByteHasLeft)
+{
+    // 40 bytes at 9600 baud (1.0417 ms a byte) in loads of 14: at 15 ms (14 bytes have come),
+    // 30 ms (28) and the rest when the last byte has left (41.67 ms), never between.
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    sim::FakePortLink link(&port);
+    link.setBaud(9600);
+    link.setDeliveryLoad(14);
+    port.open();
+    link.send(QByteArray(40, 'x'));
+    QList<QPair<qint64, qint64>> deliveries; // (ms, bytes available)
+    const qint64 start = vt.tickCount();
+    qint64 seen = 0;
+    for (int ms = 0; ms < 60; ++ms) {
+        vt.advance(1);
+        if (port.bytesAvailable() != seen) {
+            seen = port.bytesAvailable();
+            deliveries.append({vt.tickCount() - start, seen});
+        }
+    }
+    const QList<QPair<qint64, qint64>> expected{{15, 14}, {30, 28}, {42, 40}};
+    EXPECT_EQ(deliveries, expected);
+}
