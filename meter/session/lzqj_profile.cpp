@@ -25,6 +25,9 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
     default: ReadP01 = true; ReadP02 = false;
     }
     SendTimeOut = 1;
+    // The machine's heartbeat stays as it is (steps run when they are due); the published field
+    // still tells what it was when the readout began.
+    OldTimer = m_mainTimer->interval();
     FCyclesBack = CycBack;
     FDateFrom = DFrom;
     FDateTo = DTo;
