@@ -167,7 +167,8 @@ bool CheckPacketCRC(QByteArray &p, const DebugSink &debug)
     if (stx >= 0) {
         bool ok = false;
         const int v = p.mid(stx + 1, 4).toInt(&ok);
-        if (ok && p.mid(stx + 1, 4).size() == 4) {
+        // A length field such as "-002" is no length: the frame is refused by the size check.
+        if (ok && v >= 0 && p.mid(stx + 1, 4).size() == 4) {
             n = v;
             log(debug, QStringLiteral("Status: FrameLength:%1 [CheckPacketCRC]").arg(n));
         }

@@ -440,11 +440,13 @@ private:
     void beginProfilePlan();
     enum class Intake { None, Good, Bad };
     Intake profileIntake(const QString &tag, int stars, QByteArray *received, QByteArray *answer);
+    // The wait for the answer to a profile question: true once it is over (asked again or gave up).
     bool profileTimedOut(const QString &tag, const QString &errorName, bool stars);
     void endProfile(int code, const QString &tag);
     void deliverProfile(const QByteArray &body);
     void reportProgress(int progress, int limit);
-    bool isTvr600() const;
+    // Whether this meter's OBIS profile is read in daily cycles (a rule of its family).
+    bool profileInDailyCycles() const;
     // The wait for the time and date registers of foreign meters.
     AnswerWait clockWait(const QString &tag);
     void advanceActualDate();

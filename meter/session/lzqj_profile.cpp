@@ -142,31 +142,27 @@ void TCustomLZQJ::discardStaleAnswer(const QString &tag)
 
 bool TCustomLZQJ::profileTimedOut(const QString &tag, const QString &errorName, bool stars)
 {
+    // A profile's answer may run long: its time-out runs again from each byte received.
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
     }
-    if (platform::tickCount() - Timer <= qint64(FWatchDogInterval)) {
-        wakeAt(Timer + qint64(FWatchDogInterval) + 1);
-        return false;
-    }
-    Timer = platform::tickCount();
-    const QString line = QString(85, QLatin1Char('*'));
-    if (stars)
-        AddToDebug(line);
-    statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
-    if (stars)
-        AddToDebug(line);
-    if (CommandCounter >= FMaxTries) {
+    const auto noAnswerLine = [&] {
+        const QString line = QString(85, QLatin1Char('*'));
+        if (stars)
+            AddToDebug(line);
+        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
+                   tag);
+        if (stars)
+            AddToDebug(line);
+    };
+    const AnswerWait wait = commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
+        noAnswerLine();
         applyLinkKeepingRule();
         reportError(leNoResponse, tag, errorName);
         MachineState = ms_Disconnect;
-    } else {
-        Command = LastCommand;
-        Timer = platform::tickCount();
-        MachineState = ms_SendCommandDelay;
-    }
-    return true;
+    });
+    return awaitCommandAnswer(Heard::Nothing, wait) != WaitResult::Waiting;
 }
 
 void TCustomLZQJ::endProfile(int code, const QString &tag)
@@ -194,7 +190,7 @@ void TCustomLZQJ::reportProgress(int progress, int limit)
     }
 }
 
-bool TCustomLZQJ::isTvr600() const
+bool TCustomLZQJ::profileInDailyCycles() const
 {
     return families::obisProfileInDailyCycles(*this);
 }

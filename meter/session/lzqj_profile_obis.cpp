@@ -57,7 +57,7 @@ void TCustomLZQJ::stSendQuestionOBIS()
     FCommandList.clear();
     if (hasTrait(families::ProfileTimeFirst))
         FCommandList.append("R1TP(0)");
-    if (!isTvr600()) {
+    if (!profileInDailyCycles()) {
         if (hasTrait(families::ProfileC92)) {
             FCommandList.append("R1C92()");
         } else {
@@ -87,7 +87,7 @@ TLZQJState TCustomLZQJ::obisDayDone(bool quality)
         return ms_GetMRVOBISBlock;
     }
     if (ReadP02) {
-        Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
+        Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles()) || Plan.NoOBISProfile;
         return ms_GetMRVOBISQualityBlock;
     }
     CycleState = 3;
@@ -105,7 +105,7 @@ bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
             Plan.ActTime = *t;
             AddToDebug(QString::fromLatin1(formatStamp(*t, "dd-MM-yyyy hh:mm:ss")));
         }
-        if (isTvr600()) {
+        if (profileInDailyCycles()) {
             Plan.GotCzu = true;
             Plan.Czu = 15;
         }
@@ -137,7 +137,7 @@ bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
     if (Plan.GotDT && Plan.GotCzu) {
         Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
         Plan.NextCycle = Plan.LastCycle + Plan.periodSeconds();
-        SetMaxCycles(Plan, Plan.Czu, isTvr600());
+        SetMaxCycles(Plan, Plan.Czu, profileInDailyCycles());
         KMObuff.clear();
     }
     return unreadable;
@@ -157,7 +157,7 @@ void TCustomLZQJ::obisTakeDay(const QByteArray &received)
     if (!quality) {
         if (atEnd) {
             if (ReadP02) {
-                Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600()) || Plan.NoOBISProfile;
+                Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles()) || Plan.NoOBISProfile;
                 CycleState = 20;
             } else {
                 CycleState = 3;
@@ -188,7 +188,7 @@ void TCustomLZQJ::obisTakeFinalInfo(const QByteArray &answer)
         Plan.GotVI = true;
     if (answer.contains("C.1.0"))
         GotVDEWNumber = true;
-    if (isTvr600())
+    if (profileInDailyCycles())
         Plan.GotVI = Plan.GotCzu = true;
     Plan.NoProfile = Plan.NoOBISProfile;
 }
@@ -203,7 +203,7 @@ TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
         if (ReadP01)
             return ms_GetMRVOBISBlock;
         if (ReadP02) {
-            Plan.NoOBISProfile = InitDailyCycles(Plan, isTvr600());
+            Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles());
             return ms_GetMRVOBISQualityBlock;
         }
         CycleState = 3;
@@ -305,7 +305,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
     if (Plan.CyclesBack != 0) {
         AddToDebug(QString::fromLatin1(showStamp(Plan.LastCycle)));
         AddToDebug(QString::fromLatin1(showStamp(Plan.NextCycle)));
-        if (isTvr600()) {
+        if (profileInDailyCycles()) {
             if (Plan.CyclesBack < 106) {
                 FCommandList.append("R1R(81)");
                 statusLine(QStringLiteral("105 cykli"), tag);
@@ -322,7 +322,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
             FCommandList.append("R3P.01(" + yymmddhhnn(Plan.LastCycle) + ";" + yymmddhhnn(Plan.NextCycle) +
                                 ")");
         }
-    } else if (isTvr600()) {
+    } else if (profileInDailyCycles()) {
         Plan.LastCycle = RoundToPeriod(Plan.Czu, stampOf(Plan.DateTo.addDays(1)));
         const double d = double(Plan.LastCycle - stampOf(Plan.DateFrom)) / kDay;
         if (d > 8) {
@@ -370,7 +370,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
     ActualVDEWNumber = 1;
     CycleState = 4;
     FCommandList.clear();
-    if (!isTvr600()) {
+    if (!profileInDailyCycles()) {
         if (hasTrait(families::ProfileC92)) {
             FCommandList.append("R1C92()");
         } else {
@@ -380,7 +380,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
         }
     }
     FCommandList.append("R1L()");
-    if (!isTvr600())
+    if (!profileInDailyCycles())
         FCommandList.append("R1VI()");
     FCommandList.append("R1T()");
     toIdle(QStringLiteral("IdleStart 36"));

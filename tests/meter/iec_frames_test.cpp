@@ -181,6 +181,12 @@ TEST(IecFrames, AdapterPacketsAreCheckedAlone)
         "0009\x01" +
         payload + "\x03" + char(xorBytes(payload));
     EXPECT_FALSE(CheckPacketCRC(p, {}));
+    // A negative length field is refused, not taken as a length.
+    for (const QByteArray &bad :
+         {QByteArray("\x02-002\x01\x03"), QByteArray("\x02-001\x01\x03"), QByteArray("\x03\x02-002\x01")}) {
+        p = bad;
+        EXPECT_FALSE(CheckPacketCRC(p, {})) << bad.toHex().constData();
+    }
 }
 
 TEST(IecFrames, SumOfBytes)
