@@ -59,7 +59,7 @@ namespace {
 
 constexpr int ReactionMs = 200;
 constexpr int Baud = 9600;
-constexpr int ShortestReactionMs = 20;
+constexpr int ShortestReactionMs = meter::TCustomLZQJ::ShortestReactionMs;
 constexpr double ClockCheckPauseMs = 1000;
 constexpr double RecalcPauseMs = 1500;
 constexpr double WakeUpPauseMs = 500;

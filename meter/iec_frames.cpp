@@ -167,7 +167,7 @@ bool CheckPacketCRC(QByteArray &p, const DebugSink &debug)
     if (stx >= 0) {
         bool ok = false;
         const int v = p.mid(stx + 1, 4).toInt(&ok);
-        // A length field such as "-002" is no length: the frame is refused by the size check.
+        // A length field such as "-002" is no length: taken as 0, like a field that is no number.
         if (ok && v >= 0 && p.mid(stx + 1, 4).size() == 4) {
             n = v;
             log(debug, QStringLiteral("Status: FrameLength:%1 [CheckPacketCRC]").arg(n));

@@ -495,7 +495,7 @@ void TCustomLZQJ::onReadyRead()
     ApdComPortTriggerAvail(bytes);
     // The step waiting for them runs from the event loop, not inside the port's signal, once
     // the line has fallen silent.
-    wakeAt(m_lastReceivedTick + ShortestReactionMs);
+    wakeAt(requestDueTick());
 }
 
 void TCustomLZQJ::ApdComPortTriggerAvail(const TACArray &block)

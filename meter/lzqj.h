@@ -3,7 +3,7 @@
 // The meter-communication component: one instance talks to one electricity meter at a time
 // over a serial port or a TCP connection, signs on by IEC 62056-21, identifies the meter, runs
 // its commands and table readouts, and reports by events and debug lines. The session is a
-// timer-driven state machine, one step per tick of `MainTimer`.
+// state machine whose steps run when they are due (`RunMachine`); `MainTimer` is a heartbeat.
 
 #include "meter/answer_pairing.h"
 #include "meter/decoder_seams.h"
@@ -298,7 +298,8 @@ private:
     // `OnConnect`, once a session.
     void fireConnectOnce();
     void applyLinkKeepingRule();
-    void setState(TLZQJState state) { MachineState = state; }
+    // Reports the error and ends the session (the link kept as the rule above says).
+    void endWithError(int code, const QString &tag, const QString &name = QString());
     void toDelay(TLZQJState nextState, int ms);
     void toIdle(const QString &idleLine);
     // The step that just ran waits for something that ends at the given tick (a time-out, a
@@ -313,7 +314,7 @@ private:
     WaitResult awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries);
     // The wait for the answer to the request the command loop sent (LastCommand): a new try goes
     // through the loop, which counts the sends in CommandCounter, up to FMaxTries. report writes
-    // why the request goes again; giveUp runs when the tries are out.
+    // why the request goes again, or is given up; giveUp then runs when the tries are out.
     AnswerWait commandLoopWait(qint64 timeout, std::function<void()> report, std::function<void()> giveUp);
     WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
     // The wake armed by wakeAt() has come: the machine runs when it is running at all.
@@ -403,7 +404,6 @@ private:
     QByteArray CalcDynamicPassword(const QByteArray &seed);
     void AskMeterPassword();
     void sendPassword(const QByteArray &command);
-    void passwordRejected(int code, const QString &tag);
     void askSetena();
 
     void stSendTestCommand();
@@ -440,9 +440,11 @@ private:
     void beginProfilePlan();
     enum class Intake { None, Good, Bad };
     Intake profileIntake(const QString &tag, int stars, QByteArray *received, QByteArray *answer);
-    // The wait for the answer to a profile question: true once it is over (asked again or gave up).
-    bool profileTimedOut(const QString &tag, const QString &errorName, bool stars);
-    void endProfile(int code, const QString &tag);
+    // The wait for the answer to a question of the command loop in a readout (the time-out runs
+    // again from each byte received): true once it is over, asked again or given up (no answer,
+    // the error named errorName). stars frames the line on a missing answer in the debug log.
+    bool commandAnswerTimedOut(const QString &tag, Heard heard = Heard::Nothing,
+                               const QString &errorName = QString(), bool stars = false);
     void deliverProfile(const QByteArray &body);
     void reportProgress(int progress, int limit);
     // Whether this meter's OBIS profile is read in daily cycles (a rule of its family).
@@ -576,10 +578,8 @@ private:
     void discardStaleAnswer(const QString &tag);
 
     // ----- members
-    // The receive parser writes its report and reads the session and the settings; what its
-    // findings change here goes through m_parserChanges.
-    ReceiveParser::SessionChanges m_parserChanges{*this};
-    ReceiveParser m_parser{*this, *this, *this, m_parserChanges, *this};
+    // The receive parser writes its report and reads the session and the settings.
+    ReceiveParser m_parser{*this, *this};
     // The secret being sent by sendSecretLinkText(), empty otherwise.
     QByteArray m_secretSent;
     // The request out and what answers it: noted by every send, asked by every state that waits.

@@ -1,7 +1,6 @@
 #include "meter/meter_identity.h"
 
 #include "meter/families/meter_families.h"
-#include "meter/meter_kinds.h"
 
 #include <initializer_list>
 

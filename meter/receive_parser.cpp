@@ -6,10 +6,9 @@
 #include "meter/meter_kinds.h"
 #include "meter/secret_mask.h"
 
-#include "platform/time_source.h"
-
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace meter {
 

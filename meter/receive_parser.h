@@ -8,8 +8,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 namespace meter {
 
 // The single entry for everything the meter component receives (`ApdComPortTriggerAvail`):
@@ -18,7 +16,7 @@ namespace meter {
 // echoes, the identification message, the meter number of foreign meters, the answers to the
 // sign-on and the addressed call, the password seed, control characters, the end of a table
 // and parentheses. It reports by setting its report (`ParserReport`); the state machine reads it
-// on its next tick. It reads the session and the settings and changes them only through the few
+// when its next step runs. It reads the session and the settings and changes them only through the few
 // named `SessionChanges`. It never waits, never sends and never fails towards its caller.
 //
 // Every search is a first-occurrence search on the buffer that remembers how far it looked, so a
@@ -71,15 +69,10 @@ public:
         LzqjFields &m_fields;
     };
 
-    ReceiveParser(ParserReport &out, const SessionState &state, const OwnerSettings &owner,
-                  SessionChanges &changes, Hooks &hooks)
-        : report(out), session(state), settings(owner), m_changes(changes), m_hooks(hooks)
-    {
-    }
-    // The same on one record of fields (tests, fuzz targets, benchmarks).
+    // The parser writes the report of fields and reads the session and the settings; what its
+    // findings change there goes through its SessionChanges.
     ReceiveParser(LzqjFields &fields, Hooks &hooks)
-        : report(fields), session(fields), settings(fields), m_ownChanges(std::in_place, fields),
-          m_changes(*m_ownChanges), m_hooks(hooks)
+        : report(fields), session(fields), settings(fields), m_changes(fields), m_hooks(hooks)
     {
     }
 
@@ -138,8 +131,7 @@ private:
     ParserReport &report;
     const SessionState &session;
     const OwnerSettings &settings;
-    std::optional<SessionChanges> m_ownChanges;
-    SessionChanges &m_changes;
+    SessionChanges m_changes;
     Hooks &m_hooks;
     // Passwords a line echoes are masked in the received stream as a whole, however it is split.
     SecretMaskStream m_rxMask;

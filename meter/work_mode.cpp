@@ -8,8 +8,6 @@
 
 #include "platform/delphi_format.h"
 
-#include <cmath>
-
 namespace meter {
 
 using families::familyHas;
@@ -73,7 +71,7 @@ void chooseProfiles(LzqjFields &f)
 }
 
 // The mode character of the option select message.
-char modeCharacter(LzqjFields &f)
+char modeCharacter(const LzqjFields &f)
 {
     const bool foreign = f.ZMD || f.ABB || f.EMHXC || f.APA;
     switch (f.FLZQJMode) {
@@ -83,11 +81,7 @@ char modeCharacter(LzqjFields &f)
     case lcmLegalProfile: return '1';
     case lcmS: return f.VDEW || f.ZMD || f.IsMeterOBIS ? '1' : '2';
     case lcmFR:
-    case lcmCFR:
-        // A daily profile read after the table is not part of this readout: the table is
-        // reported on its own (`ZMDState` stays 0).
-        f.ZMDBuff.clear();
-        return '0';
+    case lcmCFR: return '0';
     case lcmRU1:
     case lcmCRU1:
     case lcmOnlineLGZ: return f.IsMeterOBIS ? '6' : foreign ? '0' : f.VDEW ? '2' : '3';
@@ -143,18 +137,6 @@ char speedCharOfBaud(int baud)
     return 0;
 }
 
-int dayFormula(const LzqjFields &f, int perDay, int table)
-{
-    const int days = int(f.FDateFrom.daysTo(f.FDateTo)) + 1;
-    const TLZQJMode m = f.FLZQJMode;
-    const int profile = int(std::lround(double(days) * perDay));
-    if (m == lcmFR || m == lcmCFR)
-        return profile + table;
-    if (m == lcm24)
-        return profile;
-    return table;
-}
-
 WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const DebugSink &debug)
 {
     const QByteArray &h = f.Header;
@@ -174,6 +156,10 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
 
     char y = modeCharacter(f);
     const TLZQJMode m = f.FLZQJMode;
+    // A daily profile read after the table is not part of this readout: the table is reported on
+    // its own (`ZMDState` stays 0).
+    if (m == lcmFR || m == lcmCFR)
+        f.ZMDBuff.clear();
     if (familyHas(f.typek, families::OldNumbering) && f.StaryKMO &&
         (m == lcmFR || m == lcmCFR || m == lcmRU1 || m == lcmCRU1)) {
         y = '1';

@@ -27,7 +27,4 @@ struct WorkModeAcceptance
 // does it between its decisions and its last debug lines, which read nothing of them).
 WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const DebugSink &debug);
 
-// The expected readout size of the model rows and of the day formula.
-int dayFormula(const LzqjFields &f, int perDay, int table);
-
 } // namespace meter

@@ -2,7 +2,8 @@
 
 #include "meter/families/meter_families.h"
 #include "meter/meter_identity.h"
-#include "meter/work_mode.h"
+
+#include <cmath>
 
 namespace meter::families {
 
@@ -52,14 +53,27 @@ void applySizes(LzqjFields &f, const Sizes &s)
         f.DataLimit = v;
 }
 
+// The readout size by the family's day formula: the profile's days, the table, or both, by the mode.
+int dayFormula(const LzqjFields &f, int perDay, int table)
+{
+    const int days = int(f.FDateFrom.daysTo(f.FDateTo)) + 1;
+    const TLZQJMode m = f.FLZQJMode;
+    const int profile = int(std::lround(double(days) * perDay));
+    if (m == lcmFR || m == lcmCFR)
+        return profile + table;
+    if (m == lcm24)
+        return profile;
+    return table;
+}
+
 // The half-table modes read the full table; the size follows the family's day formula.
 void readByDays(LzqjFields &f)
 {
     if (f.FLZQJMode == lcm05FR || f.FLZQJMode == lcm05CFR)
         f.FLZQJMode = lcmFR;
     const MeterFamily *family = familyOf(f.typek);
-    if (!family)
-        return;
+    if (!family || family->day.perDay == 0)
+        return; // the family has no day formula
     const DayFormula &d = family->day;
     const TLZQJMode m = f.FLZQJMode;
     const Group g = groupOf(m);

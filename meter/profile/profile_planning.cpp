@@ -210,7 +210,7 @@ bool InitProfileWindowBlocks(ProfilePlan &p)
     return true;
 }
 
-void SetMaxCycles(ProfilePlan &p, int period, bool tvr600)
+void SetMaxCycles(ProfilePlan &p, int period, bool inDailyCycles)
 {
     const qint64 len = qint64(period) * kMinute;
     if (p.CyclesBack != 0) {
@@ -220,7 +220,7 @@ void SetMaxCycles(ProfilePlan &p, int period, bool tvr600)
         return;
     }
     const int span = days(p.DateFrom, p.DateTo);
-    p.MaxCycles = tvr600 ? 4 : span + 7;
+    p.MaxCycles = inDailyCycles ? 4 : span + 7;
     if (p.FHasQualityProfile && p.ReadP01 && p.ReadP02)
         p.MaxCycles += span;
     if (p.FHasQualityProfile)
@@ -228,13 +228,13 @@ void SetMaxCycles(ProfilePlan &p, int period, bool tvr600)
     p.FActualDate = p.DateFrom;
 }
 
-bool InitDailyCycles(ProfilePlan &p, bool tvr600)
+bool InitDailyCycles(ProfilePlan &p, bool inDailyCycles)
 {
     p.FActualDate = p.DateFrom;
     const int period = validPeriod(p.CzuQuality) ? p.CzuQuality : 15;
     p.LastCycle = RoundToPeriod(period, p.ActTime);
     p.NextCycle = p.LastCycle + qint64(period) * kMinute;
-    SetMaxCycles(p, period, tvr600);
+    SetMaxCycles(p, period, inDailyCycles);
     return !p.ReadP01;
 }
 

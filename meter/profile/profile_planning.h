@@ -92,10 +92,10 @@ bool InitProfileWindow4228(ProfilePlan &plan);
 bool InitProfileWindowBlocks(ProfilePlan &plan);
 
 // ----- daily cycles
-// tvr600: a TVR meter of firmware 600 or more.
-void SetMaxCycles(ProfilePlan &plan, int period, bool tvr600);
+// inDailyCycles: the meter's family reads its OBIS profile in daily cycles (from a firmware on).
+void SetMaxCycles(ProfilePlan &plan, int period, bool inDailyCycles);
 // Before the quality profile; returns whether no P.01 will be read (NoOBISProfile).
-bool InitDailyCycles(ProfilePlan &plan, bool tvr600);
+bool InitDailyCycles(ProfilePlan &plan, bool inDailyCycles);
 
 // The adapter's daily window: days back from today (it keeps 35 days).
 struct DailyWindow

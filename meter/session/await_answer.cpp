@@ -10,8 +10,9 @@ WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, int &tries
 {
     const qint64 now = platform::tickCount();
     const WaitResult r = meter::awaitAnswer(heard, breaking, now, Timer, tries, w);
+    // Asking again may have paused in the step: the deadline counts from the clock after it.
     if (r == WaitResult::Waiting || r == WaitResult::AskedAgain)
-        wakeAt(waitDeadline(Timer, now, w));
+        wakeAt(waitDeadline(Timer, platform::tickCount(), w));
     return r;
 }
 
@@ -29,14 +30,15 @@ AnswerWait TCustomLZQJ::commandLoopWait(qint64 timeout, std::function<void()> re
     return {.timeout = timeout,
             .limit = FMaxTries,
             .askAgain =
-                [this, report = std::move(report)] {
+                [this, report] {
                     report();
                     Command = LastCommand;
                     MachineState = ms_SendCommandDelay;
                 },
             .giveUp =
-                [this, giveUp = std::move(giveUp)] {
+                [this, report, giveUp = std::move(giveUp)] {
                     Timer = platform::tickCount();
+                    report();
                     giveUp();
                 }};
 }

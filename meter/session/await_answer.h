@@ -111,6 +111,9 @@ constexpr qint64 kTransparentStart = 6000;
 // meter ready (status 3) or the whole wait is over.
 constexpr qint64 kTransparentReadyAsk = 5000;
 constexpr qint64 kTransparentReady = 60000;
+// A TCP link to a transparent module is used only once it has stood this long (the module's
+// side of the link settles first).
+constexpr qint64 kTcpLinkSettle = 1000;
 
 // ----- the Elester radio modem
 // The modem's answer to one registration frame.

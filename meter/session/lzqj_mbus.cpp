@@ -79,9 +79,7 @@ void TCustomLZQJ::mbusGiveUp(const QString &tag, const QString &line, const QStr
     statusLine(line, tag);
     ConnectionDangerState = false;
     AddToDebug(dangerLine);
-    applyLinkKeepingRule();
-    reportError(code, tag);
-    MachineState = ms_Disconnect;
+    endWithError(code, tag);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -237,9 +235,7 @@ void TCustomLZQJ::stInitMBusConnection()
     }
     quint8 a = 0;
     if (!mbusAddress(tag, &a)) {
-        applyLinkKeepingRule();
-        reportError(leNoConnect, tag);
-        MachineState = ms_Disconnect;
+        endWithError(leNoConnect, tag);
         return;
     }
     GotACK = false;
@@ -311,9 +307,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept1()
                 statusLine(
                     QStringLiteral("Błędny adres rozszerzony MBus: '%1'").arg(QString::fromLatin1(FMBusNo)),
                     tag);
-                applyLinkKeepingRule();
-                reportError(leNoConnect, tag);
-                MachineState = ms_Disconnect;
+                endWithError(leNoConnect, tag);
                 return;
             }
             FMBusNo = *secondary;

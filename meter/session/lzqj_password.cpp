@@ -202,7 +202,7 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
                        .settle = timeouts::kDynamicPasswordSettle,
                        .limit = kDynamicPasswordTries,
                        .askAgain = [&] { sendPassword(LastCommand); },
-                       .giveUp = [&] { passwordRejected(lePasswordRejected, tag); }};
+                       .giveUp = [&] { endWithError(lePasswordRejected, tag); }};
     const bool accepted = LastCommand.contains("P2(") && GotACK;
     if (awaitAnswer(accepted ? Heard::Answer : Heard::Nothing, w, ActualP2) == WaitResult::Answered) {
         if (!MRV_OBIS)
@@ -228,13 +228,6 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
     }
 }
 
-void TCustomLZQJ::passwordRejected(int code, const QString &tag)
-{
-    applyLinkKeepingRule();
-    reportError(code, tag);
-    MachineState = ms_Disconnect;
-}
-
 void TCustomLZQJ::stWaitForAcceptStaticPass()
 {
     const QString tag = stateTag();
@@ -248,7 +241,7 @@ void TCustomLZQJ::stWaitForAcceptStaticPass()
                                sendPassword(LastCommand);
                                GotNAK = false;
                            },
-                       .giveUp = [&] { passwordRejected(leSPasswordRejected, tag); }};
+                       .giveUp = [&] { endWithError(leSPasswordRejected, tag); }};
     const Heard heard = LastCommand.contains("P1(") && GotACK ? Heard::Answer
                         : GotNAK                              ? Heard::Refusal
                                                               : Heard::Nothing;

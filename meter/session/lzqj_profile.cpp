@@ -120,8 +120,7 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
     AddToDebug(line);
     awaitCommandAnswer(Heard::AskAgain,
                        commandLoopWait(
-                           qint64(FWatchDogInterval), [] {}, [&] { endProfile(leDataCRCFailed, tag); }));
-    Timer = platform::tickCount();
+                           qint64(FWatchDogInterval), [] {}, [&] { endWithError(leDataCRCFailed, tag); }));
     ClearAnswerFlags();
     return Intake::Bad;
 }
@@ -140,9 +139,9 @@ void TCustomLZQJ::discardStaleAnswer(const QString &tag)
     m_parser.refeed(rest);
 }
 
-bool TCustomLZQJ::profileTimedOut(const QString &tag, const QString &errorName, bool stars)
+bool TCustomLZQJ::commandAnswerTimedOut(const QString &tag, Heard heard, const QString &errorName, bool stars)
 {
-    // A profile's answer may run long: its time-out runs again from each byte received.
+    // A long answer may take long: the time-out runs again from each byte received.
     if (DataArrived) {
         DataArrived = false;
         Timer = platform::tickCount();
@@ -156,20 +155,9 @@ bool TCustomLZQJ::profileTimedOut(const QString &tag, const QString &errorName, 
         if (stars)
             AddToDebug(line);
     };
-    const AnswerWait wait = commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
-        noAnswerLine();
-        applyLinkKeepingRule();
-        reportError(leNoResponse, tag, errorName);
-        MachineState = ms_Disconnect;
-    });
-    return awaitCommandAnswer(Heard::Nothing, wait) != WaitResult::Waiting;
-}
-
-void TCustomLZQJ::endProfile(int code, const QString &tag)
-{
-    applyLinkKeepingRule();
-    reportError(code, tag);
-    MachineState = ms_Disconnect;
+    const AnswerWait wait = commandLoopWait(qint64(FWatchDogInterval), noAnswerLine,
+                                            [&] { endWithError(leNoResponse, tag, errorName); });
+    return awaitCommandAnswer(heard, wait) != WaitResult::Waiting;
 }
 
 void TCustomLZQJ::deliverProfile(const QByteArray &body)

@@ -53,7 +53,7 @@ void TCustomLZQJ::stSendQuestionLZQM()
 void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
 {
     const QString tag = stateTag();
-    if (profileTimedOut(tag, QString(), false))
+    if (commandAnswerTimedOut(tag))
         return;
     QByteArray received, answer;
     const Intake intake = profileIntake(tag, 46, &received, &answer);
@@ -97,7 +97,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
         }
         if (unreadable) {
             statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
-            endProfile(leNoProfileData, tag);
+            endWithError(leNoProfileData, tag);
         } else if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu && Plan.GotDB && Plan.GotUB) {
             Plan.IleCykli = 0;
             Plan.LastCycle = RoundToPeriod(Plan.Czu, Plan.ActTime);
@@ -109,7 +109,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
             else
                 Plan.FActualDate = Plan.DateTo;
             if (Plan.NoProfile || !InitProfileWindow4228(Plan)) {
-                endProfile(leNoProfileData, tag);
+                endWithError(leNoProfileData, tag);
             } else {
                 CycleState = 2;
                 FWatchDogInterval = 5000;
@@ -140,7 +140,7 @@ void TCustomLZQJ::stWaitForDobowyLZQJ()
         GotNAK = false;
         Timer = platform::tickCount() - qint64(FWatchDogInterval) - 1;
     }
-    if (profileTimedOut(tag, QString(), false))
+    if (commandAnswerTimedOut(tag))
         return;
     QByteArray received, answer;
     const Intake intake = profileIntake(tag, 38, &received, &answer);
@@ -160,7 +160,7 @@ void TCustomLZQJ::stWaitForDobowyLZQJ()
             KMObuff += block;
             applyLinkKeepingRule();
             if (KMObuff.isEmpty()) {
-                endProfile(leNoProfileData, tag); // not one day of the range had data
+                endWithError(leNoProfileData, tag); // not one day of the range had data
             } else {
                 deliverProfile(ZMDTIME + ZMDDATE + KMObuff);
                 MachineState = ms_Disconnect;
@@ -178,7 +178,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
     QByteArray received, answer;
     Intake intake = Intake::None;
     if (CycleState != 2) {
-        if (profileTimedOut(tag, QString(), false))
+        if (commandAnswerTimedOut(tag))
             return;
         intake = profileIntake(tag, 46, &received, &answer);
         if (intake == Intake::Bad)
@@ -282,7 +282,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);
     const int cs = CycleState;
     if (Plan.NoProfile) {
-        endProfile(leNoProfileData, tag);
+        endWithError(leNoProfileData, tag);
     } else if (cs == 1 && Plan.GotDT && Plan.GotDT2 && Plan.GotCzu) {
         CycleState = 2;
     } else if (cs == 2) {
@@ -320,7 +320,7 @@ void TCustomLZQJ::stCheckTimeLZQM()
         Plan.GotDT = true;
     }
     FCommandList.append("R1_REG02()");
-    statusLine(QStringLiteral("checktimelzqm"), QStringLiteral("ms_CheckTimeLZQM"));
+    statusLine(QStringLiteral("checktimelzqm"), stateTag());
     toIdle(QStringLiteral("IdleStart 40"));
 }
 

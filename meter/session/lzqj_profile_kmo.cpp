@@ -106,7 +106,7 @@ TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
     const int cs = CycleState;
     if (Plan.NoProfile) {
-        endProfile(leNoProfileData, tag);
+        endWithError(leNoProfileData, tag);
         next = ms_Disconnect;
     } else if (cs == 1 && Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
         next = ms_SearchIndexKMO;
@@ -142,7 +142,7 @@ TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
 void TCustomLZQJ::stWaitForAcceptQuestionKMO()
 {
     const QString tag = stateTag();
-    if (profileTimedOut(tag, QString(), true))
+    if (commandAnswerTimedOut(tag, Heard::Nothing, QString(), true))
         return;
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
     int delay = 10;
@@ -231,7 +231,7 @@ void TCustomLZQJ::stSearchIndexKMO()
     const QByteArray question = MakeProfileQuestion(Plan, Plan.SI);
     if (question.isEmpty()) {
         Plan.NoProfile = true;
-        endProfile(leNoProfileData, QStringLiteral("ms_SearchIndexKMO"));
+        endWithError(leNoProfileData, stateTag());
         return;
     }
     FCommandList = {question};

@@ -29,7 +29,7 @@ AnswerWait TCustomLZQJ::clockWait(const QString &tag)
             .limit = kClockTries,
             .endsWhenStopping = true,
             .askAgain = [this] { sendCommandText(LastCommand); },
-            .giveUp = [this, tag] { endProfile(leNoNumber, tag); }};
+            .giveUp = [this, tag] { endWithError(leNoNumber, tag); }};
 }
 
 void TCustomLZQJ::stGetZMDTime()
@@ -76,7 +76,7 @@ void TCustomLZQJ::stGetZMDBlock()
 {
     FCommandList.clear();
     if (!FActualDate.isValid() || !FDateTo.isValid() || FActualDate > FDateTo) {
-        endProfile(leNoProfileData, QStringLiteral("ms_GetZMDBlock"));
+        endWithError(leNoProfileData, stateTag());
         return;
     }
     QByteArray from;
@@ -99,7 +99,7 @@ void TCustomLZQJ::finishZMDProfile()
         ZMDState = 0;
     } else if (KMObuff.isEmpty()) {
         // Not one day of the range had data: that is no readout, not an empty one.
-        endProfile(leNoProfileData, tag);
+        endWithError(leNoProfileData, tag);
         return;
     } else {
         deliverProfile(ZMDNR + "\r\n" + ZMDTIME + "\r\n" + ZMDDATE + "\r\n" + KMObuff);
@@ -117,14 +117,11 @@ void TCustomLZQJ::stWaitForDobowyZMD()
     }
     const bool error = SBuffer.text().contains("ERROR");
     TLZQJState next = ms_WaitForDobowyZMD;
-    const auto noAnswerLine = [&] {
-        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
-                   tag);
-    };
     if (error) {
         // The meter's "no data" for the day: the day is skipped.
         Timer = platform::tickCount();
-        noAnswerLine();
+        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
+                   tag);
         ClearAnswerFlags();
         if (FDateTo > FActualDate) {
             statusLine(QStringLiteral("Inkrementuję o 1"), tag);
@@ -134,11 +131,7 @@ void TCustomLZQJ::stWaitForDobowyZMD()
             finishZMDProfile();
             return;
         }
-    } else if (awaitCommandAnswer(GotNAK ? Heard::AskAgain : Heard::Nothing,
-                                  commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
-                                      noAnswerLine();
-                                      endProfile(leNoResponse, tag);
-                                  })) != WaitResult::Waiting) {
+    } else if (commandAnswerTimedOut(tag, GotNAK ? Heard::AskAgain : Heard::Nothing)) {
         return;
     } else {
         QByteArray received, answer;

@@ -196,7 +196,7 @@ void TCustomLZQJ::obisTakeFinalInfo(const QByteArray &answer)
 TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
 {
     if (Plan.NoProfile) {
-        endProfile(leNoProfileData, tag);
+        endWithError(leNoProfileData, tag);
         return ms_Disconnect;
     }
     if (CycleState == 1 && Plan.GotDT && Plan.GotCzu) {
@@ -228,7 +228,7 @@ TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
 void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
 {
     const QString tag = stateTag();
-    if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
+    if (commandAnswerTimedOut(tag, Heard::Nothing, QStringLiteral("leNoReponse")))
         return;
     TLZQJState next = ms_WaitForAcceptQuestionOBIS;
     if ((GotNAK && CommandCounter == kObisRefusals) || (GotERR03 && !IsYUT208)) {
@@ -300,7 +300,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
     FCommandList.clear();
     auto noProfile = [&] {
         Plan.NoProfile = true;
-        endProfile(leNoProfileData, tag);
+        endWithError(leNoProfileData, tag);
     };
     if (Plan.CyclesBack != 0) {
         AddToDebug(QString::fromLatin1(showStamp(Plan.LastCycle)));
@@ -408,7 +408,7 @@ void TCustomLZQJ::stWaitForUserTableOBIS()
         Timer = platform::tickCount();
         reportProgress(int(RecievedCounter), DataLimit);
     }
-    if (profileTimedOut(tag, QString(), false))
+    if (commandAnswerTimedOut(tag))
         return;
     if (!(GotEndData && GotETX))
         return;
@@ -449,7 +449,7 @@ void TCustomLZQJ::stGetLegalProfile()
 void TCustomLZQJ::stWaitForLegalProfile()
 {
     const QString tag = stateTag();
-    if (profileTimedOut(tag, QStringLiteral("leNoReponse"), false))
+    if (commandAnswerTimedOut(tag, Heard::Nothing, QStringLiteral("leNoReponse")))
         return;
     reportProgress(int(RecievedCounter), DataLimit);
     if (GotNAK && CycleState == 2) {

@@ -118,9 +118,7 @@ void TCustomLZQJ::stWaitForMeterNumber()
                            [&] {
                                if (damaged)
                                    statusLine(QStringLiteral("Błąd CRC numeru licznika"), tag);
-                               applyLinkKeepingRule();
-                               reportError(damaged ? leDataCRCFailed : leNoNumber, tag);
-                               MachineState = ms_Disconnect;
+                               endWithError(damaged ? leDataCRCFailed : leNoNumber, tag);
                            }};
     const Heard heard = GotVDEWNumber ? Heard::Answer : damaged ? Heard::AskAgain : Heard::Nothing;
     if (awaitAnswer(heard, w, ActualVDEWNumber) == WaitResult::Answered) {
@@ -186,22 +184,8 @@ void TCustomLZQJ::stPrepareRegistryTable()
 void TCustomLZQJ::stWaitForRegistryTable()
 {
     const QString tag = stateTag();
-    if (DataArrived) {
-        DataArrived = false;
-        Timer = platform::tickCount();
-    }
-    const auto noAnswerLine = [&] {
-        statusLine(QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)),
-                   tag);
-    };
-    const AnswerWait missing = commandLoopWait(qint64(FWatchDogInterval), noAnswerLine, [&] {
-        noAnswerLine();
-        // A meter that stopped answering ends the readout: waiting on would never end.
-        reportError(leNoResponse, tag);
-        MachineState = ms_Disconnect;
-        applyLinkKeepingRule();
-    });
-    if (awaitCommandAnswer(GotNAK ? Heard::AskAgain : Heard::Nothing, missing) != WaitResult::Waiting)
+    // A meter that stopped answering ends the readout: waiting on would never end.
+    if (commandAnswerTimedOut(tag, GotNAK ? Heard::AskAgain : Heard::Nothing))
         return;
     if (GotSTX && GotETX) {
         QByteArray text = SBuffer.text();
@@ -304,6 +288,8 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
             AddToDebug(QString::fromLatin1(SBuffer.text()));
             toIdle(QStringLiteral("IdleStart 31"));
             fireCommandCompleted(LastCommand);
+        } else {
+            wakeAt(Timer + qint64(FWatchDogInterval) + 1);
         }
     }
     waitInStep(100);

@@ -227,6 +227,13 @@ void TCustomLZQJ::applyLinkKeepingRule()
         BreakOnlyMeter = true;
 }
 
+void TCustomLZQJ::endWithError(int code, const QString &tag, const QString &name)
+{
+    applyLinkKeepingRule();
+    reportError(code, tag, name);
+    MachineState = ms_Disconnect;
+}
+
 // ----------------------------------------------------------------------------------------------
 // Reset routines
 
@@ -538,8 +545,8 @@ void TCustomLZQJ::stWaitForETHConnection()
 
 void TCustomLZQJ::stWaitForStabilization()
 {
-    if (platform::tickCount() - Timer <= 1000) {
-        wakeAt(Timer + 1001);
+    if (platform::tickCount() - Timer <= timeouts::kTcpLinkSettle) {
+        wakeAt(Timer + timeouts::kTcpLinkSettle + 1);
         return;
     }
     statusLine(QStringLiteral("Zestawiono połączenie IP ETH Transparent"),

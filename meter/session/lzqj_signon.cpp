@@ -187,9 +187,7 @@ void TCustomLZQJ::stConnectAddress()
             AddToDebug(QStringLiteral("Przejście w Delay przed ms_ConnectAddress_Step2 [ms_ConnectAddress]"));
         } else {
             // The addressed read call serves the maker's meters only.
-            applyLinkKeepingRule();
-            reportError(leNoConnect, tag);
-            MachineState = ms_Disconnect;
+            endWithError(leNoConnect, tag);
         }
         return;
     }
@@ -444,9 +442,7 @@ void TCustomLZQJ::stAcceptWorkModeStep1()
     } else {
         // The adapter modes, the addressed read call and the M-Bus clock run no readout after
         // an acknowledgement: nothing more would come.
-        applyLinkKeepingRule();
-        reportError(leNoConnect, tag);
-        MachineState = ms_Disconnect;
+        endWithError(leNoConnect, tag);
     }
     Timer = platform::tickCount();
     if (!ZMD)

@@ -15,7 +15,7 @@ namespace meter {
 
 class TCustomLZQJ;
 
-// The step of a state: it runs once per machine tick while the session is in the state.
+// The step of a state: it runs each time the machine runs while the session is in the state.
 using StateStep = void (TCustomLZQJ::*)();
 
 struct StateRow

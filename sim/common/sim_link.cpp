@@ -163,7 +163,9 @@ void SimLink::pump()
     const double finalWake = virtualClock() ? restLeaves : restLeaves - (FinalWaitMs - 0.5);
     const double meanwhile = m_load > 0 ? nextLeaves : std::max(nextLeaves, now + 2.0);
     const double wake = std::min(finalWake, meanwhile) - now;
-    const double ms = virtualClock() ? std::ceil(wake) : std::floor(wake);
+    // A load is handed over only once its last byte has come: that wake is never early.
+    const bool loadWake = m_load > 0 && meanwhile < finalWake;
+    const double ms = virtualClock() || loadWake ? std::ceil(wake) : std::floor(wake);
     m_pacer->start(std::max(1, static_cast<int>(ms)));
 }
 
