@@ -584,6 +584,7 @@ private:
     QByteArray m_secretSent;
     // The request out and what answers it: noted by every send, asked by every state that waits.
     AnswerPairing m_pairing;
+    QByteArray m_answerCodesFor; // the model code the pairing's register codes are of
     // Builds the radio frames this component sends.
     TFrameObject_ELESTER FElesterObj;
     platform::Timer *m_mainTimer;

@@ -129,6 +129,9 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     if (state >= ms_AcceptWorkMode && state <= ms_AcceptWorkMode_Step1)
         passwordSeed();
     commandEcho();
+    if (isRegisterMode(mode) && !settings.FWQTTransmission && !settings.FNDasmModemTransmission &&
+        !isSignOnState(state) && !(state >= ms_AcceptWorkMode && state <= ms_AcceptWorkMode_Step1))
+        resynchronise();
     if (isRegisterMode(mode) || isObisTableMode(mode) || mode == lcmSimpleIEC)
         controlCharacters();
     if (!isRegisterMode(mode))
@@ -312,10 +315,21 @@ void ReceiveParser::identification()
     }
 }
 
-ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int minFollow) const
+ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int minFollow, qsizetype from) const
 {
     Register r;
-    const qsizetype at = report.SBuffer.indexOf(code);
+    // The code stands whole: at the start of the buffer, of a line, of a block or right after the
+    // data set before it ("10.0.0(" holds no "0.0.0(" register).
+    const auto wholeAt = [&](qsizetype at) {
+        if (at == 0)
+            return true;
+        const char before = report.SBuffer.at(at - 1);
+        return before == '\r' || before == '\n' || before == ')' || before == ' ' || before == STX ||
+               before == SOH;
+    };
+    qsizetype at = report.SBuffer.indexOf(code, from);
+    while (at >= 0 && !wholeAt(at))
+        at = report.SBuffer.indexOf(code, at + 1);
     if (at < 0)
         return r;
     const qsizetype valueAt = at + code.size();
@@ -447,8 +461,11 @@ void ReceiveParser::meterClock()
         return code + v.left(2) + sep + v.mid(2, 2) + sep + v.mid(4, 2) + ")";
     };
     // code(value) taken whole: the register text, or nothing while it is incomplete or damaged.
+    // A damaged copy does not hide a good one after it (the answer to the question sent again).
     auto take = [&](const char *code, QByteArray *value) {
-        const Register r = registerAt(code, 0);
+        Register r = registerAt(code, 0);
+        while (r.found && blockOf(r) == Block::Damaged)
+            r = registerAt(code, 0, r.close);
         if (!r.found || blockOf(r) != Block::Good)
             return false;
         *value = report.SBuffer.text().mid(r.valueAt, r.valueSize());
@@ -576,6 +593,30 @@ void ReceiveParser::commandEcho()
 }
 
 // 15. Control characters of register answers.
+// A message of the programming mode begins with STX (or SOH) and ends with ETX and its block
+// check. Bytes that end in ETX and a block check with no start of a message before them are the
+// tail of an answer given up on or line noise: they are dropped, so that the answer after them is
+// seen from its own start.
+void ReceiveParser::resynchronise()
+{
+    AnswerBuffer &b = report.SBuffer;
+    for (;;) {
+        const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
+        if (etx < 0 || etx + 1 >= b.size())
+            return;
+        const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
+        const qsizetype soh = b.indexOf(QByteArrayView("\x01", 1));
+        if ((stx >= 0 && stx < etx) || (soh >= 0 && soh < etx))
+            return;
+        log(QStringLiteral("Status: Pominięto %1 znaków bez początku odpowiedzi: %2 [ApdComPortTriggerAvail]")
+                .arg(etx + 2)
+                .arg(QString::fromLatin1(b.text().left(etx + 2))));
+        b.remove(0, etx + 2);
+        report.GotETX = false;
+        report.GotNAK = false;
+    }
+}
+
 void ReceiveParser::controlCharacters()
 {
     const AnswerBuffer &b = report.SBuffer;

@@ -94,6 +94,7 @@ private:
     void signOnAnswers();
     void passwordSeed();
     void commandEcho();
+    void resynchronise();
     void controlCharacters();
     void tableEnd();
     // True when it put a moved-aside front of the answer back.
@@ -117,7 +118,7 @@ private:
         qsizetype close = 0;   // the ")"
         qsizetype valueSize() const { return close - valueAt; }
     };
-    Register registerAt(const QByteArray &code, int minFollow) const;
+    Register registerAt(const QByteArray &code, int minFollow, qsizetype from = 0) const;
     // Applies a number field: plain, or made decimal without leading zeros.
     void takeNumber(const Register &r, bool decimal, bool needZmdnr);
     // Whether the block that holds a register may be taken: it has arrived whole (up to its

@@ -134,10 +134,13 @@ std::optional<qint32> parseInteger(std::string_view text)
 
 double GetUnitMultiplier(quint8 Kind, std::string_view UnitText)
 {
-    const char first = UnitText.empty() ? '\0' : UnitText.front();
+    // Only an empty unit text is no unit: a text that begins with the byte 00 has a first
+    // character like any other.
+    if (UnitText.empty())
+        return 1;
+    const char first = UnitText.front();
     if (Kind == 1 || Kind == 2) {
         switch (first) {
-        case '\0': return 1;
         case 'k': return 1;
         case 'M': return 1e3;
         case 'G': return 1e6;
@@ -146,7 +149,6 @@ double GetUnitMultiplier(quint8 Kind, std::string_view UnitText)
     }
     if (Kind == 3 || Kind == 4) {
         switch (first) {
-        case '\0': return 1;
         case 'k': return 1e3;
         case 'M': return 1e6;
         case 'G': return 1e9;

@@ -234,8 +234,11 @@ void obisPowers(Builder &b, const char *suffix, bool withExport)
 void emhRegisters(Builder &b, std::initializer_list<const char *> e0to19)
 {
     int bit = 0;
-    for (const char *r : e0to19)
-        b.add(QByteArray("R1_REG") + r + "()", E(bit++));
+    for (const char *r : e0to19) {
+        const QByteArray code = QByteArray::number(bit / 5) + ".8." + QByteArray::number(bit % 5);
+        b.add(QByteArray("R1_REG") + r + "()", E(bit), code);
+        ++bit;
+    }
 }
 
 } // namespace request
@@ -257,10 +260,11 @@ const TOnlineSection *sectionOfFamily(QByteArrayView typek)
 
 } // namespace
 
-QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int softByte, quint32 co_online,
-                                        quint32 co_stany)
+namespace {
+
+// The request variant of `typek`'s section for its firmware, run on the builder.
+void buildRequest(request::Builder &b, QByteArrayView typek, int mrvSoft, int softByte)
 {
-    request::Builder b(co_online, co_stany, typek, mrvSoft, softByte);
     if (const TOnlineSection *section = sectionOfFamily(typek)) {
         const int firmware = section->RequestFirmware == TOnlineFirmware::MRVSoft    ? mrvSoft
                              : section->RequestFirmware == TOnlineFirmware::SoftByte ? softByte
@@ -273,7 +277,23 @@ QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int s
             break;
         }
     }
+}
+
+} // namespace
+
+QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int softByte, quint32 co_online,
+                                        quint32 co_stany)
+{
+    request::Builder b(co_online, co_stany, typek, mrvSoft, softByte);
+    buildRequest(b, typek, mrvSoft, softByte);
     return b.take();
+}
+
+QHash<QByteArray, QList<QByteArray>> OnlineAnswerCodes(QByteArrayView typek, int mrvSoft, int softByte)
+{
+    request::Builder b(~quint32{0}, ~quint32{0}, typek, mrvSoft, softByte);
+    buildRequest(b, typek, mrvSoft, softByte);
+    return b.answerCodes();
 }
 
 } // namespace meter::online

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 
 namespace meter::online {
@@ -15,5 +16,9 @@ namespace meter::online {
 // section or no variant covers the firmware value. `mrvSoft` is GetMRVSoft, `softByte` GetMeterSoftByte.
 QList<QByteArray> OnlineRequestCommands(QByteArrayView typek, int mrvSoft, int softByte, quint32 co_online,
                                         quint32 co_stany);
+
+// For the commands of that section that do not name the register they read ("R1_REG3C()"), the
+// code the meter's answer carries: command -> code(s).
+QHash<QByteArray, QList<QByteArray>> OnlineAnswerCodes(QByteArrayView typek, int mrvSoft, int softByte);
 
 } // namespace meter::online

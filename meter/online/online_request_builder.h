@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 
 #include <initializer_list>
@@ -42,10 +43,13 @@ constexpr Cond X{0x7000000, 0};
 constexpr Cond Per{0x18000000, 0};
 constexpr Cond Per1 = On(27), Per2 = On(28);
 
+// A command, its condition and, for a register question that does not name the register it
+// reads ("R1_REG3C()"), the code the meter's answer carries ("0.4." of the decoder's rows).
 struct Cmd
 {
     const char *text;
     Cond cond;
+    const char *answers = nullptr;
 };
 
 // One group of register identifiers: the total's identifier and four tariff identifiers from
@@ -76,15 +80,18 @@ public:
     int softByte() const { return m_softByte; }
 
     bool has(Cond c) const { return (m_on & c.online) || (m_st & c.stany); }
-    void add(const QByteArray &text, Cond c)
+    void add(const QByteArray &text, Cond c, const QByteArray &answers = {})
     {
-        if (has(c))
-            m_out << text;
+        if (!has(c))
+            return;
+        m_out << text;
+        if (!answers.isEmpty())
+            m_answers.insert(text, {answers});
     }
     void add(std::initializer_list<Cmd> cmds)
     {
         for (const Cmd &c : cmds)
-            add(QByteArray(c.text), c.cond);
+            add(QByteArray(c.text), c.cond, c.answers ? QByteArray(c.answers) : QByteArray());
     }
     // "<prefix>0()" .. "<prefix>4()" on E base .. base + 4.
     void energy(const char *prefix, int eBase);
@@ -98,6 +105,8 @@ public:
     // The multi-value request with its flag word; `uiLow` places U and I one bit lower (JQ3).
     void multiValue(bool uiLow, bool withX, bool firmwareFrom300);
     QList<QByteArray> take() { return std::move(m_out); }
+    // The codes of the answers to the commands queued that do not name their register.
+    QHash<QByteArray, QList<QByteArray>> answerCodes() const { return m_answers; }
 
 private:
     quint32 m_on;
@@ -106,6 +115,7 @@ private:
     int m_mrvSoft;
     int m_softByte;
     QList<QByteArray> m_out;
+    QHash<QByteArray, QList<QByteArray>> m_answers;
 };
 
 // Register lists of the maker's meters ("R1REGS(" / "R3REGS(" with `cmd`).
@@ -126,7 +136,8 @@ void mnemonicC1Twenty(Builder &b);      // xRU from 200, xWOF, xDIM, xGUN
 void obisEnergies(Builder &b);
 void obisPowers(Builder &b, const char *suffix, bool withExport);
 
-// "R1_REG<id>()" for the energy registers E0 .. E19 in order.
+// "R1_REG<id>()" for the energy registers E0 .. E19 in order; each answers with its register
+// "k.8.t" (k: A+, A-, R+, R-; t: total, tariffs 1 to 4).
 void emhRegisters(Builder &b, std::initializer_list<const char *> e0to19);
 
 } // namespace meter::online::request

@@ -286,32 +286,33 @@ constexpr auto Zmd = joinRows(
 
 // ---- The sections, each with its row variants and its request variants ------------------------
 
-// Section 14: LZQM and LZQJ(s); LZQJ(s) asks as firmware byte 28 does.
+// Section 14: LZQM and LZQJ(s); LZQJ(s) asks as firmware byte 28 does. Each register question
+// names the code its answer carries (the code of the row that decodes it).
 constexpr TOnlineVariant LzqmVariants[] = {{Any, Up, Lzqm}};
 void lzqmRequest(Builder &b)
 {
     const int v = b.typek() == "LZQJ(s)" ? 28 : b.softByte();
-    b.add({{"R1_REG03()", On(0)},
-           {"R1_REG02()", On(1)},
-           {"R1_REG3C()", DPlus},
-           {"R1_REG4C()", DMinus},
-           {"R1_REG5C()", DRPlus},
-           {"R1_REG5E()", DRMinus},
-           {"R1_REGE2()", P},
-           {"R1_REG73()", On(6)},
-           {"R1_REG70()", On(7)},
-           {"R1_REG71()", On(8)},
-           {"R1_REG72()", On(9)},
-           {"R1_REG77()", On(10)},
-           {"R1_REG74()", On(11)},
-           {"R1_REG75()", On(12)},
-           {"R1_REG76()", On(13)},
-           {"R1_REGE0()", U},
-           {"R1_REGE1()", I}});
+    b.add({{"R1_REG03()", On(0), "29."},
+           {"R1_REG02()", On(1), "28."},
+           {"R1_REG3C()", DPlus, "0.4."},
+           {"R1_REG4C()", DMinus, "1.4."},
+           {"R1_REG5C()", DRPlus, "2.4."},
+           {"R1_REG5E()", DRMinus, "3.4."},
+           {"R1_REGE2()", P, "97.1.4"},
+           {"R1_REG73()", On(6), "97.2.0"},
+           {"R1_REG70()", On(7), "97.2.1"},
+           {"R1_REG71()", On(8), "97.2.2"},
+           {"R1_REG72()", On(9), "97.2.3"},
+           {"R1_REG77()", On(10), "97.3.0"},
+           {"R1_REG74()", On(11), "97.3.1"},
+           {"R1_REG75()", On(12), "97.3.2"},
+           {"R1_REG76()", On(13), "97.3.3"},
+           {"R1_REGE0()", U, "97.5.4"},
+           {"R1_REGE1()", I, "97.4.4"}});
     if (v <= 29)
-        b.add({{"R1_REG04()", Per1}});
+        b.add({{"R1_REG04()", Per1, "0.43."}});
     else
-        b.add({{"R1_REG04()", Per1}, {"R1_REG1F()", Per2}});
+        b.add({{"R1_REG04()", Per1, "0.43."}, {"R1_REG1F()", Per2, "0.44."}});
     emhRegisters(b, {"10", "20", "21", "22", "23", "11", "24", "25", "26", "27",
                      "12", "28", "29", "2A", "2B", "13", "2C", "2D", "2E", "2F"});
 }
@@ -321,18 +322,18 @@ constexpr TOnlineRequestVariant LzqmRequests[] = {{Any, Up, lzqmRequest}};
 constexpr TOnlineVariant LzqjVariants[] = {{Any, Up, Lzqj}};
 void lzqjRequest(Builder &b)
 {
-    b.add({{"R1_REG03()", On(0)},
-           {"R1_REG02()", On(1)},
-           {"R1_REG30()", DPlus},
-           {"R1_REG34()", DMinus},
-           {"R1_REG38()", DRPlus},
-           {"R1_REG3C()", DRMinus},
-           {"R1_REGB1()", P},
-           {"R1_REGB2()", Q},
-           {"R1_REGB3()", S},
-           {"R1_REGAF()", U},
-           {"R1_REGB0()", I},
-           {"R1_REG04()", Per1},
+    b.add({{"R1_REG03()", On(0), "29."},
+           {"R1_REG02()", On(1), "28."},
+           {"R1_REG30()", DPlus, "0.4."},
+           {"R1_REG34()", DMinus, "1.4."},
+           {"R1_REG38()", DRPlus, "2.4."},
+           {"R1_REG3C()", DRMinus, "3.4."},
+           {"R1_REGB1()", P, "97.1.4"},
+           {"R1_REGB2()", Q, "97.2.4"},
+           {"R1_REGB3()", S, "97.3.4"},
+           {"R1_REGAF()", U, "97.5.4"},
+           {"R1_REGB0()", I, "97.4.4"},
+           {"R1_REG04()", Per1, "0.43."},
            {"R1_lp()", Per2}});
     emhRegisters(b, {"18", "40", "42", "44", "46", "1A", "48", "4A", "4C", "4E",
                      "1C", "50", "52", "54", "56", "1E", "58", "5A", "5C", "5E"});
@@ -343,14 +344,14 @@ constexpr TOnlineRequestVariant LzqjRequests[] = {{Any, Up, lzqjRequest}};
 constexpr TOnlineVariant LzmVariants[] = {{Any, Up, Lzm}};
 void lzmRequest(Builder &b)
 {
-    b.add({{"R1_REG03()", On(0)},
-           {"R1_REG02()", On(1)},
-           {"R1_REG07()", DPlus},
-           {"R1_REG12()", Per},
+    b.add({{"R1_REG03()", On(0), "29."},
+           {"R1_REG02()", On(1), "28."},
+           {"R1_REG07()", DPlus, "0.4."},
+           {"R1_REG12()", Per, "0.43."},
            {"R1_P()", P},
-           {"R1_REG04()", E(1)},
-           {"R1_REG05()", E(2)},
-           {"R1_REG06()", E(3)}});
+           {"R1_REG04()", E(1), "0.8.1"},
+           {"R1_REG05()", E(2), "0.8.2"},
+           {"R1_REG06()", E(3), "0.8.3"}});
 }
 constexpr TOnlineRequestVariant LzmRequests[] = {{Any, Up, lzmRequest}};
 

@@ -63,6 +63,8 @@ struct ProfilePlan
     bool NoOBISProfile = false;
     bool GoFurther = false;
     int ClockChecks = 0;
+    // The meter's clock was read since the last block request (LastCycle is the newest record's).
+    bool ClockChecked = false;
     // The quarter of FActualDate being read when a day is asked in four parts.
     int ActualPart = 0;
 

@@ -5,6 +5,7 @@
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
+#include "meter/online/online_request.h"
 
 namespace meter {
 
@@ -109,6 +110,13 @@ void TCustomLZQJ::stSendCommand()
         MachineState = ms_Disconnect;
         applyLinkKeepingRule();
         return;
+    }
+
+    // The codes that answer the register questions which do not name their register, for the
+    // meter signed on to.
+    if (m_answerCodesFor != typek) {
+        m_answerCodesFor = typek;
+        m_pairing.setRegisterCodes(online::OnlineAnswerCodes(typek, GetMRVSoft(), GetMeterSoftByte()));
     }
 
     const bool slowWriter = hasTrait(families::SlowTimeWrite);

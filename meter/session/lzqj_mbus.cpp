@@ -153,8 +153,11 @@ bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
     ++m_outsideChanges;
     DataLimit = co_stany != 0 ? 4 : 2;
     sendMBusFrame(mbus::applicationReset(a, co_stany != 0 ? 0x40 : 0x50));
-    // The readout after the reset starts its frame count afresh, as the one of a session does.
+    // The readout after the reset starts its frame count afresh, as the one of a session does,
+    // and a meter that numbers its answers from 1 in each readout may repeat the last access
+    // number taken: it is forgotten.
     NextFCB = 1;
+    LastMBusAccess = -1;
     KMObuff.clear();
     _mbusMeterNo.clear();
     _mbusMeterVer.clear();
@@ -352,6 +355,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
         }
         LastCommand = mbus::applicationReset(a, subcode);
         GotACK = false;
+        LastMBusAccess = -1; // a readout starts: its telegrams are numbered afresh
         IleCykli = 0;
         COMPutString(WrapTransparent(LastCommand));
         NextFCB = 1;

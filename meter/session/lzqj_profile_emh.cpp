@@ -329,7 +329,11 @@ void TCustomLZQJ::stGetLZQMBlock()
     Plan.IndexFound = false;
     CycleState = 5;
     m_pairing.setOrderedRecords(true); // record after record, the oldest first
-    FCommandList = {"R1_REG84(" + QByteArray::number(Plan.SI) + ")"};
+    const QByteArray request = "R1_REG84(" + QByteArray::number(Plan.SI) + ")";
+    FCommandList = {request};
+    // The newest record (number Max) is stamped LastCycle; record SI lies Max - SI places before it.
+    m_pairing.expectRecords(
+        request, {Plan.LastCycle - qint64(Plan.Max - Plan.SI) * Plan.periodSeconds(), Plan.periodSeconds()});
     ++Plan.SI;
     --Plan.IleCykli;
     if (Plan.IleCykli < 1 || Plan.SI > Plan.Max)

@@ -174,6 +174,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
                 if (Plan.ClockChecks > kMaxClockChecks)
                     statusLine(QStringLiteral("Zegar licznika stoi"), tag);
                 Plan.ClockChecks = 0;
+                Plan.ClockChecked = true;
                 Plan.GoFurther = Plan.NextCycle >= Plan.ActTime;
                 CycleState = 5;
             }
@@ -280,6 +281,14 @@ void TCustomLZQJ::stGetKMOBlock()
     }
     Plan.UB = n;
     FCommandList = {request};
+    if (Plan.ClockChecked) {
+        // The clock was read just before: the newest record is stamped LastCycle, and the block's
+        // last record lies Max - (SI + n - 1) places before it.
+        const int last = Plan.SI + n - 1;
+        m_pairing.expectRecords(
+            request, {Plan.LastCycle - qint64(Plan.Max - last) * Plan.periodSeconds(), Plan.periodSeconds()});
+    }
+    Plan.ClockChecked = false;
     Plan.SI += n;
     Plan.IleCykli -= n;
     if (Plan.IleCykli < 1 || Plan.SI > Plan.Max)

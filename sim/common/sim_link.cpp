@@ -80,7 +80,8 @@ int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int le
     QByteArray bytes = reply;
     if (TransportFaults::hits(f.noiseReply, n))
         bytes.prepend(f.noiseBytes.isEmpty() ? QByteArray::fromHex("1327ff00") : f.noiseBytes);
-    if (TransportFaults::hits(f.duplicateReply, n))
+    const bool lateCopy = TransportFaults::hits(f.duplicateReply, n) && f.duplicateAfterMs > 0;
+    if (TransportFaults::hits(f.duplicateReply, n) && !lateCopy)
         bytes += bytes;
     const bool split = TransportFaults::hits(f.splitReply, n);
     const bool close = f.closeAfter > 0 && n >= f.closeAfter;
@@ -115,6 +116,16 @@ int SimLink::sendReply(const QByteArray &reply, const TransportFaults &f, int le
         platform::post(this, transmit, wait);
     else
         transmit();
+    if (lateCopy) {
+        const QByteArray copy = reply;
+        platform::post(
+            this,
+            [self, copy, leaving]() {
+                if (self && (!leaving || leaving()))
+                    self->send(copy);
+            },
+            wait + f.duplicateAfterMs);
+    }
     return n;
 }
 

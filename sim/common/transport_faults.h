@@ -19,12 +19,13 @@ struct TransportFaults
     int dropReply = 0;   // drop N: reply N never leaves
     int delayReply = 0;  // delay N: reply N leaves delayMs later than it would
     int delayMs = 0;
-    int duplicateReply = 0; // duplicate N: reply N leaves twice, back to back
-    int splitReply = 0;     // split N: reply N leaves one byte at a time, each byte a write of its own
-    int noiseReply = 0;     // noise N: noiseBytes go just before reply N
-    QByteArray noiseBytes;  // (stray bytes that fit the device's line; 13 27 FF 00 when empty)
-    int closeAfter = 0;     // close-after N: once reply N has left, the device drops the link
-                            // (a pseudo-terminal cannot be closed by the device: it falls silent)
+    int duplicateReply = 0;   // duplicate N: reply N leaves twice, back to back
+    int duplicateAfterMs = 0; // ... or the copy this much after the reply (a late copy)
+    int splitReply = 0;       // split N: reply N leaves one byte at a time, each byte a write of its own
+    int noiseReply = 0;       // noise N: noiseBytes go just before reply N
+    QByteArray noiseBytes;    // (stray bytes that fit the device's line; 13 27 FF 00 when empty)
+    int closeAfter = 0;       // close-after N: once reply N has left, the device drops the link
+                              // (a pseudo-terminal cannot be closed by the device: it falls silent)
 };
 
 } // namespace sim

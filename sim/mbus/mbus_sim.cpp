@@ -267,6 +267,8 @@ void MBusSim::handleLong(const QByteArray &user)
         m_table = data.isEmpty() ? 0 : quint8(data.at(0));
         note("APP_RESET " + data.toHex().toUpper() + (broadcast ? " broadcast" : ""));
         restartReadout();
+        if (accessFromOneEachReadout)
+            m_access = 0;
         m_lastFcb = bool(c & 0x20); // the reset is a frame with the count valid
     } else if (ci >= 0xB8 && ci <= 0xBD && data.isEmpty()) {
         static const int rates[] = {300, 600, 1200, 2400, 4800, 9600};

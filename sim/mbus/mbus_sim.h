@@ -68,6 +68,9 @@ public:
     // The telegrams of a readout, each a list of records (the meter-number record is put first
     // into the first telegram by itself).
     void setTelegrams(const QList<QList<Record>> &telegrams) { m_telegrams = telegrams; }
+    // The meter numbers its telegrams from 1 again in each readout an application reset starts
+    // (by default the access number runs on across readouts).
+    bool accessFromOneEachReadout = false;
     // A sample readout in three telegrams of a type-0 meter.
     static QList<QList<Record>> sampleTelegrams();
     // The register lines of the readout, CR LF after each, in telegram order.

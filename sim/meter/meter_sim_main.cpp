@@ -102,12 +102,21 @@ int main(int argc, char **argv)
                                           "KIND block, clock or number (the Nth "
                                           "question of that kind, re-sent questions counted again), FAULT "
                                           "late (MS later), twice (a copy MS after "
-                                          "it) or lost. May be given more than once.",
+                                          "it), lost, next or previous (under a good block check, the "
+                                          "answer to the next or previous day, block or record, or "
+                                          "another register). May be given more than once.",
                                           "fault");
+    const QCommandLineOption profileForm(
+        "profile-form",
+        "An answer form of the profile memory: c512 (obis: the period as C.51.2 instead of 133.0.0), "
+        "lp-named (emh-lzqj: the period digit as _lp(d)), bounds-pp (emh-lzqj: the memory bounds "
+        "with P.P), day-stamps (emh-lzqj: day blocks stamped yymmdd). May be given more than once.",
+        "form");
     const QCommandLineOption verbose("verbose", "Print every command received.");
-    p.addOptions({profile,     profileDays, period, profileFault, handshake, ident,   family,   reaction,
-                  readoutSize, errorText,   slow,   badBccAll,    endless,   address, password, seed,
-                  data,        anyRegister, badBcc, refuse,       echo,      debris,  verbose});
+    p.addOptions({profile,     profileDays, period,   profileFault, profileForm, handshake,
+                  ident,       family,      reaction, readoutSize,  errorText,   slow,
+                  badBccAll,   endless,     address,  password,     seed,        data,
+                  anyRegister, badBcc,      refuse,   echo,         debris,      verbose});
     p.process(app);
 
     QString error;
@@ -221,6 +230,19 @@ int main(int argc, char **argv)
         // The maker's OBIS meters carry a number of 14 digits.
         if (kind->family == PF::Obis)
             cfg.meterNumber = "12345678901234";
+        for (const QString &form : p.values(profileForm)) {
+            const QString f = form.toLower();
+            if (f == "c512")
+                cfg.periodAsC512 = true;
+            else if (f == "lp-named")
+                cfg.namedPeriodDigit = true;
+            else if (f == "bounds-pp")
+                cfg.boundsWithPP = true;
+            else if (f == "day-stamps")
+                cfg.dayStamps = true;
+            else
+                return fail(QStringLiteral("--profile-form takes c512, lp-named, bounds-pp or day-stamps"));
+        }
         memory = std::make_unique<sim::MeterProfileMemory>(cfg);
         if (!p.isSet(ident) && !p.isSet(family))
             meter.setIdentification(kind->identification);
@@ -234,17 +256,20 @@ int main(int argc, char **argv)
                 af.ms = parts[3].toInt(&okMs);
             const QString kindName = parts.value(0), faultName = parts.value(2);
             const bool okKind = kindName == "block" || kindName == "clock" || kindName == "number";
-            const bool okFault = faultName == "late" || faultName == "twice" || faultName == "lost";
+            const bool okFault = faultName == "late" || faultName == "twice" || faultName == "lost" ||
+                                 faultName == "next" || faultName == "previous";
             if (parts.size() < 3 || parts.size() > 4 || !okN || af.nth < 1 || !okMs || af.ms < 0 || !okKind ||
                 !okFault)
                 return fail(QStringLiteral("--profile-fault takes KIND:N:FAULT[:MS] (block|clock|number, "
-                                           "late|twice|lost)"));
+                                           "late|twice|lost|next|previous)"));
             af.asked = kindName == "block"   ? PM::Asked::Block
                        : kindName == "clock" ? PM::Asked::Clock
                                              : PM::Asked::MeterNumber;
             af.fault = faultName == "late"    ? PM::Fault::Late
                        : faultName == "twice" ? PM::Fault::Twice
-                                              : PM::Fault::Lost;
+                       : faultName == "lost"  ? PM::Fault::Lost
+                                              : PM::Fault::Neighbour;
+            af.shift = faultName == "previous" ? -1 : 1;
             memory->addFault(af);
         }
         PM *m = memory.get();
@@ -254,8 +279,9 @@ int main(int argc, char **argv)
                 out = sim::MeterSim::MemoryAnswer{r->text, r->laterMs, r->copies, r->copyAfterMs};
             return out;
         });
-    } else if (p.isSet(profileDays) || p.isSet(period) || p.isSet(profileFault)) {
-        return fail(QStringLiteral("--profile-days, --period and --profile-fault need --profile"));
+    } else if (p.isSet(profileDays) || p.isSet(period) || p.isSet(profileFault) || p.isSet(profileForm)) {
+        return fail(
+            QStringLiteral("--profile-days, --period, --profile-fault and --profile-form need --profile"));
     }
 
     if (p.isSet(verbose)) {

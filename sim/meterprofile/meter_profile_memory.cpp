@@ -169,6 +169,11 @@ QByteArray MeterProfileMemory::olderRecord(Secs stamp) const
 std::optional<QByteArray> MeterProfileMemory::answer(const QByteArray &command)
 {
     m_commands << command;
+    return answerOf(command);
+}
+
+std::optional<QByteArray> MeterProfileMemory::answerOf(const QByteArray &command)
+{
     switch (m_config.family) {
     case Family::Older: return answerOlder(command);
     case Family::Obis: return answerObis(command);
@@ -240,9 +245,67 @@ std::optional<MeterProfileMemory::Reply> MeterProfileMemory::reply(const QByteAr
             r.copyAfterMs = f.ms;
             break;
         case Fault::Lost: r.copies = 0; break;
+        case Fault::Neighbour:
+            if (const auto other = answerOf(neighbour(command, f.shift)))
+                r.text = *other;
+            break;
         }
     }
     return r;
+}
+
+QByteArray MeterProfileMemory::neighbour(const QByteArray &cmd, int shift) const
+{
+    // A stamp of ten digits (with the "0" in front when long) moved by whole days.
+    const auto moveStamp = [shift](const QByteArray &s) {
+        const bool zero = s.size() == 11;
+        const auto t = readStamp10(zero ? s.mid(1) : s);
+        if (!t)
+            return s;
+        return (zero ? "0" : "") + t->addDays(shift).toString(QStringLiteral("yyMMddhhmm")).toLatin1();
+    };
+    const auto moveRange = [&](const char *prefix) -> std::optional<QByteArray> {
+        const auto range = argument(cmd, prefix);
+        if (!range)
+            return std::nullopt;
+        const QList<QByteArray> b = range->split(';');
+        if (b.size() != 2)
+            return cmd;
+        return prefix + moveStamp(b[0]) + ";" + moveStamp(b[1]) + ")";
+    };
+    for (const char *prefix : {"R3P.01(", "R3P.02(", "R5P.01("})
+        if (const auto moved = moveRange(prefix))
+            return *moved;
+    if (const auto days = argument(cmd, "R29040(")) {
+        if (days->size() != 12)
+            return cmd;
+        return "R29040(" + moveStamp(days->left(6) + "0000").left(6) +
+               moveStamp(days->mid(6) + "0000").left(6) + ")";
+    }
+    if (const auto n = argument(cmd, "R1_REG84("))
+        return "R1_REG84(" + QByteArray::number(std::clamp(n->toInt() + shift, 1, kBlock)) + ")";
+    if (const auto arg = argument(cmd, "R1QI(")) {
+        // The block of as many records as asked next to the one asked, in the same block of the ring.
+        QList<QByteArray> parts = arg->split(';');
+        const int width = m_config.twoDigitBlock ? 2 : 1;
+        if (parts.size() < 2 || parts[0].size() != width + 4)
+            return cmd;
+        const int count = std::max(parts[1].toInt(nullptr, 16), 1);
+        const int index = std::clamp(parts[0].mid(width).toInt() + shift * count, 0, kBlock - count);
+        parts[0] = parts[0].left(width) + QByteArray::number(index).rightJustified(4, '0');
+        return "R1QI(" + parts.join(';') + ")";
+    }
+    // Registers: the period's answer for the clock, the clock's for the number and the period,
+    // the date's for the time.
+    static const QList<QPair<QByteArray, QByteArray>> others = {
+        {"R1T()", "R1C0()"},          {"R1C0()", "R1T()"},          {"R1L()", "R1T()"},
+        {"R1_REG02()", "R1_REG03()"}, {"R1_REG03()", "R1_REG02()"}, {"R2C001()", "R2D110()"},
+        {"R50.9.1()", "R50.9.2()"},   {"R2D110()", "R2C001()"},
+    };
+    for (const auto &o : others)
+        if (o.first == cmd)
+            return o.second;
+    return cmd;
 }
 
 std::optional<QByteArray> MeterProfileMemory::answerOlder(const QByteArray &cmd)
@@ -318,9 +381,9 @@ std::optional<QByteArray> MeterProfileMemory::answerObis(const QByteArray &cmd)
     if (cmd == "R1T()")
         return "0.9.1(" + t.toString(QStringLiteral("hh:mm:ss")).toLatin1() + ")\r\n0.9.2(" +
                t.toString(QStringLiteral("yy-MM-dd")).toLatin1() + ")\r\n";
-    if (cmd == "R1C0()")
+    if (cmd == "R1C0()" && !m_config.periodAsC512)
         return "133.0.0(" + periodFlags(m_config.periodMinutes) + ")";
-    if (cmd == "R1C92()")
+    if (cmd == "R1C92()" || cmd == "R1C0()")
         return "C.51.2(" + QByteArray::number(m_config.periodMinutes) + ")";
     if (cmd == "R1C3()") {
         const int q = m_config.qualityPeriodMinutes;
@@ -380,7 +443,12 @@ std::optional<QByteArray> MeterProfileMemory::emhRegister(const QByteArray &cmd)
         return "0.43(" + QByteArray::number(m_config.periodMinutes) + ")";
     if (cmd == "R1_lp()") {
         const int p = m_config.periodMinutes;
-        return QByteArray("(") + (p == 30 ? "1" : p == 60 ? "2" : p == 1 ? "3" : "0") + ")";
+        return QByteArray(m_config.namedPeriodDigit ? "_lp(" : "(") +
+               (p == 30   ? "1"
+                : p == 60 ? "2"
+                : p == 1  ? "3"
+                          : "0") +
+               ")";
     }
     return std::nullopt;
 }
@@ -394,8 +462,8 @@ std::optional<QByteArray> MeterProfileMemory::answerLzqj(const QByteArray &cmd)
         if (all.empty())
             return "(ERROR)";
         const QDateTime b = fromSecs(oldest ? all.front() : all.back());
-        return "(" + b.toString(QStringLiteral("hh:mm")).toLatin1() + ")(" +
-               b.toString(QStringLiteral("dd-MM-yy")).toLatin1() + ")";
+        return (m_config.boundsWithPP ? "P.P(" : "(") + b.toString(QStringLiteral("hh:mm")).toLatin1() +
+               ")(" + b.toString(QStringLiteral("dd-MM-yy")).toLatin1() + ")";
     };
     if (cmd == "R29001(980101980101)")
         return bound(true);
@@ -408,9 +476,14 @@ std::optional<QByteArray> MeterProfileMemory::answerLzqj(const QByteArray &cmd)
         const auto to = readStamp10(days->mid(6) + "0000");
         if (!from || !to)
             return QByteArray("(ERROR)");
-        const QByteArray block =
+        QByteArray block =
             vdewBlock("P.P", secs(*from), secs(*to) + kDaySecs - 1, m_config.periodMinutes, false);
-        return block.isEmpty() ? QByteArray("(ERROR)") : block;
+        if (block.isEmpty())
+            return QByteArray("(ERROR)");
+        // Stamped with the day alone: "P.P(yymmdd)" for the "P.P(yymmddhhmm)" of the first record.
+        if (m_config.dayStamps)
+            block.remove(QByteArray("P.P(").size() + 6, 4);
+        return block;
     }
     return std::nullopt;
 }

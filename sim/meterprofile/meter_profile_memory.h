@@ -49,6 +49,15 @@ public:
         bool qualityProfile = false;
         QByteArray meterNumber = "12345678";
         QByteArray version = "01.62";
+        // Answer forms the meters use:
+        // - Obis: the period question "R1C0()" answered with "C.51.2(minutes)" instead of the
+        //   flags of "133.0.0(";
+        bool periodAsC512 = false;
+        // - Lzqj: the period digit named "_lp(d)" instead of a bare "(d)"; the memory bounds
+        //   with "P.P" in front; day blocks stamped with the day alone ("P.P(yymmdd)").
+        bool namedPeriodDigit = false;
+        bool boundsWithPP = false;
+        bool dayStamps = false;
     };
 
     explicit MeterProfileMemory(const Config &config);
@@ -65,13 +74,17 @@ public:
     // lost. The questions are counted by kind from 1 (a re-sent question counts again, and is
     // answered again as a meter does); the fault hits the nth of its kind.
     enum class Asked { Block, Clock, MeterNumber };
-    enum class Fault { Late, Twice, Lost };
+    // Neighbour: the answer to the neighbouring question, under a good block check: the day,
+    // the block or the record after the one asked (shift +1) or before it (-1), or for a
+    // register question another register.
+    enum class Fault { Late, Twice, Lost, Neighbour };
     struct AnswerFault
     {
         Asked asked = Asked::Block;
         int nth = 1;
         Fault fault = Fault::Late;
-        int ms = 0; // Late: this much after the reaction time; Twice: the copy this much after the answer
+        int ms = 0;    // Late: this much after the reaction time; Twice: the copy this much after the answer
+        int shift = 1; // Neighbour: after (+1) or before (-1)
     };
     void addFault(const AnswerFault &fault) { m_faults.push_back(fault); }
     // An answer and how it leaves.
@@ -122,6 +135,9 @@ private:
     std::optional<QByteArray> answerLzqm(const QByteArray &cmd);
     std::optional<QByteArray> emhRegister(const QByteArray &cmd) const;
     std::optional<QByteArray> answerLgz(const QByteArray &cmd);
+    std::optional<QByteArray> answerOf(const QByteArray &cmd);
+    // The question next to cmd (the day, block or record after or before it; another register).
+    QByteArray neighbour(const QByteArray &cmd, int shift) const;
     QByteArray vdewBlock(const char *code, Secs from, Secs to, int periodMinutes, bool withZero) const;
     QByteArray olderRecord(Secs stamp) const;
 

@@ -503,6 +503,23 @@ TEST_F(MBusSession, OnlineReadoutHandsTheTextToTheOnlineDecoder)
     EXPECT_EQ(c.GetMachineState(), ms_MBusIdle);
 }
 
+// A meter of one telegram that numbers its telegrams from 1 in every readout: each online
+// readout takes its telegram, none is dropped as a repeat of the readout before.
+TEST_F(MBusSession, OnlineReadoutsOfAMeterThatNumbersFromOneEachTime)
+{
+    QList<QList<sim::MBusSim::Record>> one = sim::MBusSim::sampleTelegrams().mid(0, 1);
+    meter.setTelegrams(one);
+    meter.accessFromOneEachReadout = true;
+    readInRegisterMode();
+    for (int n = 1; n <= 2; ++n) {
+        c.ReadOnline(0x3F, 0);
+        ASSERT_TRUE(vt.runUntil([&] { return onlineRecords == n || !events.errors.isEmpty(); }, 60000));
+        EXPECT_EQ(onlineRecords, n);
+    }
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(c.GetMachineState(), ms_MBusIdle);
+}
+
 TEST_F(MBusSession, BroadcastsAreSentOnceWithoutAnswer)
 {
     c.setLZQJMode(lcmSynchAll);

@@ -124,6 +124,11 @@ TEST(OnlineNumbers, TheUnitFactorLooksAtTheFirstCharacterOnly)
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(GetUnitMultiplier(c.kind, c.unit), c.factor) << c.kind << " " << c.unit;
+    // A unit that begins with the byte 00 is a unit like any other, not an empty one.
+    const std::string_view nulUnit("\0VA", 3);
+    EXPECT_DOUBLE_EQ(GetUnitMultiplier(1, nulUnit), 1e-3);
+    EXPECT_DOUBLE_EQ(GetUnitMultiplier(2, nulUnit), 1e-3);
+    EXPECT_DOUBLE_EQ(GetUnitMultiplier(3, nulUnit), 1);
 }
 
 // Every short decimal converts to the correctly rounded value, with either separator.

@@ -138,6 +138,12 @@ TEST(OnlineJq3BowhQv1, Sections3To5)
          text("5.8.3(1*kvarh)\n6.8.3(2*kvarh)"),
          false,
          {{"StateQP3", 3}, {"StateQ13", 1}, {"StateQ23", 2}}},
+        // A unit that begins with the byte 00 is not an empty unit: the value is in the base unit.
+        {"JQ3",
+         0,
+         text(std::string_view("6.8.3(1*\0VA)", 13)),
+         false,
+         {{"StateQP3", 1e-3}, {"StateQ23", 1e-3}}},
     });
 }
 

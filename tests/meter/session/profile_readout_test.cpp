@@ -2,6 +2,7 @@
 // profile memory written from the meter's side answers the profile requests.
 #include "tests/meter/support/session_fixture.h"
 
+#include "meter/profile/profile_planning.h"
 #include "sim/meterprofile/meter_profile_memory.h"
 
 using namespace meter;
@@ -67,6 +68,13 @@ protected:
                 out << line.trimmed();
         return out;
     }
+
+    // The readout the fault tables run for each family: a day of the older numbering, three days
+    // of the OBIS and /LGZ profiles, three days (and the day before) of an LZQJ, 8 records of an
+    // LZQM; attachMemory gives the meter its memory. True once the session has ended or idles
+    // after the readout; a sign-on that fails on the number's question ends with an error.
+    bool readFamily(Family family,
+                    const std::function<void(const sim::MeterProfileMemory::Config &)> &attachMemory);
 
     std::unique_ptr<sim::MeterProfileMemory> memory;
 };
@@ -183,6 +191,46 @@ sim::MeterProfileMemory::Config memoryOf(Family family, const QDateTime &clock)
     if (family == Family::Obis)
         cfg.meterNumber = "12345678901234";
     return cfg;
+}
+
+bool ProfileReadout::readFamily(
+    Family family, const std::function<void(const sim::MeterProfileMemory::Config &)> &attachMemory)
+{
+    const QDate today = vt.now().date();
+    switch (family) {
+    case Family::Older:
+        attachMemory(olderMeter(vt.now()));
+        if (!signOn("MRV5KMO-12345678-VP01.62")) {
+            ADD_FAILURE() << "no sign-on";
+            return false;
+        }
+        return readProfile(0, today.addDays(-3), today.addDays(-3));
+    case Family::Obis:
+        attachMemory(memoryOf(family, vt.now()));
+        if (!signOn("MRV5PELQ-1234567-VP05.10"))
+            return runToEnd(); // the number's question failed the sign-on: an end with an error
+        return readProfile(0, today.addDays(-3), today.addDays(-1));
+    case Family::Lzqj:
+    case Family::Lzqm:
+        attachMemory(memoryOf(family, vt.now()));
+        c.setMeterType(mtEMH);
+        if (!signOn(family == Family::Lzqj ? "EMH5LZQJ-12345678-V3.10" : "EMH5LZQM-12345678-V3.10")) {
+            ADD_FAILURE() << "no sign-on";
+            return false;
+        }
+        return family == Family::Lzqj ? readProfile(0, today.addDays(-5), today.addDays(-3))
+                                      : readProfile(8, QDate(), QDate());
+    case Family::Lgz:
+        attachMemory(memoryOf(family, vt.now()));
+        meter.setIdentification("LGZ5ZMD4104100.B23");
+        c.setMeterType(mtLGZ);
+        c.setDateFrom(today.addDays(-3));
+        c.setDateTo(today.addDays(-1));
+        c.setLZQJMode(lcm24);
+        c.Connect();
+        return runToEnd(300000);
+    }
+    return false;
 }
 
 } // namespace
@@ -480,6 +528,7 @@ std::string caseName(const ::testing::TestParamInfo<FaultCase> &info)
     case Fault::Late: s += "Late" + std::to_string(int(k.timeOuts * 10)) + "Tenths"; break;
     case Fault::Twice: s += "Twice" + std::to_string(k.copyAfterMs) + "ms"; break;
     case Fault::Lost: s += "Lost"; break;
+    case Fault::Neighbour: s += k.copyAfterMs > 0 ? "Next" : "Previous"; break;
     }
     return s;
 }
@@ -578,42 +627,7 @@ protected:
 TEST_P(ProfileAnswerFaults, EndsExactOrWithAnError)
 {
     const FaultCase &k = GetParam();
-    const QDate today = vt.now().date();
-    bool ended = false;
-    switch (k.family) {
-    case Family::Older:
-        attachWithFault(olderMeter(vt.now()));
-        ASSERT_TRUE(signOn("MRV5KMO-12345678-VP01.62"));
-        ended = readProfile(0, today.addDays(-3), today.addDays(-3));
-        break;
-    case Family::Obis:
-        attachWithFault(memoryOf(k.family, vt.now()));
-        if (!signOn("MRV5PELQ-1234567-VP05.10")) {
-            // The number's question failed the sign-on: that is an end with an error.
-            ended = runToEnd();
-            break;
-        }
-        ended = readProfile(0, today.addDays(-3), today.addDays(-1));
-        break;
-    case Family::Lzqj:
-    case Family::Lzqm:
-        attachWithFault(memoryOf(k.family, vt.now()));
-        c.setMeterType(mtEMH);
-        ASSERT_TRUE(signOn(k.family == Family::Lzqj ? "EMH5LZQJ-12345678-V3.10" : "EMH5LZQM-12345678-V3.10"));
-        ended = k.family == Family::Lzqj ? readProfile(0, today.addDays(-5), today.addDays(-3))
-                                         : readProfile(8, QDate(), QDate());
-        break;
-    case Family::Lgz:
-        attachWithFault(memoryOf(k.family, vt.now()));
-        meter.setIdentification("LGZ5ZMD4104100.B23");
-        c.setMeterType(mtLGZ);
-        c.setDateFrom(today.addDays(-3));
-        c.setDateTo(today.addDays(-1));
-        c.setLZQJMode(lcm24);
-        c.Connect();
-        ended = runToEnd(300000);
-        break;
-    }
+    const bool ended = readFamily(k.family, [this](const auto &cfg) { attachWithFault(cfg); });
     const std::string log = events.debug.join('\n').toStdString();
     ASSERT_TRUE(ended) << "the session stalled\n" << log;
     if (k.fault != Fault::Twice) {
@@ -702,4 +716,261 @@ TEST_F(ProfileReadout, MeterTooSlowForTheNumbersQuestionFailsSoonWithItsError)
     EXPECT_NE(TCustomLZQJ::GetMainResultStr(leNoNumber), QStringLiteral("???"));
     EXPECT_EQ(events.connects, 0);
     EXPECT_TRUE(events.readouts.isEmpty());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Every answer form the families use, and a good block check over the wrong day, block, record
+// or register (the answer to the question after or before the one asked) in the middle of the
+// readout and at its end: the readout is exact, or it ends with an error; never a success with
+// wrong records.
+
+namespace {
+
+enum Forms : unsigned {
+    Plain = 0,
+    PeriodC512 = 1,
+    NamedDigit = 2,
+    BoundsPP = 4,
+    DayStamps = 8,
+};
+
+struct FormCase
+{
+    Family family;
+    unsigned forms;
+    Asked asked;
+    int nth;   // 0: no fault
+    int shift; // +1 the next one's answer, -1 the one before
+};
+
+std::string formCaseName(const ::testing::TestParamInfo<FormCase> &info)
+{
+    const FormCase &k = info.param;
+    std::string s = familyName(k.family);
+    if (k.forms & PeriodC512)
+        s += "C512";
+    if (k.forms & NamedDigit)
+        s += "NamedDigit";
+    if (k.forms & BoundsPP)
+        s += "BoundsPP";
+    if (k.forms & DayStamps)
+        s += "DayStamps";
+    if (k.nth == 0)
+        return s + "Exact";
+    s += k.asked == Asked::Block ? "Block" : k.asked == Asked::Clock ? "Clock" : "MeterNumber";
+    s += std::to_string(k.nth);
+    s += k.shift > 0 ? "Next" : "Previous";
+    return s;
+}
+
+std::vector<FormCase> formCases()
+{
+    struct Where
+    {
+        Family family;
+        unsigned forms;
+        int middle, last; // the block in the middle and the last block of the readout below
+    };
+    const Where wheres[] = {
+        {Family::Older, Plain, 4, 7},
+        {Family::Obis, Plain, 2, 3},
+        {Family::Obis, PeriodC512, 2, 3},
+        {Family::Lzqj, Plain, 2, 4},
+        {Family::Lzqj, NamedDigit | BoundsPP | DayStamps, 2, 4},
+        {Family::Lzqj, DayStamps, 2, 4},
+        {Family::Lzqm, Plain, 4, 8},
+        {Family::Lgz, Plain, 2, 3},
+    };
+    std::vector<FormCase> out;
+    for (const Where &w : wheres) {
+        out.push_back({w.family, w.forms, Asked::Block, 0, 0});
+        for (int shift : {1, -1}) {
+            out.push_back({w.family, w.forms, Asked::Block, w.middle, shift});
+            out.push_back({w.family, w.forms, Asked::Block, w.last, shift});
+        }
+        // Another register for the first clock question.
+        out.push_back({w.family, w.forms, Asked::Clock, 1, 1});
+    }
+    out.push_back({Family::Obis, Plain, Asked::MeterNumber, 1, 1});
+    out.push_back({Family::Lgz, Plain, Asked::MeterNumber, 1, 1});
+    return out;
+}
+
+class ProfileAnswerForms : public ProfileReadout, public ::testing::WithParamInterface<FormCase>
+{
+protected:
+    void attachForms(sim::MeterProfileMemory::Config cfg)
+    {
+        const FormCase &k = GetParam();
+        cfg.periodAsC512 = k.forms & PeriodC512;
+        cfg.namedPeriodDigit = k.forms & NamedDigit;
+        cfg.boundsWithPP = k.forms & BoundsPP;
+        cfg.dayStamps = k.forms & DayStamps;
+        memory = std::make_unique<sim::MeterProfileMemory>(cfg);
+        if (k.nth > 0) {
+            sim::MeterProfileMemory::AnswerFault f;
+            f.asked = k.asked;
+            f.nth = k.nth;
+            f.fault = Fault::Neighbour;
+            f.shift = k.shift;
+            memory->addFault(f);
+        }
+        meter.attachMemoryAnswers([this](const QByteArray &code, const QByteArray &data) {
+            std::optional<sim::MeterSim::MemoryAnswer> out;
+            if (auto r = memory->reply(code + data))
+                out = sim::MeterSim::MemoryAnswer{r->text, r->laterMs, r->copies, r->copyAfterMs};
+            return out;
+        });
+    }
+
+    // The stamps of the record lines of a readout, in their order: the older numbering's
+    // "(yyHHHH)" after "0.4.0.1", an LZQM's "(yymmddhhmm;".
+    static QList<profile::Stamp> recordStamps(const QByteArray &text, Family family)
+    {
+        QList<profile::Stamp> out;
+        if (family == Family::Older) {
+            for (const QByteArray &line : records(text))
+                out << profile::recordStamp(line, false).value_or(-1);
+            return out;
+        }
+        for (const QByteArray &line : text.split('\n')) {
+            const qsizetype semi = line.indexOf(';');
+            const qsizetype open = line.lastIndexOf('(', semi);
+            if (semi < 0 || open < 0)
+                continue;
+            const QByteArray s = line.mid(open + 1, semi - open - 1);
+            const auto d =
+                profile::dateFromYMD(s.mid(0, 2).toInt(), s.mid(2, 2).toInt(), s.mid(4, 2).toInt());
+            out << (d ? profile::stampOf(*d, s.mid(6, 2).toInt(), s.mid(8, 2).toInt()) : -1);
+        }
+        return out;
+    }
+
+    // The stamps heading the day blocks of code.
+    static QList<QByteArray> dayHeads(const QByteArray &text, const QByteArray &code)
+    {
+        QList<QByteArray> heads;
+        for (const QByteArray &line : text.split('\n')) {
+            const qsizetype at = line.indexOf(code + "(");
+            if (at >= 0 && (at == 0 || line.at(at - 1) == '\x02' || line.at(at - 1) == ')'))
+                heads << line.mid(at + code.size() + 1, line.indexOf(')', at) - at - code.size() - 1);
+        }
+        return heads;
+    }
+};
+
+} // namespace
+
+TEST_P(ProfileAnswerForms, ExactOrAnErrorNeverWrongRecords)
+{
+    const FormCase &k = GetParam();
+    const QDate today = vt.now().date();
+    const bool ended = readFamily(k.family, [this](const auto &cfg) { attachForms(cfg); });
+    const std::string log = events.debug.join('\n').toStdString();
+    ASSERT_TRUE(ended) << "the session stalled\n" << log;
+    if (k.nth == 0)
+        ASSERT_TRUE(events.errors.isEmpty()) << log;
+    if (!events.errors.isEmpty()) {
+        EXPECT_TRUE(events.readouts.isEmpty()) << "a readout beside an error";
+        return;
+    }
+    ASSERT_EQ(events.readouts.size(), 1) << log;
+    const QByteArray text = events.readouts.first();
+    const qint64 quarter = 15 * profile::kMinute;
+    switch (k.family) {
+    case Family::Older:
+    case Family::Lzqm: {
+        // Every record of the range once, each one period after the one before.
+        const QList<profile::Stamp> stamps = recordStamps(text, k.family);
+        EXPECT_EQ(stamps.size(), k.family == Family::Older ? 105 : 8) << text.toStdString();
+        for (qsizetype i = 1; i < stamps.size(); ++i)
+            EXPECT_EQ(stamps[i] - stamps[i - 1], quarter) << i << "\n" << text.toStdString();
+        break;
+    }
+    case Family::Obis:
+    case Family::Lgz: {
+        const QList<QByteArray> heads = dayHeads(text, "P.01");
+        ASSERT_EQ(heads.size(), 3) << text.toStdString();
+        for (int d = 0; d < 3; ++d) // each day its own block, the days in order
+            EXPECT_TRUE(heads[d].contains(today.addDays(d - 3).toString(QStringLiteral("yyMMdd")).toLatin1()))
+                << text.toStdString();
+        break;
+    }
+    case Family::Lzqj: {
+        const QList<QByteArray> heads = dayHeads(text, "P.P");
+        ASSERT_EQ(heads.size(), 4) << text.toStdString();
+        for (int d = 0; d < 4; ++d) // the day before the range, then the range
+            EXPECT_TRUE(
+                heads[d].startsWith(today.addDays(d - 6).toString(QStringLiteral("yyMMdd")).toLatin1()))
+                << text.toStdString();
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ProfileAnswerForms, ::testing::ValuesIn(formCases()), formCaseName);
+
+// Bytes that end in ETX and a block check with no start of a message before them (line noise,
+// the tail of an answer given up on) come just before an answer: the answer is seen from its own
+// start and taken at once, in a readout and in a register question of the interactive mode.
+TEST_F(ProfileReadout, AFragmentBeforeAnAnswerDoesNotHideIt)
+{
+    attach(memoryOf(Family::Obis, vt.now()));
+    int blocks = 0;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, [&](const QByteArray &command) {
+        if (command.startsWith("R3P.01(") && ++blocks == 2) {
+            meter.faults.noiseReply = meter.repliesSent() + 1;
+            meter.faults.noiseBytes = QByteArray("0.0(77)\x03") + 'X';
+        }
+    });
+    ASSERT_TRUE(signOn("MRV5PELQ-1234567-VP05.10"));
+    const QDate from = vt.now().date().addDays(-3);
+    ASSERT_TRUE(readProfile(0, from, from.addDays(2)));
+    EXPECT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_EQ(events.readouts.first().count("P.01("), 3);
+    EXPECT_EQ(blocks, 3) << "a day was asked again";
+
+    // In the interactive mode.
+    meter.faults.noiseReply = 0;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, [&](const QByteArray &command) {
+        if (command == "R1C.1.0()") {
+            meter.faults.noiseReply = meter.repliesSent() + 1;
+            meter.faults.noiseBytes = QByteArray("\x03") + 'X';
+        }
+    });
+    meter.setRegister("C.1.0", "12345678901234");
+    const qsizetype before = c.DataList().size();
+    c.SendCommand("R1C.1.0()");
+    ASSERT_TRUE(runUntil([&] { return events.completed.contains("R1C.1.0()"); }, 30000));
+    EXPECT_EQ(meter.commands().count("R1C.1.0()"), 1);
+    ASSERT_GT(c.DataList().size(), before);
+    EXPECT_TRUE(c.DataList().last().contains("C.1.0(12345678901234)"));
+}
+
+// A damaged answer to the /LGZ clock question is asked for again, and the good answer to the
+// question sent again is taken.
+TEST_F(ProfileReadout, LgzFamilyClockWithABadBlockCheckIsAskedAgain)
+{
+    attach(memoryOf(Family::Lgz, vt.now()));
+    bool spoiled = false;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, [&](const QByteArray &command) {
+        if (command == "R2C001()" && !spoiled) {
+            spoiled = true;
+            meter.faults.badBccReply = meter.repliesSent() + 1;
+        }
+    });
+    const QDate today = vt.now().date();
+    meter.setIdentification("LGZ5ZMD4104100.B23");
+    c.setMeterType(mtLGZ);
+    c.setDateFrom(today.addDays(-2));
+    c.setDateTo(today.addDays(-1));
+    c.setLZQJMode(lcm24);
+    c.Connect();
+    ASSERT_TRUE(runToEnd(300000));
+    EXPECT_TRUE(spoiled);
+    EXPECT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    ASSERT_EQ(events.readouts.size(), 1);
+    EXPECT_EQ(events.readouts.first().count("P.01("), 2);
+    EXPECT_EQ(meter.commands().count("R2C001()"), 2);
 }

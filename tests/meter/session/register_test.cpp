@@ -449,3 +449,72 @@ TEST_F(Registers, ACopyOfTheAnswerToTheQuestionBeforeIsNotTakenForTheNextOnesAns
     EXPECT_TRUE(events.debugContains(
         QStringLiteral("Status: Odpowiedź nie na polecenie R11.8.0() - pominięta [ms_WaitForData]")));
 }
+
+// Register questions of the interactive mode in each family: a late copy of the answer before
+// arrives while the next question is out, or the meter answers the next question with the
+// register before. Each command gets its own register's value, or the session ends with an
+// error; a value of another register is never taken for it.
+TEST_F(Registers, EachCommandGetsItsOwnRegistersValueOrAnError)
+{
+    struct Case
+    {
+        const char *name;
+        const char *identification;
+        TLZQJLT family;
+        QByteArray first, firstAnswer;   // asked first: its answer comes twice, the copy late
+        QByteArray second, secondAnswer; // asked next
+        bool wrongRegister;              // the second is answered with the first's register
+    };
+    const Case cases[] = {
+        {"older numbering", "MRV5KMO-12345678-VP01.62", mtMRV, "R121.8.0()", "21.8.0(000021.0*kWh)",
+         "R11.8.0()", "1.8.0(000001.0*kWh)", false},
+        {"OBIS", "MRV5PELQ-1234567-VP05.10", mtMRV, "R121.8.0()", "21.8.0(000021.0*kWh)", "R11.8.0()",
+         "1.8.0(000001.0*kWh)", false},
+        {"/LGZ", "LGZ5ZMD4104100.B23", mtLGZ, "R521.8.0()", "21.8.0(21.0*kWh)", "R51.8.0()", "1.8.0(1.0*kWh)",
+         false},
+        {"LZQM", "EMH5LZQM-12345678-V3.10", mtEMH, "R1_REG20()", "0.8.1(000001.0*kWh)", "R1_REG21()",
+         "0.8.2(000002.0*kWh)", false},
+        {"LZQM, another register", "EMH5LZQM-12345678-V3.10", mtEMH, "R1_REG20()", "0.8.1(000001.0*kWh)",
+         "R1_REG21()", "0.8.1(000001.0*kWh)", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::FakePort p;
+        sim::FakePortLink l(&p);
+        sim::MeterSim m(&l);
+        m.setIdentification(k.identification);
+        m.setPassword(TServiceConf::ForeignPassword());
+        m.attachMemoryAnswers([&](const QByteArray &code, const QByteArray &data) {
+            std::optional<sim::MeterSim::MemoryAnswer> out;
+            if (code + data == k.first)
+                out = sim::MeterSim::MemoryAnswer{k.firstAnswer, 0, 2, 100};
+            else if (code + data == k.second)
+                out = sim::MeterSim::MemoryAnswer{k.secondAnswer, 0, 1, 0};
+            return out;
+        });
+        TLZQJ component;
+        Events e;
+        record(component, e);
+        component.setSerialPort(&p);
+        component.setMeterType(k.family);
+        component.setLZQJMode(lcmRR);
+        component.Connect();
+        ASSERT_TRUE(runUntil([&] { return e.connects == 1 && component.GetMachineState() == ms_Idle; }))
+            << e.debug.join('\n').toStdString();
+        const qsizetype before = component.DataList().size();
+        component.SendCommand(k.first);
+        component.SendCommand(k.second);
+        ASSERT_TRUE(runUntil([&] { return e.completed.size() == 2 || !e.errors.isEmpty(); }, 120000));
+        if (k.wrongRegister) {
+            EXPECT_EQ(e.completed, QList<QByteArray>{k.first});
+            EXPECT_FALSE(e.errors.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(e.errors.isEmpty()) << e.debug.join('\n').toStdString();
+        EXPECT_EQ(e.completed, (QList<QByteArray>{k.first, k.second}));
+        ASSERT_EQ(component.DataList().size(), before + 2);
+        EXPECT_TRUE(component.DataList().at(before).contains(k.firstAnswer));
+        EXPECT_TRUE(component.DataList().at(before + 1).contains(k.secondAnswer))
+            << component.DataList().at(before + 1).toStdString();
+    }
+}
