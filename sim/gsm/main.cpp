@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
         if (!module.loadState(p.value(state), &error))
-            return fail(QStringLiteral("%1: %2").arg(p.value(state), error));
+            return fail(error);
         module.setStateFile(p.value(state));
     }
     sim::SimLink *link = common.createLink(&app);
