@@ -191,6 +191,7 @@ TEST_F(ShellFixture, OverGprsNoSerialPortIsNeeded)
     child<QRadioButton>(t.form, "rbGPRS")->setChecked(true);
     EXPECT_TRUE(child<QPushButton>(t.form, "btnReadDevice")->isEnabled());
     EXPECT_FALSE(ports->isEnabled());
+    child<QLineEdit>(t.form, "edModuleIP")->setText(QStringLiteral("10.20.30.40"));
     QTest::mouseClick(child<QPushButton>(t.form, "btnReadDevice"), Qt::LeftButton);
     ASSERT_TRUE(t.finish());
     EXPECT_EQ(t.asked, 1);
