@@ -26,9 +26,11 @@ int main(int argc, char **argv)
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("Remote configuration password (log-in over TCP)."),
                                       QStringLiteral("text"));
-    const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("Keep the records in this file (\"ID: HEX\" lines)."),
-                                   QStringLiteral("file"));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral(
+            "Keep the records in this file (\"ID: HEX\" lines): a regular file, made when missing."),
+        QStringLiteral("file"));
     const QCommandLineOption logEntries(QStringLiteral("log-entries"),
                                         QStringLiteral("Event-log entries held (default 12)."),
                                         QStringLiteral("n"));
