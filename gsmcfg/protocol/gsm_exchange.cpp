@@ -136,12 +136,15 @@ void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
     OpenConnection(c);
 }
 
-QString GsmExchange::abort()
+GsmExchange::Outcome GsmExchange::abort()
 {
-    const bool writeBroken = isWriting() && !OnDisconnectModule.isEnabled();
-    const QString held = writeBroken ? writeInterrupted(QStringLiteral(
-                                           "Zapis konfiguracji do urządzenia został przerwany na żądanie."))
-                                     : QString();
+    Outcome told;
+    if (OnDisconnectModule.isEnabled())
+        told = outcome(); // over, and due to be told in a moment
+    else if (isWriting())
+        told = {
+            writeInterrupted(QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.")),
+            platform::MsgKind::Warning};
     ++m_session;
     detachPort();
     tmMain.stop();
@@ -152,7 +155,7 @@ QString GsmExchange::abort()
     if (m_busy)
         endExchange();
     FState = msNone;
-    return held;
+    return told;
 }
 
 void GsmExchange::endExchange()
@@ -675,6 +678,17 @@ void GsmExchange::OnDisconnectModuleTimer()
     OnDisconnectModule.stop();
     setStatus(QStringLiteral("Rozłączony."));
     m_receiver.clear();
+    const Outcome told = outcome();
+    if (!told.text.isEmpty()) {
+        if (told.kind == platform::MsgKind::Error)
+            setProgress(0, m_progressMax);
+        notify(told.text, told.kind);
+    }
+    endExchange();
+}
+
+GsmExchange::Outcome GsmExchange::outcome()
+{
     using platform::MsgKind;
     QString text;
     MsgKind kind = MsgKind::Error;
@@ -722,12 +736,7 @@ void GsmExchange::OnDisconnectModuleTimer()
                               (m_linkLost || FState == msWriteError || FState == msTimeOutError);
     if (writeStopped)
         text = writeInterrupted(text);
-    if (!text.isEmpty()) {
-        if (kind == MsgKind::Error)
-            setProgress(0, m_progressMax);
-        notify(text, kind);
-    }
-    endExchange();
+    return {text, kind};
 }
 
 QString GsmExchange::writeStepName(TMachineState step)

@@ -75,17 +75,24 @@ public:
     void writeDevice(const GsmConnection &connection);
     void factorySettings(const GsmConnection &connection);
     void readLog(const GsmConnection &connection, int howManyEvents);
-    // Ends whatever runs, with no message of its own (the window is closing). When a
-    // configuration write was broken off, returns what the module now holds (see
-    // writeInterrupted()); else an empty text.
-    QString abort();
+    // What an exchange tells when it ends: a text (empty for nothing) and its kind.
+    struct Outcome
+    {
+        QString text;
+        platform::MsgKind kind = platform::MsgKind::Information;
+    };
+    // Ends whatever runs, with no message of its own (the window is closing), and returns what
+    // the caller is to tell: what the module now holds when a configuration write was broken off
+    // (see writeInterrupted()), the outcome of an exchange that has ended but not yet told it,
+    // else nothing.
+    Outcome abort();
 
     TMachineState state() const { return FState; }
     bool isIdle() const { return FState == msNone && !m_port && !OnDisconnectModule.isEnabled(); }
     // An operation runs, from its command until its outcome has been told.
     bool isBusy() const { return m_busy; }
-    // A configuration write runs.
-    bool isWriting() const { return m_busy && IsWritingConfig; }
+    // A configuration write runs (and has not yet ended).
+    bool isWriting() const { return m_busy && IsWritingConfig && !OnDisconnectModule.isEnabled(); }
     // The report of a write that stopped part-way: the headline, then what the module now holds,
     // naming the records written, those sent without an answer and those not written.
     QString writeInterrupted(const QString &headline) const;
@@ -130,6 +137,8 @@ signals:
 
 private:
     void tellPendingOutcome();
+    // What the ended exchange tells (the records shown first, after a whole read).
+    Outcome outcome();
     void beginCommand();
     // The end of every exchange, whatever ended it.
     void endExchange();

@@ -333,10 +333,11 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // The write may have ended while the question was open; then there is nothing to tell.
-    const QString held = m_exchange->abort();
-    if (!held.isEmpty())
-        dialogs().message(held, MsgKind::Warning, mbOK, captionOf(m_build));
+    // What the module now holds, or the outcome of an exchange that has just ended, is told
+    // before the window goes.
+    const GsmExchange::Outcome told = m_exchange->abort();
+    if (!told.text.isEmpty())
+        dialogs().message(told.text, told.kind, mbOK, captionOf(m_build));
     writeSettings();
     QMainWindow::closeEvent(event);
 }

@@ -238,6 +238,17 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     EXPECT_EQ(t.rig.module.savesDone, 0);
     EXPECT_EQ(t.rig.messages().size(), 2); // nothing more once the window is closed
 
+    // Closed in the second between the end of a write and its message: no question, and the
+    // message is told before the window goes.
+    FormOnModule w(Build::KX, 1200);
+    w.rig.dialogs.messageAnswers = {platform::mrYes};
+    w.form.btnWriteDeviceClick();
+    ASSERT_TRUE(w.rig.vt.runUntil([&]() { return w.rig.module.savesDone == 1; }, 60000));
+    w.rig.vt.advance(100);
+    w.rig.dialogs.clear();
+    EXPECT_TRUE(w.form.close());
+    EXPECT_EQ(w.rig.messages(), QStringList{kWriteOk});
+
     // A read is broken off without a question: it leaves the module as it was.
     FormOnModule r(Build::XJ, 103);
     slowModule(r);
