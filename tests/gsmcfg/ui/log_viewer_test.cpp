@@ -25,19 +25,10 @@ using namespace gsm;
 
 namespace {
 
-struct ViewerFixture : ::testing::Test
+struct ViewerFixture : OneDeviceFixture
 {
     QString folder = platform::besideProgram(QStringLiteral("ELogs"));
-    ViewerFixture()
-    {
-        QFile::remove(ShellSettings::iniPath());
-        QDir(folder).removeRecursively();
-        setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{
-                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
-        });
-    }
-    ~ViewerFixture() override { setSerialPortDetector(nullptr); }
+    ViewerFixture() { QDir(folder).removeRecursively(); }
     QString at(const char *name) const { return folder + u'/' + QString::fromLatin1(name); }
 };
 

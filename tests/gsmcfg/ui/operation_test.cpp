@@ -31,18 +31,7 @@ const QString kWriteQuestion = QStringLiteral("Czy na pewno zapisać konfiguracj
 const QString kBusy =
     QStringLiteral("Trwa inna operacja z modułem. Nowe polecenie można wydać dopiero po jej zakończeniu.");
 
-struct OperationFixture : ::testing::Test
-{
-    OperationFixture()
-    {
-        QFile::remove(ShellSettings::iniPath());
-        setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{
-                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
-        });
-    }
-    ~OperationFixture() override { setSerialPortDetector(nullptr); }
-};
+using OperationFixture = OneDeviceFixture;
 
 template <class T> T *child(QWidget &w, const char *name)
 {
