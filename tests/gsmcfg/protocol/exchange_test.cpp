@@ -535,8 +535,9 @@ TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
         EXPECT_TRUE(lines.contains(
             QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
             << c.name;
-        if (!c.written.isEmpty())
+        if (!c.written.isEmpty()) {
             EXPECT_TRUE(line(QStringLiteral("Zapisano: ")).endsWith(c.written + u'.')) << c.name;
+        }
         EXPECT_EQ(line(QStringLiteral("Wysłano bez potwierdzenia (moduł mógł to przyjąć): ")),
                   c.unsure.isEmpty() ? QString() : c.unsure + u'.')
             << c.name;
@@ -792,8 +793,9 @@ TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
         EXPECT_GT(QFileInfo(trace.path()).size(), 0) << c.name;
         EXPECT_LE(QFileInfo(trace.path()).size(), 4000) << c.name;
         EXPECT_FALSE(QFileInfo(older).isFile() && !QFileInfo(older).isSymLink()) << c.name;
-        if (QFile::exists(dir.filePath(QStringLiteral("cel"))))
+        if (QFile::exists(dir.filePath(QStringLiteral("cel")))) {
             EXPECT_EQ(fileBytesOf(dir.filePath(QStringLiteral("cel"))), QByteArray("cel"));
+        }
         ASSERT_EQ(dialogs.entries().size(), 1) << c.name;
         const QString said = dialogs.entries().first().text;
         EXPECT_TRUE(said.startsWith(older + QStringLiteral(": "))) << said.toStdString();
