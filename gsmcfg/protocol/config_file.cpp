@@ -23,12 +23,21 @@ QString layoutName(Build build, int fwVersion)
     return usesConfig102(build, fwVersion) ? QStringLiteral("01.02") : QStringLiteral("01.03");
 }
 
+// Why a file of this size is no configuration of the layout (without the file's name).
 QString sizeError(qint64 actual, Build build, int fwVersion)
 {
-    return QStringLiteral("Plik ma %1 B, a konfiguracja modułu %2 zajmuje %3 B.")
+    const int expected = configFileSize(build, fwVersion);
+    const QString layout = layoutName(build, fwVersion);
+    if (actual == 0)
+        return QStringLiteral("plik jest pusty, a konfiguracja modułu %1 zajmuje %2 B")
+            .arg(layout)
+            .arg(expected);
+    return QStringLiteral("plik ma %1 B, a konfiguracja modułu %2 zajmuje %3 B: %4")
         .arg(actual)
-        .arg(layoutName(build, fwVersion))
-        .arg(configFileSize(build, fwVersion));
+        .arg(layout)
+        .arg(expected)
+        .arg(actual < expected ? QStringLiteral("plik jest niepełny")
+                               : QStringLiteral("to nie jest plik z tą konfiguracją"));
 }
 
 void tell(const QString &text, const QString &title)
@@ -112,8 +121,9 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
                                                const QString &title)
 {
     const int fw = fwVersionOfFileName(build, path);
+    // Every refusal names the file and says why.
     const auto fail = [&](const QString &why) {
-        tell(QStringLiteral("%1\n%2").arg(kLoadFailed, why), title);
+        tell(QStringLiteral("%1\n%2: %3").arg(kLoadFailed, QDir::toNativeSeparators(path), why), title);
         return std::nullopt;
     };
     // Nothing larger than the layout is read into memory.
@@ -123,10 +133,8 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
     if (!bytes) {
         if (readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0)
             return fail(sizeError(readError.size, build, fw));
-        return fail(readError.message());
+        return fail(readError.reason());
     }
-    if (bytes->size() != configFileSize(build, fw))
-        return fail(sizeError(bytes->size(), build, fw));
     QString why;
     std::optional<GsmRecords> records = decodeConfigFile(*bytes, build, fw, base, &why);
     if (!records)

@@ -305,7 +305,11 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows)
     QString text;
     for (const EventLogRow &row : rows) {
         for (QString t : row.texts) {
-            t.replace(u'\r', u' ').replace(u'\n', u' ');
+            // A control character (a line break above all) cannot be kept in a line of text.
+            for (QChar &c : t) {
+                if (c.unicode() < 0x20 && c != u'\t')
+                    c = u' ';
+            }
             text += t + u';';
         }
         text += QStringLiteral("\r\n");
@@ -315,7 +319,7 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows)
 
 QString eventLogTooLarge(qint64 fileSize)
 {
-    return QStringLiteral("Plik jest za duży na plik loga zdarzeń (%1 B, najwyżej %2 B).")
+    return QStringLiteral("plik jest za duży na plik loga zdarzeń (%1 B, najwyżej %2 B)")
         .arg(fileSize)
         .arg(maxEventLogFileBytes);
 }
@@ -330,7 +334,7 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
     if (bytes.size() > maxEventLogFileBytes)
         return fail(eventLogTooLarge(bytes.size()));
     if (bytes.contains('\0'))
-        return fail(QStringLiteral("To nie jest plik tekstowy loga zdarzeń."));
+        return fail(QStringLiteral("to nie jest plik tekstowy loga zdarzeń"));
     QList<EventLogRow> rows;
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -343,7 +347,7 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
         const QStringList parts = platform::fromWin1250(line).split(u';');
         const qsizetype fields = parts.size() - 1;
         if (fields < EventLogRow::ColumnCount)
-            return fail(QStringLiteral("Wiersz %1 jest niepełny: ma %2 z 6 pól.").arg(i + 1).arg(fields));
+            return fail(QStringLiteral("wiersz %1 jest niepełny: ma %2 z 6 pól").arg(i + 1).arg(fields));
         EventLogRow row;
         row[EventLogRow::Id] = parts[0];
         row[EventLogRow::Time] = parts[1];
@@ -353,6 +357,9 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
         row[EventLogRow::Code] = parts[fields - 1];
         rows.append(row);
     }
+    if (rows.isEmpty())
+        return fail(bytes.isEmpty() ? QStringLiteral("plik jest pusty")
+                                    : QStringLiteral("plik nie zawiera żadnego wpisu loga zdarzeń"));
     return rows;
 }
 

@@ -37,7 +37,8 @@ enum class EventSeverity { Normal, Warning, Error };
 EventSeverity eventSeverity(const QString &idText, const QString &codeText);
 
 // The text of an event-log file: for every row its six texts each followed by ";", the line
-// ended by CR LF; no header. Line breaks inside a text become blanks.
+// ended by CR LF; no header. Line breaks and other control characters inside a text become
+// blanks.
 QByteArray eventLogFileText(const QList<EventLogRow> &rows);
 
 // Files above this size are not event-log files.
@@ -46,7 +47,8 @@ constexpr qsizetype maxEventLogFileBytes = 8 * 1024 * 1024;
 QString eventLogTooLarge(qint64 fileSize);
 // The rows of an event-log file. Id, time, event text, type and code are the first three and
 // the last two fields of a line; a description holding ";" keeps it. A line with fewer than six
-// fields (a file cut short), a zero byte or an oversized file is refused with the reason.
+// fields (a file cut short), a zero byte, an oversized file or one without any row is refused with
+// the reason (in lower case, to follow the file's name).
 std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace gsm

@@ -38,12 +38,25 @@ GsmExchange::~GsmExchange()
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void GsmExchange::beginCommand()
+void GsmExchange::tellPendingOutcome()
 {
-    // An outcome still waiting to be told belongs to the previous exchange: tell it first.
+    // An outcome still waiting to be told belongs to the previous exchange: tell it first,
+    // before the new command changes what it is about.
     if (OnDisconnectModule.isEnabled())
         OnDisconnectModuleTimer();
+}
+
+void GsmExchange::beginCommand()
+{
     ++m_session;
+    m_planned.clear();
+    m_accepted.clear();
+    m_inFlight = msNone;
+    m_refused = msNone;
+    if (!m_busy) {
+        m_busy = true;
+        emit busyChanged(true);
+    }
     detachPort();
     tmMain.stop();
     OnGPRSConnecting.stop();
@@ -58,6 +71,7 @@ void GsmExchange::beginCommand()
 
 void GsmExchange::readDevice(const GsmConnection &c)
 {
+    tellPendingOutcome();
     FWVersion = 102;
     emit infoCleared();
     IsReadingLog = false;
@@ -75,6 +89,7 @@ void GsmExchange::readDevice(const GsmConnection &c)
 
 void GsmExchange::writeDevice(const GsmConnection &c)
 {
+    tellPendingOutcome();
     emit infoCleared();
     FStates.clear();
     IsReadingLog = false;
@@ -92,6 +107,7 @@ void GsmExchange::writeDevice(const GsmConnection &c)
 
 void GsmExchange::factorySettings(const GsmConnection &c)
 {
+    tellPendingOutcome();
     IsReadingLog = false;
     IsWritingConfig = false;
     beginCommand();
@@ -105,6 +121,7 @@ void GsmExchange::factorySettings(const GsmConnection &c)
 
 void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
 {
+    tellPendingOutcome();
     emit infoCleared();
     IsReadingLog = true;
     IsWritingConfig = false;
@@ -119,8 +136,15 @@ void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
     OpenConnection(c);
 }
 
-void GsmExchange::abort()
+GsmExchange::Outcome GsmExchange::abort()
 {
+    Outcome told;
+    if (OnDisconnectModule.isEnabled())
+        told = outcome(); // over, and due to be told in a moment
+    else if (isWriting())
+        told = {
+            writeInterrupted(QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.")),
+            platform::MsgKind::Warning};
     ++m_session;
     detachPort();
     tmMain.stop();
@@ -128,7 +152,24 @@ void GsmExchange::abort()
     OnDisconnectModule.stop();
     m_receiver.clear();
     m_awaiting = false;
+    if (m_busy)
+        endExchange();
     FState = msNone;
+    return told;
+}
+
+void GsmExchange::endExchange()
+{
+    FState = msNone;
+    m_closing = false;
+    m_connected = false;
+    m_linkLost = false;
+    m_refusal.clear();
+    if (m_busy) {
+        m_busy = false;
+        emit busyChanged(false);
+    }
+    emit finished();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,7 +184,8 @@ void GsmExchange::OpenConnection(const GsmConnection &c)
         setStatus(QStringLiteral("Port zamknięty."));
         notify(QStringLiteral("Błąd otwarcia portu!"), platform::MsgKind::Error);
         OnGPRSConnecting.stop();
-        FState = msNone;
+        setProgress(0, m_progressMax);
+        endExchange();
         return;
     }
     m_port = port;
@@ -155,11 +197,12 @@ void GsmExchange::OpenConnection(const GsmConnection &c)
         const QString why = port->errorString();
         detachPort();
         OnGPRSConnecting.stop();
-        FState = msNone;
         setStatus(QStringLiteral("Port zamknięty."));
         notify(why.isEmpty() ? QStringLiteral("Błąd otwarcia portu!")
                              : QStringLiteral("Błąd otwarcia portu!\n%1").arg(why),
                platform::MsgKind::Error);
+        setProgress(0, m_progressMax);
+        endExchange();
         return;
     }
     // A serial line has no connect event: it is up as soon as it is open.
@@ -267,10 +310,10 @@ void GsmExchange::onPortError(int, const QString &)
     detachPort();
     OnGPRSConnecting.stop();
     tmMain.stop();
-    FState = msNone;
     setStatus(QStringLiteral("Rozłączony."));
     notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
-    emit finished();
+    setProgress(0, m_progressMax);
+    endExchange();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,14 +343,15 @@ void GsmExchange::SendModuleCommand(TMachineState state, quint8 command, quint8 
 
 void GsmExchange::SendBlockWrite(TMachineState state)
 {
-    if (state == msSaveConfig || state == msClearLog) {
-        SendModuleCommand(state, cmdWrite, blockOfState(state));
+    const bool record = state >= msWriteConfig && state <= msWriteSerial;
+    if (!record && state != msSaveConfig && state != msClearLog)
         return;
-    }
-    if (state < msWriteConfig || state > msWriteSerial)
-        return;
+    // From here the module may hold what this request writes, answered or not.
+    if (m_port && m_port->isOpen())
+        m_inFlight = state;
     const quint8 block = blockOfState(state);
-    SendModuleCommand(state, cmdWrite, block, m_records.blockImage(block, m_build, FWVersion));
+    SendModuleCommand(state, cmdWrite, block,
+                      record ? m_records.blockImage(block, m_build, FWVersion) : QByteArray());
 }
 
 void GsmExchange::sendRead(TMachineState state)
@@ -485,11 +529,15 @@ void GsmExchange::handleConfigAnswer(const QByteArray &payload)
         return;
     }
     tmMain.stop();
+    m_inFlight = msNone;
     if (result->at(0) != 1) {
+        m_refused = FState;
         FState = msWriteError;
         CloseConnection();
         return;
     }
+    if (IsWritingConfig)
+        m_accepted.append(FState);
     advanceProgress();
     if (FState == msSaveConfig || FState == msFactorySettings) {
         CloseConnection();
@@ -530,6 +578,7 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
             CloseConnection();
             return;
         }
+        m_planned = FStates;
         setStatus(QStringLiteral("Zapis konfiguracji ..."));
         SendBlockWrite(FStates.constFirst());
         return;
@@ -587,6 +636,14 @@ bool GsmExchange::refuseOtherFamily()
                     .arg(v.Minor, 2, 10, QLatin1Char('0'))
                     .arg(configuratorOf(*family));
     emit infoAdded(QStringLiteral("Moduł wymaga programu \"%1\".").arg(configuratorOf(*family)));
+    if (IsWritingConfig) {
+        m_refusal += QStringLiteral("\nNic nie zostało zapisane.");
+    } else {
+        const QString nothingRead =
+            QStringLiteral("Nic nie odczytano: formularz nie pokazuje niczego z tego modułu.");
+        m_refusal += u'\n' + nothingRead;
+        emit infoAdded(nothingRead);
+    }
     CloseConnection();
     return true;
 }
@@ -610,10 +667,10 @@ void GsmExchange::OnGPRSConnectingTimer()
     ++m_session;
     detachPort();
     tmMain.stop();
-    FState = msNone;
     setStatus(QStringLiteral("Rozłączony."));
     notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
-    emit finished();
+    setProgress(0, m_progressMax);
+    endExchange();
 }
 
 void GsmExchange::OnDisconnectModuleTimer()
@@ -621,54 +678,128 @@ void GsmExchange::OnDisconnectModuleTimer()
     OnDisconnectModule.stop();
     setStatus(QStringLiteral("Rozłączony."));
     m_receiver.clear();
+    const Outcome told = outcome();
+    if (!told.text.isEmpty()) {
+        if (told.kind == platform::MsgKind::Error)
+            setProgress(0, m_progressMax);
+        notify(told.text, told.kind);
+    }
+    endExchange();
+}
+
+GsmExchange::Outcome GsmExchange::outcome()
+{
     using platform::MsgKind;
+    QString text;
+    MsgKind kind = MsgKind::Error;
     if (!m_refusal.isEmpty()) {
-        notify(m_refusal, MsgKind::Error);
+        text = m_refusal;
     } else if (m_linkLost) {
-        notify(QStringLiteral("Połączenie z urządzeniem zostało przerwane!"), MsgKind::Error);
+        text = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
     } else {
         switch (FState) {
         case msReadSerial: {
             QString why;
-            if (!configToForm || configToForm(&why))
-                notify(QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."),
-                       MsgKind::Information);
-            else
-                notify(why, MsgKind::Error);
+            if (!configToForm || configToForm(&why)) {
+                text = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
+                kind = MsgKind::Information;
+            } else {
+                text = why;
+            }
             break;
         }
         case msSaveConfig:
-            notify(QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem."),
-                   MsgKind::Information);
+            text = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
+            kind = MsgKind::Information;
             break;
         case msFactorySettings:
-            notify(QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem."),
-                   MsgKind::Information);
+            text = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+            kind = MsgKind::Information;
             break;
-        case msWriteError:
-            notify(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"), MsgKind::Error);
-            break;
-        case msTimeOutError: notify(QStringLiteral("Urządzenie nie odpowiada!"), MsgKind::Error); break;
-        case msAuthError:
-            notify(QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"), MsgKind::Error);
-            break;
+        case msWriteError: text = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"); break;
+        case msTimeOutError: text = QStringLiteral("Urządzenie nie odpowiada!"); break;
+        case msAuthError: text = QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"); break;
         default:
             if (IsReadingLog) {
-                if (gotLogEntry)
-                    notify(QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem."),
-                           MsgKind::Information);
-                else
-                    notify(QStringLiteral("Urządzenie nie przesłało loga zdarzeń."), MsgKind::Error);
+                if (gotLogEntry) {
+                    text = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
+                    kind = MsgKind::Information;
+                } else {
+                    text = QStringLiteral("Urządzenie nie przesłało loga zdarzeń.");
+                }
             }
             break;
         }
     }
-    FState = msNone;
-    m_closing = false;
-    m_connected = false;
-    m_linkLost = false;
-    m_refusal.clear();
-    emit finished();
+    // A write that stopped once it had begun: what the module now holds.
+    const bool writeStopped = IsWritingConfig && m_refusal.isEmpty() &&
+                              (m_linkLost || FState == msWriteError || FState == msTimeOutError);
+    if (writeStopped)
+        text = writeInterrupted(text);
+    return {text, kind};
+}
+
+QString GsmExchange::writeStepName(TMachineState step)
+{
+    switch (step) {
+    case msSaveConfig: return QStringLiteral("zapamiętanie konfiguracji (polecenie 10)");
+    case msClearLog: return QStringLiteral("wyczyszczenie loga zdarzeń (polecenie 12)");
+    default: break;
+    }
+    static const char *const records[] = {
+        "tryb pracy, nazwa obiektu, PIN i centrum SMS",
+        "APN",
+        "porty TCP",
+        "autoryzacje",
+        "harmonogram wysyłania SMS",
+        "funkcje kontroli sieci",
+        "książka telefoniczna",
+        "książka adresowa",
+        "odczyt danych",
+        "serwer NTP",
+        "serwer danych",
+        "restart modułu",
+        "numer seryjny",
+    };
+    if (step < msWriteConfig || step > msWriteSerial)
+        return {};
+    return QStringLiteral("rekord %1 (%2)")
+        .arg(QStringLiteral("%1").arg(blockOfState(step), 2, 16, QLatin1Char('0')).toUpper(),
+             QString::fromUtf8(records[step - msWriteConfig]));
+}
+
+QString GsmExchange::writeInterrupted(const QString &headline) const
+{
+    const auto names = [](const QList<TMachineState> &steps) {
+        QStringList out;
+        for (const TMachineState s : steps)
+            out.append(writeStepName(s));
+        return out.join(QStringLiteral("; "));
+    };
+    QStringList lines{headline};
+    if (m_refused != msNone)
+        lines.append(QStringLiteral("Moduł nie przyjął: %1.").arg(writeStepName(m_refused)));
+    QList<TMachineState> notWritten;
+    for (const TMachineState s : m_planned) {
+        if (!m_accepted.contains(s) && s != m_inFlight)
+            notWritten.append(s);
+    }
+    if (m_accepted.isEmpty() && m_inFlight == msNone) {
+        lines.append(QStringLiteral("Nic nie zostało zapisane: moduł ma dotychczasową konfigurację."));
+        lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości."));
+        return lines.join(u'\n');
+    }
+    lines.append(QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji."));
+    if (!m_accepted.isEmpty())
+        lines.append(QStringLiteral("Zapisano: %1.").arg(names(m_accepted)));
+    if (m_inFlight != msNone)
+        lines.append(QStringLiteral("Wysłano bez potwierdzenia (moduł mógł to przyjąć): %1.")
+                         .arg(writeStepName(m_inFlight)));
+    if (!notWritten.isEmpty())
+        lines.append(QStringLiteral("Nie zapisano: %1.").arg(names(notWritten)));
+    lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do urządzenia "
+                                "dokończy konfigurację."));
+    return lines.join(u'\n');
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,7 +55,11 @@ public:
 
     Build build() const { return m_build; }
     // The caption of every message box (the application's title).
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title)
+    {
+        m_title = title;
+        m_trace.setTitle(title);
+    }
     QString title() const { return m_title; }
     void setPortFactory(PortFactory factory) { m_factory = std::move(factory); }
     GsmTrace &trace() { return m_trace; }
@@ -71,11 +75,29 @@ public:
     void writeDevice(const GsmConnection &connection);
     void factorySettings(const GsmConnection &connection);
     void readLog(const GsmConnection &connection, int howManyEvents);
-    // Ends whatever runs, with no message (the window is closing).
-    void abort();
+    // What an exchange tells when it ends: a text (empty for nothing) and its kind.
+    struct Outcome
+    {
+        QString text;
+        platform::MsgKind kind = platform::MsgKind::Information;
+    };
+    // Ends whatever runs, with no message of its own (the window is closing), and returns what
+    // the caller is to tell: what the module now holds when a configuration write was broken off
+    // (see writeInterrupted()), the outcome of an exchange that has ended but not yet told it,
+    // else nothing.
+    Outcome abort();
 
     TMachineState state() const { return FState; }
     bool isIdle() const { return FState == msNone && !m_port && !OnDisconnectModule.isEnabled(); }
+    // An operation runs, from its command until its outcome has been told.
+    bool isBusy() const { return m_busy; }
+    // A configuration write runs (and has not yet ended).
+    bool isWriting() const { return m_busy && IsWritingConfig && !OnDisconnectModule.isEnabled(); }
+    // The report of a write that stopped part-way: the headline, then what the module now holds,
+    // naming the records written, those sent without an answer and those not written.
+    QString writeInterrupted(const QString &headline) const;
+    // A write step by what it writes: "rekord 04 (APN)", "zatwierdzenie zapisu (polecenie 10)".
+    static QString writeStepName(TMachineState step);
     QList<TMachineState> &pendingWrites() { return FStates; }
     GsmRecords &records() { return m_records; }
     const GsmRecords &records() const { return m_records; }
@@ -110,9 +132,16 @@ signals:
     void logEntriesAdded(const QList<gsm::TGSMLogEntry> &entries);
     // The exchange is over and its outcome told.
     void finished();
+    // An operation began (true) or ended (false).
+    void busyChanged(bool busy);
 
 private:
+    void tellPendingOutcome();
+    // What the ended exchange tells (the records shown first, after a whole read).
+    Outcome outcome();
     void beginCommand();
+    // The end of every exchange, whatever ended it.
+    void endExchange();
     void OpenConnection(const GsmConnection &connection);
     void CloseConnection();
     void detachPort();
@@ -174,7 +203,14 @@ private:
     bool m_awaiting = false;  // a request has been sent and its answer may come
     quint64 m_request = 0;    // bumps on every request sent: earlier bytes answer none of them
     QString m_refusal;        // why the exchange was stopped on purpose, told as its outcome
-    quint64 m_session = 0;    // bumps on every command: stale continuations are dropped
+    bool m_busy = false;      // an operation runs (see isBusy())
+    // The write in progress: the steps planned, those the module accepted, the one sent and not
+    // yet answered, the one it refused.
+    QList<TMachineState> m_planned;
+    QList<TMachineState> m_accepted;
+    TMachineState m_inFlight = msNone;
+    TMachineState m_refused = msNone;
+    quint64 m_session = 0; // bumps on every command: stale continuations are dropped
     QString m_status;
     int m_progress = 0;
     int m_progressMax = 0;

@@ -3,8 +3,10 @@
 #include "gsm_records.h"
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
+#include "platform/dialogs.h"
 #include "platform/save_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,16 +55,38 @@ void GsmTrace::append(const QByteArray &text)
 {
     const QString file = path();
     const QFileInfo info(file);
-    // Only a regular file is moved aside, and only over a regular file: whatever else is there
-    // stays as it is.
-    const QString older = file + QStringLiteral(".1");
-    const auto regular = [](const QString &path) { return platform::replaceableFile(path) == path; };
-    if (info.isFile() && !info.isSymLink() && info.size() + text.size() > m_maxBytes && regular(older)) {
-        QFile::remove(older);
-        if (!QFile::rename(file, older))
-            QFile::remove(file);
-    }
+    // Only a regular file is moved aside.
+    if (info.isFile() && !info.isSymLink() && info.size() + text.size() > m_maxBytes)
+        rotate(file);
     platform::appendToLog(file, text);
+}
+
+void GsmTrace::rotate(const QString &file)
+{
+    const QString older = file + QStringLiteral(".1");
+    QString why;
+    const std::optional<QString> replaceable = platform::replaceableFile(older, &why);
+    if (replaceable == older) {
+        QFile::remove(older);
+        if (QFile::rename(file, older))
+            return;
+    } else {
+        // A folder, a FIFO or a link stays as it is; the trace keeps within its limit by beginning
+        // anew, so only the older part of it is lost.
+        if (replaceable)
+            why = QStringLiteral("%1: to dowiązanie symboliczne; pozostawiono je bez zmian")
+                      .arg(QDir::toNativeSeparators(older));
+        if (!m_toldOlder) {
+            m_toldOlder = true;
+            platform::dialogs().notify(
+                QStringLiteral("%1.\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
+                               "jego starsza część nie zostanie zachowana.")
+                    .arg(why, QDir::toNativeSeparators(file))
+                    .arg(m_maxBytes),
+                platform::MsgKind::Warning, m_title);
+        }
+    }
+    QFile::remove(file);
 }
 
 } // namespace gsm

@@ -9,8 +9,9 @@ namespace gsm {
 // masked. A sent frame stands between the lines "--BEGIN SEND --" and "-- END SEND --"; received
 // bytes follow each other without a separator. Written only while enabled (the "WithDebug" setting). When the
 // file would grow beyond maxBytes it is moved to gsm.log.1 (replacing an older one) and a new file is begun,
-// so the trace never takes more than twice that. A trace that cannot be written is dropped silently: it never
-// disturbs an exchange.
+// so the trace never takes more than twice that. Something other than a regular file in the place of
+// gsm.log.1 (a folder, a FIFO, a link) is left as it is: gsm.log is then begun anew instead, and the user is
+// told once. A trace that cannot be written never disturbs an exchange.
 class GsmTrace
 {
 public:
@@ -22,6 +23,8 @@ public:
     void setPath(const QString &path) { m_path = path; }
     QString path() const;
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    // The caption of its one message (the application's title).
+    void setTitle(const QString &title) { m_title = title; }
 
     void sent(const QByteArray &frame);
     void received(const QByteArray &frame);
@@ -31,10 +34,14 @@ public:
 
 private:
     void append(const QByteArray &text);
+    // Moves a full trace aside, or begins it anew when gsm.log.1 cannot take it.
+    void rotate(const QString &file);
 
     bool m_enabled = false;
     QString m_path;
     qint64 m_maxBytes = defaultMaxBytes;
+    QString m_title;
+    bool m_toldOlder = false; // the user knows that gsm.log.1 cannot be used
 };
 
 } // namespace gsm

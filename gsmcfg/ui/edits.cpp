@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PasswordEdit::PasswordEdit(int maxLength, QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(maxLength);
@@ -44,9 +46,9 @@ void PasswordEdit::preview()
 
 IpAddressEdit::IpAddressEdit(QWidget *parent) : QLineEdit(parent)
 {
-    static const QRegularExpression re(QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){0,"
-                                                      "3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?$"));
-    setValidator(new QRegularExpressionValidator(re, this));
+    // What is typed stays as typed: a text that is no address is refused where it is used, with
+    // a message that names the field, instead of keystrokes being dropped without a word.
+    setMaxLength(maxTextLength);
     setText(QStringLiteral("0.0.0.0"));
 }
 
@@ -57,9 +59,13 @@ bool IpAddressEdit::parse(const QString &text, std::array<quint8, 4> *out)
         return false;
     std::array<quint8, 4> o{};
     for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const uint v = numbers[i].toUInt(&ok);
-        if (!ok || v > 255 || numbers[i].isEmpty())
+        // One to three decimal digits, nothing else (no sign, no blank inside).
+        const QString &n = numbers[i];
+        if (n.isEmpty() || n.size() > 3 ||
+            !std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return false;
+        const uint v = n.toUInt();
+        if (v > 255)
             return false;
         o[static_cast<size_t>(i)] = static_cast<quint8>(v);
     }

@@ -30,6 +30,8 @@ class IpAddressEdit : public QLineEdit
 {
     Q_OBJECT
 public:
+    static constexpr int maxTextLength = 64;
+
     explicit IpAddressEdit(QWidget *parent = nullptr);
     // The four numbers; false when the text is not a complete address.
     bool octets(std::array<quint8, 4> *out) const;

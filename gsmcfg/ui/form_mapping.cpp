@@ -409,9 +409,12 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             continue;
         std::array<quint8, 4> octets{};
         if (!IpAddressEdit::parse(text, &octets)) {
-            fail(QStringLiteral("W książce adresowej w pozycji %1 wpisano niepełny adres IP.\r\n"
-                                "Operacja zostaje przerwana. Proszę przekonfigurować książkę adresową.")
-                     .arg(i + 1));
+            fail(QStringLiteral(
+                     "W książce adresowej w pozycji %1 wpisano \u201e%2\u201d, a to nie jest adres IP "
+                     "(cztery liczby od 0 do 255 oddzielone kropkami).\r\n"
+                     "Operacja zostaje przerwana. Proszę przekonfigurować książkę adresową.")
+                     .arg(i + 1)
+                     .arg(text.trimmed()));
             return false;
         }
         e.Address = octets;

@@ -38,7 +38,8 @@ public:
 
     // Collects the form into the records and appends the write steps to states, each before its
     // record is filled. False, after an error message, when the phone book or the address book
-    // holds a duplicate or an incomplete address; the records and steps up to there are kept.
+    // holds a duplicate or an address row holds a text that is no address; the records and steps up
+    // to there are kept.
     bool FormToConfig(GsmRecords &records, int fwVersion, QList<TMachineState> &states);
 
 private:

@@ -253,17 +253,19 @@ void TfrmLogViewer::btnLoadLogClick()
         dialogs().openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), logFolder(), fileFilter());
     if (path.isEmpty())
         return;
+    // Every refusal names the file and says why; the rows stay as they are.
     const auto fail = [&](const QString &why) {
-        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1").arg(why),
+        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
+                              .arg(QDir::toNativeSeparators(path), why),
                           MsgKind::Error, mbOK, m_title);
     };
+    // Text in Windows-1250 only: a binary or UTF-16 file is refused as such.
     platform::FileReadError readError;
-    const std::optional<QByteArray> bytes = platform::readRegularFile(path, maxEventLogFileBytes, &readError);
+    const std::optional<QByteArray> bytes = platform::readTextFile(path, maxEventLogFileBytes, &readError);
     if (!bytes) {
-        if (readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0)
-            fail(eventLogTooLarge(readError.size));
-        else
-            fail(readError.message());
+        fail(readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0
+                 ? eventLogTooLarge(readError.size)
+                 : readError.reason());
         return;
     }
     QString why;

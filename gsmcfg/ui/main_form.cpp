@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -63,6 +64,8 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
         PB->setMaximum(std::max(1, maximum));
         PB->setValue(position);
     });
+    // One operation at a time: what would start another waits until this one has ended.
+    connect(&x, &GsmExchange::busyChanged, this, [this]() { enableCommandButtons(); });
     m_mapping = std::make_unique<GsmFormMapping>(build, *m_pages);
     m_mapping->setTitle(captionOf(build));
     connect(edLoginPassword, &PasswordEdit::rightButtonClick, this,
@@ -220,7 +223,7 @@ void GsmMainForm::readSettings()
     seModuleTCPPort->setValue(m_settings.tcpPort);
 }
 
-void GsmMainForm::writeSettings()
+bool GsmMainForm::writeSettings()
 {
     m_settings.comPort = GetSelectedCOM();
     m_settings.usb = rbUSB->isChecked();
@@ -230,9 +233,15 @@ void GsmMainForm::writeSettings()
     m_settings.detectCOM = chbDetectCOMs->isChecked();
     platform::IniFile ini(ShellSettings::iniPath());
     m_settings.write(ini);
-    // A file that could not be read is left as it is (the user was told at the start); one that
-    // cannot be written is not worth a message at close.
-    ini.save();
+    // A file that could not be read is left as it is (the user was told at the start).
+    if (ini.loadFailed())
+        return false;
+    QString why;
+    if (ini.save(&why))
+        return true;
+    platform::dialogs().message(QStringLiteral("Ustawienia połączenia nie zostały zapisane.\n%1").arg(why),
+                                platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+    return false;
 }
 
 void GsmMainForm::DetectCOMPorts()
@@ -249,8 +258,13 @@ QString GsmMainForm::GetSelectedCOM() const
 
 void GsmMainForm::enableCommandButtons()
 {
-    const bool on = !GetSelectedCOM().isEmpty() || rbGPRS->isChecked();
+    const bool busy = m_exchange->isBusy();
+    const bool on = !busy && (!GetSelectedCOM().isEmpty() || rbGPRS->isChecked());
     platform::setEnabled({btnReadDevice, btnWriteDevice, btnFactorySettings, btnReadLog}, on);
+    // A file loaded or saved meanwhile would change the records the operation reads or sends.
+    platform::setEnabled({btnLoadFile, btnSaveFile}, !busy);
+    if (frmLogViewer)
+        frmLogViewer->btnLoadLog->setEnabled(!busy);
 }
 
 void GsmMainForm::cbCOMPortChange()
@@ -310,7 +324,20 @@ void GsmMainForm::FormShow()
 
 void GsmMainForm::closeEvent(QCloseEvent *event)
 {
-    m_exchange->abort();
+    using namespace platform;
+    if (m_exchange->isWriting() &&
+        dialogs().message(QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w "
+                                         "module część nowej konfiguracji.\n"
+                                         "Czy przerwać zapis i zamknąć program?"),
+                          MsgKind::Warning, mbYes | mbNo, captionOf(m_build)) != mrYes) {
+        event->ignore();
+        return;
+    }
+    // What the module now holds, or the outcome of an exchange that has just ended, is told
+    // before the window goes.
+    const GsmExchange::Outcome told = m_exchange->abort();
+    if (!told.text.isEmpty())
+        dialogs().message(told.text, told.kind, mbOK, captionOf(m_build));
     writeSettings();
     QMainWindow::closeEvent(event);
 }
@@ -320,16 +347,38 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
 
 bool GsmMainForm::connectionForCommand(GsmConnection *c) const
 {
+    // One operation at a time.
+    if (m_exchange->isBusy()) {
+        platform::dialogs().message(QStringLiteral("Trwa inna operacja z modułem. Nowe polecenie można wydać "
+                                                   "dopiero po jej zakończeniu."),
+                                    platform::MsgKind::Warning, platform::mbOK, captionOf(m_build));
+        return false;
+    }
     c->gprs = rbGPRS->isChecked();
-    c->host = edModuleIP->text().trimmed();
     c->tcpPort = static_cast<quint16>(seModuleTCPPort->value());
     c->loginPassword = edLoginPassword->text();
     if (!c->gprs) {
         // Over GPRS no serial port is needed.
         c->device = GetSelectedCOM();
-        if (c->device.isEmpty())
-            return false;
+        return !c->device.isEmpty();
     }
+    std::array<quint8, 4> octets{};
+    const QString typed = edModuleIP->text().trimmed();
+    const QString field = QStringLiteral("Pole \u201eAdres IP:\u201d w grupie \u201ePołączenie:\u201d");
+    QString refusal;
+    if (!IpAddressEdit::parse(typed, &octets))
+        refusal =
+            QStringLiteral("%1 zawiera \u201e%2\u201d, a to nie jest adres IP.\n"
+                           "Adres IP to cztery liczby od 0 do 255 oddzielone kropkami, np. 10.20.30.40.")
+                .arg(field, typed);
+    else if (octets == std::array<quint8, 4>{})
+        refusal = QStringLiteral("%1 zawiera 0.0.0.0, a to nie jest adres modułu.\nWpisz adres IP modułu.")
+                      .arg(field);
+    if (!refusal.isEmpty()) {
+        platform::dialogs().message(refusal, platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+        return false;
+    }
+    c->host = QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
     return true;
 }
 
@@ -349,19 +398,17 @@ void GsmMainForm::btnReadDeviceClick()
 
 void GsmMainForm::btnWriteDeviceClick()
 {
-    if (!confirm(QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?")))
-        return;
+    // Where to write is settled before the question.
     GsmConnection c;
-    if (connectionForCommand(&c))
+    if (connectionForCommand(&c) &&
+        confirm(QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?")))
         m_exchange->writeDevice(c);
 }
 
 void GsmMainForm::btnFactorySettingsClick()
 {
-    if (!confirm(QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")))
-        return;
     GsmConnection c;
-    if (connectionForCommand(&c))
+    if (connectionForCommand(&c) && confirm(QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")))
         m_exchange->factorySettings(c);
 }
 
@@ -422,10 +469,11 @@ void GsmMainForm::btnLoadFileClick()
     // control's range would be shown changed and later written changed.
     const QStringList notKept = m_mapping->fieldsNotKept(loaded->records, loaded->fwVersion);
     if (!notKept.isEmpty()) {
-        platform::dialogs().message(QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
-                                                   "Plik zawiera wartości, których nie można pokazać:\n%1")
-                                        .arg(notKept.join(u'\n')),
-                                    platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+        platform::dialogs().message(
+            QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
+                           "%1: plik zawiera wartości, których nie można pokazać:\n%2")
+                .arg(QDir::toNativeSeparators(path), notKept.join(u'\n')),
+            platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return;
     }
     x.records() = loaded->records;

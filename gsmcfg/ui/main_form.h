@@ -50,7 +50,8 @@ public:
     void DetectCOMPorts();
     // Reads the settings file beside the program (done when the window is created).
     void readSettings();
-    void writeSettings();
+    // Writes the settings file; false, after saying why, when it cannot be written.
+    bool writeSettings();
     bool withDebug() const { return m_settings.withDebug; }
     GsmParameterPages &pages() { return *m_pages; }
     TfrmLogViewer &logViewer() { return *frmLogViewer; }

@@ -1,9 +1,8 @@
 #include "gsm_module_sim.h"
 
+#include "platform/file_read.h"
 #include "platform/save_file.h"
 #include "platform/time_source.h"
-
-#include <QFile>
 
 #include "platform/win1250.h"
 
@@ -233,15 +232,32 @@ bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
 
 bool GsmModuleSim::loadState(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.exists())
-        return true; // a new state file: the factory records
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file of a state's size is read: a FIFO in its place never blocks, and a
+    // device such as /dev/zero is not read until memory runs out.
+    platform::FileReadError why;
+    const std::optional<QByteArray> text = platform::readRegularFile(path, maxStateFileBytes, &why);
+    if (text) {
+        QString bad;
+        if (setStateText(*text, &bad))
+            return true;
         if (error)
-            *error = f.errorString();
+            *error = QStringLiteral("%1: %2").arg(path, bad);
         return false;
     }
-    return setStateText(f.readAll(), error);
+    if (why.kind != platform::FileReadError::Kind::Missing) {
+        if (error)
+            *error = why.message();
+        return false;
+    }
+    // A new state file: the factory records, as long as the file can be made where it is named
+    // (not through a link that leads nowhere).
+    QString refusal;
+    if (!platform::replaceableFile(path, &refusal)) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
+    return true;
 }
 
 bool GsmModuleSim::saveState(const QString &path, QString *error) const

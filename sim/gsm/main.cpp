@@ -26,9 +26,11 @@ int main(int argc, char **argv)
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("Remote configuration password (log-in over TCP)."),
                                       QStringLiteral("text"));
-    const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("Keep the records in this file (\"ID: HEX\" lines)."),
-                                   QStringLiteral("file"));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral(
+            "Keep the records in this file (\"ID: HEX\" lines): a regular file, made when missing."),
+        QStringLiteral("file"));
     const QCommandLineOption logEntries(QStringLiteral("log-entries"),
                                         QStringLiteral("Event-log entries held (default 12)."),
                                         QStringLiteral("n"));
@@ -82,7 +84,7 @@ int main(int argc, char **argv)
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
         if (!module.loadState(p.value(state), &error))
-            return fail(QStringLiteral("%1: %2").arg(p.value(state), error));
+            return fail(error);
         module.setStateFile(p.value(state));
     }
     sim::SimLink *link = common.createLink(&app);

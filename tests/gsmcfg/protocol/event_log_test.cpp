@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace gsm;
 
 namespace {
@@ -156,7 +158,6 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         {"1;a;b;c;d;e;2;3;\r\n", {row("1", "a", "b", "c;d;e", "2", "3")}},
         {";;;;;;\r\n", {row("", "", "", "", "", "")}},
         {"\r\n1;a;b;c;2;3;\r\n\r\n", {row("1", "a", "b", "c", "2", "3")}},
-        {"", {}},
         {"1;a;\xB3\xF3\xBF;c;2;3;\r\n", {row("1", "a", "łóż", "c", "2", "3")}},
     };
     for (const Case &c : cases) {
@@ -172,10 +173,12 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         const char *why;
     };
     const Bad bad[] = {
-        {"1;a;b;c;2;3;\r\n1;a;b;c;2;3", "Wiersz 2 jest niepełny: ma 5 z 6 pól."},
-        {"zwykły tekst\r\n", "Wiersz 1 jest niepełny: ma 0 z 6 pól."},
-        {QByteArray("1;a;b;c;2;3;\0\r\n", 15), "To nie jest plik tekstowy loga zdarzeń."},
-        {QByteArray(maxEventLogFileBytes + 1, ';'), "Plik jest za duży na plik loga zdarzeń"},
+        {"1;a;b;c;2;3;\r\n1;a;b;c;2;3", "wiersz 2 jest niepełny: ma 5 z 6 pól"},
+        {"zwykły tekst\r\n", "wiersz 1 jest niepełny: ma 0 z 6 pól"},
+        {QByteArray("1;a;b;c;2;3;\0\r\n", 15), "to nie jest plik tekstowy loga zdarzeń"},
+        {QByteArray(maxEventLogFileBytes + 1, ';'), "plik jest za duży na plik loga zdarzeń (8388609 B"},
+        {"", "plik jest pusty"},
+        {"\r\n \r\n", "plik nie zawiera żadnego wpisu loga zdarzeń"},
     };
     for (const Bad &b : bad) {
         QString why;
@@ -183,14 +186,21 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         EXPECT_TRUE(why.startsWith(QString::fromUtf8(b.why))) << why.toStdString();
     }
 
-    // Whatever the module wrote comes back as it was shown; a line break inside a text cannot be
-    // kept and becomes a blank.
+    // Whatever the module wrote comes back as it was shown; a line break or another control
+    // character inside a text cannot be kept in a text file and becomes a blank.
     QList<EventLogRow> rows;
-    for (const TGSMLogEntry &e : {entry(9, 0, 11, "10.0.0.1"), entry(101, 1, 10, "a;b"),
-                                  entry(200, 62, 0, "x\r\ny"), entry(77, 1, 2)})
+    for (const TGSMLogEntry &e :
+         {entry(9, 0, 11, "10.0.0.1"), entry(101, 1, 10, "a;b"), entry(200, 62, 0, "x\r\ny"),
+          entry(77, 1, 2,
+                "a\x01\x1b"
+                "b")})
         rows.append(eventLogRow(e));
-    const auto back = parseEventLogFile(eventLogFileText(rows));
+    const QByteArray text = eventLogFileText(rows);
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(),
+                             [](char c) { return c > 0 && c < 0x20 && c != '\r' && c != '\n'; }));
+    const auto back = parseEventLogFile(text);
     ASSERT_TRUE(back);
     rows[2][EventLogRow::Description] = QStringLiteral("Informacje sieciowe:  x  y");
+    rows[3][EventLogRow::Description] = QStringLiteral("a  b");
     EXPECT_EQ(*back, rows);
 }

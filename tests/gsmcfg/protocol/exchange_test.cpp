@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace gsm;
 using platform::MsgKind;
 
@@ -46,6 +48,12 @@ bool queueAllWrites(GsmExchange &x, bool clearLog = false)
         x.pendingWrites().append(msClearLog);
     x.pendingWrites().append(msSaveConfig);
     return true;
+}
+
+QByteArray fileBytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray readRequest(quint8 block)
@@ -271,9 +279,11 @@ TEST(GsmExchange, AnswersLeftInAChunkAfterTheMatchedOneAnswerNothing)
     QByteArray status = sim::GsmModuleSim(simFamily(Build::XJ), 103).blockImage(blkStatus);
     rig.port.peerSend(EncodeFrame(QByteArray::fromHex("0400") + rig.module.blockImage(blkVersion), chConfig) +
                       EncodeFrame(QByteArray::fromHex("0401") + status, chConfig));
+    rig.vt.advance(100);
+    EXPECT_EQ(rig.x.progress(), 1); // the version, not the status
     ASSERT_TRUE(rig.finish());
     EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
-    EXPECT_EQ(rig.x.progress(), 1); // the version, not the status
+    EXPECT_EQ(rig.x.progress(), 0); // after an error the bar is empty again
 }
 
 TEST(GsmExchange, AModuleOfTheOtherFamilyIsNotReadNorWritten)
@@ -322,9 +332,16 @@ TEST(GsmExchange, AModuleOfTheOtherFamilyIsNotReadNorWritten)
             EXPECT_EQ(rig.module.savesDone, 0);
             EXPECT_FALSE(rig.port.isOpen());
             EXPECT_EQ(rig.x.state(), msNone);
-            // the module's name and firmware were shown
+            // the module's name and firmware were shown, and that nothing of it is on the form
             ASSERT_FALSE(rig.info.isEmpty());
             EXPECT_TRUE(rig.info.first().startsWith(QStringLiteral("Moduł: ")));
+            const QString nothing =
+                write ? QStringLiteral("Nic nie zostało zapisane.")
+                      : QStringLiteral("Nic nie odczytano: formularz nie pokazuje niczego z "
+                                       "tego modułu.");
+            EXPECT_TRUE(said.endsWith(nothing)) << said.toStdString();
+            EXPECT_EQ(rig.info.contains(nothing), !write) << what;
+            EXPECT_EQ(rig.x.progress(), 0) << what;
         }
     }
     // A module of the build's own family is read as before.
@@ -431,11 +448,109 @@ TEST(GsmExchange, RefusedWriteLeavesEarlierBlocksWritten)
     rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
     rig.x.writeDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(), QStringList{kWriteError});
+    EXPECT_EQ(
+        rig.messages(),
+        QStringList{kWriteError +
+                    QStringLiteral("\nModuł nie przyjął: rekord 08 (funkcje kontroli sieci).\n"
+                                   "Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.\n"
+                                   "Zapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS); "
+                                   "rekord 04 (APN); rekord 05 (porty TCP); rekord 06 (autoryzacje); "
+                                   "rekord 07 (harmonogram wysyłania SMS).\n"
+                                   "Nie zapisano: rekord 08 (funkcje kontroli sieci); rekord 09 (książka "
+                                   "telefoniczna); rekord 0A (książka adresowa); rekord 0B (odczyt "
+                                   "danych); rekord 0C (serwer NTP); rekord 0D (serwer danych); rekord 0E "
+                                   "(restart modułu); zapamiętanie konfiguracji (polecenie 10).\n"
+                                   "Formularz zachował wszystkie wpisane wartości: ponowny zapis do "
+                                   "urządzenia dokończy konfigurację.")});
+    EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
     EXPECT_EQ(fieldText(recordsOf(rig.module, Build::XJ, 103).FGSMAPN.APNName), QStringLiteral("nowy"));
     EXPECT_EQ(rig.module.savesDone, 0);
     EXPECT_TRUE(rig.x.pendingWrites().contains(msWritePING));
     EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_EQ(rig.x.progress(), 0);
+}
+
+// A write that stops part-way, whatever stops it, names what the module accepted, what it was sent
+// without answering and what it never got.
+TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(GsmRig &)> fault;
+        QString headline;
+        QString written;  // the line "Zapisano: ...", empty for none
+        QString unsure;   // the line "Wysłano bez potwierdzenia ...", empty for none
+        QString notFirst; // the first record of the line "Nie zapisano: ..."
+    };
+    const QString rec03 = QStringLiteral("rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS)");
+    const Case cases[] = {
+        // the version, 03 and 04 answered, then the link goes as 05 leaves
+        {"link lost", [](GsmRig &r) { r.module.faults.closeAfter = 3; }, kLinkLost,
+         rec03 + QStringLiteral("; rekord 04 (APN)"), QStringLiteral("rekord 05 (porty TCP)"),
+         QStringLiteral("rekord 06 (autoryzacje)")},
+        // 04 is answered no more: the module may hold it
+        {"silent", [](GsmRig &r) { r.module.faults.silentAfter = 2; }, kNoAnswer, rec03,
+         QStringLiteral("rekord 04 (APN)"), QStringLiteral("rekord 05 (porty TCP)")},
+        // everything but the answer to the save (which the module did)
+        {"save unanswered",
+         [](GsmRig &r) { r.module.faults.silentAfter = 13; },
+         kNoAnswer,
+         QStringLiteral("rekord 0E (restart modułu)"),
+         QStringLiteral("zapamiętanie konfiguracji (polecenie 10)"),
+         {}},
+        // nothing but the version read
+        {"silent at once",
+         [](GsmRig &r) { r.module.faults.silentAfter = 1; },
+         kNoAnswer,
+         {},
+         QStringLiteral("rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS)"),
+         QStringLiteral("rekord 04 (APN)")},
+        {"no version", [](GsmRig &r) { r.module.faults.silent = true; }, kNoAnswer, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        GsmRig rig(Build::KX, 1200);
+        rig.port.setBehaveAs(platform::Port::Kind::Tcp);
+        c.fault(rig);
+        rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
+        rig.x.writeDevice(rig.usb);
+        ASSERT_TRUE(rig.finish()) << c.name;
+        ASSERT_EQ(rig.messages().size(), 1) << c.name;
+        const QStringList lines = rig.messages().first().split(u'\n');
+        EXPECT_EQ(lines.first(), c.headline) << c.name;
+        EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error) << c.name;
+        const auto line = [&](const QString &lead) {
+            for (const QString &l : lines) {
+                if (l.startsWith(lead))
+                    return l.mid(lead.size());
+            }
+            return QString();
+        };
+        if (c.written.isEmpty() && c.unsure.isEmpty()) {
+            EXPECT_TRUE(lines.contains(
+                QStringLiteral("Nic nie zostało zapisane: moduł ma dotychczasową konfigurację.")))
+                << c.name;
+            continue;
+        }
+        EXPECT_TRUE(lines.contains(
+            QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
+            << c.name;
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(line(QStringLiteral("Zapisano: ")).endsWith(c.written + u'.')) << c.name;
+        }
+        EXPECT_EQ(line(QStringLiteral("Wysłano bez potwierdzenia (moduł mógł to przyjąć): ")),
+                  c.unsure.isEmpty() ? QString() : c.unsure + u'.')
+            << c.name;
+        const QString notWritten = line(QStringLiteral("Nie zapisano: "));
+        EXPECT_EQ(notWritten.isEmpty(), c.notFirst.isEmpty()) << c.name;
+        if (!c.notFirst.isEmpty()) {
+            EXPECT_TRUE(notWritten.startsWith(c.notFirst)) << c.name;
+            EXPECT_TRUE(notWritten.endsWith(QStringLiteral("zapamiętanie konfiguracji (polecenie 10).")))
+                << c.name;
+        }
+        EXPECT_EQ(rig.module.savesDone, c.notFirst.isEmpty() ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.x.progress(), 0) << c.name;
+    }
 }
 
 TEST(GsmExchange, ARefusedFormCheckLeavesNoLinkOpen)
@@ -482,7 +597,10 @@ TEST(GsmExchange, ADropInTheMiddleIsReported)
         rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
         c.start(rig);
         ASSERT_TRUE(rig.finish()) << c.name;
-        EXPECT_EQ(rig.messages(), QStringList{kLinkLost}) << c.name;
+        ASSERT_EQ(rig.messages().size(), 1) << c.name;
+        EXPECT_TRUE(rig.messages().first().startsWith(kLinkLost)) << c.name;
+        EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error) << c.name;
+        EXPECT_EQ(rig.x.progress(), 0) << c.name;
     }
 }
 
@@ -626,6 +744,104 @@ TEST(GsmExchange, TheTraceIsBounded)
     EXPECT_LE(QFileInfo(trace.path() + QStringLiteral(".1")).size(), 4000);
     EXPECT_TRUE(QFile::exists(trace.path() + QStringLiteral(".1")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Something that is no regular file where the full trace would go is left as it is; the trace
+// begins anew instead, so it stays within its limit, and the user is told once.
+TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &older, const QString &dir)> make;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"fifo",
+         [](const QString &older, const QString &) {
+             return ::mkfifo(QFile::encodeName(older).constData(), 0600) == 0;
+         },
+         "to jest potok (FIFO), nie zwykły plik"},
+        {"folder", [](const QString &older, const QString &) { return QDir().mkdir(older); },
+         "to jest folder, nie zwykły plik"},
+        {"link to a file",
+         [](const QString &older, const QString &dir) {
+             QFile keep(dir + QStringLiteral("/cel"));
+             return keep.open(QIODevice::WriteOnly) && keep.write("cel") == 3 &&
+                    QFile::link(keep.fileName(), older);
+         },
+         "to dowiązanie symboliczne; pozostawiono je bez zmian"},
+        {"dangling link",
+         [](const QString &older, const QString &dir) {
+             return QFile::link(dir + QStringLiteral("/nigdzie"), older);
+         },
+         "który nie istnieje"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        platform::DialogRecorder dialogs;
+        GsmTrace trace;
+        trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
+        trace.setTitle(QStringLiteral("Konfigurator"));
+        trace.setEnabled(true);
+        trace.setMaxBytes(4000);
+        const QString older = trace.path() + QStringLiteral(".1");
+        ASSERT_TRUE(c.make(older, dir.path())) << c.name;
+        const QByteArray frame = EncodeFrame(QByteArray(100, 'a'), chConfig);
+        for (int i = 0; i < 100; ++i)
+            trace.sent(frame);
+        EXPECT_GT(QFileInfo(trace.path()).size(), 0) << c.name;
+        EXPECT_LE(QFileInfo(trace.path()).size(), 4000) << c.name;
+        EXPECT_FALSE(QFileInfo(older).isFile() && !QFileInfo(older).isSymLink()) << c.name;
+        if (QFile::exists(dir.filePath(QStringLiteral("cel")))) {
+            EXPECT_EQ(fileBytesOf(dir.filePath(QStringLiteral("cel"))), QByteArray("cel"));
+        }
+        ASSERT_EQ(dialogs.entries().size(), 1) << c.name;
+        const QString said = dialogs.entries().first().text;
+        EXPECT_TRUE(said.startsWith(older + QStringLiteral(": "))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_TRUE(said.contains(trace.path() + QStringLiteral(" będzie rozpoczynany od nowa")))
+            << said.toStdString();
+        EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
+        EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Konfigurator"));
+    }
+}
+
+TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(at("nigdzie"), at("wiszacy")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero")));
+    {
+        QFile big(at("duzy"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(200 * 1024 * 1024));
+    }
+    {
+        QFile text(at("tekst"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("to nie jest stan\n");
+    }
+    const std::pair<const char *, const char *> refused[] = {
+        {"fifo", "to nie jest zwykły plik"}, {"folder", "to nie jest zwykły plik"},
+        {"zero", "to nie jest zwykły plik"}, {"wiszacy", "który nie istnieje"},
+        {"duzy", "plik jest zbyt duży"},     {"tekst", "line 1: expected"},
+    };
+    for (const auto &[name, says] : refused) {
+        sim::GsmModuleSim module(simFamily(Build::XJ), 103);
+        const QByteArray before = module.blockImage(blkAPN);
+        QString error;
+        EXPECT_FALSE(module.loadState(at(name), &error)) << name;
+        EXPECT_TRUE(error.startsWith(at(name) + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(says))) << error.toStdString();
+        EXPECT_EQ(module.blockImage(blkAPN), before) << name;
+    }
+    // A file not there yet is a new state: the factory records.
+    sim::GsmModuleSim fresh(simFamily(Build::XJ), 103);
+    EXPECT_TRUE(fresh.loadState(at("nowy")));
 }
 
 TEST(GsmExchange, TheTraceCountsBytesOutsideAFrameInPolish)

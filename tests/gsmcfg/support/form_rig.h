@@ -3,6 +3,11 @@
 #include "tests/gsmcfg/support/gsm_rig.h"
 
 #include "gsmcfg/ui/main_form.h"
+#include "gsmcfg/ui/port_list.h"
+#include "gsmcfg/ui/shell_settings.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -33,4 +38,18 @@ struct FormOnModule
     {
         return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000);
     }
+};
+
+// A fresh settings file and one detected serial device, /dev/ttyUSB0, for each window.
+struct OneDeviceFixture : ::testing::Test
+{
+    OneDeviceFixture()
+    {
+        QFile::remove(gsm::ShellSettings::iniPath());
+        gsm::setSerialPortDetector([]() {
+            return QList<platform::SerialPortItem>{
+                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
+        });
+    }
+    ~OneDeviceFixture() override { gsm::setSerialPortDetector(nullptr); }
 };

@@ -9,6 +9,14 @@
 
 #include <QStringList>
 
+#include <ostream>
+
+// Texts in test failures as text.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 // The simulated module of a configurator build's family.
 inline sim::GsmModuleSim::Family simFamily(gsm::Build build)
 {

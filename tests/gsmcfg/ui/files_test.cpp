@@ -213,17 +213,25 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         QByteArray bytes;
         QString says;
     };
+    // Each refusal names the file, then says why.
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[Main]\r\nIP=10.0.0.1\r\n"), 44);
     const Case cases[] = {
         {"krotki.xjgsm", QByteArray(787, '\1'),
-         QStringLiteral("Plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+         QStringLiteral("plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B: plik jest niepełny")},
         {"dluzszy.xjgsm", QByteArray(789, '\1'),
-         QStringLiteral("Plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B.")},
+         QStringLiteral("plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B: to nie jest plik z tą "
+                        "konfiguracją")},
         {"pusty.xjgsm103", QByteArray(),
-         QStringLiteral("Plik ma 0 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+         QStringLiteral("plik jest pusty, a konfiguracja modułu 01.03 zajmuje 789 B")},
         {"duzy.xjgsm103", QByteArray(100000, 'x'),
-         QStringLiteral("Plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B.")},
+         QStringLiteral("plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B: to nie jest plik z tą "
+                        "konfiguracją")},
+        {"utf16.xjgsm103", utf16,
+         QStringLiteral("plik ma 46 B, a konfiguracja modułu 01.03 zajmuje 789 B: plik jest niepełny")},
         {"godzina.xjgsm103", encodeConfigFile(bad, Build::XJ, 103),
-         QStringLiteral("Restart modułu o godzinie (24:00)")},
+         QStringLiteral(
+             "plik zawiera wartości, których nie można pokazać:\nRestart modułu o godzinie (24:00)")},
     };
     for (const Case &c : cases) {
         writeBytes(at(c.name), c.bytes);
@@ -232,8 +240,8 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         form.btnLoadFileClick();
         ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << c.name;
         const QString said = t.rig.dialogs.texts().first();
-        EXPECT_TRUE(said.startsWith(kLoadFailed)) << said.toStdString();
-        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(kLoadFailed + u'\n' + at(c.name) + QStringLiteral(": ") + c.says))
+            << said.toStdString();
         EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
         EXPECT_EQ(t.rig.dialogs.entries().constLast().caption,
                   QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
@@ -247,10 +255,22 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
     const QString fifo = at("fifo.xjgsm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), at("zero.xjgsm")));
+    ASSERT_TRUE(QFile::link(at("nigdzie"), at("wiszacy.xjgsm")));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.xjgsm")));
+    {
+        QFile huge(at("200mb.xjgsm"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(200LL * 1024 * 1024));
+    }
     const std::pair<const char *, QString> refused[] = {
         {"brak.xjgsm", QStringLiteral("brak.xjgsm: plik nie istnieje")},
+        {"wiszacy.xjgsm", QStringLiteral("wiszacy.xjgsm: plik nie istnieje")},
+        {"folder.xjgsm", QStringLiteral("folder.xjgsm: to nie jest zwykły plik")},
         {"fifo.xjgsm", QStringLiteral("fifo.xjgsm: to nie jest zwykły plik")},
         {"zero.xjgsm", QStringLiteral("zero.xjgsm: to nie jest zwykły plik")},
+        {"200mb.xjgsm",
+         QStringLiteral("200mb.xjgsm: plik ma 209715200 B, a konfiguracja modułu 01.02 zajmuje 788 B: to nie "
+                        "jest plik z tą konfiguracją")},
     };
     for (const auto &[name, says] : refused) {
         t.rig.dialogs.clear();

@@ -28,18 +28,7 @@ namespace {
 const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
 const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
 
-struct FormFixture : ::testing::Test
-{
-    FormFixture()
-    {
-        QFile::remove(ShellSettings::iniPath());
-        setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{
-                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
-        });
-    }
-    ~FormFixture() override { setSerialPortDetector(nullptr); }
-};
+using FormFixture = OneDeviceFixture;
 
 // Clicks a check box or radio button on its indicator (its middle may lie beyond its text).
 void click(QAbstractButton *b)

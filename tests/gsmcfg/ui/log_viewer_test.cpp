@@ -19,23 +19,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace gsm;
 
 namespace {
 
-struct ViewerFixture : ::testing::Test
+struct ViewerFixture : OneDeviceFixture
 {
     QString folder = platform::besideProgram(QStringLiteral("ELogs"));
-    ViewerFixture()
-    {
-        QFile::remove(ShellSettings::iniPath());
-        QDir(folder).removeRecursively();
-        setSerialPortDetector([]() {
-            return QList<platform::SerialPortItem>{
-                {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
-        });
-    }
-    ~ViewerFixture() override { setSerialPortDetector(nullptr); }
+    ViewerFixture() { QDir(folder).removeRecursively(); }
     QString at(const char *name) const { return folder + u'/' + QString::fromLatin1(name); }
 };
 
@@ -102,34 +95,42 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Confirmation);
     EXPECT_EQ(v.rows().size(), 3);
 
-    // A file cut short is refused and the rows stay.
+    // Files that are no event log are refused, naming the file and the reason; the rows stay.
     writeBytes(at("uciety.csv"), saved.left(saved.size() - 5));
-    t.rig.dialogs.clear();
-    t.rig.dialogs.messageAnswers = {platform::mrYes};
-    t.rig.dialogs.fileAnswers = {at("uciety.csv")};
-    v.btnLoadLogClick();
-    ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
-    EXPECT_EQ(
-        t.rig.dialogs.texts().last(),
-        QStringLiteral("Nie można wczytać pliku loga zdarzeń!\nWiersz 12 jest niepełny: ma 5 z 6 pól."));
-    EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
-    EXPECT_EQ(v.rows().size(), 3);
-
-    // A file above the limit is refused with its own size, not the bytes read.
+    writeBytes(at("pusty.csv"), QByteArray());
+    writeBytes(at("binarny.csv"), QByteArray::fromHex("7f454c4602010100000000000000000003003e00"));
+    writeBytes(at("utf16.csv"),
+               QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"1;a;b;c;2;3;\r\n"), 28));
     {
         QFile large(at("duzy.csv"));
         ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(large.resize(20 * 1024 * 1024));
+        ASSERT_TRUE(large.resize(200 * 1024 * 1024));
     }
-    t.rig.dialogs.clear();
-    t.rig.dialogs.messageAnswers = {platform::mrYes};
-    t.rig.dialogs.fileAnswers = {at("duzy.csv")};
-    v.btnLoadLogClick();
-    ASSERT_EQ(t.rig.dialogs.texts().size(), 2);
-    EXPECT_EQ(t.rig.dialogs.texts().last(),
-              QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n"
-                             "Plik jest za duży na plik loga zdarzeń (20971520 B, najwyżej 8388608 B)."));
-    EXPECT_EQ(v.rows().size(), 3);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo.csv")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.csv")));
+    ASSERT_TRUE(QFile::link(at("nigdzie.csv"), at("wiszacy.csv")));
+    const std::pair<const char *, const char *> refused[] = {
+        {"uciety.csv", "wiersz 12 jest niepełny: ma 5 z 6 pól"},
+        {"pusty.csv", "plik jest pusty"},
+        {"binarny.csv", "to nie jest plik tekstowy"},
+        {"utf16.csv", "plik jest zapisany w UTF-16, a nie w Windows-1250"},
+        {"duzy.csv", "plik jest za duży na plik loga zdarzeń (209715200 B, najwyżej 8388608 B)"},
+        {"fifo.csv", "to nie jest zwykły plik"},
+        {"folder.csv", "to nie jest zwykły plik"},
+        {"wiszacy.csv", "plik nie istnieje"},
+    };
+    for (const auto &[name, why] : refused) {
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.rig.dialogs.fileAnswers = {at(name)};
+        v.btnLoadLogClick();
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 2) << name;
+        EXPECT_EQ(t.rig.dialogs.texts().last(),
+                  QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
+                      .arg(at(name), QString::fromUtf8(why)));
+        EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
+        EXPECT_EQ(v.rows().size(), 3) << name;
+    }
 
     // Yes and a whole file: its rows.
     t.rig.dialogs.clear();

@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace gsm;
 
@@ -191,12 +195,60 @@ TEST_F(ShellFixture, OverGprsNoSerialPortIsNeeded)
     child<QRadioButton>(t.form, "rbGPRS")->setChecked(true);
     EXPECT_TRUE(child<QPushButton>(t.form, "btnReadDevice")->isEnabled());
     EXPECT_FALSE(ports->isEnabled());
+    child<QLineEdit>(t.form, "edModuleIP")->setText(QStringLiteral("10.20.30.40"));
     QTest::mouseClick(child<QPushButton>(t.form, "btnReadDevice"), Qt::LeftButton);
     ASSERT_TRUE(t.finish());
     EXPECT_EQ(t.asked, 1);
     EXPECT_EQ(t.rig.messages(),
               QStringList{QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.")});
     EXPECT_EQ(t.rig.dialogs.entries().first().caption, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
+}
+
+// A settings file that cannot be written is told at close, naming it; one that could not be read
+// was told at the start and is left as it is without a second word.
+TEST_F(ShellFixture, ASettingsFileThatCannotBeSavedIsToldOnce)
+{
+    const QString ini = ShellSettings::iniPath();
+    const QString target = ini + QStringLiteral(".cel");
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> make;
+        bool toldAtStart;
+        QString says; // the end of the one message
+    };
+    const Case cases[] = {
+        {"dangling link", [&]() { return QFile::link(target, ini); }, false,
+         QStringLiteral("%1: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian")
+             .arg(ini, target)},
+        {"fifo", [&]() { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }, true,
+         QStringLiteral("%1: to nie jest zwykły plik\nUstawienia nie zostaną zapisane.").arg(ini)},
+        {"folder", [&]() { return QDir().mkdir(ini); }, true,
+         QStringLiteral("%1: to nie jest zwykły plik\nUstawienia nie zostaną zapisane.").arg(ini)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        QDir().rmdir(ini);
+        ASSERT_TRUE(c.make());
+        platform::DialogRecorder dialogs;
+        {
+            TfrmQV1JQ3GSM form;
+            form.show();
+            EXPECT_EQ(dialogs.texts().size(), c.toldAtStart ? 1 : 0);
+            form.close();
+        }
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts().first().endsWith(c.says)) << dialogs.texts().first().toStdString();
+        EXPECT_EQ(dialogs.entries().first().kind,
+                  c.toldAtStart ? platform::MsgKind::Warning : platform::MsgKind::Error);
+        EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"));
+        // whatever was there is still there
+        EXPECT_FALSE(QFileInfo(ini).isFile() && !QFileInfo(ini).isSymLink());
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    QFile::remove(ini);
+    QDir().rmdir(ini);
 }
 
 TEST_F(ShellFixture, WithoutAPortOverUsbTheCommandsDoNothing)
