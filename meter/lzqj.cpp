@@ -4,6 +4,7 @@
 #include "meter/comm_log.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
+#include "meter/session/session_states.h"
 #include "meter/meter_identity.h"
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_number.h"

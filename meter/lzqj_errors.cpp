@@ -1,7 +1,5 @@
 #include "meter/lzqj_errors.h"
 
-#include "meter/session/session_states.h"
-
 #include <algorithm>
 #include <iterator>
 
@@ -135,21 +133,10 @@ QString GetMainResultStr(int code)
     return textOf(code < 0 ? find(kErrors, code) : find(kProgress, code));
 }
 
-QString GetMainStatustStr(int state)
-{
-    const StateRow *row = findState(state);
-    return textOf(row ? row->text : nullptr);
-}
-
 QString errorName(int code)
 {
     const CodeText *e = find(kErrors, code);
     return e ? QString::fromLatin1(e->name) : QString();
-}
-
-bool isKnownState(int state)
-{
-    return findState(state) != nullptr;
 }
 
 QString GetModeStr(TLZQJMode mode)

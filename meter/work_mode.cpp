@@ -1,6 +1,6 @@
 #include "meter/work_mode.h"
 
-#include "meter/families/identifications.h"
+#include "meter/identifications.h"
 #include "meter/families/meter_families.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"

@@ -2,7 +2,7 @@
 // block check and time-out, and the delivery of the text.
 #include "meter/lzqj.h"
 
-#include "meter/families/profile_readout.h"
+#include "meter/profile_readout.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"

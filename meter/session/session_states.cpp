@@ -207,6 +207,17 @@ QString stateName(TLZQJState state)
                                 qsizetype(std::char_traits<char16_t>::length(row->name)));
 }
 
+QString GetMainStatustStr(int state)
+{
+    const StateRow *row = findState(state);
+    return row && row->text ? QString::fromUtf16(row->text) : QStringLiteral("???");
+}
+
+bool isKnownState(int state)
+{
+    return findState(state) != nullptr;
+}
+
 QString TCustomLZQJ::stateTag() const
 {
     return stateName(MachineState);

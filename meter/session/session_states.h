@@ -35,5 +35,9 @@ std::span<const StateRow> stateRows();
 const StateRow *findState(int state);
 // The name of a state ("ms_Done"); empty for a value that is no state.
 QString stateName(TLZQJState state);
+// User text of a session state; "???" for states without a text and for values that are no state.
+QString GetMainStatustStr(int state);
+// Whether the value is one of the session states.
+bool isKnownState(int state);
 
 } // namespace meter

@@ -1,5 +1,6 @@
 // The user texts of error and progress codes, states and modes.
 #include "meter/lzqj_errors.h"
+#include "meter/session/session_states.h"
 
 #include <gtest/gtest.h>
 

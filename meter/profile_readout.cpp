@@ -1,4 +1,4 @@
-#include "meter/families/profile_readout.h"
+#include "meter/profile_readout.h"
 
 #include "meter/meter_identity.h"
 

@@ -1,4 +1,4 @@
-#include "meter/families/identifications.h"
+#include "meter/identifications.h"
 
 #include "meter/families/meter_families.h"
 #include "meter/meter_identity.h"
