@@ -13,6 +13,63 @@ constexpr quint32 Foreign = DailyAfterTable;
 
 using P = ProfileReadout;
 
+// ---- The older numbering's profile request sizes, by firmware ---------------------------------
+constexpr int Any = AnyFirmware;
+constexpr int Lowest = -AnyFirmware - 1;
+constexpr ReadBlocks KmoBlocks[] = {
+    {.firmware = {Lowest, 187}, .fixedBlocks = 1},
+    {.firmware = {188, 189}, .fixedBlocks = 16},
+    {.firmware = {190, 195}, .fixedBlocks = 1},
+    {.firmware = {196, 196}, .byCode = {{1, 4}, {2, 8}, {3, 16}}},
+    {.firmware = {197, 197}, .fixedBlocks = 1},
+    {.firmware = {198, 299}, .byCode = {{1, 4}, {2, 8}, {3, 16}}},
+    {.firmware = {300, Any}, .maxRead = 255, .mustGetVI = true, .byCode = {{1, 2}, {2, 4}, {3, 16}, {4, 16}}},
+};
+constexpr ReadBlocks TvrBlocks[] = {
+    {.firmware = {Lowest, 201}, .fixedBlocks = 1},
+    {.firmware = {202, 202}, .byCode = {{1, 4}, {2, 8}, {3, 16}}},
+    {.firmware = {203, Any}, .fixedBlocks = 1},
+};
+constexpr ReadBlocks GwdBlocks[] = {
+    {.firmware = {Lowest, 299}, .fixedBlocks = 1},
+    {.firmware = {300, Any}, .maxRead = 255, .mustGetVI = true, .byCode = {{1, 2}, {2, 4}, {3, 16}, {4, 16}}},
+};
+constexpr ReadBlocks VonirBlocks[] = {
+    {.firmware = {Lowest, 114}, .mustGetVI = true, .fixedBlocks = 8},
+    {.firmware = {115, 129}, .maxRead = 255, .mustGetVI = true, .fixedBlocks = 8},
+    {.firmware = {130, 299}, .maxRead = 255, .mustGetVI = true, .byCode = {{3, 8}, {4, 16}}},
+    {.firmware = {300, Any}, .maxRead = 255, .mustGetVI = true, .byCode = {{1, 1}, {2, 2}, {3, 8}, {4, 16}}},
+};
+// xRU from 2.00, xGUN, xWOF, xDIM: 20, 10 or 40 blocks (8, 4 or 16 with the quality profile).
+constexpr ReadBlocks xruFamily(FirmwareRange firmware)
+{
+    return {.firmware = firmware,
+            .maxRead = 255,
+            .mustGetVI = true,
+            .byCode = {{2, 20}, {7, 20}, {3, 10}, {4, 10}},
+            .otherwise = 40,
+            .byCodeWithQI = {{2, 8}, {7, 8}, {3, 4}, {4, 4}},
+            .otherwiseWithQI = 16};
+}
+constexpr ReadBlocks XruBlocks[] = {
+    {.firmware = {Lowest, 199}, .maxRead = 255, .mustGetVI = true, .byCode = {{3, 16}}},
+    xruFamily({200, Any}),
+};
+constexpr ReadBlocks XruFamilyBlocks[] = {xruFamily({Lowest, Any})};
+// YUT and OKW: the size code in bits 8 to 10; the memory halves from firmware 1.07.
+constexpr ReadBlocks YutBlocks[] = {
+    {.firmware = {Lowest, 106},
+     .maxRead = 255,
+     .mustGetVI = true,
+     .sizeInHighByte = true,
+     .byCode = {{3, 6}, {4, 12}}},
+    {.firmware = {107, Any},
+     .maxRead = 255,
+     .mustGetVI = true,
+     .sizeInHighByte = true,
+     .byCode = {{3, 3}, {4, 6}}},
+};
+
 // In the order of the identification table; the adapter identification ranks them by
 // `adapterRank`.
 constexpr MeterFamily Families[] = {
@@ -21,7 +78,8 @@ constexpr MeterFamily Families[] = {
      .onlineSection = 6,
      .obisFrom = 400,
      .adapterSize = 75900,
-     .adapterRank = 1},
+     .adapterRank = 1,
+     .readBlocks = KmoBlocks},
     {.code = "PELQ",
      .traits = Maker,
      .onlineSection = 2,
@@ -50,22 +108,26 @@ constexpr MeterFamily Families[] = {
      .traits = ProfileMark0401 | Maker,
      .onlineSection = 9,
      .adapterSize = 251067,
-     .adapterRank = 2},
+     .adapterRank = 2,
+     .readBlocks = XruBlocks},
     {.code = "xWOF",
      .traits = ProfileMark0401 | Maker,
      .onlineSection = 10,
      .adapterSize = 251067,
-     .adapterRank = 17},
+     .adapterRank = 17,
+     .readBlocks = XruFamilyBlocks},
     {.code = "xDIM",
      .traits = ProfileMark0401 | MakersCode | OwnSpeed,
      .onlineSection = 11,
      .adapterSize = 251067,
-     .adapterRank = 18},
+     .adapterRank = 18,
+     .readBlocks = XruFamilyBlocks},
     {.code = "xGUN",
      .traits = ProfileMark0401 | Maker,
      .onlineSection = 12,
      .adapterSize = 251067,
-     .adapterRank = 3},
+     .adapterRank = 3,
+     .readBlocks = XruFamilyBlocks},
     {.code = "VONIR",
      .traits = Maker,
      .onlineSection = 8,
@@ -73,19 +135,22 @@ constexpr MeterFamily Families[] = {
      .qualityFrom = 500,
      .adapterSize = 133390,
      .adapterObisSize = 347450,
-     .adapterRank = 6},
+     .adapterRank = 6,
+     .readBlocks = VonirBlocks},
     {.code = "ZETUG",
      .traits = Maker,
      .onlineSection = 13,
      .obisFrom = 400,
      .adapterSize = 133390,
-     .adapterRank = 7},
+     .adapterRank = 7,
+     .readBlocks = VonirBlocks},
     {.code = "GWD",
      .traits = ProfileMark0401 | Maker | SlowTimeWrite,
      .onlineSection = 7,
      .obisFrom = 400,
      .adapterSize = 143152,
-     .adapterRank = 8},
+     .adapterRank = 8,
+     .readBlocks = GwdBlocks},
     {.code = "HN8",
      .traits = MakersCode | NoBlockCheck | ClockLines | SlowTimeWrite,
      .adapterSize = 987,
@@ -101,7 +166,8 @@ constexpr MeterFamily Families[] = {
      .noProfile = {500, 599},
      .dailyCyclesFrom = 600,
      .adapterSize = 121000,
-     .adapterRank = 11},
+     .adapterRank = 11,
+     .readBlocks = TvrBlocks},
     {.code = "ZUH", .traits = Maker | SlowTimeWrite, .adapterSize = 75050, .adapterRank = 12},
     {.code = "LZQJ",
      .traits = LzqjProfile | DashedNumber,
@@ -144,13 +210,15 @@ constexpr MeterFamily Families[] = {
      .qualityFrom = 300,
      .adapterSize = 274750,
      .adapterObisSize = 1061904,
-     .adapterRank = 4},
+     .adapterRank = 4,
+     .readBlocks = YutBlocks},
     {.code = "OKW",
      .traits = ShortObisNumber | Maker | ProfileTariffC1,
      .obisFrom = 0,
      .qualityFrom = 0,
      .adapterObisSize = 1061904,
-     .adapterRank = 5},
+     .adapterRank = 5,
+     .readBlocks = YutBlocks},
     {.code = "ZMD",
      .traits = Foreign | LgzModel,
      .profile = P::ClockFirst,

@@ -12,6 +12,7 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace meter::families {
 
@@ -54,6 +55,26 @@ struct FirmwareRange
     int to = 0;
     constexpr bool holds(int soft) const { return soft >= from && soft <= to; }
 };
+constexpr int AnyFirmware = 0x7fffffff;
+
+// The load-profile request sizes of the maker's older numbering for a firmware range: records
+// per block request, whether the final questions ask the version, and the blocks of 3360
+// records the memory holds: a fixed number, or by the size code of the configuration word C4
+// (its low three bits; bits 8 to 10 with `sizeInHighByte`), by a table of code -> blocks, with
+// `otherwise` for a code the table has not (-1 keeps the blocks as they were) and a table of
+// its own for an xRU meter with the quality profile.
+struct ReadBlocks
+{
+    FirmwareRange firmware;
+    int maxRead = 15;
+    bool mustGetVI = false;
+    int fixedBlocks = -1; // -1: by the size code
+    bool sizeInHighByte = false;
+    std::pair<int, int> byCode[4] = {};
+    int otherwise = -1;
+    std::pair<int, int> byCodeWithQI[4] = {};
+    int otherwiseWithQI = -1;
+};
 
 // The expected readout size by days: `perDay` per day and the table (`perDay` 0: no formula).
 // `online` also applies it to the online table readout.
@@ -79,6 +100,8 @@ struct MeterFamily
     int adapterSize = -1;     // the adapter's profile/table readout size (-1: keeps it)
     int adapterObisSize = -1; // the same for an OBIS meter (-1: as `adapterSize`)
     int adapterRank = 0;      // the adapter identification: the highest rank found wins
+    // The profile request sizes by firmware (the older numbering); none: they stay as they were.
+    std::span<const ReadBlocks> readBlocks;
 
     QByteArrayView codeText() const { return QByteArrayView(code.data(), qsizetype(code.size())); }
 };

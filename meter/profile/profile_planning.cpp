@@ -1,7 +1,9 @@
 #include "meter/profile/profile_planning.h"
 
+#include "meter/families/meter_families.h"
 #include "meter/profile/value_parsers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace meter::profile {
@@ -22,13 +24,14 @@ int days(QDate from, QDate to)
     return int(from.daysTo(to));
 }
 
-// The C4 size code table of one rule: code → blocks, -1 keeps the value.
-int blocksByCode(int code, std::initializer_list<std::pair<int, int>> table, int keep)
+// The C4 size code table of a family's row: code -> blocks; a code it has not gives `otherwise`
+// (-1 keeps the value).
+int blocksByCode(int code, const std::pair<int, int> (&table)[4], int otherwise, int keep)
 {
     for (const auto &[c, b] : table)
-        if (c == code)
+        if (b > 0 && c == code)
             return b;
-    return keep;
+    return otherwise > 0 ? otherwise : keep;
 }
 
 // (60 div Czu) × Czu minutes: the hour (or less) the window reaches beyond the days.
@@ -41,80 +44,24 @@ qint64 widening(int czu)
 
 void SetReadBlocks(ProfilePlan &p, const ReadBlocksInput &in)
 {
-    const QByteArray &t = in.typek;
-    const int v = in.firmware;
-    const int code = in.C4 & 7;
     p.MustGetVI = false;
-    // 1
-    if ((t == "TVR" && v != 202) || (t == "GWD" && v < 300) ||
-        (t == "KMO" && (v < 188 || (v >= 190 && v <= 195) || v == 197))) {
-        p.MaxRead = 15;
-        p.Blocks = 1;
-    }
-    // 2
-    if (t == "KMO" && (v == 188 || v == 189)) {
-        p.MaxRead = 15;
-        p.Blocks = 16;
-    }
-    // 3
-    if ((t == "KMO" && (v == 196 || (v >= 198 && v <= 299))) || (t == "TVR" && v == 202)) {
-        p.MaxRead = 15;
-        p.Blocks = blocksByCode(code, {{1, 4}, {2, 8}, {3, 16}}, p.Blocks);
-    }
-    // 4
-    if ((t == "KMO" || t == "GWD") && v >= 300) {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        p.Blocks = blocksByCode(code, {{1, 2}, {2, 4}, {3, 16}, {4, 16}}, p.Blocks);
-    }
-    const bool vonir = t == "VONIR" || t == "ZETUG";
-    // 5 .. 8
-    if (vonir && v < 115) {
-        p.MustGetVI = true;
-        p.MaxRead = 15;
-        p.Blocks = 8;
-    }
-    if (vonir && v >= 115 && v < 130) {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        p.Blocks = 8;
-    }
-    if (vonir && v >= 130 && v < 300) {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        p.Blocks = blocksByCode(code, {{3, 8}, {4, 16}}, p.Blocks);
-    }
-    if (vonir && v >= 300) {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        p.Blocks = blocksByCode(code, {{1, 1}, {2, 2}, {3, 8}, {4, 16}}, p.Blocks);
-    }
-    // 9
-    if (t == "xRU" && v < 200) {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        p.Blocks = blocksByCode(code, {{3, 16}}, p.Blocks);
-    }
-    // 10
-    if ((t == "xRU" && v >= 200) || t == "xGUN" || t == "xWOF" || t == "xDIM") {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        if (code == 2 || code == 7)
-            p.Blocks = in.IsxRUWithQI ? 8 : 20;
-        else if (code == 3 || code == 4)
-            p.Blocks = in.IsxRUWithQI ? 4 : 10;
-        else
-            p.Blocks = in.IsxRUWithQI ? 16 : 40;
-    }
-    // 11
-    if (t == "YUT" || t == "OKW") {
-        p.MustGetVI = true;
-        p.MaxRead = 255;
-        const int size = in.C4 & 0x700;
-        if (size == 0x300)
-            p.Blocks = v < 107 ? 6 : 3;
-        else if (size == 0x400)
-            p.Blocks = v < 107 ? 12 : 6;
+    // The family's row for this firmware; a model without one keeps its sizes.
+    const families::MeterFamily *family = families::familyOf(in.typek);
+    const auto rules = family ? family->readBlocks : std::span<const families::ReadBlocks>();
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const families::ReadBlocks &r) {
+        return r.firmware.holds(in.firmware);
+    });
+    if (rule != rules.end()) {
+        p.MustGetVI = rule->mustGetVI;
+        p.MaxRead = rule->maxRead;
+        if (rule->fixedBlocks > 0) {
+            p.Blocks = rule->fixedBlocks;
+        } else {
+            const int code = rule->sizeInHighByte ? (in.C4 >> 8) & 7 : in.C4 & 7;
+            const bool qi = in.IsxRUWithQI && rule->otherwiseWithQI > 0;
+            p.Blocks = blocksByCode(code, qi ? rule->byCodeWithQI : rule->byCode,
+                                    qi ? rule->otherwiseWithQI : rule->otherwise, p.Blocks);
+        }
     }
     p.MaxReadG = p.MaxRead;
     if (in.WithGPRS || in.WithRadio)
