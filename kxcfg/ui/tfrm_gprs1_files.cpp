@@ -93,9 +93,8 @@ void TfrmGPRS1::btnSaveCfgClick()
 
 void TfrmGPRS1::btnLoadCfgClick()
 {
-    const ConfigFileType type = configFileType(m_device);
-    const QString path =
-        platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"), configFolder(), type.filter);
+    const QString path = platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"),
+                                                          configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
         return;
     QString error;
