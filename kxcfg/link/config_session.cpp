@@ -95,14 +95,13 @@ void ConfigSession::waitingStatus()
                                               .arg(requestInFlight(), waitSeconds(replyWaitMs())));
 }
 
-void ConfigSession::resendStatus(const QString &why)
+void ConfigSession::resendStatus(const QString &why, int attempt, int limit)
 {
     if (lastIsKeepAlive())
         return;
-    m_host.showStatus(QStringLiteral("%1: %2, ponawiam (próba %3 z %4)")
-                          .arg(requestInFlight(), why)
-                          .arg(m_link.TryNumber)
-                          .arg(MaxSends));
+    const QString of = limit > 0 ? QStringLiteral(" z %1").arg(limit) : QString();
+    m_host.showStatus(
+        QStringLiteral("%1: %2, ponawiam (próba %3%4)").arg(requestInFlight(), why).arg(attempt).arg(of));
 }
 
 void ConfigSession::refusedStatus()
@@ -455,7 +454,7 @@ void ConfigSession::PassTimerTimer()
     // The re-send is a try of the password request; its reply wait counts from it.
     ++m_link.TryNumber;
     m_link.Timer = platform::tickCount();
-    resendStatus(QStringLiteral("brak odpowiedzi modułu"));
+    resendStatus(QStringLiteral("brak odpowiedzi modułu"), m_link.TryNumber);
     MachineTimer->start();
 }
 
@@ -600,8 +599,9 @@ void ConfigSession::sendState(int s)
     // The wait state is taken before sending: a paced send pumps messages, and a stop request
     // made meanwhile must not be overwritten.
     setMachineState(state::WaitReply);
-    m_link.sendFrame(request->type, request->data, request->memoPrefix);
+    // Said before the send, which may let the reply (and the end of the session) come first.
     waitingStatus();
+    m_link.sendFrame(request->type, request->data, request->memoPrefix);
 }
 
 void ConfigSession::replyWait()
@@ -615,9 +615,10 @@ void ConfigSession::replyWait()
         // Whatever a lost or damaged reply left behind must not hold up the next one.
         m_link.clearReceiveBuffer();
         m_replied = false;
-        resendRequest(QStringLiteral(">"));
         resendStatus(std::exchange(m_refused, false) ? QStringLiteral("moduł odrzucił polecenie")
-                                                     : QStringLiteral("brak odpowiedzi modułu"));
+                                                     : QStringLiteral("brak odpowiedzi modułu"),
+                     m_link.TryNumber + 1);
+        resendRequest(QStringLiteral(">"));
         return;
     }
     giveUp();
@@ -675,8 +676,8 @@ void ConfigSession::onCrcError()
         return;
     }
     if (m_link.TryNumber < MaxSends) {
+        resendStatus(QStringLiteral("odpowiedź uszkodzona (błąd CRC)"), m_link.TryNumber + 1);
         resendRequest(QString());
-        resendStatus(QStringLiteral("odpowiedź uszkodzona (błąd CRC)"));
     } else {
         giveUp();
     }
@@ -692,8 +693,9 @@ void ConfigSession::onHeaderDamaged(bool typeField)
     if (m_lastState == WakeUpWord) {
         m_link.resend();
     } else {
+        // Asked for again past the limit of sends while the replies keep coming damaged.
+        resendStatus(QStringLiteral("odpowiedź uszkodzona"), m_link.TryNumber + 1, 0);
         resendRequest(QString());
-        resendStatus(QStringLiteral("odpowiedź uszkodzona"));
     }
     if (m_link.TryNumber > DamagedFrameLimit)
         notify(m_host.text(103), platform::MsgKind::Error);

@@ -158,7 +158,8 @@ private:
     // The status line: what the request in flight is, and what became of it.
     QString requestInFlight() const;
     void waitingStatus();
-    void resendStatus(const QString &why);
+    // A re-send: the attempt it is and the most there will be (0: not said).
+    void resendStatus(const QString &why, int attempt, int limit = MaxSends);
     void refusedStatus();
     void closeLink();
 
