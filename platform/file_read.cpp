@@ -115,6 +115,45 @@ QString systemErrorText(int errorNumber)
         .arg(QString::fromStdString(std::error_code(errorNumber, std::generic_category()).message()));
 }
 
+QString nodeKindText(unsigned mode)
+{
+    const auto m = static_cast<mode_t>(mode);
+    if (S_ISREG(m))
+        return QStringLiteral("zwykły plik");
+    if (S_ISDIR(m))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(m))
+        return QStringLiteral("potok (FIFO)");
+    if (S_ISCHR(m) || S_ISBLK(m))
+        return QStringLiteral("urządzenie");
+    if (S_ISSOCK(m))
+        return QStringLiteral("gniazdo");
+    if (S_ISLNK(m))
+        return QStringLiteral("dowiązanie symboliczne");
+    return QStringLiteral("plik specjalny");
+}
+
+QString notAFolderOnTheWay(const QString &path)
+{
+    // From the root down, the folders the path goes through (links followed, as the system does).
+    const QStringList parts = QDir::cleanPath(QDir::current().absoluteFilePath(path)).split(u'/');
+    QString at;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += parts[i].isEmpty() && i == 0 ? QString() : QStringLiteral("/") + parts[i];
+        if (at.isEmpty())
+            continue; // the root
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0)
+            return {}; // missing (or unreachable): nothing on the way is in the folder's place
+        if (!S_ISDIR(st.st_mode))
+            return QStringLiteral("%1 nie jest folderem, to jest %2")
+                .arg(QDir::toNativeSeparators(at), nodeKindText(st.st_mode));
+    }
+    return {};
+}
+
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error)
 {
     FileReadError e;

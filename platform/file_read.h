@@ -59,4 +59,12 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
 // regular file, too large, no space); else the system's own words.
 QString systemErrorText(int errorNumber);
 
+// What a node of the file system is, by its mode (stat's st_mode), in Polish: "zwykły plik",
+// "folder", "potok (FIFO)", "urządzenie", "gniazdo", "dowiązanie symboliczne", "plik specjalny".
+QString nodeKindText(unsigned mode);
+
+// When a path cannot be reached because a node on the way to it is not a folder: that node and
+// what it is ("/dane/KXqm nie jest folderem, to jest potok (FIFO)"); empty otherwise.
+QString notAFolderOnTheWay(const QString &path);
+
 } // namespace platform

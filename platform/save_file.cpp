@@ -14,26 +14,56 @@ namespace platform {
 
 namespace {
 
-// What a node that is not a regular file is, in Polish.
-QString nodeKind(mode_t mode)
+// The system follows at most this many links on the way to a file.
+constexpr int MaxLinks = 40;
+
+BeforeRenameCall g_beforeRename = nullptr;
+
+QString native(const QString &path)
 {
-    if (S_ISDIR(mode))
-        return QStringLiteral("folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("potok (FIFO)");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("urządzenie");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("gniazdo");
-    return QStringLiteral("plik specjalny");
+    return QDir::toNativeSeparators(path);
 }
 
 QString leftAsItIs(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1: %2; pozostawiono go bez zmian").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("%1: %2; pozostawiono go bez zmian").arg(native(path), why);
+}
+
+// Where a chain of links starting at a link ends: the last link's target (which may not exist).
+QString endOfLinks(const QString &link)
+{
+    QString at = link;
+    for (int i = 0; i < MaxLinks; ++i) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            break;
+        at = info.symLinkTarget();
+    }
+    return at;
+}
+
+// Why a file could not be written to path, in Polish: what stands in the way, or the system's
+// reason (errorNumber, when known), else Qt's words.
+QString whyNotWritten(const QString &path, int errorNumber, const QString &qtText)
+{
+    if (const QString blocked = notAFolderOnTheWay(path); !blocked.isEmpty())
+        return blocked;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("folder %1 nie istnieje").arg(native(folder));
+    if (errorNumber != 0)
+        return systemErrorText(errorNumber);
+    return qtText;
 }
 
 } // namespace
+
+BeforeRenameCall setBeforeRenameCall(BeforeRenameCall call)
+{
+    const BeforeRenameCall previous = g_beforeRename;
+    g_beforeRename = call;
+    return previous;
+}
 
 std::optional<QString> replaceableFile(const QString &path, QString *error)
 {
@@ -44,7 +74,7 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
-        return refuse(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemErrorText(ENOENT)));
+        return refuse(QStringLiteral("%1: %2").arg(native(path), systemErrorText(ENOENT)));
     struct stat st
     {
     };
@@ -52,29 +82,33 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
         const int why = errno;
         if (why == ENOENT)
             return path; // nothing there yet (a missing folder on the way fails at the write)
-        return refuse(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemErrorText(why)));
+        return refuse(QStringLiteral("%1: %2").arg(native(path), whyNotWritten(path, why, QString())));
     }
     if (S_ISREG(st.st_mode))
         return path;
     if (!S_ISLNK(st.st_mode))
         return refuse(
-            leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKind(st.st_mode))));
+            leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(st.st_mode))));
 
-    const QString target = QDir::toNativeSeparators(QFileInfo(path).symLinkTarget());
+    // A link: named by where its chain ends, not by a link on the way.
     struct stat end
     {
     };
-    if (::stat(name.constData(), &end) != 0)
-        return refuse(leftAsItIs(
-            path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
+    if (::stat(name.constData(), &end) != 0) {
+        if (errno == ELOOP)
+            return refuse(
+                leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli")));
+        return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+                                           .arg(native(endOfLinks(path)))));
+    }
     if (!S_ISREG(end.st_mode))
         return refuse(
             leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, a to jest %2, nie zwykły plik")
-                                 .arg(target, nodeKind(end.st_mode))));
+                                 .arg(native(endOfLinks(path)), nodeKindText(end.st_mode))));
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (resolved.isEmpty())
-        return refuse(leftAsItIs(
-            path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(target)));
+        return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+                                           .arg(native(endOfLinks(path)))));
     return resolved;
 }
 
@@ -85,18 +119,20 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return false;
     auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+            *error = QStringLiteral("%1: %2").arg(native(path), why);
         return false;
     };
     // The resolved path has no link in it: QSaveFile writes beside the regular file and renames
     // over it, never over the link.
     QSaveFile f(*target);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
+        return fail(whyNotWritten(*target, errno, f.errorString()));
     if (ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
+    errno = 0;
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString why = whyNotWritten(*target, errno, f.errorString());
         f.cancelWriting();
         return fail(why);
     }
@@ -107,8 +143,16 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
             *error = leftAsItIs(path, QStringLiteral("plik zmienił się podczas zapisu"));
         return false;
     }
-    if (!f.commit())
-        return fail(f.errorString());
+    if (g_beforeRename)
+        g_beforeRename(*target);
+    errno = 0;
+    if (!f.commit()) {
+        const int why = errno;
+        // Something put in the file's place after the last look is named, as the look names it.
+        if (!replaceableFile(*target, error))
+            return false;
+        return fail(whyNotWritten(*target, why, f.errorString()));
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace platform {
 // link's end when path is a symbolic link that leads to a regular file. A folder, a FIFO, a device,
 // a socket, a link to one of them or a link that leads nowhere is never replaced: nullopt, and,
 // when asked, a Polish message that names it ("<path>: to jest potok (FIFO), nie zwykły plik;
-// pozostawiono go bez zmian").
+// pozostawiono go bez zmian"; a chain of links is named by where it ends). A path that cannot be
+// reached because a node on the way is not a folder names that node.
 std::optional<QString> replaceableFile(const QString &path, QString *error = nullptr);
 
 // Writes a whole file through a temporary file in the same folder and a rename, so a failure
@@ -22,5 +23,11 @@ std::optional<QString> replaceableFile(const QString &path, QString *error = nul
 // failure returns false and, when asked, a message that names the file.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          bool ownerOnly = false);
+
+// Called with the file's path between the write's last look at what is in its place and the
+// rename over it. Tests put something else there to meet the race a user may cause; nullptr: none.
+// Returns the one replaced.
+using BeforeRenameCall = void (*)(const QString &path);
+BeforeRenameCall setBeforeRenameCall(BeforeRenameCall call);
 
 } // namespace platform

@@ -163,6 +163,12 @@ ConfigFileType configFileType(const DeviceInfo &device)
     return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
 }
 
+QString configFileOpenFilter(const DeviceInfo &device)
+{
+    return configFileType(device).filter +
+           QStringLiteral(";;Wszystkie pliki konfiguracji (*.kxms *.kx13 *.kxqm *.gprscfg)");
+}
+
 DeviceKind configFileKind(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();

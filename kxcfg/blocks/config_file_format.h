@@ -47,6 +47,9 @@ struct ConfigFileType
     QString extension;
 };
 ConfigFileType configFileType(const DeviceInfo &device);
+// The open dialog's filters: the device kind's first, then one that lists every configuration
+// file, whatever kind it was saved for (a fresh window has read no module yet).
+QString configFileOpenFilter(const DeviceInfo &device);
 // The device kind a file was saved for, by its extension (any letter case); Unknown for a
 // "gprscfg" file and any other name.
 DeviceKind configFileKind(const QString &path);

@@ -56,17 +56,14 @@ QString findBelow(const QString &folder, const QString &relative)
     return at;
 }
 
-// The file's bytes when it is a text file that holds something; else the reason, naming it (and
-// in `missing`, when asked, whether there is no such file).
-std::optional<QByteArray> readTextWithContent(const QString &path, QString *error, bool *missing = nullptr)
+// The file's bytes when it is a text file that holds something; else the reason, naming it.
+std::optional<QByteArray> readTextWithContent(const QString &path, QString *error)
 {
     platform::FileReadError why;
     std::optional<QByteArray> bytes = platform::readTextFile(path, MaxFileSize, &why);
     if (!bytes) {
         if (error)
             *error = why.message();
-        if (missing)
-            *missing = why.kind == platform::FileReadError::Kind::Missing;
         return std::nullopt;
     }
     if (bytes->trimmed().isEmpty()) {
@@ -75,6 +72,19 @@ std::optional<QByteArray> readTextWithContent(const QString &path, QString *erro
         return std::nullopt;
     }
     return bytes;
+}
+
+// A text file of the catalogue ends its last line; one that stops in the middle of a line was cut
+// short, unless that line holds its end keyword (a template's "#END_OF_SCRIPT"; the catalogue has
+// none). The reason, naming the file, when it was cut short; empty otherwise.
+QString cutShort(const QString &path, const QByteArray &bytes, const QByteArray &endKeyword = {})
+{
+    const bool lineEnded = bytes.endsWith('\r') || bytes.endsWith('\n');
+    if (lineEnded || (!endKeyword.isEmpty() && bytes.contains(endKeyword)))
+        return {};
+    return QStringLiteral("%1: plik jest niekompletny (ostatni wiersz urwany%2)")
+        .arg(QDir::toNativeSeparators(path),
+             endKeyword.isEmpty() ? QString() : QStringLiteral(", brak ") + QString::fromLatin1(endKeyword));
 }
 
 bool isTrimmed(char c)
@@ -134,15 +144,17 @@ TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
 
 TemplateCatalogue readTemplateCatalogue(const QString &path)
 {
-    // No catalogue is an empty one; anything else that cannot be read is a problem to report.
+    // A catalogue that is not there, or cannot be read, lists nothing, and says why.
     TemplateCatalogue out;
-    bool missing = false;
-    const std::optional<QByteArray> bytes = readTextWithContent(path, &out.fileError, &missing);
+    const std::optional<QByteArray> bytes = readTextWithContent(path, &out.fileError);
     if (!bytes) {
-        if (missing)
-            out.fileError.clear();
-        else
-            out.problems << out.fileError;
+        out.problems << out.fileError;
+        return out;
+    }
+    // A section cut off with the rest of the file would be offered as if it were whole.
+    out.fileError = cutShort(path, *bytes);
+    if (!out.fileError.isEmpty()) {
+        out.problems << out.fileError;
         return out;
     }
     platform::IniFile ini;
@@ -196,13 +208,10 @@ std::optional<QByteArray> readTemplate(const QString &folder, const QString &fil
     const std::optional<QByteArray> bytes = readTextWithContent(path, error);
     if (!bytes)
         return std::nullopt;
-    // A whole template ends its last line, or ends with its end keyword; one that stops in the
-    // middle of a line without it was cut short.
-    const bool lineEnded = bytes->endsWith('\r') || bytes->endsWith('\n');
-    if (!lineEnded && !bytes->contains("#END_OF_SCRIPT")) {
+    // A whole template ends its last line, or ends with its end keyword.
+    if (const QString why = cutShort(path, *bytes, QByteArrayLiteral("#END_OF_SCRIPT")); !why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: plik jest niekompletny (ostatni wiersz urwany, brak #END_OF_SCRIPT)")
-                         .arg(QDir::toNativeSeparators(path));
+            *error = why;
         return std::nullopt;
     }
     const QByteArray source = templateSource(*bytes);

@@ -40,8 +40,8 @@ struct TemplateCatalogue
 {
     QList<TemplateMeterType> types;
     QStringList problems;
-    // Why the catalogue file as a whole was not taken ("<file>: <reason>": not a regular file, not
-    // text, empty, no meter type in it); empty when it was, or when there is none.
+    // Why the catalogue file as a whole was not taken ("<file>: <reason>": missing, not a regular
+    // file, not text, empty, cut short, no meter type in it); empty when it was.
     QString fileError;
 };
 
@@ -50,8 +50,8 @@ QString templateFolder();
 QString templateCataloguePath();
 
 TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini);
-// A missing or unreadable catalogue lists no types; one that exists and cannot be taken says why
-// in `fileError`.
+// A catalogue that is missing, unreadable or cut short (its last line without a line end) lists no
+// types and says why in `fileError`.
 TemplateCatalogue readTemplateCatalogue(const QString &path);
 
 // The source text of a template file's bytes: each line (ended by CR, LF or CR LF) trimmed of

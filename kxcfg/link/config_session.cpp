@@ -14,6 +14,7 @@
 #include <QDir>
 
 #include <exception>
+#include <utility>
 
 namespace kxcfg {
 
@@ -36,6 +37,7 @@ ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
 {
     m_link.memo = [this](const QString &line) { memo(line); };
     m_dialer->memo = m_link.memo;
+    m_dialer->status = [this](const QString &text) { m_host.showStatus(text); };
     m_dialer->onConnected = [this]() { modemConnected(); };
     m_dialer->onFailed = [this](int text) { modemFailed(text); };
 
@@ -71,6 +73,66 @@ void ConfigSession::memo(const QString &line)
 void ConfigSession::notify(const QString &text, platform::MsgKind kind)
 {
     platform::dialogs().notify(text, kind);
+}
+
+QString ConfigSession::requestInFlight() const
+{
+    if (m_lastState == PasswordFrame)
+        return QStringLiteral("hasło dostępu");
+    if (m_lastState == WakeUpWord)
+        return QStringLiteral("ENTERCONFIG");
+    QString name = requestName(m_lastState);
+    if (m_lastState == state::WriteFirmware)
+        name += QStringLiteral(" (adres %1)").arg(FWAddress);
+    return name;
+}
+
+void ConfigSession::waitingStatus()
+{
+    // An idle session only keeps the module awake: nothing to wait for.
+    m_host.showStatus(lastIsKeepAlive() ? QString()
+                                        : QStringLiteral("%1: czekam na odpowiedź modułu (najwyżej %2 s)")
+                                              .arg(requestInFlight(), waitSeconds(replyWaitMs())));
+}
+
+void ConfigSession::resendStatus(const QString &why, int attempt, int limit)
+{
+    if (lastIsKeepAlive())
+        return;
+    const QString of = limit > 0 ? QStringLiteral(" z %1").arg(limit) : QString();
+    m_host.showStatus(
+        QStringLiteral("%1: %2, ponawiam (próba %3%4)").arg(requestInFlight(), why).arg(attempt).arg(of));
+}
+
+void ConfigSession::refusedStatus()
+{
+    m_refused = true;
+    if (lastIsKeepAlive())
+        return;
+    const QString name = requestInFlight();
+    if (writeBlockOfState(m_lastState) >= 0) {
+        // A refused write goes out again at once, up to its limit.
+        if (m_writeRefusals + 1 >= MaxSends)
+            return;
+        m_host.showStatus(QStringLiteral("%1: moduł odrzucił zapis, zapisuję ponownie (próba %2 z %3)")
+                              .arg(name)
+                              .arg(m_writeRefusals + 2)
+                              .arg(MaxSends));
+        return;
+    }
+    const QString left = waitSeconds(m_link.Timer + replyWaitMs() - platform::tickCount());
+    if (lastIsEndRequest() || m_link.TryNumber >= MaxSends)
+        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3); koniec za %4 s")
+                              .arg(name)
+                              .arg(m_link.TryNumber)
+                              .arg(MaxSends)
+                              .arg(left));
+    else
+        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3), ponowię za %4 s")
+                              .arg(name)
+                              .arg(m_link.TryNumber)
+                              .arg(MaxSends)
+                              .arg(left));
 }
 
 void ConfigSession::setProgress(int position, int maximum, bool visible)
@@ -142,6 +204,7 @@ void ConfigSession::resetSessionState()
     m_replied = false;
     m_writeRefusals = 0;
     m_keepAliveAckDueUntil = 0;
+    m_wakeUpSends = 0;
     ++m_sessionSerial;
 
     // Nothing of the previous module survives: kind, firmware, serial number, report values.
@@ -251,6 +314,10 @@ bool ConfigSession::openLink()
         SetEnd();
         return false;
     }
+    if (m_interface == LinkInterface::Gprs)
+        m_host.showStatus(QStringLiteral("Łączenie z modułem %1:%2 (czekam najwyżej %3 s)")
+                              .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(),
+                                   waitSeconds(TCPTimeout->interval())));
     m_link.setDtr(false);
     if (!pause(500))
         return false;
@@ -276,6 +343,8 @@ void ConfigSession::CPortWsConnect()
     if (m_interface != LinkInterface::Gprs || !m_running)
         return;
     m_host.writeLog(QStringLiteral("Connected"), QStringLiteral("TCP"));
+    m_host.showStatus(QStringLiteral("Połączono z modułem %1:%2")
+                          .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed()));
     CFGTimer->setInterval(300);
     TCPConnected = true;
     TCPTimeout->stop();
@@ -320,13 +389,24 @@ void ConfigSession::CPortWsDisconnect()
     notify(m_host.text(132), platform::MsgKind::Custom);
 }
 
-void ConfigSession::CPortWsError(int code)
+void ConfigSession::CPortWsError(int code, const QString &text)
 {
     m_host.writeLog(QStringLiteral("SocketErr"), QString::number(code));
+    // A connection refused (or to an address that does not exist) is known at once: there is
+    // nothing left to wait for.
+    if (!m_running || m_interface != LinkInterface::Gprs || TCPConnected || m_link.isOpen() ||
+        m_link.isConnecting())
+        return;
+    TCPTimeout->stop();
+    notify(m_host.text(131) + QStringLiteral("\n%1:%2: %3")
+                                  .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(), text),
+           platform::MsgKind::Error);
+    btnEndClick();
 }
 
 void ConfigSession::modemConnected()
 {
+    m_host.showStatus(QStringLiteral("Modem połączony: za 3 s budzenie modułu"));
     if (!pause(3000))
         return;
     // What came during the pause is dropped.
@@ -355,6 +435,11 @@ void ConfigSession::TCPTimer()
     m_replied = false;
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
+    ++m_wakeUpSends;
+    m_host.showStatus(QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze "
+                                     "najwyżej %2 s")
+                          .arg(m_wakeUpSends)
+                          .arg(waitSeconds(StartEnterConfig + WakeUpLimitMs - platform::tickCount())));
     m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
 }
 
@@ -369,6 +454,7 @@ void ConfigSession::PassTimerTimer()
     // The re-send is a try of the password request; its reply wait counts from it.
     ++m_link.TryNumber;
     m_link.Timer = platform::tickCount();
+    resendStatus(QStringLiteral("brak odpowiedzi modułu"), m_link.TryNumber);
     MachineTimer->start();
 }
 
@@ -509,9 +595,12 @@ void ConfigSession::sendState(int s)
         m_keepAliveAckDueUntil = m_link.Timer + replyWaitMs();
     m_lastState = s;
     m_replied = false;
+    m_refused = false;
     // The wait state is taken before sending: a paced send pumps messages, and a stop request
     // made meanwhile must not be overwritten.
     setMachineState(state::WaitReply);
+    // Said before the send, which may let the reply (and the end of the session) come first.
+    waitingStatus();
     m_link.sendFrame(request->type, request->data, request->memoPrefix);
 }
 
@@ -526,6 +615,9 @@ void ConfigSession::replyWait()
         // Whatever a lost or damaged reply left behind must not hold up the next one.
         m_link.clearReceiveBuffer();
         m_replied = false;
+        resendStatus(std::exchange(m_refused, false) ? QStringLiteral("moduł odrzucił polecenie")
+                                                     : QStringLiteral("brak odpowiedzi modułu"),
+                     m_link.TryNumber + 1);
         resendRequest(QStringLiteral(">"));
         return;
     }
@@ -583,10 +675,12 @@ void ConfigSession::onCrcError()
         m_link.resend(); // the wake-up word has its own limit
         return;
     }
-    if (m_link.TryNumber < MaxSends)
+    if (m_link.TryNumber < MaxSends) {
+        resendStatus(QStringLiteral("odpowiedź uszkodzona (błąd CRC)"), m_link.TryNumber + 1);
         resendRequest(QString());
-    else
+    } else {
         giveUp();
+    }
 }
 
 void ConfigSession::onHeaderDamaged(bool typeField)
@@ -596,10 +690,13 @@ void ConfigSession::onHeaderDamaged(bool typeField)
         return;
     memo((typeField ? QStringLiteral("frType") : QStringLiteral("frLength")) +
          QStringLiteral(" ramka ponawiam >") + m_link.shownOrder());
-    if (m_lastState == WakeUpWord)
+    if (m_lastState == WakeUpWord) {
         m_link.resend();
-    else
+    } else {
+        // Asked for again past the limit of sends while the replies keep coming damaged.
+        resendStatus(QStringLiteral("odpowiedź uszkodzona"), m_link.TryNumber + 1, 0);
         resendRequest(QString());
+    }
     if (m_link.TryNumber > DamagedFrameLimit)
         notify(m_host.text(103), platform::MsgKind::Error);
 }
@@ -623,6 +720,8 @@ void ConfigSession::onFrame(quint8 type, const QByteArray &data)
             const bool wasEnd = lastIsEndRequest();
             if (type == frame::Accepted)
                 m_replied = true;
+            else
+                refusedStatus();
             dispatch(type, data);
             if (!wasEnd && FullyConnected && StopRequested && m_device.Firmware > 0)
                 setMachineState(state::EndConfig);
@@ -655,6 +754,7 @@ void ConfigSession::firstReply(quint8 type)
     m_replied = false;
     setMachineState(state::WaitReply);
     m_link.sendFrame(frame::Password, password, QStringLiteral(">"), true);
+    m_host.showStatus(QStringLiteral("Moduł pyta o hasło: hasło wysłane, czekam na odpowiedź"));
 }
 
 void ConfigSession::passwordAnswer(quint8 type)
@@ -864,7 +964,7 @@ void ConfigSession::completeOperation()
     m_lastState = NoRequest;
     m_host.hideConfiguration(true);
     if (m_mode == WorkMode::Configuration) {
-        notify(m_host.text(106), platform::MsgKind::Information);
+        // The report step says that programming is complete, and where the report went.
         m_host.programmingCompleted();
     } else {
         notify(m_host.text(107), platform::MsgKind::Information);

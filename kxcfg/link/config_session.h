@@ -113,7 +113,7 @@ private:
     // Link events.
     void CPortWsConnect();
     void CPortWsDisconnect();
-    void CPortWsError(int code);
+    void CPortWsError(int code, const QString &text);
     void TCPTimer();
     void TCPTimeoutTimer();
     void PassTimerTimer();
@@ -155,6 +155,12 @@ private:
     void setProgress(int position, int maximum, bool visible);
     void memo(const QString &line);
     void notify(const QString &text, platform::MsgKind kind);
+    // The status line: what the request in flight is, and what became of it.
+    QString requestInFlight() const;
+    void waitingStatus();
+    // A re-send: the attempt it is and the most there will be (0: not said).
+    void resendStatus(const QString &why, int attempt, int limit = MaxSends);
+    void refusedStatus();
     void closeLink();
 
     SessionHost &m_host;
@@ -176,10 +182,12 @@ private:
     WorkMode m_mode = WorkMode::Configuration;
     int m_lastState = NoRequest;       // the state whose request is in flight
     bool m_replied = false;            // the request in flight has had its reply
+    bool m_refused = false;            // the module refused the request in flight
     int m_writeRefusals = 0;           // refusals of the write in flight
     qint64 m_keepAliveAckDueUntil = 0; // an unanswered keep-alive's acknowledgement may come until then
     quint64 m_sessionSerial = 0;       // bumps when a session starts or its link closes
     quint64 m_stateSerial = 0;         // bumps on every change of MachineState
+    int m_wakeUpSends = 0;             // the wake-up words of this session
 
     DeviceInfo m_device;
     ReportValues m_params;

@@ -2,6 +2,7 @@
 
 #include "flag_scope.h"
 #include "module_link.h"
+#include "session_requests.h"
 
 namespace kxcfg {
 
@@ -41,6 +42,10 @@ void ModemDialer::sendInit()
 {
     const QString init = m_settings.initString.trimmed();
     send(init.isEmpty() ? QStringLiteral("AT") : init);
+    say(QStringLiteral("Modem: wysłano %1, czekam na OK (próba %2 z %3)")
+            .arg(init.isEmpty() ? QStringLiteral("AT") : init)
+            .arg(TryNumber)
+            .arg(InitSends));
 }
 
 void ModemDialer::fail(int textNumber)
@@ -48,6 +53,12 @@ void ModemDialer::fail(int textNumber)
     ModemTimer->stop();
     if (onFailed)
         onFailed(textNumber);
+}
+
+void ModemDialer::say(const QString &text)
+{
+    if (status)
+        status(text);
 }
 
 void ModemDialer::onModemText(const QByteArray &text)
@@ -72,6 +83,7 @@ void ModemDialer::ModemTimerTimer()
     const qint64 elapsed = platform::tickCount() - Timer;
     switch (ModemState) {
     case 0:
+        say(QStringLiteral("Modem: przywracanie ustawień fabrycznych (AT&F, ATH)"));
         send(QStringLiteral("AT&F"));
         platform::Delay(100);
         send(QStringLiteral("ATH"));
@@ -79,9 +91,9 @@ void ModemDialer::ModemTimerTimer()
         if (!ModemTimer->isEnabled())
             return; // the session ended meanwhile
         m_link.clearReceiveBuffer();
+        TryNumber = 1;
         sendInit();
         Timer = platform::tickCount();
-        TryNumber = 1;
         GotOK = false;
         ModemState = 1;
         break;
@@ -96,6 +108,9 @@ void ModemDialer::ModemTimerTimer()
                  m_settings.phoneNumber);
             m_link.clearReceiveBuffer();
             ModemState = 2;
+            say(QStringLiteral("Modem: wybieranie numeru %1, czekam na połączenie najwyżej %2 s")
+                    .arg(m_settings.phoneNumber)
+                    .arg(waitSeconds(ConnectMs - (platform::tickCount() - Timer))));
         } else if (TryNumber >= InitSends) {
             fail(119);
         } else {
@@ -104,8 +119,8 @@ void ModemDialer::ModemTimerTimer()
             Timer = platform::tickCount();
             GotOK = false;
             m_link.clearReceiveBuffer();
-            sendInit();
             ++TryNumber;
+            sendInit();
         }
         break;
     case 2:

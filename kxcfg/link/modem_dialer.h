@@ -37,6 +37,8 @@ public:
     // Dialling failed with this text of the text table (119 .. 123).
     std::function<void(int textNumber)> onFailed;
     std::function<void(const QString &)> memo;
+    // What the dialling waits for, and each re-send, for the status line.
+    std::function<void(const QString &)> status;
 
     int ModemState = 0;
     bool GotOK = false;
@@ -50,6 +52,7 @@ private:
     void send(const QString &command);
     void sendInit();
     void fail(int textNumber);
+    void say(const QString &text);
 
     ModuleLink &m_link;
     Settings m_settings;

@@ -51,9 +51,9 @@ void ModuleLink::attach(platform::Port *port)
         if (fromActive())
             emit disconnected();
     });
-    connect(port, &platform::Port::errorOccurred, this, [this](int code, const QString &) {
+    connect(port, &platform::Port::errorOccurred, this, [this](int code, const QString &text) {
         if (fromActive() && m_active->kind() == platform::Port::Kind::Tcp)
-            emit socketError(code);
+            emit socketError(code, text);
     });
 }
 
@@ -113,6 +113,11 @@ void ModuleLink::close()
 bool ModuleLink::isOpen() const
 {
     return m_active && m_active->isOpen();
+}
+
+bool ModuleLink::isConnecting() const
+{
+    return m_active && m_active->isConnecting();
 }
 
 QString ModuleLink::errorString() const

@@ -40,6 +40,8 @@ public:
     bool open(const Settings &settings);
     void close();
     bool isOpen() const;
+    // TCP: the connection has been asked for and is not made yet.
+    bool isConnecting() const;
     QString errorString() const;
     void setDtr(bool on);
 
@@ -101,7 +103,7 @@ signals:
     void modemText(const QByteArray &text);
     void connected();
     void disconnected();
-    void socketError(int code);
+    void socketError(int code, const QString &text);
 
 private:
     void onReadyRead();

@@ -44,6 +44,9 @@ public:
     virtual void clearMemo() = 0;
     // The progress bar `Progr`.
     virtual void showProgress(int position, int maximum, bool visible) = 0;
+    // What the session is doing or waiting for, and each re-send, in a line under the progress bar
+    // (`lblStatus`); an empty text hides it.
+    virtual void showStatus(const QString &text) = 0;
     // Caption of `cbSetDT`, refreshed on every machine tick.
     virtual void setClockCaption(const QString &caption) = 0;
 
@@ -78,7 +81,8 @@ public:
     virtual void enableDiagnosticButtons() = 0;
     // The meter-port channel is open: start the meter check (`CheckMeter`) on the session's port.
     virtual void startMeterCheck() = 0;
-    // A write completed in configuration mode: make the programming report when asked for.
+    // A write completed in configuration mode: the report step (the message that programming is
+    // complete, with where the report went when one was made).
     virtual void programmingCompleted() = 0;
 };
 

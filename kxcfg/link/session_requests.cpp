@@ -2,6 +2,8 @@
 
 #include "module_frame.h"
 
+#include <algorithm>
+
 namespace kxcfg {
 
 int readBlockOfState(int s)
@@ -29,6 +31,36 @@ int blockSize(int block)
     if (block >= 5 && block <= 12)
         return 1024;
     return 0;
+}
+
+QString waitSeconds(qint64 ms)
+{
+    return QString::number((std::max<qint64>(ms, 0) + 999) / 1000);
+}
+
+QString requestName(int s)
+{
+    const auto hex = [](int block) {
+        return QStringLiteral("%1").arg(block, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    if (const int block = readBlockOfState(s); block >= 0)
+        return QStringLiteral("odczyt bloku %1").arg(hex(block));
+    if (const int block = writeBlockOfState(s); block >= 0)
+        return QStringLiteral("zapis bloku %1").arg(hex(block));
+    switch (s) {
+    case state::KeepAlive: return QStringLiteral("podtrzymanie połączenia");
+    case state::SaveAndRestart: return QStringLiteral("zapamiętanie konfiguracji i restart modułu");
+    case state::EndConfig: return QStringLiteral("zakończenie trybu konfiguracji");
+    case state::ReadDateTime: return QStringLiteral("odczyt daty i czasu");
+    case state::SetDateTime: return QStringLiteral("ustawienie daty i czasu");
+    case state::SignalQuality: return QStringLiteral("odczyt poziomu sygnału");
+    case state::OpenMeterChannel: return QStringLiteral("otwarcie kanału do licznika");
+    case state::Restart: return QStringLiteral("restart modułu");
+    case state::EraseFirmware: return QStringLiteral("kasowanie firmware");
+    case state::WriteFirmware: return QStringLiteral("zapis fragmentu firmware");
+    case state::BaseStations: return QStringLiteral("odczyt stacji bazowych");
+    default: return {};
+    }
 }
 
 std::optional<ModuleRequest> requestForState(int s, const RequestContents &c)

@@ -76,7 +76,9 @@ private:
     }
 
     QPlainTextEdit *m_edit;
-    bool m_active = true;
+    // Written to only while a component has attached it (it is in sight then): the meter check,
+    // whose group hides it, leaves nothing in the test readout's view.
+    bool m_active = false;
 };
 
 constexpr int DefaultRemotePort = 2223;
@@ -149,8 +151,43 @@ int remoteErrorText(int errorCode)
     }
 }
 
+QString meterCheckMessage(const QString &type, const QString &number, const QByteArray &soft,
+                          const QByteArray &identification)
+{
+    const QString text =
+        GetText(124) + QLatin1Char(' ') + type + QLatin1Char(' ') + GetText(125) + QLatin1Char(' ') + number;
+    // Without its CR LF.
+    const QByteArray version = soft.trimmed();
+    const QByteArray id = identification.trimmed();
+    if (version.isEmpty() || version == id)
+        return id.isEmpty() ? text : text + QStringLiteral(", identyfikator: ") + platform::fromWin1250(id);
+    return text + QStringLiteral(" v. ") + platform::fromWin1250(version);
+}
+
+void MeterStateWatch::reset()
+{
+    m_last = m_lastShown = -1;
+    m_entries.clear();
+}
+
+std::optional<QString> MeterStateWatch::next(int state)
+{
+    if (state == m_last)
+        return std::nullopt;
+    m_last = state;
+    const QString text = meter::TCustomLZQJ::GetMainStatustStr(state);
+    if (text.isEmpty() || text == QLatin1String("???"))
+        return std::nullopt; // a pause or a step with no words of its own
+    if (state == m_lastShown)
+        return std::nullopt; // back after a pause: still the same step
+    m_lastShown = state;
+    const int times = ++m_entries[state];
+    return times > 1 ? QStringLiteral("%1 (po raz %2)").arg(text).arg(times) : text;
+}
+
 MeterReadouts::MeterReadouts(TfrmGPRS1 &form, ConfigSession &session)
     : m_form(form), m_session(session), m_memo1(std::make_unique<PlainTextMemo>(form.Memo1)),
+      m_checkTerminal(std::make_unique<PlainTextTerminal>(form.AdTerminal1)),
       m_terminal(std::make_unique<PlainTextTerminal>(form.AdTerminal1))
 {
     MeterTester = new meter::TLZQJ(this);
@@ -175,6 +212,7 @@ MeterReadouts::MeterReadouts(TfrmGPRS1 &form, ConfigSession &session)
         MeterTesterError(s, c, e);
     };
     MeterTester->OnChangeState = [this](meter::TCustomLZQJ *s) { MeterTesterChangeState(s); };
+    GPRSRead->OnChangeState = [this](meter::TCustomLZQJ *s) { GPRSReadChangeState(s); };
     GPRSRead->OnModemConnect = [this](meter::TCustomLZQJ *s) { GPRSReadModemConnect(s); };
     GPRSRead->OnConnect = [this](meter::TCustomLZQJ *s) { GPRSReadConnect(s); };
     GPRSRead->OnMeterReaded = [this](meter::TCustomLZQJ *s, const QByteArray &d, bool crc) {
@@ -271,7 +309,10 @@ void MeterReadouts::CheckMeter()
     if (!MeterTester->Memo)
         MeterTester->Memo = m_memo1.get();
     if (!MeterTester->Terminal)
-        MeterTester->Terminal = m_terminal.get();
+        MeterTester->Terminal = m_checkTerminal.get();
+    m_checkNumber = target->number;
+    m_checkStates.reset();
+    m_form.showStatus(QStringLiteral("Sprawdzanie licznika %1").arg(m_checkNumber));
     IsConnecting = true;
     MeterTester->TestConnect(port, &m_form);
 }
@@ -290,19 +331,19 @@ void MeterReadouts::moduleSessionEnded()
 
 void MeterReadouts::MeterTesterChangeState(meter::TCustomLZQJ *)
 {
-    if (IsConnecting)
-        m_session.touchMeterChannel();
+    if (!IsConnecting)
+        return;
+    m_session.touchMeterChannel();
+    if (const std::optional<QString> text = m_checkStates.next(MeterTester->GetMachineState()))
+        m_form.showStatus(QStringLiteral("Sprawdzanie licznika %1: %2").arg(m_checkNumber, *text));
 }
 
 void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
 {
-    const QString type = platform::fromWin1250(MeterTester->GetMeterType());
-    const QString number = platform::fromWin1250(MeterTester->GetMeterNumber());
-    // The version is the identification line itself for some makers: without its CR LF.
-    const QString soft = platform::fromWin1250(MeterTester->GetMeterSoftStr()).trimmed();
+    const QString text = meterCheckMessage(platform::fromWin1250(MeterTester->GetMeterType()),
+                                           platform::fromWin1250(MeterTester->GetMeterNumber()),
+                                           MeterTester->GetMeterSoftStr(), MeterTester->Header);
     MeterTester->DisconnectFromMeter();
-    const QString text = GetText(124) + QLatin1Char(' ') + type + QLatin1Char(' ') + GetText(125) +
-                         QLatin1Char(' ') + number + QStringLiteral(" v. ") + soft;
     // The message waits until the component's handler has returned.
     platform::post(this, [this, text] {
         platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK);
@@ -349,12 +390,22 @@ void MeterReadouts::btnReadRemoteClick()
     m_form.btnReadRemote->hide();
     m_form.btnBreak->show();
     memoStatLine(GetText(242));
+    m_readoutStates.reset();
+    m_readoutRunning = true;
     GPRSRead->Connect();
 }
 
 void MeterReadouts::btnBreakClick()
 {
     GPRSRead->Disconnect();
+}
+
+void MeterReadouts::GPRSReadChangeState(meter::TCustomLZQJ *)
+{
+    if (!m_readoutRunning)
+        return;
+    if (const std::optional<QString> text = m_readoutStates.next(GPRSRead->GetMachineState()))
+        memoStatLine(QStringLiteral("Status: ") + *text);
 }
 
 void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
@@ -396,6 +447,7 @@ void MeterReadouts::GPRSReadMeterDisconnect(meter::TCustomLZQJ *)
 
 void MeterReadouts::GPRSReadDisconnect(meter::TCustomLZQJ *)
 {
+    m_readoutRunning = false;
     memoStatLine(QStringLiteral("Status: Rozłączono z modułem"));
     m_form.btnBreak->hide();
     m_form.btnReadRemote->show();

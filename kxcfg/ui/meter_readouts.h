@@ -3,6 +3,7 @@
 #include "meter/lzqj.h"
 #include "meter/trace_outputs.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -33,6 +34,27 @@ std::optional<meter::TLZQJLT> remoteMeterType(int producer, const QString &numbe
 // The text number of the memo line for an error of the test readout; 0 for an empty line.
 int remoteErrorText(int errorCode);
 
+// The message of a meter check that found its meter: text 124, the type, text 125, the number and
+// the version after "v."; for a meter whose version the component cannot tell (it gives back the
+// whole identification), the identification, named as such.
+QString meterCheckMessage(const QString &type, const QString &number, const QByteArray &soft,
+                          const QByteArray &identification);
+
+// Where a meter component's session has got to, by the texts of its states: a text each time the
+// session moves to a state that has one, with how many times it has been there when it comes back
+// to it (a request sent again); nothing otherwise.
+class MeterStateWatch
+{
+public:
+    void reset();
+    std::optional<QString> next(int state);
+
+private:
+    int m_last = -1;      // the state of the last step
+    int m_lastShown = -1; // the last state whose text was given
+    QHash<int, int> m_entries;
+};
+
 // The window's two meter components and the handlers of their events: `MeterTester` checks the
 // meter behind the module through the module's open meter channel, on the session's own port;
 // `GPRSRead` makes a test readout over its own TCP connection to the module's transparent port.
@@ -62,6 +84,8 @@ public:
     void MeterTesterConnect(meter::TCustomLZQJ *Sender);
     void MeterTesterError(meter::TCustomLZQJ *Sender, const QString &Command, int ErrorCode);
     void MeterTesterChangeState(meter::TCustomLZQJ *Sender);
+    // `GPRSRead`'s state changes: a line of `MemoStat` for each, so a wait is never silent.
+    void GPRSReadChangeState(meter::TCustomLZQJ *Sender);
     // `GPRSRead`'s events.
     void GPRSReadModemConnect(meter::TCustomLZQJ *Sender);
     void GPRSReadConnect(meter::TCustomLZQJ *Sender);
@@ -78,7 +102,15 @@ private:
 
     TfrmGPRS1 &m_form;
     ConfigSession &m_session;
+    // The meter check's number and its states; the test readout's states while it runs.
+    QString m_checkNumber;
+    MeterStateWatch m_checkStates;
+    MeterStateWatch m_readoutStates;
+    bool m_readoutRunning = false;
     std::unique_ptr<meter::MemoLines> m_memo1;
+    // The traffic view as each component writes to it: whatever one does to its own (attaching,
+    // letting go) leaves the other's alone.
+    std::unique_ptr<meter::TerminalView> m_checkTerminal;
     std::unique_ptr<meter::TerminalView> m_terminal;
 };
 

@@ -99,8 +99,9 @@ public:
     // "Zapisz konfigurację", "Wczytaj konfigurację".
     void btnSaveCfgClick();
     void btnLoadCfgClick();
-    // The report step after a write: the PDF of what was programmed, when `cbMakeRaport` is
-    // ticked, in the device's report folder. A report that cannot be written is said.
+    // The report step after a write: the message that programming is complete and the PDF of
+    // what was programmed, when `cbMakeRaport` is ticked, in the device's report folder; the
+    // message names the file. A report that cannot be written is said.
     void makeProgrammingReport();
 
     // --- the module read and what the window does with it
@@ -389,6 +390,7 @@ public:
     void memoLine(const QString &line) override;
     void clearMemo() override;
     void showProgress(int position, int maximum, bool visible) override;
+    void showStatus(const QString &text) override;
     void setClockCaption(const QString &caption) override;
     void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;

@@ -5,6 +5,7 @@
 
 #include "form_config_file.h"
 #include "kxcfg/blocks/config_file_format.h"
+#include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/report/programming_report.h"
 #include "tfrm_templates.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -93,9 +95,8 @@ void TfrmGPRS1::btnSaveCfgClick()
 
 void TfrmGPRS1::btnLoadCfgClick()
 {
-    const ConfigFileType type = configFileType(m_device);
-    const QString path =
-        platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"), configFolder(), type.filter);
+    const QString path = platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"),
+                                                          configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
         return;
     QString error;
@@ -110,8 +111,14 @@ void TfrmGPRS1::btnLoadCfgClick()
 void TfrmGPRS1::makeProgrammingReport()
 {
     QString error;
-    kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
+    const std::optional<QString> report =
+        kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
     // Said once the reply that completed the write has been handled.
+    QString done = GetText(106);
+    if (report)
+        done += QStringLiteral("\nRaport z programowania zapisano w pliku:\n") +
+                QDir::toNativeSeparators(*report);
+    platform::dialogs().notify(done, platform::MsgKind::Information);
     if (!error.isEmpty())
         platform::dialogs().notify(QStringLiteral("Nie można zapisać raportu z programowania.\n") + error,
                                    platform::MsgKind::Error);

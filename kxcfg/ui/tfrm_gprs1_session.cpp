@@ -184,6 +184,12 @@ void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
     Progr->setVisible(visible);
 }
 
+void TfrmGPRS1::showStatus(const QString &text)
+{
+    lblStatus->setText(text);
+    lblStatus->setVisible(!text.isEmpty());
+}
+
 void TfrmGPRS1::setClockCaption(const QString &caption)
 {
     cbSetDT->setText(caption);

@@ -35,6 +35,7 @@ protected:
         for (const char *to : {"regular", "fifo", "folder", "device", "nowhere"})
             ASSERT_TRUE(QFile::link(dir.filePath(to), dir.filePath(QStringLiteral("link-to-%1").arg(to))));
         ASSERT_TRUE(QFile::link(dir.filePath("link-to-fifo"), dir.filePath("link-to-link-to-fifo")));
+        ASSERT_TRUE(QFile::link(dir.filePath("link-to-nowhere"), dir.filePath("link-to-link-to-nowhere")));
     }
     QString path(const QString &n) const { return dir.filePath(n); }
     QByteArray name(const QString &n) const { return QFile::encodeName(path(n)); }
@@ -74,6 +75,7 @@ const Refused kRefused[] = {
     {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
     {"link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
     {"link-to-link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
+    {"link-to-link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian"},
     {"link-to-folder", "a to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
     {"link-to-device", "a to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
     {"link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian"},
@@ -117,6 +119,90 @@ TEST_F(Nodes, WhatIsNotARegularFileIsLeftExactlyAsItIsAndNamed)
     }
     EXPECT_TRUE(QDir(path("folder")).isEmpty());
     // No temporary file is left behind either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tmp")).size(), 0);
+}
+
+// A chain of links is named by where it ends, not by a link on the way.
+TEST_F(Nodes, AChainOfLinksIsNamedByItsEnd)
+{
+    const struct
+    {
+        const char *link;
+        const char *end;
+        const char *what;
+    } rows[] = {
+        {"link-to-link-to-fifo", "fifo", "a to jest potok (FIFO), nie zwykły plik"},
+        {"link-to-link-to-nowhere", "nowhere", "który nie istnieje"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.link);
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(path(row.link), "x", &error));
+        EXPECT_EQ(error, QStringLiteral("%1: to dowiązanie symboliczne do %2, %3; pozostawiono go bez zmian")
+                             .arg(QDir::toNativeSeparators(path(row.link)),
+                                  QDir::toNativeSeparators(path(row.end)), QString::fromUtf8(row.what)));
+    }
+    ASSERT_TRUE(QFile::link(path("loop-a"), path("loop-b")));
+    ASSERT_TRUE(QFile::link(path("loop-b"), path("loop-a")));
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(path("loop-a"), "x", &error));
+    EXPECT_TRUE(
+        error.endsWith(QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli; pozostawiono go "
+                                      "bez zmian")))
+        << error.toStdString();
+}
+
+// A file to be written in a folder whose place another node took: that node is named with what
+// it is, not the file said to be missing.
+TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
+{
+    const struct
+    {
+        const char *folder;
+        const char *what;
+    } rows[] = {
+        {"regular", "zwykły plik"},
+        {"fifo", "potok (FIFO)"},
+        {"link-to-fifo", "potok (FIFO)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString file = path(row.folder) + QStringLiteral("/20300102030405_001234.pdf");
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(file, "%PDF", &error));
+        EXPECT_EQ(error, QStringLiteral("%1: %2 nie jest folderem, to jest %3")
+                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(path(row.folder)),
+                                  QString::fromUtf8(row.what)));
+    }
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(path("missing/x.ini"), "x", &error));
+    EXPECT_EQ(error, QStringLiteral("%1: folder %2 nie istnieje")
+                         .arg(QDir::toNativeSeparators(path("missing/x.ini")),
+                              QDir::toNativeSeparators(path("missing"))));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
+    EXPECT_EQ(typeOf("fifo"), mode_t(S_IFIFO));
+}
+
+// A folder put in the file's place between the write's last look and its rename stays there and
+// is named in Polish (not with the system's English words).
+TEST_F(Nodes, AFolderTakingTheFilesPlaceJustBeforeTheRenameIsNamed)
+{
+    static QString replaced;
+    const BeforeRenameCall previous = setBeforeRenameCall([](const QString &target) {
+        replaced = target;
+        QFile::remove(target);
+        QDir().mkdir(target);
+    });
+    const QString ini = path("kxcfg.ini");
+    put("kxcfg.ini", "[TfrmGPRS1]\r\n");
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(ini, "[TfrmGPRS1]\r\nrgMode_ItemIndex=1\r\n", &error));
+    setBeforeRenameCall(previous);
+    EXPECT_EQ(replaced, ini);
+    EXPECT_EQ(error, QDir::toNativeSeparators(ini) +
+                         QStringLiteral(": to jest folder, nie zwykły plik; pozostawiono go bez zmian"));
+    EXPECT_EQ(typeOf("kxcfg.ini"), mode_t(S_IFDIR));
+    // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tmp")).size(), 0);
 }
 

@@ -200,10 +200,17 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0", 10), "to nie jest plik tekstowy"},
         {"UTF-16", "\xFF\xFE" + utf16, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
         {"no section", "00=EMH\r\n", "plik nie zawiera żadnej sekcji typu licznika"},
+        // The same rule as a template's: a last line without its line end was cut short.
+        {"cut short", "[EMH]\r\n00=EMH\r\n10=Odczyt\r\n11=emh_bi",
+         "plik jest niekompletny (ostatni wiersz urwany)"},
+        {"missing", {}, "plik nie istnieje"},
     };
     for (const auto &row : catalogues) {
         SCOPED_TRACE(row.name);
-        writeFile(QStringLiteral("scp.cfg"), row.bytes);
+        if (QByteArray(row.name) == "missing")
+            ASSERT_TRUE(QFile::remove(templateCataloguePath()));
+        else
+            writeFile(QStringLiteral("scp.cfg"), row.bytes);
         const QString said = QDir::toNativeSeparators(templateCataloguePath()) + QStringLiteral(": ") +
                              QString::fromUtf8(row.reason);
         const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
@@ -216,10 +223,6 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         ASSERT_EQ(dialogs.texts().size(), 1);
         EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + said);
     }
-    // A missing catalogue is an empty one, without a word.
-    ASSERT_TRUE(QFile::remove(templateCataloguePath()));
-    EXPECT_TRUE(readTemplateCatalogue(templateCataloguePath()).fileError.isEmpty());
-
     const BadFile templates[] = {
         {"empty", "", "plik jest pusty"},
         {"binary", QByteArray("#DELAY,1\r\n\0\x01\x02", 13), "to nie jest plik tekstowy"},

@@ -161,6 +161,15 @@ TEST_F(Session, WakeUpWordTimingAndItsLimit)
     EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu"});
     EXPECT_TRUE(host.logged("CFGTimer", "ENTERCONFIG TIMEOUT"));
     EXPECT_FALSE(port.isOpen());
+    // Each word is shown while the module is awaited, with the time the wait still has.
+    QStringList waits;
+    for (int n = 1; n <= 10; ++n)
+        waits << QStringLiteral(
+                     "Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze najwyżej "
+                     "%2 s")
+                     .arg(n)
+                     .arg(30 - 3 * (n - 1));
+    EXPECT_EQ(host.statuses, waits);
 }
 
 TEST_F(Session, OverTcpTheFirstWordFollowsTheConnectionBy1300ms)
@@ -237,6 +246,7 @@ TEST_F(Session, ExhaustionAfterFiveSends)
     for (int interface : {0, 2}) {
         SCOPED_TRACE(interface);
         dialogs.clear();
+        host.statuses.clear();
         module.faults = {};
         module.faults.silentAfter = module.repliesSent() + 1; // wakes up, then silence
         const int before = int(module.requests().size());
@@ -255,6 +265,14 @@ TEST_F(Session, ExhaustionAfterFiveSends)
         EXPECT_FALSE(session.MachineTimer->isEnabled());
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(host.running);
+        // What is awaited, and each re-send, while the wait runs.
+        QStringList block00 = host.statuses.filter(QStringLiteral("odczyt bloku 00"));
+        QStringList expected{
+            QStringLiteral("odczyt bloku 00: czekam na odpowiedź modułu (najwyżej %1 s)").arg(wait / 1000)};
+        for (int n = 2; n <= 5; ++n)
+            expected
+                << QStringLiteral("odczyt bloku 00: brak odpowiedzi modułu, ponawiam (próba %1 z 5)").arg(n);
+        EXPECT_EQ(block00, expected);
     }
 }
 
@@ -446,6 +464,15 @@ TEST_F(Session, RefusedReadsAreRepeatedAtTheWaitAndBounded)
     start(0);
     ASSERT_TRUE(readToKeepAlive());
     EXPECT_EQ(ticksOf("01 02").size(), 3);
+    // A refusal is said at once, with when the request goes out again.
+    EXPECT_EQ(host.statuses.filter(QStringLiteral("odczyt bloku 02")),
+              QStringList({"odczyt bloku 02: czekam na odpowiedź modułu (najwyżej 10 s)",
+                           "odczyt bloku 02: moduł odrzucił polecenie (próba 1 z 5), ponowię za 10 s",
+                           "odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 2 z 5)",
+                           "odczyt bloku 02: moduł odrzucił polecenie (próba 2 z 5), ponowię za 10 s",
+                           "odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 3 z 5)"}));
+    // An idle session has nothing to wait for.
+    EXPECT_TRUE(host.status.isEmpty()) << host.status.toStdString();
 
     module.faults.refuseCount = 5;
     module.faults.refuseCode = 0x0E;
@@ -463,6 +490,8 @@ TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
     ASSERT_TRUE(ended(5000)); // no reply wait: each damaged reply is asked for again at once
     EXPECT_EQ(requests(), QStringList(5, "01 00"));
     EXPECT_EQ(messages(), QStringList{TooManyTries});
+    EXPECT_EQ(host.statuses.filter(QStringLiteral("błąd CRC")).last(),
+              QStringLiteral("odczyt bloku 00: odpowiedź uszkodzona (błąd CRC), ponawiam (próba 5 z 5)"));
 }
 
 TEST_F(Session, DamagedHeadersAreAskedForAgainTenTimesThenTheTechnicianIsTold)
@@ -641,10 +670,26 @@ TEST_F(Session, NoConnectionWithinTheTimeout)
     port.neverConnect = true;
     host.timeout = "3000";
     start(2);
+    vt.advance(2000);
+    EXPECT_EQ(host.status, QStringLiteral("Łączenie z modułem 127.0.0.1:80 (czekam najwyżej 3 s)"));
     ASSERT_TRUE(ended(10000));
     EXPECT_EQ(messages(), QStringList{"Brak połączenia TCP z modułem"});
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
     EXPECT_TRUE(host.logged("SetTimeout", "3000"));
+}
+
+// A refused connection is known at once: said then, not after the time-out.
+TEST_F(Session, ARefusedConnectionIsSaidAtOnce)
+{
+    port.refuseOpen = true;
+    start(2);
+    ASSERT_TRUE(ended(1000));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("Brak połączenia TCP z modułem\n127.0.0.1:80: ")))
+        << messages()[0].toStdString();
+    EXPECT_FALSE(session.TCPTimeout->isEnabled());
+    vt.advance(10000);
+    EXPECT_EQ(messages().size(), 1);
 }
 
 TEST_F(Session, NothingOfThePreviousModuleSurvives)
@@ -857,6 +902,9 @@ TEST_F(Session, ModemDialsAndHandsOverOnConnect)
     const qint64 t0 = platform::tickCount();
     ASSERT_TRUE(ended(20000));
     EXPECT_EQ(commands().count("AT"), 4);
+    // Each initialisation is shown while the modem is awaited.
+    EXPECT_EQ(host.statuses.filter(QStringLiteral("czekam na OK")).last(),
+              QStringLiteral("Modem: wysłano AT, czekam na OK (próba 4 z 4)"));
     // Four sends a little over 2 s apart (the dialler looks every 500 ms), then the message.
     EXPECT_GE(platform::tickCount() - t0, 8000);
     EXPECT_LE(platform::tickCount() - t0, 11000);
@@ -1065,7 +1113,13 @@ TEST_F(Session, ModemDialFailures)
                     &port, [&port = port] { port.peerSend("K\r\n"); }, 50);
             }
         };
+        host.statuses.clear();
         start(1);
+        ASSERT_TRUE(vt.runUntil([&] { return dialledAt > 0; }, 10000));
+        vt.advance(10);
+        // The dialling is shown while the connection is awaited.
+        EXPECT_EQ(host.status,
+                  QStringLiteral("Modem: wybieranie numeru 123456789, czekam na połączenie najwyżej 70 s"));
         ASSERT_TRUE(ended(120000));
         EXPECT_EQ(messages(), QStringList{QString::fromUtf8(row.message)});
         EXPECT_GT(dialledAt, 0);

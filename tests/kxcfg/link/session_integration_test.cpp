@@ -226,8 +226,8 @@ TEST(SessionOverRealLinks, KxSimCommandLineSwitches)
     }
 }
 
-// Nobody listens at the module's address: the refusal is logged, and the connection time-out
-// tells the technician (not the message of a module that hung up).
+// Nobody listens at the module's address: the refusal is logged and said at once, with its
+// reason, long before the connection time-out (and not as the message of a module that hung up).
 TEST(SessionOverRealLinks, RefusedTcpConnection)
 {
     QTcpServer probe;
@@ -239,12 +239,23 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
     TestHost host;
     host.interface = 2;
     host.port = QString::number(closedPort);
-    host.timeout = "1000";
+    host.timeout = "60000";
     ConfigSession session(host);
+    QElapsedTimer clock;
+    clock.start();
     session.btnStartClick();
+    EXPECT_EQ(host.status,
+              QStringLiteral("Łączenie z modułem 127.0.0.1:%1 (czekam najwyżej 60 s)").arg(closedPort));
     ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kEventLimitMs));
-    EXPECT_EQ(dialogs.texts(), QStringList{"Brak połączenia TCP z modułem"});
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{QStringLiteral("Brak połączenia TCP z modułem\n127.0.0.1:%1: połączenie odrzucone (nikt "
+                                   "nie nasłuchuje na tym porcie)")
+                        .arg(closedPort)});
+    EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
     EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(),
                             [](const auto &l) { return l.first == "SocketErr"; }));
-    EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
+    EXPECT_FALSE(host.logged("SocketTimeout", "!!!"));
+    EXPECT_FALSE(session.TCPTimeout->isEnabled());
 }

@@ -2,6 +2,8 @@
 
 #include "kxcfg/link/session_requests.h"
 
+#include "platform/dialogs.h"
+
 namespace {
 
 // The texts of the text table these tests meet (Polish).
@@ -44,6 +46,12 @@ const QMap<int, QString> &texts()
 QString TestHost::text(int number) const
 {
     return texts().value(number, QStringLiteral("#%1").arg(number));
+}
+
+void TestHost::programmingCompleted()
+{
+    ++completions;
+    platform::dialogs().notify(text(106), platform::MsgKind::Information);
 }
 
 QByteArray TestCodecs::encodeBlock(int block)

@@ -58,6 +58,8 @@ public:
     int completions = 0;
     int diagnosticButtonsEnabled = 0;
     QString clockCaption;
+    QString status;       // the status line shown (empty: hidden)
+    QStringList statuses; // every status shown, in order
 
     int interfaceIndex() const override { return interface; }
     int modeIndex() const override { return mode; }
@@ -83,6 +85,12 @@ public:
         progressMax = maximum;
         progressVisible = visible;
     }
+    void showStatus(const QString &text) override
+    {
+        status = text;
+        if (!text.isEmpty())
+            statuses << text;
+    }
     void setClockCaption(const QString &caption) override { clockCaption = caption; }
     void sessionStarting(kxcfg::LinkInterface) override { ++starts; }
     void sessionRunning() override { running = true; }
@@ -101,7 +109,8 @@ public:
     }
     void enableDiagnosticButtons() override { ++diagnosticButtonsEnabled; }
     void startMeterCheck() override { ++meterChecks; }
-    void programmingCompleted() override { ++completions; }
+    // As the window's report step: the message that programming is complete.
+    void programmingCompleted() override;
 
     bool logged(const QString &tag, const QString &text) const { return log.contains({tag, text}); }
 };

@@ -142,6 +142,29 @@ TEST_F(ConfigFileTest, WithoutAModuleTheFileIsAGprsCfg)
     EXPECT_EQ(dialogs.entries().last().caption, QStringLiteral("Otwórz konfigurację"));
 }
 
+// A fresh window offers the GPRS-CFG files first and lists a saved file of every kind beside them,
+// so a KXqm configuration is chosen and loaded without typing its name.
+TEST_F(ConfigFileTest, AFreshWindowsOpenDialogListsEveryConfigurationFile)
+{
+    const QString every = QStringLiteral(";;Wszystkie pliki konfiguracji (*.kxms *.kx13 *.kxqm *.gprscfg)");
+    TfrmGPRS1 &source = moduleWindow(2100, 100000);
+    readSampleModule(source, 2100);
+    source.edAPN->setText(QStringLiteral("zapisany.apn"));
+    ASSERT_TRUE(source.configFile().save(path("modul.kxqm"), nullptr));
+    dialogs.fileAnswers.push_back(path("modul.kxqm"));
+    source.btnLoadCfg->click();
+    EXPECT_EQ(dialogs.entries().last().filter, QStringLiteral("KXqm (*.kxqm)") + every);
+
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    dialogs.clear();
+    dialogs.fileAnswers.push_back(path("modul.kxqm"));
+    fresh->btnLoadCfg->click();
+    ASSERT_EQ(dialogs.entries().size(), 1) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.entries()[0].type, platform::DialogRecorder::Type::OpenFile);
+    EXPECT_EQ(dialogs.entries()[0].filter, QStringLiteral("GPRS-CFG (*.gprscfg)") + every);
+    EXPECT_EQ(fresh->edAPN->text(), QStringLiteral("zapisany.apn"));
+}
+
 // The packet size of the large-packet modules is past the range of a window without a module or
 // with an older one: the file's kind decides.
 TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)

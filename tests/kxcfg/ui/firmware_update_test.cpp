@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -237,7 +238,31 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
 {
     module->faults.refuseCount = 5;
     module->faults.refuseCode = command::WriteFirmware;
-    ASSERT_TRUE(update(imageFile(image(2500)), 0));
+    // What the status line under the progress bar says while the update runs.
+    QStringList shown;
+    module->setFirmware(105, 100001);
+    dialogs.fileAnswers.push_back(imageFile(image(2500)));
+    startSession(0, 3);
+    ASSERT_TRUE(vt.runUntil(
+        [&] {
+            const QString now = f->lblStatus->isHidden() ? QString() : f->lblStatus->text();
+            if (!now.isEmpty() && (shown.isEmpty() || shown.last() != now))
+                shown << now;
+            return !f->btnStart->isHidden();
+        },
+        300000));
+    const QString piece = QStringLiteral("zapis fragmentu firmware (adres 0): ");
+    QStringList expected{piece + QStringLiteral("czekam na odpowiedź modułu (najwyżej 10 s)")};
+    for (int n = 1; n <= 5; ++n) {
+        if (n > 1)
+            expected << piece + QStringLiteral("moduł odrzucił polecenie, ponawiam (próba %1 z 5)").arg(n);
+        expected << piece + (n < 5
+                                 ? QStringLiteral("moduł odrzucił polecenie (próba %1 z 5), ponowię za 10 s")
+                                 : QStringLiteral("moduł odrzucił polecenie (próba 5 z 5); koniec za 10 s"))
+                                .arg(n);
+    }
+    EXPECT_EQ(shown.filter(QStringLiteral("fragmentu")), expected) << shown.join('\n').toStdString();
+    EXPECT_TRUE(f->lblStatus->isHidden());
     EXPECT_EQ(pieces().size(), 5);
     for (const Piece &p : pieces())
         EXPECT_EQ(p.address, 0u);

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -89,6 +90,26 @@ TEST(MeterCheckTarget, ErrorLinesOfTheTestReadout)
         EXPECT_EQ(remoteErrorText(code), text) << code;
 }
 
+// The version after "v." where the component can tell one; else the identification, named so.
+TEST(MeterCheckTarget, TheMessageNamesTheVersionOrTheIdentification)
+{
+    const struct
+    {
+        const char *soft;
+        const char *identification;
+        const char *ending;
+    } rows[] = {
+        {"01.62", "/MRV5KMO-12345678-VP01.62\r\n", " v. 01.62"},
+        {"1.09 - 1.11", "/EMH5LZM\r\n", " v. 1.09 - 1.11"},
+        {"/LGZ5ZMD4104100.B23\r\n", "/LGZ5ZMD4104100.B23\r\n", ", identyfikator: /LGZ5ZMD4104100.B23"},
+        {"", "/ABB5\\@V5.21\r\n", ", identyfikator: /ABB5\\@V5.21"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(meterCheckMessage(QStringLiteral("T"), QStringLiteral("7"), row.soft, row.identification),
+                  GetText(124) + QStringLiteral(" T nr 7") + QString::fromLatin1(row.ending))
+            << row.identification;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The meter check through a simulated module
 
@@ -143,7 +164,7 @@ TEST_F(MeterCheckTest, IdentifiesTheMeterBehindTheModule)
     ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('\n').toStdString();
     const QString text = dialogs.texts().first();
     EXPECT_TRUE(text.startsWith(GetText(124) + QLatin1Char(' '))) << text.toStdString();
-    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101 v. /LGZ5ZMD4104100.B23"));
+    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101, identyfikator: /LGZ5ZMD4104100.B23"));
     EXPECT_EQ(f->meters().MeterTester->MeterType(), meter::mtLGZ);
     // The channel was asked for once; the meter signed on through it.
     EXPECT_EQ(requests().filter(QStringLiteral("03 0C")).size(), 1);
@@ -159,7 +180,28 @@ TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
 {
     meterSim->faults.silent = true;
     diagnosticsSession();
-    checkMeter(QStringLiteral("12345678"));
+    // While the buttons are greyed, the status line says what the check waits for, and each
+    // call sent again.
+    QStringList shown;
+    f->edMeterNo->setText(QStringLiteral("12345678"));
+    click(f->btnCheckMeter);
+    ASSERT_TRUE(vt.runUntil(
+        [&] {
+            const QString now = f->lblStatus->isHidden() ? QString() : f->lblStatus->text();
+            if (!now.isEmpty() && (shown.isEmpty() || shown.last() != now))
+                shown << now;
+            return !f->meters().IsConnecting && !dialogs.texts().isEmpty();
+        },
+        120000));
+    vt.advance(500);
+    const QString check = QStringLiteral("Sprawdzanie licznika 12345678: ");
+    EXPECT_TRUE(shown.contains(check + QStringLiteral("Oczekiwanie na adres/nagłówek")))
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(check + QStringLiteral("Wywołanie adresowe (po raz 2)")))
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(check + QStringLiteral("Oczekiwanie na adres/nagłówek (po raz 3)")))
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(f->lblStatus->isHidden());
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(dialogs.texts().first(), GetText(126));
     EXPECT_TRUE(f->btnCheckMeter->isEnabled());
@@ -190,6 +232,37 @@ TEST_F(MeterCheckTest, TheCheckKeepsTheChannelFromFallingIdle)
     checkMeter(QStringLiteral("12345678"));
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_TRUE(dialogs.texts().first().startsWith(GetText(124))) << dialogs.texts().first().toStdString();
+}
+
+// The test readout's traffic view shows that readout's own traffic: the meter check, which runs
+// with the view out of sight, leaves nothing in it.
+TEST_F(MeterCheckTest, TheTestReadoutsTrafficViewShowsOnlyItsOwn)
+{
+    meterSim->setIdentification("LGZ5ZMD4104100.B23");
+    meterSim->setAddress("12345678");
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    ASSERT_TRUE(dialogs.texts().value(0).startsWith(GetText(124)));
+    EXPECT_TRUE(f->AdTerminal1->toPlainText().isEmpty()) << f->AdTerminal1->toPlainText().toStdString();
+
+    auto *tcp = new platform::FakePort(f.get(), platform::Port::Kind::Tcp);
+    f->meters().GPRSRead->setSocketPort(tcp);
+    sim::FakePortLink remoteLink(tcp);
+    sim::MeterSim remote(&remoteLink);
+    remote.setIdentification("MRV5KMO-12345678-VP01.62");
+    remote.setReadout("1.8.0(000123.456*kWh)\r\n");
+    f->rgInterface->setItemIndex(2);
+    f->rgMode->setItemIndex(4);
+    EXPECT_TRUE(f->AdTerminal1->toPlainText().isEmpty());
+    f->edIPRemote->setText(QStringLiteral("127.0.0.1"));
+    f->edRemoteMeterNumber->setText(QStringLiteral("123 4567890"));
+    f->cbRemoteProducer->setCurrentIndex(0);
+    click(f->btnReadRemote);
+    ASSERT_TRUE(vt.runUntil([&] { return !f->btnReadRemote->isHidden(); }, 120000));
+    const QString traffic = f->AdTerminal1->toPlainText();
+    EXPECT_TRUE(traffic.startsWith(QStringLiteral("/MRV5KMO-12345678-VP01.62"))) << traffic.toStdString();
+    EXPECT_TRUE(traffic.contains(QStringLiteral("1.8.0(000123.456*kWh)"))) << traffic.toStdString();
+    EXPECT_FALSE(traffic.contains(QStringLiteral("LGZ"))) << traffic.toStdString();
 }
 
 TEST_F(MeterCheckTest, AShortNumberAsksNothing)
@@ -331,8 +404,29 @@ TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
     tcp->neverConnect = true;
     click(f->btnReadRemote);
     ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
-    EXPECT_EQ(memoStat(),
-              (QStringList{GetText(242), GetText(247), QStringLiteral("Status: Rozłączono z modułem")}));
+    // What was awaited, then the error, then the end.
+    EXPECT_EQ(memoStat(), (QStringList{GetText(242), QStringLiteral("Status: Nawiązywanie połączenia TCP/IP"),
+                                       GetText(247), QStringLiteral("Status: Rozłączanie..."),
+                                       QStringLiteral("Status: Połączenie zakończone"),
+                                       QStringLiteral("Status: Rozłączono z modułem")}))
+        << f->MemoStat->toPlainText().toStdString();
+}
+
+// A meter that does not answer: each call of the sign-on sent again is a new line, so the memo
+// never stands still for the minute the tries take.
+TEST_F(TestReadoutTest, ASilentMeterShowsEachCallAgain)
+{
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    ASSERT_TRUE(vt.runUntil(
+        [&] { return memoStat().contains(QStringLiteral("Status: Wywołanie adresowe (po raz 2)")); }, 30000))
+        << f->MemoStat->toPlainText().toStdString();
+    const QStringList lines = memoStat();
+    EXPECT_EQ(lines.indexOf(QStringLiteral("Status: Oczekiwanie na adres/nagłówek")),
+              lines.indexOf(QStringLiteral("Status: Wywołanie adresowe")) + 1);
+    ASSERT_TRUE(over(300000));
+    EXPECT_TRUE(memoStat().contains(GetText(246))) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
 }
 
 TEST_F(TestReadoutTest, AConnectionClosedAtOnceAddsAnEmptyLine)

@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace kxcfg;
 using namespace kxtest;
 using sim::sampleBlock;
@@ -283,33 +285,56 @@ TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
     ASSERT_TRUE(read(104, 1234));
     click(f->btnProg);
     ASSERT_TRUE(ended());
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
     const QStringList files = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^2030010203\\d{4}_001234\\.pdf$")).match(files[0]).hasMatch())
         << files[0].toStdString();
+    // The message that programming is complete names the report's file.
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Information);
+    EXPECT_EQ(
+        dialogs.entries()[0].text,
+        QStringLiteral("Programowanie zakończono poprawnie.\nRaport z programowania zapisano w pliku:\n") +
+            QDir::toNativeSeparators(QDir(folder).filePath(files[0])));
     QDir(folder).removeRecursively();
 }
 
+// A file or a FIFO where the folder of the reports should be: named with what it is.
 TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
 {
-    // A file where the folder of the reports should be.
     const QString folder = platform::besideProgram(QStringLiteral("KX1KX3"));
-    QDir(folder).removeRecursively();
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    f->cbMakeRaport->setChecked(true);
-    ASSERT_TRUE(read(1101));
-    dialogs.inputAnswers.push_back(QStringLiteral("77"));
-    click(f->btnProg);
-    ASSERT_TRUE(ended());
-    ASSERT_EQ(dialogs.texts().size(), 2);
-    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Programowanie zakończono poprawnie."));
-    EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Nie można zapisać raportu z programowania.")));
-    EXPECT_TRUE(dialogs.texts()[1].contains(QStringLiteral("_77.pdf")));
-    QFile::remove(folder);
+    const struct
+    {
+        const char *kind;
+        const char *what;
+    } rows[] = {{"file", "zwykły plik"}, {"fifo", "potok (FIFO)"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.kind);
+        dialogs.clear();
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        if (QByteArray(row.kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
+        } else {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        f->cbMakeRaport->setChecked(true);
+        ASSERT_TRUE(read(1101));
+        dialogs.inputAnswers.push_back(QStringLiteral("77"));
+        click(f->btnProg);
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(dialogs.texts().size(), 2);
+        EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Programowanie zakończono poprawnie."));
+        const QString error = dialogs.texts()[1];
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać raportu z programowania.")));
+        EXPECT_TRUE(error.contains(QStringLiteral("_77.pdf: ")));
+        EXPECT_TRUE(error.endsWith(QStringLiteral("%1 nie jest folderem, to jest %2")
+                                       .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(row.what))))
+            << error.toStdString();
+        QFile::remove(folder);
+    }
 }
 
 } // namespace
