@@ -80,6 +80,9 @@ public:
     virtual void startMeterCheck() = 0;
     // A write completed in configuration mode: make the programming report when asked for.
     virtual void programmingCompleted() = 0;
+    // A write stopped before its end: the form keeps the values the technician entered, so that
+    // writing them again completes the work.
+    virtual void writeInterrupted() = 0;
 };
 
 // The block codecs: the one place through which the session hands the contents of accepted

@@ -56,6 +56,7 @@ public:
     bool baseStationsOffered = false;
     int meterChecks = 0;
     int completions = 0;
+    int writesInterrupted = 0;
     int diagnosticButtonsEnabled = 0;
     QString clockCaption;
 
@@ -102,6 +103,7 @@ public:
     void enableDiagnosticButtons() override { ++diagnosticButtonsEnabled; }
     void startMeterCheck() override { ++meterChecks; }
     void programmingCompleted() override { ++completions; }
+    void writeInterrupted() override { ++writesInterrupted; }
 
     bool logged(const QString &tag, const QString &text) const { return log.contains({tag, text}); }
 };

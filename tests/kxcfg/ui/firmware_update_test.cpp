@@ -241,7 +241,13 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
     EXPECT_EQ(pieces().size(), 5);
     for (const Piece &p : pieces())
         EXPECT_EQ(p.address, 0u);
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(110)});
+    // An error that says what the module is left with.
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{GetText(110) +
+                          QStringLiteral("\n\nAktualizacja firmware nie została dokończona: moduł "
+                                         "przyjął 0 z 3 części nowego firmware.\nFirmware modułu jest "
+                                         "niekompletny: uruchom aktualizację ponownie.")});
+    EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
     EXPECT_FALSE(requests().contains("03 12"));
     // Nothing is rolled back: the firmware area stays erased.
     EXPECT_TRUE(module->firmwareErased());
