@@ -156,13 +156,18 @@ QString ConfigSession::breakOff()
     const QString held = interruption(QStringLiteral("zamknięcie okna"));
     StopRequested = true;
     FullyConnected = false;
+    stopAndClose();
+    return held;
+}
+
+void ConfigSession::stopAndClose()
+{
     MachineTimer->stop();
     CFGTimer->stop();
     PassTimer->stop();
     TCPTimeout->stop();
     m_dialer->stop();
     closeLink();
-    return held;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,12 +176,7 @@ QString ConfigSession::breakOff()
 void ConfigSession::resetSessionState()
 {
     // Whatever a previous session left running or half done goes first.
-    MachineTimer->stop();
-    CFGTimer->stop();
-    PassTimer->stop();
-    TCPTimeout->stop();
-    m_dialer->stop();
-    closeLink();
+    stopAndClose();
     m_link.reset();
     m_link.forgetOrder();
     m_link.TryNumber = 0;

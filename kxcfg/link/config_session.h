@@ -171,6 +171,8 @@ private:
     void memo(const QString &line);
     void notify(const QString &text, platform::MsgKind kind);
     void closeLink();
+    // Every timer of the session stopped, the dialler too, and the link closed.
+    void stopAndClose();
 
     SessionHost &m_host;
     BlockCodecs *m_codecs = nullptr;

@@ -9,6 +9,7 @@
 #include "sim/kx/kx_module_sim.h"
 
 #include "session_test_host.h"
+#include "tests/kxcfg/support/write_messages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,16 +19,12 @@
 #include <stdexcept>
 
 using namespace kxcfg;
+using kxtest::PartWritten;
+using kxtest::ValuesKept;
 
 namespace {
 
 const QString TooManyTries = QStringLiteral("Zbyt wiele prób wysłania polecenia.");
-// The first and the last line of what a write stopped before its end says.
-const QString PartWritten =
-    QStringLiteral("Zapis konfiguracji nie został dokończony: moduł zawiera część nowej konfiguracji.\n");
-const QString ValuesKept =
-    QStringLiteral("\nWartości wpisane w formularzu zostały zachowane: aby dokończyć zapis, "
-                   "naciśnij „Rozpocznij”, a po odczycie konfiguracji „Programuj”.");
 
 class Session : public ::testing::Test
 {

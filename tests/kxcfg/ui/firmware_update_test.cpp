@@ -274,13 +274,7 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         dialogs.fileAnswers.push_back(path);
         startSession(2, 3);
         ASSERT_TRUE(vt.runUntil([&] { return pieces().size() == 2; }, 60000));
-        dialogs.messageAnswers.push_back(row.answer);
-        if (row.closing)
-            f->close();
-        else
-            click(f->btnEnd);
-        vt.runUntil([&] { return !f->session().isRunning(); }, 120000);
-        vt.advance(10);
+        breakOff(row.closing, row.answer);
 
         const QStringList texts = dialogs.texts();
         ASSERT_EQ(texts.size(), 2);

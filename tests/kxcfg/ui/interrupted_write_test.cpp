@@ -3,6 +3,7 @@
 // write or closes the window. The window says what the module holds and keeps what the
 // technician entered, so that writing again completes the work.
 #include "tests/kxcfg/support/module_fixture.h"
+#include "tests/kxcfg/support/write_messages.h"
 
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/widgets/check_list_box.h"
@@ -26,12 +27,6 @@ namespace {
 
 const QString Lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
 const QString Written = QStringLiteral("Programowanie zakończono poprawnie.");
-const QString PartWritten =
-    QStringLiteral("Zapis konfiguracji nie został dokończony: moduł zawiera część nowej konfiguracji.\n");
-const QString ValuesKept =
-    QStringLiteral("\nWartości wpisane w formularzu zostały zachowane: aby dokończyć zapis, "
-                   "naciśnij „Rozpocznij”, a po odczycie konfiguracji „Programuj”.");
-
 QByteArray patched(QByteArray b, int offset, const QByteArray &bytes)
 {
     return b.replace(offset, bytes.size(), bytes);
@@ -213,13 +208,7 @@ TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
         const int from = int(module->requests().size());
         click(f->btnProg);
         ASSERT_TRUE(vt.runUntil([&] { return requests(from).contains("02 07"); }, 60000));
-        dialogs.messageAnswers.push_back(row.answer);
-        if (row.closing)
-            f->close();
-        else
-            click(f->btnEnd);
-        vt.runUntil([&] { return !f->session().isRunning(); }, 120000);
-        vt.advance(10);
+        breakOff(row.closing, row.answer);
 
         const QStringList texts = dialogs.texts();
         ASSERT_EQ(texts.size(), 2);

@@ -33,6 +33,17 @@ protected:
         sim.waitForFinished(3000);
         WindowTest::TearDown();
     }
+    // Starts kx-sim on a loopback TCP port and points the window's GPRS session at it.
+    void listenOverTcp(TfrmGPRS1 &f, const QStringList &args)
+    {
+        const QString line = startSim(QStringList{"--listen", "127.0.0.1:0"} + args);
+        const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        f.show();
+        f.rgInterface->setItemIndex(2);
+        f.edIP->setText(QStringLiteral("127.0.0.1"));
+        f.edConfigPort->setText(m.captured(1));
+    }
     // Starts kx-sim and returns the first line it prints.
     QString startSim(const QStringList &args)
     {
@@ -63,15 +74,8 @@ protected:
 
 TEST_F(WindowOverRealLinks, KxSimOverLoopbackTcp)
 {
-    const QString line = startSim({"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
-    const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
-    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-
     TfrmGPRS1 f;
-    f.show();
-    f.rgInterface->setItemIndex(2);
-    f.edIP->setText(QStringLiteral("127.0.0.1"));
-    f.edConfigPort->setText(m.captured(1));
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(f, {"--firmware", "2100", "--password", "zaq12"}));
     f.edConfigPassword->setText(QStringLiteral("zaq12"));
     readAndEnd(f, QStringLiteral("Wersja firmware: 21.00\nUrządzenie: KXqm\n"));
     EXPECT_TRUE(f.Memo1->toPlainText().contains(QStringLiteral("Przyszło zapytanie o hasło")));
@@ -100,16 +104,8 @@ TEST_F(WindowOverRealLinks, KxSimStoppedInTheMiddleOfAWrite)
 {
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("s"));
-    const QString line =
-        startSim({"--listen", "127.0.0.1:0", "--delay", "all:150", "--firmware", "105", "--state", state});
-    const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
-    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-
     TfrmGPRS1 f;
-    f.show();
-    f.rgInterface->setItemIndex(2);
-    f.edIP->setText(QStringLiteral("127.0.0.1"));
-    f.edConfigPort->setText(m.captured(1));
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(f, {"--delay", "all:150", "--firmware", "105", "--state", state}));
     QTest::mouseClick(f.btnStart, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, kSessionLimitMs))
         << f.Memo1->toPlainText().toStdString();
