@@ -60,7 +60,8 @@ public:
     virtual void sessionRunning() = 0;
     // The session is taken down (`SetEnd`): hide `lblStatus`, `btnEnd`, `gbCfg`, `gbDiagnostic`,
     // `cbNumber`, `edNumber`; disconnect `MeterTester`; show `btnStart`; enable what
-    // sessionRunning disabled; run `rgInterfaceClick`.
+    // sessionRunning disabled; run `rgInterfaceClick`. A configuration whose write stopped before
+    // its end stays in sight in `gbCfg`.
     virtual void sessionEnded() = 0;
     // The technician asked to stop: hide `lblStatus`; set `BreakPing` (ends the ping loop).
     virtual void stopRequested() = 0;
