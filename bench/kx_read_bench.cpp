@@ -69,6 +69,7 @@ public:
     void enableDiagnosticButtons() override {}
     void startMeterCheck() override {}
     void programmingCompleted() override { written = true; }
+    void writeInterrupted() override {}
     bool written = false;
 };
 

@@ -38,6 +38,33 @@ std::optional<std::array<quint8, 4>> addressOctets(const QString &text)
     return out;
 }
 
+QString plainAddress(const std::array<quint8, 4> &octets)
+{
+    QStringList parts;
+    for (const quint8 o : octets)
+        parts << QString::number(o);
+    return parts.join(QLatin1Char('.'));
+}
+
+std::optional<QString> hostAddress(const QString &text)
+{
+    const std::optional<std::array<quint8, 4>> octets = addressOctets(text);
+    if (!octets)
+        return std::nullopt;
+    const QString plain = plainAddress(*octets);
+    if (plain == QLatin1String("0.0.0.0") || plain == QLatin1String("255.255.255.255"))
+        return std::nullopt;
+    return plain;
+}
+
+QString hostAddressRefusal(const QString &field, const QString &text)
+{
+    return QStringLiteral("W polu „%1” nie ma adresu IP, z którym można się połączyć: „%2”.\n"
+                          "Wpisz cztery liczby od 0 do 255 oddzielone kropkami (np. 10.0.0.1), inne niż "
+                          "0.0.0.0 i 255.255.255.255.")
+        .arg(field, text);
+}
+
 QString fittedText(const QString &text, int width)
 {
     return platform::fromWin1250(platform::toWin1250(text).left(width));

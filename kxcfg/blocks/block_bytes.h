@@ -17,6 +17,13 @@ namespace kxcfg {
 std::optional<qint64> decimalValue(const QString &text);
 // The four octets of an address text, when it is four numbers 0..255 joined by ".".
 std::optional<std::array<quint8, 4>> addressOctets(const QString &text);
+// Four octets as an address text written plainly ("10.0.0.1").
+QString plainAddress(const std::array<quint8, 4> &octets);
+// The address a connection may go to, written plainly ("10.0.0.1" for "010.000.000.001"): four
+// numbers 0..255 joined by ".", neither 0.0.0.0 (on Linux: this computer) nor 255.255.255.255.
+std::optional<QString> hostAddress(const QString &text);
+// The message that refuses the text of an address field to connect to, naming the field.
+QString hostAddressRefusal(const QString &field, const QString &text);
 // The address of no host, as the address fields show it.
 inline QString zeroAddress()
 {

@@ -2,6 +2,7 @@
 
 #include "firmware_image.h"
 #include "flag_scope.h"
+#include "kxcfg/blocks/block_bytes.h"
 #include "modem_dialer.h"
 #include "module_frame.h"
 #include "session_host.h"
@@ -178,10 +179,57 @@ void ConfigSession::closeLink()
     m_link.close();
     m_link.setDialing(false);
     if (m_running) {
+        // A write or update that no message has spoken of yet: the technician ended it.
+        const QString held =
+            interruption(StopRequested ? QStringLiteral("Zakończ") : QStringLiteral("sesja zakończona"));
         m_running = false;
         ++m_sessionSerial;
         emit ended();
+        if (!held.isEmpty())
+            notify(held, platform::MsgKind::Warning);
     }
+}
+
+QString ConfigSession::interruption(const QString &cause)
+{
+    if (!m_operation.running())
+        return {};
+    const bool write = m_operation.kind() == OperationRecord::Kind::Write;
+    const QString held = m_operation.moduleState();
+    m_operation.clear();
+    QString line = QStringLiteral("przerwany (%1): %2").arg(cause, held);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_host.writeLog(write ? QStringLiteral("Write") : QStringLiteral("Update"), line);
+    if (write)
+        m_host.writeInterrupted();
+    return held;
+}
+
+void ConfigSession::notifyEnd(const QString &text, platform::MsgKind kind, const QString &held)
+{
+    if (held.isEmpty())
+        notify(text, kind);
+    else
+        notify(text + QStringLiteral("\n\n") + held, platform::MsgKind::Error);
+}
+
+QString ConfigSession::breakOff()
+{
+    const QString held = interruption(QStringLiteral("zamknięcie okna"));
+    StopRequested = true;
+    FullyConnected = false;
+    stopAndClose();
+    return held;
+}
+
+void ConfigSession::stopAndClose()
+{
+    MachineTimer->stop();
+    CFGTimer->stop();
+    PassTimer->stop();
+    TCPTimeout->stop();
+    m_dialer->stop();
+    closeLink();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,12 +238,7 @@ void ConfigSession::closeLink()
 void ConfigSession::resetSessionState()
 {
     // Whatever a previous session left running or half done goes first.
-    MachineTimer->stop();
-    CFGTimer->stop();
-    PassTimer->stop();
-    TCPTimeout->stop();
-    m_dialer->stop();
-    closeLink();
+    stopAndClose();
     m_link.reset();
     m_link.forgetOrder();
     m_link.TryNumber = 0;
@@ -239,8 +282,19 @@ void ConfigSession::btnStartClick()
     const int mode = m_host.modeIndex();
     if (mode < itemIndexOf(WorkMode::Configuration) || mode > itemIndexOf(WorkMode::FirmwareUpdate))
         return; // the test readout has its own start button
+    // A second press while the first is being carried out (a double click): one press, one
+    // session.
+    if (InStart)
+        return;
+    FlagScope starting(InStart);
 
     const auto linkInterface = fromItemIndex<LinkInterface>(m_host.interfaceIndex());
+    // An address that is none is refused before anything changes: never a connection to
+    // 0.0.0.0, which is this computer.
+    if (linkInterface == LinkInterface::Gprs && !hostAddress(m_host.moduleAddress().trimmed())) {
+        notify(hostAddressRefusal(m_host.text(19), m_host.moduleAddress()), platform::MsgKind::Error);
+        return;
+    }
     m_host.sessionStarting(linkInterface);
     resetSessionState();
     m_interface = linkInterface;
@@ -295,7 +349,8 @@ bool ConfigSession::openLink()
             SetEnd();
             return false;
         }
-        settings = ModuleLink::Settings::tcp(m_host.moduleAddress().trimmed(), static_cast<quint16>(port));
+        settings = ModuleLink::Settings::tcp(
+            hostAddress(m_host.moduleAddress().trimmed()).value_or(QString()), static_cast<quint16>(port));
         TCPTimeout->start();
     } else {
         settings = ModuleLink::serialSettings(platform::serialPortItemDevice(m_host.serialDevice()),
@@ -377,6 +432,7 @@ void ConfigSession::CPortWsDisconnect()
         return;
     }
     // The module closed the link: nothing of the session may go on with a dead port.
+    const QString held = interruption(m_host.text(132));
     MachineTimer->stop();
     m_dialer->stop();
     CFGTimer->stop();
@@ -386,7 +442,7 @@ void ConfigSession::CPortWsDisconnect()
     m_link.close();
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
-    notify(m_host.text(132), platform::MsgKind::Custom);
+    notifyEnd(m_host.text(132), platform::MsgKind::Custom, held);
 }
 
 void ConfigSession::CPortWsError(int code, const QString &text)
@@ -502,11 +558,18 @@ void ConfigSession::SetEnd()
 void ConfigSession::startWrite(const std::optional<QString> &reportNumber)
 {
     m_link.ChunkedSend = true;
-    int maximum = 3;
-    if (isNewRoru())
-        maximum += 9;
+    // The steps of the write, in order, as the replies lead from one to the next.
+    QList<int> steps = {state::WriteBlock01, state::WriteBlock01 + 1, state::WriteBlock03};
+    if (isNewRoru()) {
+        for (int s = state::WriteBlock04; s <= state::WriteBlock0C; ++s)
+            steps << s;
+    }
     if (m_host.setClockChecked())
-        maximum += 1;
+        steps << state::SetDateTime;
+    steps << state::SaveAndRestart;
+    m_operation.startWrite(steps);
+    // Every step but the save-and-restart advances the bar.
+    const int maximum = int(steps.size()) - 1;
     setProgress(0, maximum, true);
     m_writeRefusals = 0;
     // The number the technician gave is the one the report uses.
@@ -540,10 +603,11 @@ void ConfigSession::failStep(const QString &what)
 {
     // A step that cannot be carried out ends the session instead of repeating every tick.
     memo(QStringLiteral("Błąd: ") + what);
+    const QString text = QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
+                         (what.isEmpty() ? QString() : QStringLiteral("\n") + what);
+    const QString held = interruption(text);
     btnEndClick();
-    notify(QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
-               (what.isEmpty() ? QString() : QStringLiteral("\n") + what),
-           platform::MsgKind::Error);
+    notifyEnd(text, platform::MsgKind::Error, held);
 }
 
 void ConfigSession::step()
@@ -568,17 +632,21 @@ void ConfigSession::sendState(int s)
         contents.blockContents = m_codecs ? m_codecs->encodeBlock(block) : QByteArray();
         if (contents.blockContents.size() != blockSize(block)) {
             // A block of the wrong size would overwrite the module's configuration with garbage.
+            const QString text =
+                QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.")
+                    .arg(hexByte(block));
+            const QString held = interruption(text);
             btnEndClick();
-            notify(QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.")
-                       .arg(hexByte(block)),
-                   platform::MsgKind::Error);
+            notifyEnd(text, platform::MsgKind::Error, held);
             return;
         }
     } else if (s == state::SetDateTime) {
         contents.dateTime = m_codecs ? m_codecs->encodeDateTime() : QByteArray();
         if (contents.dateTime.size() != 6) {
+            const QString text = QStringLiteral("Nie można ustawić daty i czasu modułu.");
+            const QString held = interruption(text);
             btnEndClick();
-            notify(QStringLiteral("Nie można ustawić daty i czasu modułu."), platform::MsgKind::Error);
+            notifyEnd(text, platform::MsgKind::Error, held);
             return;
         }
     } else if (s == state::WriteFirmware) {
@@ -596,6 +664,7 @@ void ConfigSession::sendState(int s)
     m_lastState = s;
     m_replied = false;
     m_refused = false;
+    m_operation.sent(s);
     // The wait state is taken before sending: a paced send pumps messages, and a stop request
     // made meanwhile must not be overwritten.
     setMachineState(state::WaitReply);
@@ -626,6 +695,7 @@ void ConfigSession::replyWait()
 
 void ConfigSession::resendRequest(const QString &memoPrefix)
 {
+    m_operation.sent(m_lastState);
     // Setting the clock sends the time of this send, not that of the first one.
     if (m_lastState == state::SetDateTime && m_codecs) {
         RequestContents contents;
@@ -646,10 +716,11 @@ void ConfigSession::resendRequest(const QString &memoPrefix)
 
 void ConfigSession::giveUp()
 {
+    const QString held = interruption(m_host.text(110));
     FullyConnected = false;
     btnEndClick();
     MachineTimer->stop();
-    notify(m_host.text(110), platform::MsgKind::Information);
+    notifyEnd(m_host.text(110), platform::MsgKind::Information, held);
 }
 
 void ConfigSession::meterChannelTick()
@@ -815,6 +886,10 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
     const int s = m_lastState;
     const bool accepted = type == frame::Accepted;
     const bool setClock = m_host.setClockChecked();
+    if (accepted)
+        m_operation.accepted(s);
+    else
+        m_operation.refused(s);
 
     if (const int block = readBlockOfState(s); block >= 0) {
         if (!accepted)
@@ -916,11 +991,12 @@ void ConfigSession::writeRefused(int s)
         return;
     }
     const int block = writeBlockOfState(s);
+    const QString text = m_host.text(110) + QStringLiteral("\n") +
+                         QStringLiteral("Moduł odrzucił zapis bloku %1.").arg(hexByte(block));
+    const QString held = interruption(text);
     m_writeRefusals = 0;
     btnEndClick();
-    notify(m_host.text(110) + QStringLiteral("\n") +
-               QStringLiteral("Moduł odrzucił zapis bloku %1.").arg(hexByte(block)),
-           platform::MsgKind::Error);
+    notifyEnd(text, platform::MsgKind::Error, held);
 }
 
 void ConfigSession::afterBlock00(const QByteArray &data)
@@ -945,6 +1021,9 @@ void ConfigSession::afterBlock00(const QByteArray &data)
             btnEndClick();
             notify(m_host.text(105), platform::MsgKind::Error);
         } else if (m_mode == WorkMode::FirmwareUpdate && isNewRoru()) {
+            // The image in pieces of PacketLength; an empty one is one empty piece.
+            const qsizetype size = m_firmwareLeft.size();
+            m_operation.startUpdate(std::max(1, int((size + PacketLength - 1) / PacketLength)));
             nextState(state::EraseFirmware);
         } else if (m_mode == WorkMode::Configuration) {
             nextState(state::ReadBlock01);
@@ -959,6 +1038,12 @@ void ConfigSession::afterBlock00(const QByteArray &data)
 
 void ConfigSession::completeOperation()
 {
+    if (m_operation.running()) {
+        m_host.writeLog(m_operation.kind() == OperationRecord::Kind::Write ? QStringLiteral("Write")
+                                                                           : QStringLiteral("Update"),
+                        QStringLiteral("zakończony poprawnie"));
+        m_operation.clear();
+    }
     MachineTimer->stop();
     FullyConnected = false;
     m_lastState = NoRequest;

@@ -3,6 +3,7 @@
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/report/report_values.h"
 #include "module_link.h"
+#include "operation_record.h"
 #include "session_modes.h"
 #include "session_requests.h"
 
@@ -64,6 +65,13 @@ public:
     bool stopRequested() const { return StopRequested; }
     bool inTransparency() const { return InTransparency; }
     bool isRunning() const { return m_running; }
+    // "Rozpocznij" is being carried out (the link is being opened).
+    bool starting() const { return InStart; }
+    // The write of the configuration or the firmware update under way (None when none is).
+    OperationRecord::Kind operation() const { return m_operation.kind(); }
+    // The window closes: a write or update under way stops where it is, nothing more is sent and
+    // the link closes. Returns what the module then holds (empty when nothing was under way).
+    QString breakOff();
     // The module is in configuration mode and the machine only keeps it awake: nothing is being
     // read or written.
     bool isIdle() const
@@ -129,6 +137,13 @@ private:
     void resendRequest(const QString &memoPrefix);
     void giveUp();
     void failStep(const QString &what);
+    // The write or update under way stops before its end (`cause` says why, for the daily log):
+    // its end is logged, the window told of a write, and what the module holds is returned
+    // (empty when nothing was under way). Taken before the link closes, so it is said once.
+    QString interruption(const QString &cause);
+    // The message of what ended the session, followed by what the module holds when a write or
+    // an update stopped before its end (then as an error).
+    void notifyEnd(const QString &text, platform::MsgKind kind, const QString &held);
     void onFrame(quint8 type, const QByteArray &data);
     void onCrcError();
     void onHeaderDamaged(bool typeField);
@@ -162,6 +177,8 @@ private:
     void resendStatus(const QString &why, int attempt, int limit = MaxSends);
     void refusedStatus();
     void closeLink();
+    // Every timer of the session stopped, the dialler too, and the link closed.
+    void stopAndClose();
 
     SessionHost &m_host;
     BlockCodecs *m_codecs = nullptr;
@@ -174,6 +191,7 @@ private:
     bool InLoop = false;
     bool InTransparency = false;
     bool StopRequested = false;
+    bool InStart = false; // "Rozpocznij" is being carried out
     qint64 StartEnterConfig = 0;
     qint64 Timer2 = 0;
 
@@ -191,6 +209,7 @@ private:
 
     DeviceInfo m_device;
     ReportValues m_params;
+    OperationRecord m_operation; // the write or update under way
     int m_progress = 0;
     int m_progressMax = 5;
     bool m_progressVisible = false;

@@ -63,7 +63,8 @@ public:
     virtual void sessionRunning() = 0;
     // The session is taken down (`SetEnd`): hide `lblStatus`, `btnEnd`, `gbCfg`, `gbDiagnostic`,
     // `cbNumber`, `edNumber`; disconnect `MeterTester`; show `btnStart`; enable what
-    // sessionRunning disabled; run `rgInterfaceClick`.
+    // sessionRunning disabled; run `rgInterfaceClick`. A configuration whose write stopped before
+    // its end stays in sight in `gbCfg`.
     virtual void sessionEnded() = 0;
     // The technician asked to stop: hide `lblStatus`; set `BreakPing` (ends the ping loop).
     virtual void stopRequested() = 0;
@@ -84,6 +85,9 @@ public:
     // A write completed in configuration mode: the report step (the message that programming is
     // complete, with where the report went when one was made).
     virtual void programmingCompleted() = 0;
+    // A write stopped before its end: the form keeps the values the technician entered, so that
+    // writing them again completes the work.
+    virtual void writeInterrupted() = 0;
 };
 
 // The block codecs: the one place through which the session hands the contents of accepted

@@ -128,6 +128,7 @@ void FormBlockCodecs::DecodeDateTime0B(const QByteArray &data)
     // The configuration has been read.
     f.gbCfg->setVisible(true);
     f.Progr->setVisible(false);
+    f.configurationRead();
 }
 
 QByteArray FormBlockCodecs::EncodeDateTime0B()

@@ -361,11 +361,18 @@ void FieldRules::edPINGTimeoutExit(QLineEdit *edit)
 
 void FieldRules::edIPExit(QLineEdit *edit)
 {
-    edit->setText(addressRule(edit->text(), false));
+    // An address is written plainly; anything else stays as typed, and is refused where a
+    // connection would be made to it.
+    if (const std::optional<std::array<quint8, 4>> octets = addressOctets(edit->text()))
+        edit->setText(plainAddress(*octets));
 }
 
 void FieldRules::edPINGIPExit(QLineEdit *edit)
 {
+    // An address is written with three digits a number and an empty edit is no address; anything
+    // else stays as typed, and "Programuj" names the field instead of writing another address.
+    if (!edit->text().isEmpty() && !addressOctets(edit->text()))
+        return;
     edit->setText(addressRule(edit->text(), true));
     // A time server of no address: the meter gives the time.
     if (edit == m_form.edGetTimeIP13 && edit->text() == ZeroAddress)

@@ -1,5 +1,6 @@
 #include "meter_readouts.h"
 
+#include "kxcfg/blocks/block_bytes.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "tfrm_gprs1.h"
@@ -374,11 +375,19 @@ void MeterReadouts::meterCheckOver()
 
 void MeterReadouts::btnReadRemoteClick()
 {
+    // Never a connection to 0.0.0.0, which is this computer.
+    const std::optional<QString> address = hostAddress(m_form.edIPRemote->text().trimmed());
+    if (!address) {
+        m_form.edIPRemote->setFocus();
+        platform::dialogs().message(hostAddressRefusal(GetText(19), m_form.edIPRemote->text()),
+                                    platform::MsgKind::Error);
+        return;
+    }
     m_form.MemoStat->clear();
     m_form.AdTerminal1->clear();
     GPRSRead->Memo = m_memo1.get();
     GPRSRead->Terminal = m_terminal.get();
-    GPRSRead->setEthIP(m_form.edIPRemote->text());
+    GPRSRead->setEthIP(*address);
     GPRSRead->setEthPort(wholeNumber(m_form.edPortRemote->text()).value_or(DefaultRemotePort));
     GPRSRead->setEthTimeout(wholeNumber(m_form.edReadTimeout->text()).value_or(DefaultReadTimeout));
     GPRSRead->setNo485(platform::toWin1250(m_form.edRemoteMeterNumber->text()));

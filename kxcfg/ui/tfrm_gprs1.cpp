@@ -11,6 +11,7 @@
 #include "meter_readouts.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_templates.h"
+#include "unfinished_write.h"
 #include "write_start.h"
 
 #include "platform/base_folder.h"
@@ -65,6 +66,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
     m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
     m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
+    m_unfinished = std::make_unique<UnfinishedWrite>(*this, *m_rules);
     m_meters = std::make_unique<MeterReadouts>(*this, *m_session);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
@@ -171,9 +173,16 @@ void TfrmGPRS1::FormShow()
 
 void TfrmGPRS1::closeEvent(QCloseEvent *event)
 {
-    // Closing is always allowed.
+    // A write or an update under way is broken off only when the technician says so.
+    if (!mayBreakOff(true)) {
+        event->ignore();
+        return;
+    }
     saveFormState();
+    const QString held = m_session->breakOff();
     FormClose();
+    if (!held.isEmpty())
+        platform::dialogs().message(held, platform::MsgKind::Warning);
     event->accept();
 }
 

@@ -44,6 +44,7 @@ class MeterReadouts;
 class ReportValues;
 class TTechHorizMeter;
 class TfrmTemplates;
+class UnfinishedWrite;
 class WriteStart;
 struct TemplateChoice;
 
@@ -123,6 +124,10 @@ public:
     // The meter check and the test readout with their meter components.
     MeterReadouts &meters() { return *m_meters; }
     FormConfigFile &configFile() { return *m_configFile; }
+    // The values of a write that stopped before its end, kept for writing them again.
+    UnfinishedWrite &unfinishedWrite() { return *m_unfinished; }
+    // The configuration of the module has been read into the form.
+    void configurationRead();
     // The template picker, made with the window and kept for its whole life.
     TfrmTemplates *frmTemplates = nullptr;
 
@@ -402,6 +407,7 @@ public:
     void enableDiagnosticButtons() override;
     void startMeterCheck() override;
     void programmingCompleted() override;
+    void writeInterrupted() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -423,6 +429,9 @@ private:
     void FormShow();
     void saveFormState();
     void setSessionControlsEnabled(bool enabled);
+    // Asks before a write or a firmware update under way is broken off ("Zakończ", or closing the
+    // window); true when none is under way or the technician agrees.
+    bool mayBreakOff(bool closing);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;
@@ -434,6 +443,7 @@ private:
     std::unique_ptr<WriteStart> m_writeStart;
     std::unique_ptr<Diagnostics> m_diagnostics;
     std::unique_ptr<FormConfigFile> m_configFile;
+    std::unique_ptr<UnfinishedWrite> m_unfinished;
     // Last, so that it goes first: nothing of a session outlives the window's parts.
     std::unique_ptr<ConfigSession> m_session;
     // After the session: its components let go of the session's port first.

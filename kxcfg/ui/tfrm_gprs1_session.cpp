@@ -5,12 +5,14 @@
 #include "block_codecs.h"
 #include "device_info_view.h"
 #include "diagnostics.h"
+#include "kxcfg/blocks/block_bytes.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/kx_log.h"
 #include "kxcfg/widgets/gradient_bar.h"
 #include "meter_readouts.h"
 #include "platform/widgets/radio_group.h"
+#include "unfinished_write.h"
 #include "write_start.h"
 
 #include "platform/dialogs.h"
@@ -35,12 +37,48 @@ namespace kxcfg {
 
 void TfrmGPRS1::btnStartClick()
 {
+    // A second press while the first is being carried out (a double click) starts nothing.
+    if (m_session->starting())
+        return;
     m_session->btnStartClick();
+    if (m_session->isRunning())
+        return;
+    m_unfinished->sessionEnded(); // no session: the form shows what it showed
+    if (interfaceIndex() == itemIndexOf(LinkInterface::Gprs) && !hostAddress(edIP->text().trimmed()))
+        edIP->setFocus(); // refused: the address is to be corrected
 }
 
 void TfrmGPRS1::btnEndClick()
 {
+    if (m_session->operation() != OperationRecord::Kind::None) {
+        // The write or update may have ended while the question was open.
+        if (!mayBreakOff(false) || !m_session->isRunning())
+            return;
+    }
     m_session->btnEndClick();
+}
+
+bool TfrmGPRS1::mayBreakOff(bool closing)
+{
+    const OperationRecord::Kind kind = m_session->operation();
+    if (kind == OperationRecord::Kind::None)
+        return true;
+    const bool write = kind == OperationRecord::Kind::Write;
+    const QString what =
+        write ? QStringLiteral(
+                    "Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module tylko część "
+                    "nowej konfiguracji.")
+              : QStringLiteral("Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
+                               "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
+    QString question;
+    if (closing)
+        question = write ? QStringLiteral("Zamknąć okno i przerwać zapis?")
+                         : QStringLiteral("Zamknąć okno i przerwać aktualizację?");
+    else
+        question = write ? QStringLiteral("Przerwać zapis?") : QStringLiteral("Przerwać aktualizację?");
+    return platform::dialogs().message(what + QStringLiteral("\n") + question,
+                                       platform::MsgKind::Confirmation,
+                                       platform::mbYes | platform::mbNo) == platform::mrYes;
 }
 
 void TfrmGPRS1::btnProgClick()
@@ -197,6 +235,8 @@ void TfrmGPRS1::setClockCaption(const QString &caption)
 
 void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
 {
+    // The values of a stopped write go aside before the session clears the form.
+    m_unfinished->sessionStarting();
     // Nothing of the previous module is known any more.
     m_device = DeviceInfo();
     restoreText(180);
@@ -240,6 +280,7 @@ void TfrmGPRS1::sessionEnded()
     rgInterfaceClick();
     // No echo goes out for a session that is over.
     m_diagnostics->ping().stop();
+    m_unfinished->sessionEnded();
 }
 
 void TfrmGPRS1::stopRequested()
@@ -320,7 +361,18 @@ void TfrmGPRS1::startMeterCheck()
 
 void TfrmGPRS1::programmingCompleted()
 {
+    m_unfinished->completed();
     makeProgrammingReport();
+}
+
+void TfrmGPRS1::writeInterrupted()
+{
+    m_unfinished->interrupted(m_device);
+}
+
+void TfrmGPRS1::configurationRead()
+{
+    m_unfinished->configurationRead(m_device);
 }
 
 } // namespace kxcfg

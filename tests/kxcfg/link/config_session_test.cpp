@@ -9,14 +9,18 @@
 #include "sim/kx/kx_module_sim.h"
 
 #include "session_test_host.h"
+#include "tests/kxcfg/support/write_messages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace kxcfg;
+using kxtest::PartWritten;
+using kxtest::ValuesKept;
 
 namespace {
 
@@ -592,7 +596,8 @@ TEST_F(Session, RequestsAreRecognisedByTheirFieldsNotByTheirText)
     session.startWrite();
     ASSERT_TRUE(ended(200000));
     EXPECT_EQ(ticksOf("02 01").size(), 5);
-    EXPECT_EQ(messages(), QStringList{TooManyTries});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(TooManyTries + "\n\n")) << messages()[0].toStdString();
 }
 
 TEST_F(Session, RefusedWriteIsRepeatedAtOnceFiveTimesAtMost)
@@ -617,7 +622,11 @@ TEST_F(Session, RefusedWriteIsRepeatedAtOnceFiveTimesAtMost)
     ASSERT_TRUE(ended());
     const QStringList second = requests().mid(before + ShortRead.size());
     EXPECT_EQ(second, QStringList({"02 01", "02 02", "02 02", "02 02", "02 02", "02 02", "03 0E"}));
-    EXPECT_EQ(messages(), QStringList{TooManyTries + "\nModuł odrzucił zapis bloku 02."});
+    // The refused block is not written.
+    EXPECT_EQ(messages(),
+              QStringList{TooManyTries + "\nModuł odrzucił zapis bloku 02.\n\n" + PartWritten +
+                          "Zapisane: blok 01.\nNiezapisane: bloki 02, 03, polecenie zapisu i restartu." +
+                          ValuesKept});
 }
 
 TEST_F(Session, AFailingStepReleasesTheTickAndEndsTheSession)
@@ -647,7 +656,10 @@ TEST_F(Session, WrongSizedBlockIsNeverWritten)
     ASSERT_TRUE(ended());
     EXPECT_FALSE(requests().contains("02 02"));
     EXPECT_EQ(requests().last(), "03 0E");
-    EXPECT_EQ(messages(), QStringList{"Nie można zapisać bloku 02: jego zawartość jest niepoprawna."});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Nie można zapisać bloku 02: jego zawartość jest niepoprawna.\n\n" +
+                                         PartWritten + "Zapisane: blok 01.\nNiezapisane: bloki 02, 03,"))
+        << messages()[0].toStdString();
 }
 
 TEST_F(Session, ConnectionTimerIsStoppedWhenTheSessionEnds)
@@ -770,6 +782,8 @@ TEST_F(Session, WritingCountsItsStepsAndSavesWhatWasEncoded)
             EXPECT_EQ(module.clock().date(), QDate(2030, 1, 2));
     }
     EXPECT_EQ(host.completions, 3);
+    EXPECT_EQ(host.log.count({"Write", "zakończony poprawnie"}), 3);
+    EXPECT_EQ(host.writesInterrupted, 0);
     EXPECT_EQ(session.Params()[318], "100001");
 }
 
@@ -1058,8 +1072,139 @@ TEST_F(Session, ModuleClosingTheConnectionInTheMiddleOfAWrite)
     EXPECT_FALSE(host.running);
     for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
         EXPECT_FALSE(t->isEnabled());
-    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    // An error that names what was written, what left without an answer and what was not sent.
+    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem\n\n" + PartWritten +
+                                      "Zapisane: bloki 01–04.\nBez potwierdzenia modułu: blok 05.\n"
+                                      "Niezapisane: bloki 06–0C, polecenie zapisu i restartu." +
+                                      ValuesKept});
+    EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
+    EXPECT_EQ(host.writesInterrupted, 1);
     EXPECT_EQ(module.block(4), QByteArray(128, char(4))); // what was acknowledged was written
+}
+
+// "Zakończ" in the middle of a write: the end request follows the block in flight, and the
+// technician is told what the module holds; the daily log says how the write ended.
+TEST_F(Session, AWriteEndedByTheTechnicianSaysWhatTheModuleHolds)
+{
+    start(0);
+    ASSERT_TRUE(readToKeepAlive());
+    const int from = int(module.requests().size());
+    session.startWrite();
+    EXPECT_EQ(session.operation(), OperationRecord::Kind::Write);
+    ASSERT_TRUE(vt.runUntil([&] { return requests().mid(from).contains("02 02"); }, 30000));
+    session.btnEndClick();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(requests().mid(from), QStringList({"02 01", "02 02", "03 0E"}));
+    const QString held =
+        PartWritten +
+        "Zapisane: bloki 01, 02.\nNiezapisane: blok 03, ustawienie daty i czasu, polecenie zapisu "
+        "i restartu." +
+        ValuesKept;
+    EXPECT_EQ(messages(), QStringList{held});
+    EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(host.writesInterrupted, 1);
+    EXPECT_EQ(session.operation(), OperationRecord::Kind::None);
+    EXPECT_TRUE(host.logged("Write", "przerwany (Zakończ): " + QString(held).replace('\n', ' ')));
+}
+
+// An update that stops part-way leaves a module whose firmware is incomplete: said as an error
+// when the link is lost, as a warning when the technician ended it.
+TEST_F(Session, AnUpdateStoppedPartWaySaysTheFirmwareIsIncomplete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fw.img");
+    QFile image(path);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(2038, '\x5A')); // over TCP: five pieces
+    image.close();
+    const QString incomplete =
+        "Aktualizacja firmware nie została dokończona: moduł przyjął 3 z 5 części nowego "
+        "firmware.\nFirmware modułu jest niekompletny: uruchom aktualizację ponownie.";
+    struct Row
+    {
+        bool linkLost;
+        QString message;
+        platform::MsgKind kind;
+    };
+    const Row rows[] = {
+        {true, "Nastąpiło rozłączenie z modułem\n\n" + incomplete, platform::MsgKind::Error},
+        {false, incomplete, platform::MsgKind::Warning},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.linkLost);
+        dialogs.clear();
+        host.log.clear();
+        dialogs.fileAnswers.push_back(path);
+        module.setFirmware(105, 1);
+        const int from = int(module.requests().size());
+        start(2, 3);
+        const auto pieces = [&] { return int(requests().mid(from).count("03 14")); };
+        // The third piece has been taken when the link drops or the technician ends the update.
+        ASSERT_TRUE(vt.runUntil([&] { return pieces() == 3; }, 60000));
+        if (row.linkLost)
+            port.peerDisconnect();
+        else
+            session.btnEndClick();
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(pieces(), 3);
+        EXPECT_FALSE(requests().mid(from).contains("03 12"));
+        EXPECT_EQ(module.firmwareImage().size(), 3 * 507);
+        EXPECT_EQ(messages(), QStringList{row.message});
+        EXPECT_EQ(dialogs.entries().last().kind, row.kind);
+        EXPECT_EQ(host.writesInterrupted, 0); // no form to keep
+        EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(), [](const auto &line) {
+            return line.first == "Update" && line.second.contains("przyjął 3 z 5 części");
+        }));
+    }
+}
+
+// A double click on "Rozpocznij": the second press comes while the first still opens the link
+// (over TCP, while the module's connection is being greeted). One press, one session.
+TEST_F(Session, ADoublePressStartsOneSession)
+{
+    for (int interface : {0, 2}) {
+        SCOPED_TRACE(interface);
+        host.log.clear();
+        const int opens = port.openCount(), starts = host.starts, from = int(module.requests().size());
+        vt.schedule(60, [&] { session.btnStartClick(); });
+        start(interface);
+        ASSERT_TRUE(readToKeepAlive(120000, from));
+        EXPECT_EQ(port.openCount(), opens + 1);
+        EXPECT_EQ(host.starts, starts + 1);
+        EXPECT_EQ(host.log.count({"Connected", "TCP"}), interface == 2 ? 1 : 0);
+        EXPECT_EQ(requests().mid(from), ShortRead);
+        session.btnEndClick();
+        ASSERT_TRUE(ended());
+    }
+}
+
+// Letters, a part above 255, too few parts, the address of this computer: refused with the field
+// named, before anything of the window changes; never a connection to 0.0.0.0.
+TEST_F(Session, AnAddressThatIsNoneIsNeverConnectedTo)
+{
+    for (const char *address :
+         {"abc", "", "0.0.0.0", "000.000.000.000", "1.2.3", "1.2.3.300", "1.2.3.4.5", "255.255.255.255"}) {
+        SCOPED_TRACE(address);
+        dialogs.clear();
+        host.address = QString::fromLatin1(address);
+        start(2);
+        vt.advance(10000);
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_TRUE(messages()[0].startsWith(
+            QStringLiteral("W polu „Adres IP” nie ma adresu IP, z którym można się połączyć: „%1”.\n")
+                .arg(address)))
+            << messages()[0].toStdString();
+        EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
+        EXPECT_EQ(port.openCount(), 0);
+        EXPECT_EQ(host.starts, 0);
+        EXPECT_FALSE(session.isRunning());
+    }
+    // Leading zeros are the address's own way of writing it.
+    dialogs.clear();
+    host.address = QStringLiteral("010.000.000.001");
+    start(2);
+    ASSERT_TRUE(readToKeepAlive());
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 // A decoder that fails while a reply is handled ends the session with one message; the machine

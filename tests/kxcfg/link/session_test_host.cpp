@@ -10,6 +10,7 @@ namespace {
 const QMap<int, QString> &texts()
 {
     static const QMap<int, QString> t = {
+        {19, QStringLiteral("Adres IP")},
         {56, QStringLiteral("Ustaw datę i czas na:")},
         {100, QStringLiteral("Proszę wybrać port COM")},
         {101, QStringLiteral("Błąd otwarcia portu")},

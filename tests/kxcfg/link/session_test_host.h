@@ -56,6 +56,7 @@ public:
     bool baseStationsOffered = false;
     int meterChecks = 0;
     int completions = 0;
+    int writesInterrupted = 0;
     int diagnosticButtonsEnabled = 0;
     QString clockCaption;
     QString status;       // the status line shown (empty: hidden)
@@ -111,6 +112,7 @@ public:
     void startMeterCheck() override { ++meterChecks; }
     // As the window's report step: the message that programming is complete.
     void programmingCompleted() override;
+    void writeInterrupted() override { ++writesInterrupted; }
 
     bool logged(const QString &tag, const QString &text) const { return log.contains({tag, text}); }
 };

@@ -91,6 +91,17 @@ bool ModuleWindowTest::ended(qint64 ms)
     return vt.runUntil([&] { return !f->session().isRunning(); }, ms);
 }
 
+void ModuleWindowTest::breakOff(bool closing, int answer)
+{
+    dialogs.messageAnswers.push_back(answer);
+    if (closing)
+        f->close();
+    else
+        click(f->btnEnd);
+    vt.runUntil([&] { return !f->session().isRunning(); }, 120000);
+    vt.advance(10); // what is said once the last reply has been handled
+}
+
 QStringList ModuleWindowTest::requests(int from) const
 {
     QStringList out;

@@ -67,13 +67,18 @@ TEST_F(FieldRulesTest, LeavingAnEditPutsAUsableValueBack)
         {"edStartCSDMinute", 105, "60", "0"},
         {"edPulseLength", 105, "abc", "50"},
         {"edIP", 105, "192.168.001.020", "192.168.1.20"},
-        {"edIP", 105, "1.2.3.300", "1.2.3.0"},
-        {"edIP", 105, "255.255.255.255", "000.000.000.000"},
-        {"edIP", 105, "1.2.3", "000.000.000.000"},
-        {"edIPRemote", 105, "1.2.3.4.5", "000.000.000.000"},
-        {"edIPRemote", 105, "1..3.4", "000.000.000.000"},
+        // What is not an address stays as typed: it is refused where it would be used, never
+        // replaced by another address without a word.
+        {"edIP", 105, "1.2.3.300", "1.2.3.300"},
+        {"edIP", 105, "255.255.255.255", "255.255.255.255"},
+        {"edIP", 105, "1.2.3", "1.2.3"},
+        {"edIP", 105, "abc", "abc"},
+        {"edIPRemote", 105, "1.2.3.4.5", "1.2.3.4.5"},
+        {"edIPRemote", 105, "1..3.4", "1..3.4"},
         {"edPINGIP", 105, "192.168.1.20", "192.168.001.020"},
-        {"edPINGIP", 105, "1.2.3.300", "001.002.003.000"},
+        {"edPINGIP", 105, "1.2.3.300", "1.2.3.300"},
+        {"edPINGIP", 105, "1.2", "1.2"},
+        {"edPINGIP", 105, "255.255.255.255", "000.000.000.000"},
         {"edPINGIP_rez", 105, "", "000.000.000.000"},
         {"edGetTimeIP", 105, "10.0.0.1", "010.000.000.001"},
         {"edS3FTPPort", 105, "", "21"},
@@ -123,7 +128,7 @@ TEST_F(FieldRulesTest, ATimeServerWithoutAddressLeavesTheMeterAsTimeSource)
         TfrmGPRS1 *f = &moduleWindow(fw);
         f->rgTryb->setItemIndex(0);
         f->rgTimeGet->setItemIndex(0);
-        f->edGetTimeIP13->setText(QStringLiteral("1.2"));
+        f->edGetTimeIP13->clear();
         f->fieldRules().leave(f->edGetTimeIP13);
         EXPECT_EQ(f->edGetTimeIP13->text(), QStringLiteral("000.000.000.000"));
         EXPECT_EQ(f->rgTimeGet->itemIndex(), 2);

@@ -266,9 +266,56 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
     EXPECT_EQ(pieces().size(), 5);
     for (const Piece &p : pieces())
         EXPECT_EQ(p.address, 0u);
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(110)});
+    // An error that says what the module is left with.
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{GetText(110) +
+                          QStringLiteral("\n\nAktualizacja firmware nie została dokończona: moduł "
+                                         "przyjął 0 z 3 części nowego firmware.\nFirmware modułu jest "
+                                         "niekompletny: uruchom aktualizację ponownie.")});
+    EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
     EXPECT_FALSE(requests().contains("03 12"));
     // Nothing is rolled back: the firmware area stays erased.
     EXPECT_TRUE(module->firmwareErased());
     EXPECT_TRUE(module->firmwareImage().isEmpty());
+}
+
+// "Zakończ" or closing the window during an update: asked first; once the technician agrees, the
+// update stops and the technician is told that the module's firmware is incomplete.
+TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
+{
+    const QString path = imageFile(image(2038)); // over TCP: five pieces
+    struct Row
+    {
+        bool closing;
+        int answer;
+    };
+    for (const Row row :
+         {Row{false, platform::mrNo}, Row{false, platform::mrYes}, Row{true, platform::mrYes}}) {
+        SCOPED_TRACE(testing::Message() << (row.closing ? "closing" : "Zakończ") << ' ' << row.answer);
+        TearDown();
+        SetUp();
+        dialogs.clear();
+        module->setFirmware(105, 100001);
+        dialogs.fileAnswers.push_back(path);
+        startSession(2, 3);
+        ASSERT_TRUE(vt.runUntil([&] { return pieces().size() == 2; }, 60000));
+        breakOff(row.closing, row.answer);
+
+        const QStringList texts = dialogs.texts();
+        ASSERT_EQ(texts.size(), 2);
+        // After the file dialog: the question, then what the module holds.
+        EXPECT_EQ(dialogs.entries()[1].kind, platform::MsgKind::Confirmation);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
+        if (row.answer == platform::mrNo) {
+            EXPECT_EQ(texts[1], Restarted);
+            EXPECT_EQ(pieces().size(), 5);
+            continue;
+        }
+        EXPECT_TRUE(texts[1].endsWith(
+            QStringLiteral("Firmware modułu jest niekompletny: uruchom aktualizację ponownie.")))
+            << texts[1].toStdString();
+        EXPECT_EQ(dialogs.entries()[2].kind, platform::MsgKind::Warning);
+        EXPECT_LT(pieces().size(), 5);
+        EXPECT_FALSE(requests().contains("03 12"));
+    }
 }

@@ -7,12 +7,14 @@
 #include "tests/support/wait.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kxcfg;
@@ -30,6 +32,17 @@ protected:
         sim.kill();
         sim.waitForFinished(3000);
         WindowTest::TearDown();
+    }
+    // Starts kx-sim on a loopback TCP port and points the window's GPRS session at it.
+    void listenOverTcp(TfrmGPRS1 &f, const QStringList &args)
+    {
+        const QString line = startSim(QStringList{"--listen", "127.0.0.1:0"} + args);
+        const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        f.show();
+        f.rgInterface->setItemIndex(2);
+        f.edIP->setText(QStringLiteral("127.0.0.1"));
+        f.edConfigPort->setText(m.captured(1));
     }
     // Starts kx-sim and returns the first line it prints.
     QString startSim(const QStringList &args)
@@ -61,15 +74,8 @@ protected:
 
 TEST_F(WindowOverRealLinks, KxSimOverLoopbackTcp)
 {
-    const QString line = startSim({"--listen", "127.0.0.1:0", "--firmware", "2100", "--password", "zaq12"});
-    const QRegularExpressionMatch m = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
-    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-
     TfrmGPRS1 f;
-    f.show();
-    f.rgInterface->setItemIndex(2);
-    f.edIP->setText(QStringLiteral("127.0.0.1"));
-    f.edConfigPort->setText(m.captured(1));
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(f, {"--firmware", "2100", "--password", "zaq12"}));
     f.edConfigPassword->setText(QStringLiteral("zaq12"));
     readAndEnd(f, QStringLiteral("Wersja firmware: 21.00\nUrządzenie: KXqm\n"));
     EXPECT_TRUE(f.Memo1->toPlainText().contains(QStringLiteral("Przyszło zapytanie o hasło")));
@@ -90,3 +96,42 @@ TEST_F(WindowOverRealLinks, KxSimBehindAPseudoTerminal)
 }
 
 } // namespace
+
+// The simulator is stopped (its process killed) while "Programuj" writes, after block 02 went out
+// and before its answer came. Its state file holds the new APN in block 01 and the old values
+// after it: the window says so, as an error, and keeps what the technician typed.
+TEST_F(WindowOverRealLinks, KxSimStoppedInTheMiddleOfAWrite)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s"));
+    TfrmGPRS1 f;
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(f, {"--delay", "all:150", "--firmware", "105", "--state", state}));
+    QTest::mouseClick(f.btnStart, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, kSessionLimitMs))
+        << f.Memo1->toPlainText().toStdString();
+    f.edAPN->setText(QStringLiteral("nowy.apn"));
+    QTest::mouseClick(f.btnProg, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return f.Memo1->toPlainText().contains(QStringLiteral("Programowanie >AA02008102")); },
+        kSessionLimitMs))
+        << f.Memo1->toPlainText().toStdString();
+    sim.kill();
+    ASSERT_TRUE(
+        waitUntil([&] { return !f.session().isRunning() && !dialogs.texts().isEmpty(); }, kSessionLimitMs));
+
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QString said = dialogs.texts()[0];
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("Nastąpiło rozłączenie z modułem\n\nZapis konfiguracji nie został "
+                       "dokończony: moduł zawiera część nowej konfiguracji.\nZapisane: blok")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Niezapisane: bloki "))) << said.toStdString();
+    EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
+    EXPECT_FALSE(f.gbCfg->isHidden());
+    EXPECT_EQ(f.edAPN->text(), QStringLiteral("nowy.apn"));
+
+    QFile file(state);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored.contains("01: ") && stored.contains(QByteArray("nowy.apn").toHex().toUpper()));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kxcfg {
+
+// What a write of the configuration or a firmware update has done so far, so that one that
+// stops before its end can say what the module now holds. Its steps are the session machine's
+// sending states: a write's blocks, the clock and the save-and-restart; an update's erase, its
+// pieces and the restart.
+class OperationRecord
+{
+public:
+    enum class Kind { None, Write, Update };
+
+    // A write that takes these steps, in order.
+    void startWrite(const QList<int> &steps);
+    // An update of an image sent in `pieces` pieces.
+    void startUpdate(int pieces);
+    // A step's request has left, has been accepted, has been refused (it did not change the
+    // module). States that are no step of the operation are not noted.
+    void sent(int state);
+    void accepted(int state);
+    void refused(int state);
+    // The operation is over (completed, or its end has been said).
+    void clear() { *this = OperationRecord(); }
+
+    Kind kind() const { return m_kind; }
+    bool running() const { return m_kind != Kind::None; }
+
+    // What the module holds when the operation stops now: a headline, then what was written,
+    // what left without the module's answer and what was not written (a write), or the pieces
+    // the module took (an update), and what to do next. Lines end with "\n" but the last.
+    QString moduleState() const;
+
+private:
+    QString writeState() const;
+    QString updateState() const;
+    int acceptedCount(int state) const;
+
+    Kind m_kind = Kind::None;
+    QList<int> m_steps;    // in order; an update's pieces are one step each
+    QList<int> m_accepted; // the steps accepted, in the order they were
+    int m_inFlight = -1;   // the step sent and not answered yet
+};
+
+} // namespace kxcfg

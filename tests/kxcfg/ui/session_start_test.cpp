@@ -1,0 +1,117 @@
+// "Rozpocznij" from the main window against the simulated module, in virtual time: a double
+// click starts one session, and the address fields take only addresses.
+#include "tests/kxcfg/support/module_fixture.h"
+
+#include "kxcfg/link/config_session.h"
+#include "platform/widgets/radio_group.h"
+
+#include "platform/base_folder.h"
+#include "platform/daily_log.h"
+#include "platform/port.h"
+#include "sim/kx/kx_module_sim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace kxcfg;
+using namespace kxtest;
+
+namespace {
+
+class SessionStart : public ModuleWindowTest
+{
+protected:
+    // The lines of today's daily log that hold this text.
+    int logLines(const QString &text) const
+    {
+        QFile log(QDir(platform::dailyLogFolder(platform::baseFolder(), vt.now().date()))
+                      .filePath(QStringLiteral("kx.log.txt")));
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(log.readAll()).count(text));
+    }
+    void retype(QLineEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->clear();
+        typeText(e, text);
+    }
+    QString refusal(const QString &text) const
+    {
+        return QStringLiteral("W polu „Adres IP” nie ma adresu IP, z którym można się połączyć: „%1”.\n"
+                              "Wpisz cztery liczby od 0 do 255 oddzielone kropkami (np. 10.0.0.1), inne niż "
+                              "0.0.0.0 i 255.255.255.255.")
+            .arg(text);
+    }
+};
+
+} // namespace
+
+// The second click of a double click comes while the first still opens the connection.
+TEST_F(SessionStart, ADoubleClickOnRozpocznijStartsOneSession)
+{
+    f->rgInterface->setItemIndex(2);
+    const int connected = logLines(QStringLiteral("Connected - TCP"));
+    vt.schedule(60, [this] { click(f->btnStart); });
+    click(f->btnStart);
+    ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 120000));
+    EXPECT_EQ(port->openCount(), 1);
+    EXPECT_EQ(logLines(QStringLiteral("Connected - TCP")), connected + 1);
+    EXPECT_EQ(module->wakeUpWords(), 1);
+    EXPECT_TRUE(dialogs.entries().isEmpty());
+}
+
+TEST_F(SessionStart, AnAddressThatIsNoneIsRefusedNamingTheField)
+{
+    f->rgInterface->setItemIndex(2);
+    for (const char *typed : {"abc", "000.000.000.000", "1.2.3", "1.2.3.300", "255.255.255.255", ""}) {
+        SCOPED_TRACE(typed);
+        dialogs.clear();
+        retype(f->edIP, QString::fromLatin1(typed));
+        click(f->btnStart);
+        vt.advance(10000);
+        EXPECT_EQ(dialogs.texts(), QStringList{refusal(QString::fromLatin1(typed))});
+        EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
+        // Left as typed, to be corrected; nothing connected.
+        EXPECT_EQ(f->edIP->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(f->focusWidget(), f->edIP);
+        EXPECT_EQ(port->openCount(), 0);
+        EXPECT_FALSE(f->btnStart->isHidden());
+    }
+    // An address with leading zeros is one.
+    dialogs.clear();
+    retype(f->edIP, QStringLiteral("010.000.000.001"));
+    click(f->btnStart);
+    ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 120000));
+    EXPECT_TRUE(dialogs.entries().isEmpty());
+
+    // An address the module is to use that is none is refused by "Programuj", naming the field,
+    // not written as 0.0.0.0.
+    const int from = int(module->requests().size());
+    f->PCTRL->setCurrentWidget(f->pgPPP);
+    retype(f->edPINGIP, QStringLiteral("1.2.3"));
+    click(f->btnProg);
+    vt.advance(30000);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Niepoprawna wartość w polu \"")));
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("(\"1.2.3\")")))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
+    EXPECT_EQ(f->edPINGIP->text(), QStringLiteral("1.2.3"));
+}
+
+// The test readout connects to its own address field's address, and to none that is not one.
+TEST_F(SessionStart, TheTestReadoutRefusesAnAddressThatIsNone)
+{
+    f->rgMode->setItemIndex(4);
+    retype(f->edIPRemote, QStringLiteral("abc"));
+    click(f->btnReadRemote);
+    vt.advance(10000);
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal(QStringLiteral("abc"))});
+    EXPECT_FALSE(f->btnReadRemote->isHidden());
+    EXPECT_TRUE(f->btnBreak->isHidden());
+    EXPECT_EQ(f->focusWidget(), f->edIPRemote);
+}
