@@ -300,73 +300,126 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
 
 bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineState> &states)
 {
-    GsmParameterPages &p = m_pages;
-
-    // 1. configuration
-    states.append(msWriteConfig);
-    const auto fillConfig = [&](auto &cfg) {
-        cfg.WorkMode = static_cast<quint8>(std::max(0, p.rgWorkMode->itemIndex()));
-        cfg.SMSMode = p.cbAllowDataSMSToAnyNumber->isChecked() ? 1 : 0;
-        setFieldText(cfg.ObjectName, p.edObjectName->text());
-        setFieldText(cfg.PIN, p.edPIN->text());
-        setFieldText(cfg.ServiceCenterNumber.Area, p.edSMSCenterPrefix->text());
-        setFieldText(cfg.ServiceCenterNumber.Number, p.edSMSCenterNumber->text());
-    };
-    if (usesConfig102(m_build, fwVersion)) {
-        fillConfig(r.FGSMConfig);
-    } else {
-        fillConfig(r.FGSMConfig103);
-        r.FGSMConfig103.RadioMode = static_cast<quint8>(std::max(0, p.rgNetworkMode->itemIndex()));
-        if (p.cbBaudSpeed)
-            r.FGSMConfig103.MeterBaudSpeed = static_cast<quint16>(p.cbBaudSpeed->currentText().toUInt());
+    // The protocol decides which steps a write takes and in which order; each record is filled
+    // once its step has been queued.
+    for (const TMachineState step : configWriteSteps(m_pages.cbClearLog->isChecked())) {
+        states.append(step);
+        const quint8 block = blockOfState(step);
+        const bool record =
+            std::find(writableBlocks.begin(), writableBlocks.end(), block) != writableBlocks.end();
+        if (record && !collect(block, r, fwVersion))
+            return false;
     }
+    return true;
+}
 
-    // 2. APN
-    states.append(msWriteAPN);
-    setFieldText(r.FGSMAPN.APNName, p.edAPN->text());
-    setFieldText(r.FGSMAPN.APNUser, p.edAPNUser->text());
-    setFieldText(r.FGSMAPN.APNPass, p.edAPNPassword->text());
+bool GsmFormMapping::collect(quint8 block, GsmRecords &r, int fwVersion)
+{
+    GsmParameterPages &p = m_pages;
+    switch (block) {
+    case blkConfig: {
+        const auto fillConfig = [&](auto &cfg) {
+            cfg.WorkMode = static_cast<quint8>(std::max(0, p.rgWorkMode->itemIndex()));
+            cfg.SMSMode = p.cbAllowDataSMSToAnyNumber->isChecked() ? 1 : 0;
+            setFieldText(cfg.ObjectName, p.edObjectName->text());
+            setFieldText(cfg.PIN, p.edPIN->text());
+            setFieldText(cfg.ServiceCenterNumber.Area, p.edSMSCenterPrefix->text());
+            setFieldText(cfg.ServiceCenterNumber.Number, p.edSMSCenterNumber->text());
+        };
+        if (usesConfig102(m_build, fwVersion)) {
+            fillConfig(r.FGSMConfig);
+        } else {
+            fillConfig(r.FGSMConfig103);
+            r.FGSMConfig103.RadioMode = static_cast<quint8>(std::max(0, p.rgNetworkMode->itemIndex()));
+            if (p.cbBaudSpeed)
+                r.FGSMConfig103.MeterBaudSpeed = static_cast<quint16>(p.cbBaudSpeed->currentText().toUInt());
+        }
+        return true;
+    }
+    case blkAPN:
+        setFieldText(r.FGSMAPN.APNName, p.edAPN->text());
+        setFieldText(r.FGSMAPN.APNUser, p.edAPNUser->text());
+        setFieldText(r.FGSMAPN.APNPass, p.edAPNPassword->text());
+        return true;
+    case blkTCPPort:
+        r.FGSMTCPPort.ReadPort = static_cast<quint16>(p.seReadTCPPort->value());
+        r.FGSMTCPPort.ConfigPort = static_cast<quint16>(p.seConfigTCPPort->value());
+        r.FGSMTCPPort.PacketSize = static_cast<quint16>(p.sePacketSize->value());
+        r.FGSMTCPPort.PacketTimeout = static_cast<quint16>(p.sePacketTimeout->value());
+        return true;
+    case blkSecurity:
+        setFieldText(r.FGSMSecurity.MeterPassword, p.edMeterPassword->text().leftJustified(10, u' '));
+        setFieldText(r.FGSMSecurity.AuthorizationPIN, p.edSMSPIN->text().leftJustified(4, u'0'));
+        setFieldText(r.FGSMSecurity.RemoteConfigPassword, p.edRemoteConfigPassword->text());
+        return true;
+    case blkHarm: {
+        const QTime at = p.dtpSchedulerTime->time();
+        if (!p.cbSMSSchedulerActive->isChecked())
+            r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
+        else if (p.rbSMSSchedulerMonthly->isChecked())
+            r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()),
+                          static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
+        else
+            r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()),
+                          static_cast<quint8>(at.minute())};
+        return true;
+    }
+    case blkPING: {
+        TGSMPING &ping = r.FGSMPING;
+        ping.Enabled = p.cbActiveNetworkControl1->isChecked() ? 1 : 0;
+        setFieldText(ping.PrimaryIP, ping.Enabled ? p.edIPNetworkControl1->text() : QString());
+        setFieldText(ping.SecondaryIP, ping.Enabled && p.cbActiveNetworkControl2->isChecked()
+                                           ? p.edIPNetworkControl2->text()
+                                           : QString());
+        ping.Interval = static_cast<quint16>(p.seNetworkControlInterval->value());
+        ping.Tries = static_cast<quint16>(p.seNetworkControlTries->value());
+        return true;
+    }
+    case blkPhonebook: return collectPhonebook(r.FGSMPhonebook);
+    case blkIPBook: return collectAddressBook(r.FGSMIPBook);
+    case blkPeriod:
+        r.FGSMPeriod.DataInterval = static_cast<quint16>(p.speDataInterval->value());
+        r.FGSMPeriod.RESTInterval =
+            p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
+        return true;
+    case blkNTP: {
+        TGSMNTP &ntp = r.FGSMNTP;
+        if (p.cbSyncAfterSave)
+            ntp.SyncAfterSave = p.cbSyncAfterSave->isChecked() ? 1 : 0;
+        setFieldText(ntp.Address, p.edtNTPAddress->text());
+        ntp.Port = static_cast<quint16>(p.speNTPPort->value());
+        ntp.SyncHour = static_cast<quint8>(p.dtpSyncTime->time().hour());
+        ntp.SyncMinute = static_cast<quint8>(p.dtpSyncTime->time().minute());
+        if (p.cbGMTHours && p.cbGMTMinutes) {
+            ntp.GMTHours = static_cast<qint8>(std::max(0, p.cbGMTHours->currentIndex()) - 12);
+            ntp.GMTMinutes = static_cast<quint8>(std::max(0, p.cbGMTMinutes->currentIndex()) * 15);
+        }
+        return true;
+    }
+    case blkREST: {
+        TGSMREST &rest = r.FGSMREST;
+        setFieldText(rest.Address1, p.edtAddr1->text());
+        rest.Port1 = static_cast<quint16>(p.spePort1->value());
+        setFieldText(rest.Address2, p.edtAddr2->text());
+        rest.Port2 = static_cast<quint16>(p.spePort2->value());
+        setFieldText(rest.NURAddress, p.edtAddrNUR->text());
+        setFieldText(rest.Key, p.edtKey->text());
+        return true;
+    }
+    case blkRestart:
+        r.FGSMRestart.Enabled = p.cbDailyRestart->isChecked() ? 1 : 0;
+        r.FGSMRestart.RestartHour = static_cast<quint8>(p.dtpDailyRestart->time().hour());
+        r.FGSMRestart.RestartMinute = static_cast<quint8>(p.dtpDailyRestart->time().minute());
+        return true;
+    default: return true;
+    }
+}
 
-    // 3. TCP ports
-    states.append(msWriteTCPPort);
-    r.FGSMTCPPort.ReadPort = static_cast<quint16>(p.seReadTCPPort->value());
-    r.FGSMTCPPort.ConfigPort = static_cast<quint16>(p.seConfigTCPPort->value());
-    r.FGSMTCPPort.PacketSize = static_cast<quint16>(p.sePacketSize->value());
-    r.FGSMTCPPort.PacketTimeout = static_cast<quint16>(p.sePacketTimeout->value());
-
-    // 4. authorisations
-    states.append(msWriteSecurity);
-    setFieldText(r.FGSMSecurity.MeterPassword, p.edMeterPassword->text().leftJustified(10, u' '));
-    setFieldText(r.FGSMSecurity.AuthorizationPIN, p.edSMSPIN->text().leftJustified(4, u'0'));
-    setFieldText(r.FGSMSecurity.RemoteConfigPassword, p.edRemoteConfigPassword->text());
-
-    // 5. SMS schedule
-    states.append(msWriteHarm);
-    const QTime at = p.dtpSchedulerTime->time();
-    if (!p.cbSMSSchedulerActive->isChecked())
-        r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
-    else if (p.rbSMSSchedulerMonthly->isChecked())
-        r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()),
-                      static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
-    else
-        r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()),
-                      static_cast<quint8>(at.minute())};
-
-    // 6. network control
-    states.append(msWritePING);
-    TGSMPING &ping = r.FGSMPING;
-    ping.Enabled = p.cbActiveNetworkControl1->isChecked() ? 1 : 0;
-    setFieldText(ping.PrimaryIP, ping.Enabled ? p.edIPNetworkControl1->text() : QString());
-    setFieldText(ping.SecondaryIP, ping.Enabled && p.cbActiveNetworkControl2->isChecked()
-                                       ? p.edIPNetworkControl2->text()
-                                       : QString());
-    ping.Interval = static_cast<quint16>(p.seNetworkControlInterval->value());
-    ping.Tries = static_cast<quint16>(p.seNetworkControlTries->value());
-
-    // 7. phone book
-    states.append(msWritePhonebook);
+bool GsmFormMapping::collectPhonebook(TGSMPhonebook &book)
+{
+    GsmParameterPages &p = m_pages;
     for (int i = 0; i < GsmParameterPages::phoneRows; ++i) {
-        TGSMPhonebookEntry &e = r.FGSMPhonebook.Entries[static_cast<size_t>(i)];
+        TGSMPhonebookEntry &e = book.Entries[static_cast<size_t>(i)];
         e.Flags = static_cast<quint8>(
             (p.cbPhoneData[i]->isChecked() ? 1 : 0) | (p.cbPhoneScheduler[i]->isChecked() ? 2 : 0) |
             (p.cbPhoneLatch[i]->isChecked() ? 4 : 0) | (p.cbPhoneRestart[i]->isChecked() ? 8 : 0));
@@ -375,8 +428,8 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
         setFieldText(e.Phone.Number, active ? p.edPhoneNumber[i]->text() : QString());
     }
 
-    // 8. phone-book duplicates
-    const auto &entries = r.FGSMPhonebook.Entries;
+    // No number twice.
+    const auto &entries = book.Entries;
     for (size_t u = 0; u < entries.size(); ++u) {
         if (fieldText(entries[u].Phone.Number).isEmpty())
             continue;
@@ -390,10 +443,12 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             }
         }
     }
+    return true;
+}
 
-    // 9. address book
-    states.append(msWriteIPBook);
-    TGSMIPBook &book = r.FGSMIPBook;
+bool GsmFormMapping::collectAddressBook(TGSMIPBook &book)
+{
+    GsmParameterPages &p = m_pages;
     const bool firewall = p.cbEnableFirewall->isChecked();
     book.Enabled = firewall ? 1 : 0;
     std::array<std::optional<std::array<quint8, 4>>, GsmParameterPages::ipRows> addresses{};
@@ -422,7 +477,7 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             addresses[static_cast<size_t>(i)] = octets;
     }
 
-    // 10. address-book duplicates (rows left at 0.0.0.0 are unset and never duplicates)
+    // No address twice (rows left at 0.0.0.0 are unset and never duplicates).
     for (size_t u = 0; u < addresses.size(); ++u) {
         for (size_t w = 0; w < addresses.size(); ++w) {
             if (w != u && addresses[u] && addresses[u] == addresses[w]) {
@@ -432,47 +487,6 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             }
         }
     }
-
-    // 11. reading intervals
-    states.append(msWritePeriod);
-    r.FGSMPeriod.DataInterval = static_cast<quint16>(p.speDataInterval->value());
-    r.FGSMPeriod.RESTInterval =
-        p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
-
-    // 12. time server
-    states.append(msWriteNTP);
-    TGSMNTP &ntp = r.FGSMNTP;
-    if (p.cbSyncAfterSave)
-        ntp.SyncAfterSave = p.cbSyncAfterSave->isChecked() ? 1 : 0;
-    setFieldText(ntp.Address, p.edtNTPAddress->text());
-    ntp.Port = static_cast<quint16>(p.speNTPPort->value());
-    ntp.SyncHour = static_cast<quint8>(p.dtpSyncTime->time().hour());
-    ntp.SyncMinute = static_cast<quint8>(p.dtpSyncTime->time().minute());
-    if (p.cbGMTHours && p.cbGMTMinutes) {
-        ntp.GMTHours = static_cast<qint8>(std::max(0, p.cbGMTHours->currentIndex()) - 12);
-        ntp.GMTMinutes = static_cast<quint8>(std::max(0, p.cbGMTMinutes->currentIndex()) * 15);
-    }
-
-    // 13. data server
-    states.append(msWriteREST);
-    TGSMREST &rest = r.FGSMREST;
-    setFieldText(rest.Address1, p.edtAddr1->text());
-    rest.Port1 = static_cast<quint16>(p.spePort1->value());
-    setFieldText(rest.Address2, p.edtAddr2->text());
-    rest.Port2 = static_cast<quint16>(p.spePort2->value());
-    setFieldText(rest.NURAddress, p.edtAddrNUR->text());
-    setFieldText(rest.Key, p.edtKey->text());
-
-    // 14. restart
-    states.append(msWriteRestart);
-    r.FGSMRestart.Enabled = p.cbDailyRestart->isChecked() ? 1 : 0;
-    r.FGSMRestart.RestartHour = static_cast<quint8>(p.dtpDailyRestart->time().hour());
-    r.FGSMRestart.RestartMinute = static_cast<quint8>(p.dtpDailyRestart->time().minute());
-
-    // 15, 16
-    if (p.cbClearLog->isChecked())
-        states.append(msClearLog);
-    states.append(msSaveConfig);
     return true;
 }
 
