@@ -9,6 +9,7 @@
 namespace gsm {
 
 class GsmParameterPages;
+struct FormField;
 
 // The two conversions between the module's records and the parameter pages.
 class GsmFormMapping
@@ -43,6 +44,9 @@ public:
     bool FormToConfig(GsmRecords &records, int fwVersion, QList<TMachineState> &states);
 
 private:
+    // Shows and collects a field by its kind.
+    void show(const FormField &field, GsmRecords &records, bool short102);
+    void collect(const FormField &field, GsmRecords &records, bool short102);
     // Fills the record of one block from the form; false, after saying why, when it is refused.
     bool collect(quint8 block, GsmRecords &records, int fwVersion);
     bool collectPhonebook(TGSMPhonebook &book);

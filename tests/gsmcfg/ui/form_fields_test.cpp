@@ -4,6 +4,7 @@
 #include "tests/gsmcfg/support/form_rig.h"
 
 #include "gsmcfg/ui/edits.h"
+#include "gsmcfg/ui/form_fields.h"
 #include "gsmcfg/ui/form_mapping.h"
 #include "gsmcfg/ui/parameter_pages.h"
 #include "gsmcfg/ui/spin_edit.h"
@@ -116,7 +117,7 @@ QStringList gmtHours()
 
 enum Builds { Both, KxOnly };
 
-struct Control
+struct ControlCase
 {
     const char *name;
     int page; // -1: above the pages
@@ -130,7 +131,7 @@ struct Control
 TEST_F(FieldsFixture, TheControlsWithTheirCaptionsLimitsAndPresets)
 {
     const char *const key = "3d0f5b17-c84a-4e2d-9f61-b0a8d4c3e215";
-    const Control controls[] = {
+    const ControlCase controls[] = {
         {"edSerialNumber", -1, "Nr seryjny:", text("DigitsEdit", 8, "00000000")},
         {"edObjectName", -1, "Nazwa obiektu:", text("QLineEdit", 30)},
         {"rgWorkMode", 0, "Tryb pracy:", radio({"GPRS + SMS", "GPRS", "SMS"}, 0, 1)},
@@ -194,7 +195,7 @@ TEST_F(FieldsFixture, TheControlsWithTheirCaptionsLimitsAndPresets)
     for (const Build b : {Build::XJ, Build::KX}) {
         FormOnModule t(b, b == Build::XJ ? 103 : 1200);
         GsmParameterPages &p = t.form.pages();
-        for (const Control &c : controls) {
+        for (const ControlCase &c : controls) {
             const std::string at = std::string(b == Build::XJ ? "XJ " : "KX ") + c.name;
             QWidget *w = p.findChild<QWidget *>(QString::fromLatin1(c.name));
             if (c.builds == KxOnly && b == Build::XJ) {
@@ -443,4 +444,51 @@ TEST(GsmFormChecks, EveryFieldOutsideItsControlIsNamedInOrder)
               QStringList{QStringLiteral("Harmonogram wysyłania SMS, tryb (3, dozwolone 0..2)")});
     r.FGSMHarm = {2, 0, 23, 59};
     EXPECT_EQ(mapping.fieldsNotKept(r, 103), QStringList{});
+}
+
+// Each described field lies in the record its row names (a value put into it changes that block and
+// no other) and has its control, of its kind, on the pages of the builds that show it.
+TEST(GsmFormFields, EachFieldLiesInItsRecordAndHasItsControl)
+{
+    const std::pair<Control, const char *> classes[] = {
+        {Control::Text, "QLineEdit"},        {Control::Digits, "DigitsEdit"},
+        {Control::Password, "PasswordEdit"}, {Control::Spin, "TSpinEdit"},
+        {Control::Check, "QCheckBox"},       {Control::Radio, "platform::RadioGroup"},
+        {Control::Numbers, "QComboBox"},     {Control::Steps, "QComboBox"},
+        {Control::Time, "QTimeEdit"},
+    };
+    for (const auto &[b, fw] :
+         {std::pair{Build::XJ, 102}, std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
+        GsmParameterPages pages(b);
+        const bool short102 = usesConfig102(b, fw);
+        for (const FormField &f : formFields()) {
+            const std::string at = std::string(f.name) + " in " + std::to_string(fw);
+            QWidget *w = pages.findChild<QWidget *>(QString::fromLatin1(f.name));
+            EXPECT_EQ(w != nullptr, f.inBuild(b)) << at;
+            EXPECT_EQ(pages.fieldControl(f), w) << at;
+            if (!w)
+                continue;
+            for (const auto &[kind, cls] : classes) {
+                if (kind == f.control)
+                    EXPECT_TRUE(w->inherits(cls)) << at << " is no " << cls;
+            }
+            GsmRecords r;
+            const QByteArray before = r.blockImage(f.block, b, fw);
+            const FieldRef field = f.at(r, short102);
+            if (std::holds_alternative<std::monostate>(field))
+                continue; // the network mode in the 01.02 layout
+            if (QByteArray *text = textOf(field))
+                setFieldText(*text, QStringLiteral("x"));
+            else
+                setNumber(field, 7);
+            if (f.minuteAt)
+                setNumber(f.minuteAt(r, short102), 7);
+            for (quint8 block = blkVersion; block <= blkSerial; ++block) {
+                if (block != f.block)
+                    EXPECT_TRUE(r.blockImage(block, b, fw) == GsmRecords().blockImage(block, b, fw))
+                        << at << " changes block " << int(block);
+            }
+            EXPECT_TRUE(r.blockImage(f.block, b, fw) != before) << at << " is not in block " << int(f.block);
+        }
+    }
 }
