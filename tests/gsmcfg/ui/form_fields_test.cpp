@@ -1,6 +1,7 @@
 // The module's fields on the form: the controls with their names, captions, limits and presets (as
-// shown, the rules applied), the records an untouched form makes, the order in which a write sends
-// them, and how values outside a control's range are named.
+// shown, the rules applied), each field shown and collected back, the records an untouched form
+// makes, the order in which a write sends them, and how values outside a control's range are
+// named. A new field gets its row in the controls table and in the table of values shown.
 #include "tests/gsmcfg/support/form_rig.h"
 
 #include "gsmcfg/ui/edits.h"
@@ -489,6 +490,142 @@ TEST(GsmFormFields, EachFieldLiesInItsRecordAndHasItsControl)
                         << at << " changes block " << int(block);
             }
             EXPECT_TRUE(r.blockImage(f.block, b, fw) != before) << at << " is not in block " << int(f.block);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each field shown and collected back
+
+namespace {
+
+QString shown(QWidget *w)
+{
+    if (auto *g = qobject_cast<platform::RadioGroup *>(w))
+        return QString::number(g->itemIndex());
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+    if (auto *s = qobject_cast<QSpinBox *>(w))
+        return QString::number(s->value());
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *t = qobject_cast<QTimeEdit *>(w))
+        return t->time().toString(QStringLiteral("HH:mm"));
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    return {};
+}
+
+void text(QByteArray &field, const char *value)
+{
+    setFieldText(field, QString::fromUtf8(value));
+}
+
+struct ShownCase
+{
+    const char *control;
+    std::function<void(GsmRecords &)> set;
+    const char *shows;
+    Builds builds = Both;
+};
+
+} // namespace
+
+// A value in a record is shown on its control, and the form collects the same bytes back.
+TEST_F(FieldsFixture, EachFieldIsShownAndCollectedBack)
+{
+    const ShownCase cases[] = {
+        {"edObjectName", [](GsmRecords &r) { text(r.FGSMConfig103.ObjectName, "Rozdzielnia Łąki"); },
+         "Rozdzielnia Łąki"},
+        {"rgWorkMode", [](GsmRecords &r) { r.FGSMConfig103.WorkMode = 2; }, "2"},
+        {"rgNetworkMode", [](GsmRecords &r) { r.FGSMConfig103.RadioMode = 1; }, "1"},
+        {"cbAllowDataSMSToAnyNumber", [](GsmRecords &r) { r.FGSMConfig103.SMSMode = 1; }, "on"},
+        {"cbBaudSpeed", [](GsmRecords &r) { r.FGSMConfig103.MeterBaudSpeed = 9600; }, "9600", KxOnly},
+        {"edPIN", [](GsmRecords &r) { text(r.FGSMConfig103.PIN, "4321"); }, "4321"},
+        {"edSMSCenterPrefix",
+         [](GsmRecords &r) {
+             text(r.FGSMConfig103.ServiceCenterNumber.Area, "49");
+             text(r.FGSMConfig103.ServiceCenterNumber.Number, "1700");
+         },
+         "49"},
+        // (a number without a prefix gets "48" as soon as it is shown)
+        {"edSMSCenterNumber",
+         [](GsmRecords &r) {
+             text(r.FGSMConfig103.ServiceCenterNumber.Area, "48");
+             text(r.FGSMConfig103.ServiceCenterNumber.Number, "601002003");
+         },
+         "601002003"},
+        {"edAPN", [](GsmRecords &r) { text(r.FGSMAPN.APNName, "m2m.energia"); }, "m2m.energia"},
+        {"edAPNUser", [](GsmRecords &r) { text(r.FGSMAPN.APNUser, "uzytkownik"); }, "uzytkownik"},
+        {"edAPNPassword", [](GsmRecords &r) { text(r.FGSMAPN.APNPass, "haslo"); }, "haslo"},
+        {"seReadTCPPort", [](GsmRecords &r) { r.FGSMTCPPort.ReadPort = 2223; }, "2223"},
+        {"seConfigTCPPort", [](GsmRecords &r) { r.FGSMTCPPort.ConfigPort = 10081; }, "10081"},
+        {"sePacketSize", [](GsmRecords &r) { r.FGSMTCPPort.PacketSize = 256; }, "256"},
+        {"sePacketTimeout", [](GsmRecords &r) { r.FGSMTCPPort.PacketTimeout = 250; }, "250"},
+        {"edMeterPassword", [](GsmRecords &r) { text(r.FGSMSecurity.MeterPassword, "abc       "); },
+         "abc       "},
+        {"edSMSPIN", [](GsmRecords &r) { text(r.FGSMSecurity.AuthorizationPIN, "1357"); }, "1357"},
+        {"edRemoteConfigPassword", [](GsmRecords &r) { text(r.FGSMSecurity.RemoteConfigPassword, "zdalne"); },
+         "zdalne"},
+        {"seNetworkControlInterval", [](GsmRecords &r) { r.FGSMPING.Interval = 1200; }, "1200"},
+        {"seNetworkControlTries", [](GsmRecords &r) { r.FGSMPING.Tries = 7; }, "7"},
+        {"cbEnableFirewall", [](GsmRecords &r) { r.FGSMIPBook.Enabled = 1; }, "on"},
+        {"speDataInterval", [](GsmRecords &r) { r.FGSMPeriod.DataInterval = 45; }, "45"},
+        {"cbSyncAfterSave", [](GsmRecords &r) { r.FGSMNTP.SyncAfterSave = 1; }, "on", KxOnly},
+        {"edtNTPAddress", [](GsmRecords &r) { text(r.FGSMNTP.Address, "czas.example.org"); },
+         "czas.example.org"},
+        {"speNTPPort", [](GsmRecords &r) { r.FGSMNTP.Port = 1123; }, "1123"},
+        {"dtpSyncTime",
+         [](GsmRecords &r) {
+             r.FGSMNTP.SyncHour = 4;
+             r.FGSMNTP.SyncMinute = 30;
+         },
+         "04:30"},
+        {"cbGMTHours", [](GsmRecords &r) { r.FGSMNTP.GMTHours = -3; }, "-3", KxOnly},
+        {"cbGMTMinutes", [](GsmRecords &r) { r.FGSMNTP.GMTMinutes = 45; }, "45", KxOnly},
+        {"edtAddr1", [](GsmRecords &r) { text(r.FGSMREST.Address1, "dane1.example.net"); },
+         "dane1.example.net"},
+        {"spePort1", [](GsmRecords &r) { r.FGSMREST.Port1 = 6000; }, "6000"},
+        {"edtAddr2", [](GsmRecords &r) { text(r.FGSMREST.Address2, "dane2.example.net"); },
+         "dane2.example.net"},
+        {"spePort2", [](GsmRecords &r) { r.FGSMREST.Port2 = 6001; }, "6001"},
+        {"edtAddrNUR", [](GsmRecords &r) { text(r.FGSMREST.NURAddress, "nur.example.net"); },
+         "nur.example.net"},
+        {"edtKey", [](GsmRecords &r) { text(r.FGSMREST.Key, "klucz-api"); }, "klucz-api"},
+        {"cbDailyRestart", [](GsmRecords &r) { r.FGSMRestart.Enabled = 0; }, "off"},
+        {"dtpDailyRestart",
+         [](GsmRecords &r) {
+             r.FGSMRestart.RestartHour = 23;
+             r.FGSMRestart.RestartMinute = 59;
+         },
+         "23:59"},
+        {"edSerialNumber", [](GsmRecords &r) { text(r.FGSMSerial.SerialNo, "87654321"); }, "87654321"},
+    };
+    for (const auto &[b, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
+        FormOnModule t(b, fw);
+        GsmParameterPages &p = t.form.pages();
+        GsmFormMapping mapping(b, p);
+        // What the untouched form holds: every other field stays so.
+        GsmRecords base;
+        QList<TMachineState> steps;
+        ASSERT_TRUE(mapping.FormToConfig(base, fw, steps));
+        for (const ShownCase &c : cases) {
+            if (c.builds == KxOnly && b == Build::XJ)
+                continue;
+            const std::string at = std::string(b == Build::XJ ? "XJ " : "KX ") + c.control;
+            GsmRecords r = base;
+            c.set(r);
+            QString why;
+            ASSERT_TRUE(mapping.ConfigToForm(r, fw, &why)) << at << ": " << why.toStdString();
+            EXPECT_EQ(shown(p.findChild<QWidget *>(QString::fromLatin1(c.control))),
+                      QString::fromUtf8(c.shows))
+                << at;
+            GsmRecords back = base;
+            ASSERT_TRUE(mapping.FormToConfig(back, fw, steps)) << at;
+            for (const quint8 block : writableBlocks)
+                EXPECT_EQ(back.blockImage(block, b, fw).toHex().toStdString(),
+                          r.blockImage(block, b, fw).toHex().toStdString())
+                    << at << ", block " << int(block);
         }
     }
 }
