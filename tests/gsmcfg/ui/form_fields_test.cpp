@@ -470,14 +470,19 @@ TEST(GsmFormFields, EachFieldLiesInItsRecordAndHasItsControl)
             if (!w)
                 continue;
             for (const auto &[kind, cls] : classes) {
-                if (kind == f.control)
+                if (kind == f.control) {
                     EXPECT_TRUE(w->inherits(cls)) << at << " is no " << cls;
+                }
             }
             GsmRecords r;
             const QByteArray before = r.blockImage(f.block, b, fw);
             const FieldRef field = f.at(r, short102);
             if (std::holds_alternative<std::monostate>(field))
                 continue; // the network mode in the 01.02 layout
+            const bool textControl =
+                f.control == Control::Text || f.control == Control::Digits || f.control == Control::Password;
+            EXPECT_EQ(textOf(field) != nullptr, textControl)
+                << at << ": a text shown as text, a number as a number";
             if (QByteArray *text = textOf(field))
                 setFieldText(*text, QStringLiteral("x"));
             else
@@ -485,9 +490,10 @@ TEST(GsmFormFields, EachFieldLiesInItsRecordAndHasItsControl)
             if (f.minuteAt)
                 setNumber(f.minuteAt(r, short102), 7);
             for (quint8 block = blkVersion; block <= blkSerial; ++block) {
-                if (block != f.block)
+                if (block != f.block) {
                     EXPECT_TRUE(r.blockImage(block, b, fw) == GsmRecords().blockImage(block, b, fw))
                         << at << " changes block " << int(block);
+                }
             }
             EXPECT_TRUE(r.blockImage(f.block, b, fw) != before) << at << " is not in block " << int(f.block);
         }
