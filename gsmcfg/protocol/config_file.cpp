@@ -85,7 +85,7 @@ QString configFolder()
 int configFileSize(Build build, int fwVersion)
 {
     int total = 0;
-    for (quint8 b = configFileFirstBlock; b <= configFileLastBlock; ++b)
+    for (const quint8 b : writableBlocks)
         total += blockSize(b, build, fwVersion);
     return total;
 }
@@ -94,7 +94,7 @@ QByteArray encodeConfigFile(const GsmRecords &records, Build build, int fwVersio
 {
     QByteArray out;
     out.reserve(configFileSize(build, fwVersion));
-    for (quint8 b = configFileFirstBlock; b <= configFileLastBlock; ++b)
+    for (const quint8 b : writableBlocks)
         out += records.blockImage(b, build, fwVersion);
     return out;
 }
@@ -109,7 +109,7 @@ std::optional<GsmRecords> decodeConfigFile(const QByteArray &bytes, Build build,
     }
     GsmRecords records = base;
     qsizetype at = 0;
-    for (quint8 b = configFileFirstBlock; b <= configFileLastBlock; ++b) {
+    for (const quint8 b : writableBlocks) {
         const int n = blockSize(b, build, fwVersion);
         records.setBlockImage(b, bytes.mid(at, n), build, fwVersion);
         at += n;

@@ -6,18 +6,14 @@
 
 #include <optional>
 
-// GSM configuration files: the module's writable records (configuration, APN, TCP ports,
-// authorisations, SMS schedule, network control, phone book, address book, reading intervals,
-// time server, data server, restart) one after another exactly as they travel to the module,
-// without header or checksum. The layout follows the build and, in XJGSMCfg, the module's
-// firmware: ".xjgsm" 788 bytes (01.02), ".xjgsm103" 789 bytes (01.03), ".kx1kx3" 794 bytes.
-// The files keep passwords because their format does, so they are created readable by their
-// owner only.
+// GSM configuration files: the module's writable records (`writableBlocks`: configuration, APN,
+// TCP ports, authorisations, SMS schedule, network control, phone book, address book, reading
+// intervals, time server, data server, restart) one after another exactly as they travel to the
+// module and in the order a write sends them, without header or checksum. The layout follows the
+// build and, in XJGSMCfg, the module's firmware: ".xjgsm" 788 bytes (01.02), ".xjgsm103" 789
+// bytes (01.03), ".kx1kx3" 794 bytes. The files keep passwords because their format does, so
+// they are created readable by their owner only.
 namespace gsm {
-
-// The blocks of a file, in file order.
-constexpr quint8 configFileFirstBlock = blkConfig;
-constexpr quint8 configFileLastBlock = blkRestart;
 
 // "xjgsm", "xjgsm103" or "kx1kx3": the extension of the layout, without its dot.
 QString configFileExtension(Build build, int fwVersion);

@@ -95,7 +95,8 @@ void GsmExchange::writeDevice(const GsmConnection &c)
     IsReadingLog = false;
     IsWritingConfig = true;
     beginCommand();
-    setProgress(0, 14);
+    // the version read, the records and the save (the clearing of the log adds no room)
+    setProgress(0, static_cast<int>(writableBlocks.size()) + 2);
     if (c.gprs) {
         OnGPRSConnecting.start();
         FState = msWriteRemoteAuthorization;

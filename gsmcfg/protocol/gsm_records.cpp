@@ -19,6 +19,22 @@ quint8 blockOfState(TMachineState state)
     }
 }
 
+TMachineState writeStateOf(quint8 block)
+{
+    return static_cast<TMachineState>(msWriteConfig + (block - blkConfig));
+}
+
+QList<TMachineState> configWriteSteps(bool clearLog)
+{
+    QList<TMachineState> steps;
+    for (const quint8 block : writableBlocks)
+        steps.append(writeStateOf(block));
+    if (clearLog)
+        steps.append(msClearLog);
+    steps.append(msSaveConfig);
+    return steps;
+}
+
 QByteArray fieldBytes(const QByteArray &field)
 {
     const qsizetype z = field.indexOf('\0');

@@ -87,6 +87,18 @@ enum TMachineState : quint8 {
 // The block a read or write state addresses (blkNone for the others).
 quint8 blockOfState(TMachineState state);
 
+// The records a configuration write sends, in the order it sends them; a configuration file holds
+// them in the same order.
+constexpr std::array<quint8, 12> writableBlocks{blkConfig, blkAPN,  blkTCPPort,   blkSecurity,
+                                                blkHarm,   blkPING, blkPhonebook, blkIPBook,
+                                                blkPeriod, blkNTP,  blkREST,      blkRestart};
+// The write state of a writable block.
+TMachineState writeStateOf(quint8 block);
+// The steps of a configuration write, in the order the module takes them: every writable record,
+// the clearing of the event log when it is asked for, then the save that keeps the new
+// configuration.
+QList<TMachineState> configWriteSteps(bool clearLog);
+
 // --- text fields
 
 // A text field: the bytes up to the first zero (all of them when there is none).

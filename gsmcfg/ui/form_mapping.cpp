@@ -1,6 +1,7 @@
 #include "form_mapping.h"
 
 #include "edits.h"
+#include "form_fields.h"
 #include "parameter_pages.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/radio_group.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -37,13 +37,14 @@ bool unsetAddress(const QString &text)
     return text.trimmed().isEmpty() || text.trimmed() == QLatin1String("0.0.0.0");
 }
 
-bool gmtHoursShowable(qint8 h)
+bool isWritable(quint8 block)
 {
-    return h >= -12 && h <= 13;
+    return std::find(writableBlocks.begin(), writableBlocks.end(), block) != writableBlocks.end();
 }
-bool gmtMinutesShowable(quint8 m)
+
+QString outOfRange(const QString &name, int value, int min, int max)
 {
-    return m / 15 <= 3;
+    return QStringLiteral("%1 (%2, dozwolone %3..%4)").arg(name).arg(value).arg(min).arg(max);
 }
 
 } // namespace
@@ -53,42 +54,117 @@ void GsmFormMapping::fail(const QString &text) const
     platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
 }
 
-QStringList GsmFormMapping::unshowableFields(const GsmRecords &r) const
+// ---------------------------------------------------------------------------------------------
+// Fields by their kind
+
+void GsmFormMapping::show(const FormField &f, GsmRecords &r, bool short102)
 {
+    QWidget *w = m_pages.fieldControl(f);
+    const FieldRef at = f.at(r, short102);
+    const bool kept = !std::holds_alternative<std::monostate>(at); // else the control's preset
+    const int value = kept ? numberOf(at) : f.presetIn(m_build);
+    switch (f.control) {
+    case Control::Text:
+    case Control::Digits:
+    case Control::Password:
+        static_cast<QLineEdit *>(w)->setText(kept ? fieldEditText(*textOf(at))
+                                                  : QString::fromUtf8(f.presetText));
+        break;
+    case Control::Spin: static_cast<TSpinEdit *>(w)->setValue(value); break;
+    case Control::Check: static_cast<QCheckBox *>(w)->setChecked(value == 1); break;
+    case Control::Radio: static_cast<platform::RadioGroup *>(w)->setItemIndex(value); break;
+    case Control::Numbers: {
+        auto *c = static_cast<QComboBox *>(w);
+        const int i = kept ? c->findText(QString::number(value)) : -1;
+        c->setCurrentIndex(i >= 0 ? i : f.presetIn(m_build));
+        break;
+    }
+    case Control::Steps: {
+        const int i = kept ? f.stepIndex(value) : -1;
+        static_cast<QComboBox *>(w)->setCurrentIndex(i >= 0 ? i : f.presetIn(m_build));
+        break;
+    }
+    case Control::Time:
+        showTime(static_cast<QTimeEdit *>(w), value, kept ? numberOf(f.minuteAt(r, short102)) : 0,
+                 f.presetTime);
+        break;
+    }
+}
+
+void GsmFormMapping::collect(const FormField &f, GsmRecords &r, bool short102)
+{
+    const FieldRef at = f.at(r, short102);
+    if (f.readOnly || std::holds_alternative<std::monostate>(at))
+        return;
+    QWidget *w = m_pages.fieldControl(f);
+    switch (f.control) {
+    case Control::Text:
+    case Control::Digits: setFieldText(*textOf(at), static_cast<QLineEdit *>(w)->text()); break;
+    case Control::Password: {
+        QString text = static_cast<QLineEdit *>(w)->text();
+        if (f.padding)
+            text = text.leftJustified(f.width, QLatin1Char(f.padding));
+        setFieldText(*textOf(at), text);
+        break;
+    }
+    case Control::Spin: setNumber(at, static_cast<TSpinEdit *>(w)->value()); break;
+    case Control::Check: setNumber(at, static_cast<QCheckBox *>(w)->isChecked() ? 1 : 0); break;
+    case Control::Radio:
+        setNumber(at, std::max(0, static_cast<platform::RadioGroup *>(w)->itemIndex()));
+        break;
+    case Control::Numbers:
+        setNumber(at, static_cast<int>(static_cast<QComboBox *>(w)->currentText().toUInt()));
+        break;
+    case Control::Steps:
+        setNumber(at, f.offset + std::max(0, static_cast<QComboBox *>(w)->currentIndex()) * f.step);
+        break;
+    case Control::Time: {
+        const QTime t = static_cast<QTimeEdit *>(w)->time();
+        setNumber(at, t.hour());
+        setNumber(f.minuteAt(r, short102), t.minute());
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+QStringList GsmFormMapping::unshowableFields(const GsmRecords &records) const
+{
+    GsmRecords r = records;
     QStringList out;
     const TGSMHarm &h = r.FGSMHarm;
     if ((h.Mode == SmsSchedule::Monthly || h.Mode == SmsSchedule::Daily) && !isTime(h.Hour, h.Minute))
-        out << QStringLiteral("Harmonogram wysyłania SMS, o godz. (%1)").arg(timeText(h.Hour, h.Minute));
-    if (!isTime(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute))
-        out << QStringLiteral("Godz. synchronizacji (%1)")
-                   .arg(timeText(r.FGSMNTP.SyncHour, r.FGSMNTP.SyncMinute));
-    if (!isTime(r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute))
-        out << QStringLiteral("Restart modułu o godzinie (%1)")
-                   .arg(timeText(r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute));
-    if (m_build == Build::KX) {
-        if (!gmtHoursShowable(r.FGSMNTP.GMTHours))
-            out << QStringLiteral("Przesunięcie w stosunku do UTC [godz.] (%1)").arg(r.FGSMNTP.GMTHours);
-        if (!gmtMinutesShowable(r.FGSMNTP.GMTMinutes))
-            out << QStringLiteral("Przesunięcie w stosunku do UTC [min.] (%1)").arg(r.FGSMNTP.GMTMinutes);
+        out << QStringLiteral("%1 (%2)").arg(formField(QStringLiteral("dtpSchedulerTime"))->reportedName(),
+                                             timeText(h.Hour, h.Minute));
+    // The times, then the offsets from UTC.
+    for (const Control kind : {Control::Time, Control::Steps}) {
+        for (const FormField &f : formFields()) {
+            if (f.control != kind || f.handling == Handling::Own || !f.inBuild(m_build))
+                continue;
+            const int value = numberOf(f.at(r, false));
+            if (kind == Control::Time) {
+                const int minute = numberOf(f.minuteAt(r, false));
+                if (!isTime(value, minute))
+                    out << QStringLiteral("%1 (%2)").arg(f.reportedName(), timeText(value, minute));
+            } else if (f.stepIndex(value) < 0) {
+                out << QStringLiteral("%1 (%2)").arg(f.reportedName()).arg(value);
+            }
+        }
     }
     return out;
 }
 
-QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion) const
+QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &records, int fwVersion) const
 {
-    const GsmParameterPages &p = m_pages;
+    GsmRecords r = records;
+    const bool short102 = usesConfig102(m_build, fwVersion);
     QStringList out;
-    const auto range = [&](const QString &label, int value, int min, int max) {
+    const auto range = [&](const FormField &f, int value, int min, int max) {
         if (value < min || value > max)
-            out << QStringLiteral("%1 (%2, dozwolone %3..%4)").arg(label).arg(value).arg(min).arg(max);
+            out << outOfRange(f.reportedName(), value, min, max);
     };
-    const auto spin = [&](const QString &label, int value, const TSpinEdit *edit) {
-        range(label, value, edit->minimum(), edit->maximum());
-    };
-    const auto items = [&](const QString &label, int value, const platform::RadioGroup *group) {
-        range(label, value, 0, group->count() - 1);
-    };
-    const auto flag = [&](const QString &label, int value) { range(label, value, 0, 1); };
     const auto flags = [&](const QString &label, int value, int mask) {
         if (value & ~mask)
             out << QStringLiteral("%1 (0x%2, dozwolone bity 0x%3)")
@@ -96,100 +172,81 @@ QStringList GsmFormMapping::outOfRangeFields(const GsmRecords &r, int fwVersion)
                        .arg(value, 2, 16, QLatin1Char('0'))
                        .arg(mask, 2, 16, QLatin1Char('0'));
     };
-
-    // configuration
-    const bool short102 = usesConfig102(m_build, fwVersion);
-    items(QStringLiteral("Tryb pracy"), short102 ? r.FGSMConfig.WorkMode : r.FGSMConfig103.WorkMode,
-          p.rgWorkMode);
-    if (!short102)
-        items(QStringLiteral("Tryb pracy sieci"), r.FGSMConfig103.RadioMode, p.rgNetworkMode);
-    flag(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"),
-         short102 ? r.FGSMConfig.SMSMode : r.FGSMConfig103.SMSMode);
-    if (p.cbBaudSpeed && p.cbBaudSpeed->findText(QString::number(r.FGSMConfig103.MeterBaudSpeed)) < 0) {
-        QStringList speeds;
-        for (int i = 0; i < p.cbBaudSpeed->count(); ++i)
-            speeds << p.cbBaudSpeed->itemText(i);
-        out << QStringLiteral("Interfejs licznika, prędkość (%1, dozwolone %2)")
-                   .arg(r.FGSMConfig103.MeterBaudSpeed)
-                   .arg(speeds.join(QStringLiteral(", ")));
+    for (const quint8 block : writableBlocks) {
+        // the fields checked by their kind, in the order of the record
+        for (const FormField &f : formFields()) {
+            const FieldRef at = f.at(r, short102);
+            if (f.block != block || f.handling == Handling::Own || !f.inBuild(m_build) ||
+                std::holds_alternative<std::monostate>(at))
+                continue;
+            const int value = numberOf(at);
+            switch (f.control) {
+            case Control::Spin: range(f, value, f.minimum, f.maximum); break;
+            case Control::Check: range(f, value, 0, 1); break;
+            case Control::Radio: range(f, value, 0, static_cast<int>(f.items.size()) - 1); break;
+            case Control::Numbers:
+                if (!f.items.contains(QString::number(value)))
+                    out << QStringLiteral("%1 (%2, dozwolone %3)")
+                               .arg(f.reportedName())
+                               .arg(value)
+                               .arg(f.items.join(QStringLiteral(", ")));
+                break;
+            default: break; // texts take any bytes; times and offsets are checked as shown
+            }
+        }
+        // the fields that depend on others
+        switch (block) {
+        case blkHarm:
+            if (r.FGSMHarm.Mode > SmsSchedule::Daily)
+                out << outOfRange(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode,
+                                  SmsSchedule::Off, SmsSchedule::Daily);
+            if (r.FGSMHarm.Mode == SmsSchedule::Monthly) {
+                const FormField &day = *formField(QStringLiteral("seSchedulerDay"));
+                range(day, r.FGSMHarm.Day, day.minimum, day.maximum);
+            }
+            break;
+        case blkPhonebook:
+            for (int i = 0; i < GsmParameterPages::phoneRows; ++i)
+                flags(QStringLiteral("Książka telefoniczna, pozycja %1, uprawnienia").arg(i + 1),
+                      r.FGSMPhonebook.Entries[static_cast<size_t>(i)].Flags, 0x0F);
+            break;
+        case blkIPBook:
+            for (int i = 0; i < GsmParameterPages::ipRows; ++i)
+                flags(QStringLiteral("Książka adresowa, pozycja %1, uprawnienia").arg(i + 1),
+                      r.FGSMIPBook.Entries[static_cast<size_t>(i)].Flags, 0x03);
+            break;
+        case blkPeriod: {
+            // 0 switches the sending off
+            const FormField &rest = *formField(QStringLiteral("speRESTInterval"));
+            if (r.FGSMPeriod.RESTInterval != 0)
+                range(rest, r.FGSMPeriod.RESTInterval, rest.minimum, rest.maximum);
+            break;
+        }
+        default: break;
+        }
     }
-
-    // TCP ports
-    spin(QStringLiteral("Port TCP odczytu danych"), r.FGSMTCPPort.ReadPort, p.seReadTCPPort);
-    spin(QStringLiteral("Port TCP konfiguracji"), r.FGSMTCPPort.ConfigPort, p.seConfigTCPPort);
-    spin(QStringLiteral("Rozmiar pakietu [B]"), r.FGSMTCPPort.PacketSize, p.sePacketSize);
-    spin(QStringLiteral("Przedawnienie [ms]"), r.FGSMTCPPort.PacketTimeout, p.sePacketTimeout);
-
-    // SMS schedule
-    range(QStringLiteral("Harmonogram wysyłania SMS, tryb"), r.FGSMHarm.Mode, SmsSchedule::Off,
-          SmsSchedule::Daily);
-    if (r.FGSMHarm.Mode == SmsSchedule::Monthly)
-        spin(QStringLiteral("Harmonogram wysyłania SMS, dnia"), r.FGSMHarm.Day, p.seSchedulerDay);
-
-    // network control
-    flag(QStringLiteral("Aktywna funkcja kontroli sieci"), r.FGSMPING.Enabled);
-    spin(QStringLiteral("Interwał kontroli [s]"), r.FGSMPING.Interval, p.seNetworkControlInterval);
-    spin(QStringLiteral("Ilość prób ponowień"), r.FGSMPING.Tries, p.seNetworkControlTries);
-
-    // phone book, address book
-    for (int i = 0; i < GsmParameterPages::phoneRows; ++i)
-        flags(QStringLiteral("Książka telefoniczna, pozycja %1, uprawnienia").arg(i + 1),
-              r.FGSMPhonebook.Entries[static_cast<size_t>(i)].Flags, 0x0F);
-    flag(QStringLiteral("Włącz ograniczenie połączeń przez GPRS"), r.FGSMIPBook.Enabled);
-    for (int i = 0; i < GsmParameterPages::ipRows; ++i)
-        flags(QStringLiteral("Książka adresowa, pozycja %1, uprawnienia").arg(i + 1),
-              r.FGSMIPBook.Entries[static_cast<size_t>(i)].Flags, 0x03);
-
-    // reading intervals: sending to the NUR server is 0 (off) or within its spin edit's limits
-    spin(QStringLiteral("Interwał odczytów (SMS + NUR) [s]"), r.FGSMPeriod.DataInterval, p.speDataInterval);
-    if (r.FGSMPeriod.RESTInterval != 0)
-        spin(QStringLiteral("Wysyłanie na serwer NUR [s]"), r.FGSMPeriod.RESTInterval, p.speRESTInterval);
-
-    // time server, data server, restart
-    if (p.cbSyncAfterSave)
-        flag(QStringLiteral("Wymuś ustawienie czasu po zapisie konfiguracji"), r.FGSMNTP.SyncAfterSave);
-    spin(QStringLiteral("Serwer NTP, port"), r.FGSMNTP.Port, p.speNTPPort);
-    spin(QStringLiteral("Serwer danych, port podstawowy"), r.FGSMREST.Port1, p.spePort1);
-    spin(QStringLiteral("Serwer danych, port rezerwowy"), r.FGSMREST.Port2, p.spePort2);
-    flag(QStringLiteral("Wykonuj codzienny restart modułu"), r.FGSMRestart.Enabled);
     return out;
 }
 
-bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *error)
+// ---------------------------------------------------------------------------------------------
+// Records to form
+
+bool GsmFormMapping::ConfigToForm(const GsmRecords &records, int fwVersion, QString *error)
 {
     GsmParameterPages &p = m_pages;
+    GsmRecords r = records;
     const QStringList unshowable = unshowableFields(r);
-
-    // 1. the configuration record
     const bool short102 = usesConfig102(m_build, fwVersion);
-    const TGSMConfig103 &c103 = r.FGSMConfig103;
-    const TGSMConfig &c102 = r.FGSMConfig;
-    p.rgWorkMode->setItemIndex(short102 ? c102.WorkMode : c103.WorkMode);
-    p.rgNetworkMode->setItemIndex(short102 ? 0 : c103.RadioMode);
-    p.cbAllowDataSMSToAnyNumber->setChecked((short102 ? c102.SMSMode : c103.SMSMode) == 1);
-    if (p.cbBaudSpeed) {
-        const int i = p.cbBaudSpeed->findText(QString::number(c103.MeterBaudSpeed));
-        p.cbBaudSpeed->setCurrentIndex(i >= 0 ? i : p.cbBaudSpeed->findText(QStringLiteral("4800")));
+
+    // The fields shown by their kind, then those that depend on other controls, in this order.
+    for (const FormField &f : formFields()) {
+        if (f.handling == Handling::ByKind && f.inBuild(m_build))
+            show(f, r, short102);
     }
-    const TGSMPhone &center = short102 ? c102.ServiceCenterNumber : c103.ServiceCenterNumber;
-    p.edObjectName->setText(fieldEditText(short102 ? c102.ObjectName : c103.ObjectName));
-    p.edPIN->setText(fieldEditText(short102 ? c102.PIN : c103.PIN));
-    p.edSMSCenterPrefix->setText(fieldEditText(center.Area));
-    p.edSMSCenterNumber->setText(fieldEditText(center.Number));
+
+    // 1. the SMS centre: its switch shows whether a number is set
     p.cbSMSCenterNumberActive->setChecked(!p.edSMSCenterNumber->text().trimmed().isEmpty());
     p.cbSMSCenterNumberActiveClick();
-
-    // 2. APN, TCP ports, authorisations
-    p.edAPN->setText(fieldEditText(r.FGSMAPN.APNName));
-    p.edAPNUser->setText(fieldEditText(r.FGSMAPN.APNUser));
-    p.edAPNPassword->setText(fieldEditText(r.FGSMAPN.APNPass));
-    p.seReadTCPPort->setValue(r.FGSMTCPPort.ReadPort);
-    p.seConfigTCPPort->setValue(r.FGSMTCPPort.ConfigPort);
-    p.sePacketSize->setValue(r.FGSMTCPPort.PacketSize);
-    p.sePacketTimeout->setValue(r.FGSMTCPPort.PacketTimeout);
-    p.edMeterPassword->setText(fieldEditText(r.FGSMSecurity.MeterPassword));
-    p.edSMSPIN->setText(fieldEditText(r.FGSMSecurity.AuthorizationPIN));
-    p.edRemoteConfigPassword->setText(fieldEditText(r.FGSMSecurity.RemoteConfigPassword));
 
     // 3. the SMS schedule
     const TGSMHarm &h = r.FGSMHarm;
@@ -204,7 +261,7 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     }
     p.rbSMSSchedulerMonthlyClick();
 
-    // 4. network control
+    // 4. network control (its interval and tries are shown above)
     const TGSMPING &ping = r.FGSMPING;
     if (ping.Enabled == 1) {
         p.cbActiveNetworkControl1->setChecked(true);
@@ -217,8 +274,6 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     } else {
         p.cbActiveNetworkControl1->setChecked(false);
     }
-    p.seNetworkControlInterval->setValue(ping.Interval);
-    p.seNetworkControlTries->setValue(ping.Tries);
     p.cbActiveNetworkControl1Click();
     p.cbActiveNetworkControl2Click();
 
@@ -242,8 +297,7 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
         p.cbPhoneActive1Click(i + 1);
     }
 
-    // 6. address book
-    p.cbEnableFirewall->setChecked(r.FGSMIPBook.Enabled == 1);
+    // 6. address book (its switch is shown above)
     for (int i = 0; i < GsmParameterPages::ipRows; ++i) {
         const TGSMIPBookEntry &e = r.FGSMIPBook.Entries[static_cast<size_t>(i)];
         p.cbActiveIPRead[i]->setChecked(e.Flags & 0x01);
@@ -255,38 +309,10 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     }
     p.cbEnableFirewallClick();
 
-    // 7. reading intervals
-    p.speDataInterval->setValue(r.FGSMPeriod.DataInterval);
+    // 7. sending to the NUR server: 0 is off
     p.speRESTInterval->setValue(r.FGSMPeriod.RESTInterval);
     p.chbRESTInterval->setChecked(r.FGSMPeriod.RESTInterval != 0);
     p.chbRESTIntervalClick();
-
-    // 8. time server
-    const TGSMNTP &ntp = r.FGSMNTP;
-    if (p.cbSyncAfterSave)
-        p.cbSyncAfterSave->setChecked(ntp.SyncAfterSave == 1);
-    p.edtNTPAddress->setText(fieldEditText(ntp.Address));
-    p.speNTPPort->setValue(ntp.Port);
-    showTime(p.dtpSyncTime, ntp.SyncHour, ntp.SyncMinute, GsmParameterPages::syncTimePreset());
-    if (p.cbGMTHours)
-        p.cbGMTHours->setCurrentIndex(gmtHoursShowable(ntp.GMTHours) ? ntp.GMTHours + 12 : 13);
-    if (p.cbGMTMinutes)
-        p.cbGMTMinutes->setCurrentIndex(gmtMinutesShowable(ntp.GMTMinutes) ? ntp.GMTMinutes / 15 : 0);
-
-    // 9. data server
-    const TGSMREST &rest = r.FGSMREST;
-    p.edtAddr1->setText(fieldEditText(rest.Address1));
-    p.spePort1->setValue(rest.Port1);
-    p.edtAddr2->setText(fieldEditText(rest.Address2));
-    p.spePort2->setValue(rest.Port2);
-    p.edtAddrNUR->setText(fieldEditText(rest.NURAddress));
-    p.edtKey->setText(fieldEditText(rest.Key));
-
-    // 10. restart, 11. serial number
-    p.cbDailyRestart->setChecked(r.FGSMRestart.Enabled == 1);
-    showTime(p.dtpDailyRestart, r.FGSMRestart.RestartHour, r.FGSMRestart.RestartMinute,
-             GsmParameterPages::restartTimePreset());
-    p.edSerialNumber->setText(fieldEditText(r.FGSMSerial.SerialNo));
 
     if (unshowable.isEmpty())
         return true;
@@ -298,75 +324,68 @@ bool GsmFormMapping::ConfigToForm(const GsmRecords &r, int fwVersion, QString *e
     return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Form to records
+
 bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineState> &states)
 {
-    GsmParameterPages &p = m_pages;
-
-    // 1. configuration
-    states.append(msWriteConfig);
-    const auto fillConfig = [&](auto &cfg) {
-        cfg.WorkMode = static_cast<quint8>(std::max(0, p.rgWorkMode->itemIndex()));
-        cfg.SMSMode = p.cbAllowDataSMSToAnyNumber->isChecked() ? 1 : 0;
-        setFieldText(cfg.ObjectName, p.edObjectName->text());
-        setFieldText(cfg.PIN, p.edPIN->text());
-        setFieldText(cfg.ServiceCenterNumber.Area, p.edSMSCenterPrefix->text());
-        setFieldText(cfg.ServiceCenterNumber.Number, p.edSMSCenterNumber->text());
-    };
-    if (usesConfig102(m_build, fwVersion)) {
-        fillConfig(r.FGSMConfig);
-    } else {
-        fillConfig(r.FGSMConfig103);
-        r.FGSMConfig103.RadioMode = static_cast<quint8>(std::max(0, p.rgNetworkMode->itemIndex()));
-        if (p.cbBaudSpeed)
-            r.FGSMConfig103.MeterBaudSpeed = static_cast<quint16>(p.cbBaudSpeed->currentText().toUInt());
+    // The protocol decides which steps a write takes and in which order; each record is filled
+    // once its step has been queued.
+    for (const TMachineState step : configWriteSteps(m_pages.cbClearLog->isChecked())) {
+        states.append(step);
+        const quint8 block = blockOfState(step);
+        if (isWritable(block) && !collect(block, r, fwVersion))
+            return false;
     }
+    return true;
+}
 
-    // 2. APN
-    states.append(msWriteAPN);
-    setFieldText(r.FGSMAPN.APNName, p.edAPN->text());
-    setFieldText(r.FGSMAPN.APNUser, p.edAPNUser->text());
-    setFieldText(r.FGSMAPN.APNPass, p.edAPNPassword->text());
+bool GsmFormMapping::collect(quint8 block, GsmRecords &r, int fwVersion)
+{
+    GsmParameterPages &p = m_pages;
+    const bool short102 = usesConfig102(m_build, fwVersion);
+    // The fields collected by their kind, then those that depend on other controls.
+    for (const FormField &f : formFields()) {
+        if (f.block == block && f.handling == Handling::ByKind && f.inBuild(m_build))
+            collect(f, r, short102);
+    }
+    switch (block) {
+    case blkHarm: {
+        const QTime at = p.dtpSchedulerTime->time();
+        if (!p.cbSMSSchedulerActive->isChecked())
+            r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
+        else if (p.rbSMSSchedulerMonthly->isChecked())
+            r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()),
+                          static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
+        else
+            r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()),
+                          static_cast<quint8>(at.minute())};
+        return true;
+    }
+    case blkPING: {
+        TGSMPING &ping = r.FGSMPING;
+        ping.Enabled = p.cbActiveNetworkControl1->isChecked() ? 1 : 0;
+        setFieldText(ping.PrimaryIP, ping.Enabled ? p.edIPNetworkControl1->text() : QString());
+        setFieldText(ping.SecondaryIP, ping.Enabled && p.cbActiveNetworkControl2->isChecked()
+                                           ? p.edIPNetworkControl2->text()
+                                           : QString());
+        return true;
+    }
+    case blkPhonebook: return collectPhonebook(r.FGSMPhonebook);
+    case blkIPBook: return collectAddressBook(r.FGSMIPBook);
+    case blkPeriod:
+        r.FGSMPeriod.RESTInterval =
+            p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
+        return true;
+    default: return true;
+    }
+}
 
-    // 3. TCP ports
-    states.append(msWriteTCPPort);
-    r.FGSMTCPPort.ReadPort = static_cast<quint16>(p.seReadTCPPort->value());
-    r.FGSMTCPPort.ConfigPort = static_cast<quint16>(p.seConfigTCPPort->value());
-    r.FGSMTCPPort.PacketSize = static_cast<quint16>(p.sePacketSize->value());
-    r.FGSMTCPPort.PacketTimeout = static_cast<quint16>(p.sePacketTimeout->value());
-
-    // 4. authorisations
-    states.append(msWriteSecurity);
-    setFieldText(r.FGSMSecurity.MeterPassword, p.edMeterPassword->text().leftJustified(10, u' '));
-    setFieldText(r.FGSMSecurity.AuthorizationPIN, p.edSMSPIN->text().leftJustified(4, u'0'));
-    setFieldText(r.FGSMSecurity.RemoteConfigPassword, p.edRemoteConfigPassword->text());
-
-    // 5. SMS schedule
-    states.append(msWriteHarm);
-    const QTime at = p.dtpSchedulerTime->time();
-    if (!p.cbSMSSchedulerActive->isChecked())
-        r.FGSMHarm = {SmsSchedule::Off, 1, 1, 0};
-    else if (p.rbSMSSchedulerMonthly->isChecked())
-        r.FGSMHarm = {SmsSchedule::Monthly, static_cast<quint8>(p.seSchedulerDay->value()),
-                      static_cast<quint8>(at.hour()), static_cast<quint8>(at.minute())};
-    else
-        r.FGSMHarm = {SmsSchedule::Daily, 1, static_cast<quint8>(at.hour()),
-                      static_cast<quint8>(at.minute())};
-
-    // 6. network control
-    states.append(msWritePING);
-    TGSMPING &ping = r.FGSMPING;
-    ping.Enabled = p.cbActiveNetworkControl1->isChecked() ? 1 : 0;
-    setFieldText(ping.PrimaryIP, ping.Enabled ? p.edIPNetworkControl1->text() : QString());
-    setFieldText(ping.SecondaryIP, ping.Enabled && p.cbActiveNetworkControl2->isChecked()
-                                       ? p.edIPNetworkControl2->text()
-                                       : QString());
-    ping.Interval = static_cast<quint16>(p.seNetworkControlInterval->value());
-    ping.Tries = static_cast<quint16>(p.seNetworkControlTries->value());
-
-    // 7. phone book
-    states.append(msWritePhonebook);
+bool GsmFormMapping::collectPhonebook(TGSMPhonebook &book)
+{
+    GsmParameterPages &p = m_pages;
     for (int i = 0; i < GsmParameterPages::phoneRows; ++i) {
-        TGSMPhonebookEntry &e = r.FGSMPhonebook.Entries[static_cast<size_t>(i)];
+        TGSMPhonebookEntry &e = book.Entries[static_cast<size_t>(i)];
         e.Flags = static_cast<quint8>(
             (p.cbPhoneData[i]->isChecked() ? 1 : 0) | (p.cbPhoneScheduler[i]->isChecked() ? 2 : 0) |
             (p.cbPhoneLatch[i]->isChecked() ? 4 : 0) | (p.cbPhoneRestart[i]->isChecked() ? 8 : 0));
@@ -375,8 +394,8 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
         setFieldText(e.Phone.Number, active ? p.edPhoneNumber[i]->text() : QString());
     }
 
-    // 8. phone-book duplicates
-    const auto &entries = r.FGSMPhonebook.Entries;
+    // No number twice.
+    const auto &entries = book.Entries;
     for (size_t u = 0; u < entries.size(); ++u) {
         if (fieldText(entries[u].Phone.Number).isEmpty())
             continue;
@@ -390,12 +409,13 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             }
         }
     }
+    return true;
+}
 
-    // 9. address book
-    states.append(msWriteIPBook);
-    TGSMIPBook &book = r.FGSMIPBook;
+bool GsmFormMapping::collectAddressBook(TGSMIPBook &book)
+{
+    GsmParameterPages &p = m_pages;
     const bool firewall = p.cbEnableFirewall->isChecked();
-    book.Enabled = firewall ? 1 : 0;
     std::array<std::optional<std::array<quint8, 4>>, GsmParameterPages::ipRows> addresses{};
     for (int i = 0; i < GsmParameterPages::ipRows; ++i) {
         TGSMIPBookEntry &e = book.Entries[static_cast<size_t>(i)];
@@ -422,7 +442,7 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             addresses[static_cast<size_t>(i)] = octets;
     }
 
-    // 10. address-book duplicates (rows left at 0.0.0.0 are unset and never duplicates)
+    // No address twice (rows left at 0.0.0.0 are unset and never duplicates).
     for (size_t u = 0; u < addresses.size(); ++u) {
         for (size_t w = 0; w < addresses.size(); ++w) {
             if (w != u && addresses[u] && addresses[u] == addresses[w]) {
@@ -432,47 +452,6 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             }
         }
     }
-
-    // 11. reading intervals
-    states.append(msWritePeriod);
-    r.FGSMPeriod.DataInterval = static_cast<quint16>(p.speDataInterval->value());
-    r.FGSMPeriod.RESTInterval =
-        p.chbRESTInterval->isChecked() ? static_cast<quint16>(p.speRESTInterval->value()) : 0;
-
-    // 12. time server
-    states.append(msWriteNTP);
-    TGSMNTP &ntp = r.FGSMNTP;
-    if (p.cbSyncAfterSave)
-        ntp.SyncAfterSave = p.cbSyncAfterSave->isChecked() ? 1 : 0;
-    setFieldText(ntp.Address, p.edtNTPAddress->text());
-    ntp.Port = static_cast<quint16>(p.speNTPPort->value());
-    ntp.SyncHour = static_cast<quint8>(p.dtpSyncTime->time().hour());
-    ntp.SyncMinute = static_cast<quint8>(p.dtpSyncTime->time().minute());
-    if (p.cbGMTHours && p.cbGMTMinutes) {
-        ntp.GMTHours = static_cast<qint8>(std::max(0, p.cbGMTHours->currentIndex()) - 12);
-        ntp.GMTMinutes = static_cast<quint8>(std::max(0, p.cbGMTMinutes->currentIndex()) * 15);
-    }
-
-    // 13. data server
-    states.append(msWriteREST);
-    TGSMREST &rest = r.FGSMREST;
-    setFieldText(rest.Address1, p.edtAddr1->text());
-    rest.Port1 = static_cast<quint16>(p.spePort1->value());
-    setFieldText(rest.Address2, p.edtAddr2->text());
-    rest.Port2 = static_cast<quint16>(p.spePort2->value());
-    setFieldText(rest.NURAddress, p.edtAddrNUR->text());
-    setFieldText(rest.Key, p.edtKey->text());
-
-    // 14. restart
-    states.append(msWriteRestart);
-    r.FGSMRestart.Enabled = p.cbDailyRestart->isChecked() ? 1 : 0;
-    r.FGSMRestart.RestartHour = static_cast<quint8>(p.dtpDailyRestart->time().hour());
-    r.FGSMRestart.RestartMinute = static_cast<quint8>(p.dtpDailyRestart->time().minute());
-
-    // 15, 16
-    if (p.cbClearLog->isChecked())
-        states.append(msClearLog);
-    states.append(msSaveConfig);
     return true;
 }
 

@@ -9,6 +9,7 @@
 namespace gsm {
 
 class GsmParameterPages;
+struct FormField;
 
 // The two conversions between the module's records and the parameter pages.
 class GsmFormMapping
@@ -36,13 +37,20 @@ public:
         return unshowableFields(records) + outOfRangeFields(records, fwVersion);
     }
 
-    // Collects the form into the records and appends the write steps to states, each before its
-    // record is filled. False, after an error message, when the phone book or the address book
-    // holds a duplicate or an address row holds a text that is no address; the records and steps up
-    // to there are kept.
+    // Collects the form into the records and appends the write steps to states in the order the
+    // protocol gives (configWriteSteps), each before its record is filled. False, after an error message,
+    // when the phone book or the address book holds a duplicate or an address row holds a text that is no
+    // address; the records and steps up to there are kept.
     bool FormToConfig(GsmRecords &records, int fwVersion, QList<TMachineState> &states);
 
 private:
+    // Shows and collects a field by its kind.
+    void show(const FormField &field, GsmRecords &records, bool short102);
+    void collect(const FormField &field, GsmRecords &records, bool short102);
+    // Fills the record of one block from the form; false, after saying why, when it is refused.
+    bool collect(quint8 block, GsmRecords &records, int fwVersion);
+    bool collectPhonebook(TGSMPhonebook &book);
+    bool collectAddressBook(TGSMIPBook &book);
     void fail(const QString &text) const;
 
     const Build m_build;

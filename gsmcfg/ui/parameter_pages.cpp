@@ -1,6 +1,7 @@
 #include "parameter_pages.h"
 
 #include "edits.h"
+#include "form_fields.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/widget_lists.h"
 #include "spin_edit.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -26,21 +28,6 @@ template <class W> W *named(W *w, const QString &name)
 {
     w->setObjectName(name);
     return w;
-}
-
-QLineEdit *textEdit(const QString &name, int maxLength, QWidget *parent)
-{
-    auto *e = named(new QLineEdit(parent), name);
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QTimeEdit *timeEdit(const QString &name, QTime preset, QWidget *parent)
-{
-    auto *t = named(new QTimeEdit(preset, parent), name);
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    t->setSizePolicy(QSizePolicy::Fixed, t->sizePolicy().verticalPolicy());
-    return t;
 }
 
 QString rowName(const char *prefix, int row)
@@ -69,23 +56,18 @@ GsmParameterPages::GsmParameterPages(Build build, QWidget *parent) : QWidget(par
     v->setContentsMargins(0, 0, 0, 0);
 
     auto *top = new QHBoxLayout;
-    edSerialNumber = named(new DigitsEdit(8), QStringLiteral("edSerialNumber"));
-    edSerialNumber->setText(QStringLiteral("00000000"));
-    edSerialNumber->setReadOnly(true);
-    QPalette grey = edSerialNumber->palette();
-    grey.setColor(QPalette::Base, grey.color(QPalette::Button));
-    edSerialNumber->setPalette(grey);
+    edSerialNumber = makeField<DigitsEdit>("edSerialNumber", this);
     edSerialNumber->setMaximumWidth(110);
     cbProgrammSerial =
         named(new QCheckBox(QStringLiteral("Programuj nr seryjny")), QStringLiteral("cbProgrammSerial"));
     cbProgrammSerial->setChecked(false);
     cbProgrammSerial->hide(); // the serial number is shown, never written
-    edObjectName = textEdit(QStringLiteral("edObjectName"), 30, this);
-    top->addWidget(new QLabel(QStringLiteral("Nr seryjny:")));
+    edObjectName = makeField<QLineEdit>("edObjectName", this);
+    top->addWidget(new QLabel(captionOf("edSerialNumber")));
     top->addWidget(edSerialNumber);
     top->addWidget(cbProgrammSerial);
     top->addSpacing(16);
-    top->addWidget(new QLabel(QStringLiteral("Nazwa obiektu:")));
+    top->addWidget(new QLabel(captionOf("edObjectName")));
     top->addWidget(edObjectName, 1);
     v->addLayout(top);
 
@@ -109,39 +91,20 @@ QWidget *GsmParameterPages::buildGsmPage()
     auto *page = named(new QWidget, QStringLiteral("tsGSM"));
     auto *grid = new QGridLayout(page);
 
-    rgWorkMode =
-        named(new platform::RadioGroup(
-                  QStringLiteral("Tryb pracy:"),
-                  {QStringLiteral("GPRS + SMS"), QStringLiteral("GPRS"), QStringLiteral("SMS")}, page),
-              QStringLiteral("rgWorkMode"));
-    rgWorkMode->setItemIndex(m_build == Build::XJ ? GsmWorkMode::GprsSms : GsmWorkMode::Gprs);
-    rgNetworkMode =
-        named(new platform::RadioGroup(
-                  QStringLiteral("Tryb pracy sieci:"),
-                  {QStringLiteral("Auto (2G/3G)"), QStringLiteral("2G"), QStringLiteral("3G")}, page),
-              QStringLiteral("rgNetworkMode"));
-    rgNetworkMode->setToolTip(QStringLiteral("Parametr uwzględniany od wersji 01.03 modułu"));
-    rgNetworkMode->setItemIndex(0);
+    rgWorkMode = makeField<platform::RadioGroup>("rgWorkMode", page);
+    rgNetworkMode = makeField<platform::RadioGroup>("rgNetworkMode", page);
     auto *modes = new QHBoxLayout;
     modes->addWidget(rgWorkMode);
     modes->addWidget(rgNetworkMode);
     grid->addLayout(modes, 0, 0);
 
-    auto *sim = named(new QGroupBox(QStringLiteral("Parametry karty SIM:"), page), QStringLiteral("grpSIM"));
-    auto *simForm = new QFormLayout(sim);
-    edPIN = named(new DigitsEdit(8, sim), QStringLiteral("edPIN"));
-    edAPN = textEdit(QStringLiteral("edAPN"), 30, sim);
-    edAPNUser = textEdit(QStringLiteral("edAPNUser"), 20, sim);
-    edAPNPassword = textEdit(QStringLiteral("edAPNPassword"), 20, sim);
-    simForm->addRow(QStringLiteral("PIN:"), edPIN);
-    simForm->addRow(QStringLiteral("APN:"), edAPN);
-    simForm->addRow(QStringLiteral("Użytkownik:"), edAPNUser);
-    simForm->addRow(QStringLiteral("Hasło:"), edAPNPassword);
-    grid->addWidget(sim, 1, 0);
+    grid->addWidget(fieldGroup("grpSIM", QStringLiteral("Parametry karty SIM:"), page), 1, 0);
+    edPIN = field<DigitsEdit>("edPIN");
+    edAPN = field<QLineEdit>("edAPN");
+    edAPNUser = field<QLineEdit>("edAPNUser");
+    edAPNPassword = field<QLineEdit>("edAPNPassword");
 
-    cbAllowDataSMSToAnyNumber =
-        named(new QCheckBox(QStringLiteral("Zezwól na odsyłanie SMS z danymi na numery spoza książki"), page),
-              QStringLiteral("cbAllowDataSMSToAnyNumber"));
+    cbAllowDataSMSToAnyNumber = makeField<QCheckBox>("cbAllowDataSMSToAnyNumber", page);
     grid->addWidget(cbAllowDataSMSToAnyNumber, 2, 0, 1, 2);
 
     auto *sms = named(new QGroupBox(QStringLiteral("Numer centrum serwisowego SMS"), page),
@@ -149,14 +112,14 @@ QWidget *GsmParameterPages::buildGsmPage()
     auto *smsGrid = new QGridLayout(sms);
     cbSMSCenterNumberActive = named(new QCheckBox(QStringLiteral("Numer centrum SMS"), sms),
                                     QStringLiteral("cbSMSCenterNumberActive"));
-    edSMSCenterPrefix = named(new DigitsEdit(4, sms), QStringLiteral("edSMSCenterPrefix"));
+    edSMSCenterPrefix = makeField<DigitsEdit>("edSMSCenterPrefix", sms);
     edSMSCenterPrefix->setMaximumWidth(60);
-    edSMSCenterNumber = named(new DigitsEdit(10, sms), QStringLiteral("edSMSCenterNumber"));
+    edSMSCenterNumber = makeField<DigitsEdit>("edSMSCenterNumber", sms);
     lblSIMNumber = named(new QLabel(QStringLiteral("Numer będzie pobrany z karty SIM"), sms),
                          QStringLiteral("lblSIMNumber"));
     smsGrid->addWidget(cbSMSCenterNumberActive, 0, 0, 1, 3);
-    smsGrid->addWidget(new QLabel(QStringLiteral("prefix"), sms), 1, 1);
-    smsGrid->addWidget(new QLabel(QStringLiteral("nr telefonu"), sms), 1, 2);
+    smsGrid->addWidget(new QLabel(captionOf("edSMSCenterPrefix"), sms), 1, 1);
+    smsGrid->addWidget(new QLabel(captionOf("edSMSCenterNumber"), sms), 1, 2);
     smsGrid->addWidget(new QLabel(QStringLiteral("+"), sms), 2, 0, Qt::AlignRight);
     smsGrid->addWidget(edSMSCenterPrefix, 2, 1);
     smsGrid->addWidget(edSMSCenterNumber, 2, 2);
@@ -167,36 +130,26 @@ QWidget *GsmParameterPages::buildGsmPage()
     auto *net = named(new QGroupBox(QStringLiteral("Funkcje kontroli sieci:"), page),
                       QStringLiteral("grpNetworkControl"));
     auto *netForm = new QFormLayout(net);
-    cbActiveNetworkControl1 = named(new QCheckBox(QStringLiteral("Aktywna funkcja kontroli sieci"), net),
-                                    QStringLiteral("cbActiveNetworkControl1"));
-    edIPNetworkControl1 = textEdit(QStringLiteral("edIPNetworkControl1"), 64, net);
+    cbActiveNetworkControl1 = makeField<QCheckBox>("cbActiveNetworkControl1", net);
+    edIPNetworkControl1 = makeField<QLineEdit>("edIPNetworkControl1", net);
     cbActiveNetworkControl2 = named(new QCheckBox(QStringLiteral("Adres rezerwowy"), net),
                                     QStringLiteral("cbActiveNetworkControl2"));
-    edIPNetworkControl2 = textEdit(QStringLiteral("edIPNetworkControl2"), 64, net);
-    // The interval field of the module holds at most 65535 seconds.
-    seNetworkControlInterval =
-        named(new TSpinEdit(60, 65535, 600, net), QStringLiteral("seNetworkControlInterval"));
-    seNetworkControlTries = named(new TSpinEdit(1, 10, 3, net), QStringLiteral("seNetworkControlTries"));
+    edIPNetworkControl2 = makeField<QLineEdit>("edIPNetworkControl2", net);
+    seNetworkControlInterval = makeField<TSpinEdit>("seNetworkControlInterval", net);
+    seNetworkControlTries = makeField<TSpinEdit>("seNetworkControlTries", net);
     netForm->addRow(cbActiveNetworkControl1);
-    netForm->addRow(QStringLiteral("Adres dla PING:"), edIPNetworkControl1);
+    netForm->addRow(captionOf("edIPNetworkControl1"), edIPNetworkControl1);
     netForm->addRow(cbActiveNetworkControl2);
-    netForm->addRow(QStringLiteral("Adres dla PING:"), edIPNetworkControl2);
-    netForm->addRow(QStringLiteral("Interwał kontroli [s]:"), seNetworkControlInterval);
-    netForm->addRow(QStringLiteral("Ilość prób ponowień:"), seNetworkControlTries);
+    netForm->addRow(captionOf("edIPNetworkControl2"), edIPNetworkControl2);
+    netForm->addRow(captionOf("seNetworkControlInterval"), seNetworkControlInterval);
+    netForm->addRow(captionOf("seNetworkControlTries"), seNetworkControlTries);
     grid->addWidget(net, 0, 1, 2, 1);
 
-    auto *tcp =
-        named(new QGroupBox(QStringLiteral("Konfiguracja portów TCP"), page), QStringLiteral("grpTCPPorts"));
-    auto *tcpForm = new QFormLayout(tcp);
-    seReadTCPPort = named(new TSpinEdit(1, 65535, 2222, tcp), QStringLiteral("seReadTCPPort"));
-    seConfigTCPPort = named(new TSpinEdit(1, 65535, 10080, tcp), QStringLiteral("seConfigTCPPort"));
-    sePacketSize = named(new TSpinEdit(1, 512, 512, tcp), QStringLiteral("sePacketSize"));
-    sePacketTimeout = named(new TSpinEdit(10, 500, 100, tcp), QStringLiteral("sePacketTimeout"));
-    tcpForm->addRow(QStringLiteral("Port TCP odczytu danych:"), seReadTCPPort);
-    tcpForm->addRow(QStringLiteral("Port TCP konfiguracji:"), seConfigTCPPort);
-    tcpForm->addRow(QStringLiteral("Rozmiar pakietu [B]:"), sePacketSize);
-    tcpForm->addRow(QStringLiteral("Przedawnienie [ms]:"), sePacketTimeout);
-    grid->addWidget(tcp, 3, 1);
+    grid->addWidget(fieldGroup("grpTCPPorts", QStringLiteral("Konfiguracja portów TCP"), page), 3, 1);
+    seReadTCPPort = field<TSpinEdit>("seReadTCPPort");
+    seConfigTCPPort = field<TSpinEdit>("seConfigTCPPort");
+    sePacketSize = field<TSpinEdit>("sePacketSize");
+    sePacketTimeout = field<TSpinEdit>("sePacketTimeout");
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
@@ -248,8 +201,7 @@ QGroupBox *GsmParameterPages::buildAddressBook()
                       QStringLiteral("grpAddressBook"));
     auto *g = new QGridLayout(box);
     g->setVerticalSpacing(2);
-    cbEnableFirewall = named(new QCheckBox(QStringLiteral("Włącz ograniczenie połączeń przez GPRS"), box),
-                             QStringLiteral("cbEnableFirewall"));
+    cbEnableFirewall = makeField<QCheckBox>("cbEnableFirewall", box);
     g->addWidget(cbEnableFirewall, 0, 0, 1, 5);
     for (int i = 0; i < ipRows; ++i) {
         const int row = i + 1;
@@ -276,27 +228,16 @@ QWidget *GsmParameterPages::buildSecurityPage()
     auto *grid = new QGridLayout(page);
     grid->addWidget(buildPhonebook(), 0, 0, 1, 2);
 
-    auto *auth =
-        named(new QGroupBox(QStringLiteral("Autoryzacje:"), page), QStringLiteral("grpAuthorizations"));
-    auto *authForm = new QFormLayout(auth);
-    edMeterPassword = named(new PasswordEdit(10, auth), QStringLiteral("edMeterPassword"));
-    edMeterPassword->setText(QString(10, u' ')); // a meter without a password
-    edSMSPIN = named(new PasswordEdit(4, auth), QStringLiteral("edSMSPIN"));
-    edSMSPIN->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), edSMSPIN));
-    edRemoteConfigPassword = named(new PasswordEdit(20, auth), QStringLiteral("edRemoteConfigPassword"));
-    authForm->addRow(QStringLiteral("Hasło licznika:"), edMeterPassword);
-    authForm->addRow(QStringLiteral("Kod autoryzacyjny:"), edSMSPIN);
-    authForm->addRow(QStringLiteral("Hasło konfiguracji zdalnej:"), edRemoteConfigPassword);
+    QGroupBox *auth = fieldGroup("grpAuthorizations", QStringLiteral("Autoryzacje:"), page);
+    edMeterPassword = field<PasswordEdit>("edMeterPassword");
+    edSMSPIN = field<PasswordEdit>("edSMSPIN");
+    edRemoteConfigPassword = field<PasswordEdit>("edRemoteConfigPassword");
 
     auto *restart =
         named(new QGroupBox(QStringLiteral("Restart modułu"), page), QStringLiteral("grpRestart"));
     auto *restartRow = new QGridLayout(restart);
-    cbDailyRestart =
-        named(new QCheckBox(QStringLiteral("Wykonuj codzienny restart modułu o godzinie:"), restart),
-              QStringLiteral("cbDailyRestart"));
-    cbDailyRestart->setChecked(true);
-    dtpDailyRestart = timeEdit(QStringLiteral("dtpDailyRestart"), restartTimePreset(), restart);
+    cbDailyRestart = makeField<QCheckBox>("cbDailyRestart", restart);
+    dtpDailyRestart = makeField<QTimeEdit>("dtpDailyRestart", restart);
     restartRow->addWidget(cbDailyRestart, 0, 0, 1, 2);
     restartRow->addWidget(dtpDailyRestart, 1, 1, Qt::AlignLeft);
     restartRow->setColumnMinimumWidth(0, 20);
@@ -309,11 +250,8 @@ QWidget *GsmParameterPages::buildSecurityPage()
         auto *meter = named(new QGroupBox(QStringLiteral("Interfejs licznika:"), page),
                             QStringLiteral("grpMeterInterface"));
         auto *meterRow = new QHBoxLayout(meter);
-        cbBaudSpeed = named(new QComboBox(meter), QStringLiteral("cbBaudSpeed"));
-        cbBaudSpeed->addItems(
-            {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600")});
-        cbBaudSpeed->setCurrentIndex(2);
-        meterRow->addWidget(new QLabel(QStringLiteral("Prędkość:"), meter));
+        cbBaudSpeed = makeField<QComboBox>("cbBaudSpeed", meter);
+        meterRow->addWidget(new QLabel(captionOf("cbBaudSpeed"), meter));
         meterRow->addWidget(cbBaudSpeed);
         meterRow->addStretch();
         right->addWidget(meter);
@@ -334,73 +272,45 @@ QWidget *GsmParameterPages::buildDataPage()
     auto *page = named(new QWidget, QStringLiteral("tsData"));
     auto *grid = new QGridLayout(page);
 
-    auto *server =
-        named(new QGroupBox(QStringLiteral("Serwer danych:"), page), QStringLiteral("jvgbDataServer"));
-    auto *serverForm = new QFormLayout(server);
-    edtAddr1 = textEdit(QStringLiteral("edtAddr1"), 64, server);
-    spePort1 = named(new TSpinEdit(1, 65535, 5056, server), QStringLiteral("spePort1"));
-    edtAddr2 = textEdit(QStringLiteral("edtAddr2"), 64, server);
-    spePort2 = named(new TSpinEdit(1, 65535, 5056, server), QStringLiteral("spePort2"));
-    edtAddrNUR = textEdit(QStringLiteral("edtAddrNUR"), 64, server);
-    edtKey = textEdit(QStringLiteral("edtKey"), 40, server);
+    grid->addWidget(fieldGroup("jvgbDataServer", QStringLiteral("Serwer danych:"), page), 0, 0);
+    edtAddr1 = field<QLineEdit>("edtAddr1");
+    spePort1 = field<TSpinEdit>("spePort1");
+    edtAddr2 = field<QLineEdit>("edtAddr2");
+    spePort2 = field<TSpinEdit>("spePort2");
+    edtAddrNUR = field<QLineEdit>("edtAddrNUR");
+    edtKey = field<QLineEdit>("edtKey");
     edtKey->setMinimumWidth(edtKey->fontMetrics().horizontalAdvance(QString(40, u'0')));
-    serverForm->addRow(QStringLiteral("Adres podstawowy:"), edtAddr1);
-    serverForm->addRow(QStringLiteral("Port podstawowy:"), spePort1);
-    serverForm->addRow(QStringLiteral("Adres rezerwowy:"), edtAddr2);
-    serverForm->addRow(QStringLiteral("Port rezerwowy:"), spePort2);
-    serverForm->addRow(QStringLiteral("Adres NUR:"), edtAddrNUR);
-    serverForm->addRow(QStringLiteral("Klucz API:"), edtKey);
-    grid->addWidget(server, 0, 0);
 
-    auto *ntp = named(new QGroupBox(QStringLiteral("Serwer NTP:"), page), QStringLiteral("jvgbNTPServer"));
-    auto *ntpForm = new QFormLayout(ntp);
+    QGroupBox *ntp = fieldGroup("jvgbNTPServer", QStringLiteral("Serwer NTP:"), page);
+    cbSyncAfterSave = field<QCheckBox>("cbSyncAfterSave");
+    edtNTPAddress = field<QLineEdit>("edtNTPAddress");
+    speNTPPort = field<TSpinEdit>("speNTPPort");
+    dtpSyncTime = field<QTimeEdit>("dtpSyncTime");
     if (m_build == Build::KX) {
-        cbSyncAfterSave =
-            named(new QCheckBox(QStringLiteral("Wymuś ustawienie czasu po zapisie konfiguracji"), ntp),
-                  QStringLiteral("cbSyncAfterSave"));
-        ntpForm->addRow(cbSyncAfterSave);
-    }
-    edtNTPAddress = textEdit(QStringLiteral("edtNTPAddress"), 64, ntp);
-    speNTPPort = named(new TSpinEdit(1, 65535, 123, ntp), QStringLiteral("speNTPPort"));
-    dtpSyncTime = timeEdit(QStringLiteral("dtpSyncTime"), syncTimePreset(), ntp);
-    ntpForm->addRow(QStringLiteral("Adres:"), edtNTPAddress);
-    ntpForm->addRow(QStringLiteral("Port:"), speNTPPort);
-    ntpForm->addRow(QStringLiteral("Godz. synchronizacji:"), dtpSyncTime);
-    if (m_build == Build::KX) {
+        auto *ntpForm = static_cast<QFormLayout *>(ntp->layout());
         auto *utc = new QLabel(QStringLiteral("Przesunięcie czasu astronomicznego w stosunku do UTC:"), ntp);
         utc->setWordWrap(true);
         ntpForm->addRow(utc);
-        cbGMTHours = named(new QComboBox(ntp), QStringLiteral("cbGMTHours"));
-        for (int h = -12; h <= 13; ++h)
-            cbGMTHours->addItem(h > 0 ? QStringLiteral("+%1").arg(h) : QString::number(h));
-        cbGMTHours->setCurrentIndex(13);
-        cbGMTMinutes = named(new QComboBox(ntp), QStringLiteral("cbGMTMinutes"));
-        cbGMTMinutes->addItems(
-            {QStringLiteral("00"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45")});
-        cbGMTMinutes->setCurrentIndex(0);
+        cbGMTHours = makeField<QComboBox>("cbGMTHours", ntp);
+        cbGMTMinutes = makeField<QComboBox>("cbGMTMinutes", ntp);
         auto *offset = new QHBoxLayout;
         offset->addWidget(cbGMTHours);
-        offset->addWidget(new QLabel(QStringLiteral("[godz.]"), ntp));
+        offset->addWidget(new QLabel(captionOf("cbGMTHours"), ntp));
         offset->addSpacing(12);
         offset->addWidget(cbGMTMinutes);
-        offset->addWidget(new QLabel(QStringLiteral("[min.]"), ntp));
+        offset->addWidget(new QLabel(captionOf("cbGMTMinutes"), ntp));
         offset->addStretch();
         ntpForm->addRow(offset);
     }
     grid->addWidget(ntp, 0, 1);
 
-    auto *reading =
-        named(new QGroupBox(QStringLiteral("Odczyt danych:"), page), QStringLiteral("jvgbDataReading"));
-    auto *readingForm = new QFormLayout(reading);
-    const bool xj = m_build == Build::XJ;
-    speDataInterval = named(new TSpinEdit(5, 600, xj ? 10 : 30, reading), QStringLiteral("speDataInterval"));
-    chbRESTInterval = named(new QCheckBox(QStringLiteral("Wysyłanie na serwer NUR [s]:"), reading),
-                            QStringLiteral("chbRESTInterval"));
-    chbRESTInterval->setChecked(xj);
-    speRESTInterval =
-        named(new TSpinEdit(10, 3600, xj ? 30 : 60, reading), QStringLiteral("speRESTInterval"));
-    readingForm->addRow(QStringLiteral("Interwał odczytów (SMS + NUR) [s]:"), speDataInterval);
-    readingForm->addRow(chbRESTInterval, speRESTInterval);
+    QGroupBox *reading = fieldGroup("jvgbDataReading", QStringLiteral("Odczyt danych:"), page);
+    speDataInterval = field<TSpinEdit>("speDataInterval");
+    chbRESTInterval =
+        named(new QCheckBox(captionOf("speRESTInterval"), reading), QStringLiteral("chbRESTInterval"));
+    chbRESTInterval->setChecked(m_build == Build::XJ);
+    speRESTInterval = makeField<TSpinEdit>("speRESTInterval", reading);
+    static_cast<QFormLayout *>(reading->layout())->addRow(chbRESTInterval, speRESTInterval);
     grid->addWidget(reading, 1, 0);
 
     auto *sched = named(new QGroupBox(QStringLiteral("Harmonogram wysyłania SMS"), page),
@@ -413,14 +323,14 @@ QWidget *GsmParameterPages::buildDataPage()
     rbSMSSchedulerDaily =
         named(new QRadioButton(QStringLiteral("Codziennie"), sched), QStringLiteral("rbSMSSchedulerDaily"));
     rbSMSSchedulerMonthly->setChecked(true);
-    seSchedulerDay = named(new TSpinEdit(1, 31, 1, sched), QStringLiteral("seSchedulerDay"));
-    dtpSchedulerTime = timeEdit(QStringLiteral("dtpSchedulerTime"), schedulerTimePreset(), sched);
+    seSchedulerDay = makeField<TSpinEdit>("seSchedulerDay", sched);
+    dtpSchedulerTime = makeField<QTimeEdit>("dtpSchedulerTime", sched);
     schedGrid->addWidget(cbSMSSchedulerActive, 0, 0, 1, 4);
     schedGrid->addWidget(rbSMSSchedulerMonthly, 1, 0);
-    schedGrid->addWidget(new QLabel(QStringLiteral("dnia: "), sched), 1, 1, Qt::AlignRight);
+    schedGrid->addWidget(new QLabel(captionOf("seSchedulerDay"), sched), 1, 1, Qt::AlignRight);
     schedGrid->addWidget(seSchedulerDay, 1, 2);
     schedGrid->addWidget(rbSMSSchedulerDaily, 2, 0);
-    schedGrid->addWidget(new QLabel(QStringLiteral("o godz.:"), sched), 3, 1, Qt::AlignRight);
+    schedGrid->addWidget(new QLabel(captionOf("dtpSchedulerTime"), sched), 3, 1, Qt::AlignRight);
     schedGrid->addWidget(dtpSchedulerTime, 3, 2);
     schedGrid->setColumnStretch(3, 1);
     grid->addWidget(sched, 1, 1);
@@ -441,6 +351,118 @@ QWidget *GsmParameterPages::buildLogPage()
                        QStringLiteral("cbClearLog"));
     form->addRow(cbClearLog);
     return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+QWidget *GsmParameterPages::makeField(const FormField &f, QWidget *parent)
+{
+    const QString caption = QString::fromUtf8(f.caption);
+    const int preset = f.presetIn(m_build);
+    QWidget *w = nullptr;
+    switch (f.control) {
+    case Control::Text: {
+        auto *e = new QLineEdit(parent);
+        e->setMaxLength(f.width);
+        w = e;
+        break;
+    }
+    case Control::Digits: {
+        auto *e = new DigitsEdit(f.width, parent);
+        if (f.readOnly) {
+            e->setReadOnly(true);
+            QPalette grey = e->palette();
+            grey.setColor(QPalette::Base, grey.color(QPalette::Button));
+            e->setPalette(grey);
+        }
+        w = e;
+        break;
+    }
+    case Control::Password: {
+        auto *e = new PasswordEdit(f.width, parent);
+        if (f.digitsOnly)
+            e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), e));
+        w = e;
+        break;
+    }
+    case Control::Spin: w = new TSpinEdit(f.minimum, f.maximum, preset, parent); break;
+    case Control::Check: {
+        auto *c = new QCheckBox(caption, parent);
+        c->setChecked(preset == 1);
+        w = c;
+        break;
+    }
+    case Control::Radio: {
+        auto *g = new platform::RadioGroup(caption, f.items, parent);
+        g->setItemIndex(preset);
+        w = g;
+        break;
+    }
+    case Control::Numbers:
+    case Control::Steps: {
+        auto *c = new QComboBox(parent);
+        c->addItems(f.items);
+        c->setCurrentIndex(preset);
+        w = c;
+        break;
+    }
+    case Control::Time: {
+        auto *t = new QTimeEdit(f.presetTime, parent);
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+        t->setSizePolicy(QSizePolicy::Fixed, t->sizePolicy().verticalPolicy());
+        w = t;
+        break;
+    }
+    }
+    if (auto *e = qobject_cast<QLineEdit *>(w); e && *f.presetText)
+        e->setText(QString::fromUtf8(f.presetText));
+    if (f.hint)
+        w->setToolTip(QString::fromUtf8(f.hint));
+    w->setObjectName(QString::fromLatin1(f.name));
+    m_fields.insert(w->objectName(), w);
+    return w;
+}
+
+QWidget *GsmParameterPages::makeField(const char *name, QWidget *parent)
+{
+    const FormField *f = formField(QString::fromLatin1(name));
+    Q_ASSERT(f && f->inBuild(m_build));
+    return makeField(*f, parent);
+}
+
+QGroupBox *GsmParameterPages::fieldGroup(const char *place, const QString &title, QWidget *parent)
+{
+    auto *box = named(new QGroupBox(title, parent), QString::fromLatin1(place));
+    auto *form = new QFormLayout(box);
+    for (const FormField &f : formFields()) {
+        if (!f.inBuild(m_build) || qstrcmp(f.place, place) != 0)
+            continue;
+        QWidget *w = makeField(f, box);
+        if (f.control == Control::Check)
+            form->addRow(w); // a check box is its own caption
+        else
+            form->addRow(QString::fromUtf8(f.caption), w);
+    }
+    return box;
+}
+
+QWidget *GsmParameterPages::fieldControl(const FormField &f) const
+{
+    return m_fields.value(QString::fromLatin1(f.name));
+}
+
+QString GsmParameterPages::captionOf(const char *name)
+{
+    const FormField *f = formField(QString::fromLatin1(name));
+    return f ? QString::fromUtf8(f->caption) : QString();
+}
+
+QTime GsmParameterPages::presetTimeOf(const char *name)
+{
+    const FormField *f = formField(QString::fromLatin1(name));
+    return f ? f->presetTime : QTime();
 }
 
 void GsmParameterPages::applyPresets(const FormPresets &p)

@@ -3,6 +3,7 @@
 #include "gsmcfg/protocol/gsm_records.h"
 #include "shell_settings.h"
 
+#include <QHash>
 #include <QTime>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ class RadioGroup;
 }
 
 namespace gsm {
+
+struct FormField;
 
 // The module's parameter area: the serial number and object name above the pages "GSM/GPRS",
 // "Zabezpieczenia", "Dane" and "Log zdarzeń", and the rules that keep the controls consistent
@@ -58,9 +61,14 @@ public:
     void edRemoteConfigPasswordRightButtonClick(PasswordEdit *edit);
 
     // The presets of the time pickers (shown for a stored time that is no time).
-    static QTime schedulerTimePreset() { return QTime(12, 0); }
-    static QTime syncTimePreset() { return QTime(2, 0); }
-    static QTime restartTimePreset() { return QTime(0, 0); }
+    static QTime schedulerTimePreset() { return presetTimeOf("dtpSchedulerTime"); }
+    static QTime syncTimePreset() { return presetTimeOf("dtpSyncTime"); }
+    static QTime restartTimePreset() { return presetTimeOf("dtpDailyRestart"); }
+
+    // The control of a described field (nullptr for a control this build does not have).
+    QWidget *fieldControl(const FormField &field) const;
+    // The caption the description gives a field's control.
+    static QString captionOf(const char *name);
 
     QTabWidget *pcSettings;
 
@@ -138,6 +146,23 @@ public:
     QCheckBox *cbClearLog;
 
 private:
+    static QTime presetTimeOf(const char *name);
+    // Makes the control of a described field with its limits and preset.
+    QWidget *makeField(const FormField &field, QWidget *parent);
+    QWidget *makeField(const char *name, QWidget *parent);
+    template <class W> W *makeField(const char *name, QWidget *parent)
+    {
+        return qobject_cast<W *>(makeField(name, parent));
+    }
+    // A control made before.
+    template <class W> W *field(const char *name) const
+    {
+        return qobject_cast<W *>(m_fields.value(QString::fromLatin1(name)));
+    }
+    // A group box of the given name whose fields (those the description places there) stand
+    // one under another, each beside its caption.
+    QGroupBox *fieldGroup(const char *place, const QString &title, QWidget *parent);
+
     QWidget *buildGsmPage();
     QWidget *buildSecurityPage();
     QWidget *buildDataPage();
@@ -148,6 +173,7 @@ private:
 
     const Build m_build;
     FormPresets m_presets;
+    QHash<QString, QWidget *> m_fields; // the controls of the described fields, by name
 };
 
 } // namespace gsm

@@ -177,8 +177,9 @@ TEST_P(GsmFlows, EventLogPages)
         ASSERT_TRUE(rig.finish()) << c.held;
         EXPECT_EQ(rig.module.requests.size(), c.answers) << c.held;
         EXPECT_EQ(rig.module.requests.first(), QByteArray::fromHex("0101"));
-        if (c.answers > 1)
+        if (c.answers > 1) {
             EXPECT_EQ(rig.module.requests[1], QByteArray::fromHex("0102"));
+        }
         EXPECT_EQ(rig.x.logEntries().size(), c.shown) << c.held;
         EXPECT_EQ(batches, c.answers);
         EXPECT_EQ(rig.messages(), QStringList{kLogOk}) << c.held;

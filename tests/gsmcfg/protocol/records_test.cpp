@@ -164,3 +164,14 @@ TEST(GsmRecords, SecretsAreMasked)
         EXPECT_TRUE(UnstuffFrame(m).contains("Stacja"));
     }
 }
+
+TEST(GsmRecords, AWriteSendsTheRecordsInBlockOrderThenClearsTheLogThenSaves)
+{
+    QList<TMachineState> records;
+    for (int s = msWriteConfig; s <= msWriteRestart; ++s)
+        records << static_cast<TMachineState>(s);
+    EXPECT_EQ(configWriteSteps(false), records + QList<TMachineState>({msSaveConfig}));
+    EXPECT_EQ(configWriteSteps(true), records + QList<TMachineState>({msClearLog, msSaveConfig}));
+    for (const quint8 b : writableBlocks)
+        EXPECT_EQ(blockOfState(writeStateOf(b)), b);
+}

@@ -105,8 +105,9 @@ TEST_P(GsmFormFlow, ReadShowChangeEveryPageWrite)
     EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Stara nazwa"));
     EXPECT_EQ(p.rgWorkMode->itemIndex(), 2);
     EXPECT_EQ(p.rgNetworkMode->itemIndex(), fw == 102 ? 0 : 2);
-    if (kx)
+    if (kx) {
         EXPECT_EQ(p.cbBaudSpeed->currentText(), QStringLiteral("2400"));
+    }
     EXPECT_TRUE(p.cbSMSCenterNumberActive->isChecked());
     EXPECT_EQ(p.edSMSCenterNumber->text(), QStringLiteral("601000000"));
     EXPECT_EQ(p.edAPN->text(), QStringLiteral("stary.apn"));
@@ -314,14 +315,18 @@ void check(QWidget &root, const RuleCase &c, const char *how)
         QWidget *w = root.findChild<QWidget *>(QString::fromLatin1(e.name));
         ASSERT_NE(w, nullptr) << e.name;
         const std::string where = std::string(c.control) + (c.value ? "=on " : "=off ") + how + ": " + e.name;
-        if (e.enabled >= 0)
+        if (e.enabled >= 0) {
             EXPECT_EQ(w->isEnabled(), bool(e.enabled)) << where;
-        if (e.visible >= 0)
+        }
+        if (e.visible >= 0) {
             EXPECT_EQ(w->isVisible(), bool(e.visible)) << where;
-        if (e.checked >= 0)
+        }
+        if (e.checked >= 0) {
             EXPECT_EQ(qobject_cast<QAbstractButton *>(w)->isChecked(), bool(e.checked)) << where;
-        if (e.text)
+        }
+        if (e.text) {
             EXPECT_EQ(w->property("text").toString(), QString::fromUtf8(e.text)) << where;
+        }
     }
 }
 
@@ -751,10 +756,12 @@ TEST_F(FormFixture, DuplicatesStopTheCollection)
         t.form.exchange().pendingWrites().clear();
         EXPECT_EQ(t.form.FormToConfig(), c.ok) << c.name;
         EXPECT_EQ(t.form.exchange().pendingWrites().last(), c.lastQueued) << c.name;
-        if (!c.ok && c.lastQueued == msWritePhonebook)
+        if (!c.ok && c.lastQueued == msWritePhonebook) {
             EXPECT_EQ(t.rig.messages(), QStringList{phoneMsg});
-        if (!c.ok && QString::fromLatin1(c.name) == QLatin1String("same address twice"))
+        }
+        if (!c.ok && QString::fromLatin1(c.name) == QLatin1String("same address twice")) {
             EXPECT_EQ(t.rig.messages(), QStringList{ipMsg});
+        }
     }
 }
 
