@@ -317,7 +317,7 @@ void ConfigSession::CPortWsDisconnect()
     m_link.close();
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
-    notify(m_host.text(132), platform::MsgKind::Custom);
+    notify(m_host.text(132), platform::MsgKind::Error);
 }
 
 void ConfigSession::CPortWsError(int code)

@@ -51,7 +51,7 @@ QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, cons
 {
     auto *box = new QMessageBox(parentWindow());
     box->setIcon(iconOf(kind));
-    box->setWindowTitle(dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption));
+    box->setWindowTitle(messageWindowTitle(kind, caption));
     box->setText(text);
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonMap &b : kButtons) {
