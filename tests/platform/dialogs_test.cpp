@@ -168,3 +168,27 @@ TEST(Dialogs, QtBoxesNameTheProgramInTheirTitle)
     setProgramTitle({});
     setProgramShortName({});
 }
+
+// A program docked in the launcher never becomes the active window: its boxes still belong to
+// its main window, and come up over it.
+TEST(Dialogs, ABoxBelongsToTheMainWindowWhenNoWindowIsActive)
+{
+    QWidget main;
+    main.setAttribute(Qt::WA_ShowWithoutActivating);
+    main.setGeometry(50, 40, 500, 400);
+    main.show();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QtDialogs qt;
+    QWidget *owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        centre = box->geometry().center();
+        box->done(QMessageBox::Ok);
+    });
+    qt.message(QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"), MsgKind::Error, mbOK, {});
+    EXPECT_EQ(owner, &main);
+    EXPECT_TRUE(main.geometry().contains(centre));
+}
