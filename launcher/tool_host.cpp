@@ -206,18 +206,22 @@ void ToolHost::keepDialogsAbove()
 {
     if (m_keepAboveDue)
         return;
-    // Once the window system's news of the moment are all in.
+    // Once, after the events that came together have all been taken (a queued call: one still
+    // pending goes with the host).
     m_keepAboveDue = true;
-    platform::post(this, [this] {
-        m_keepAboveDue = false;
-        if (!m_host)
-            return;
-        const auto launcher = static_cast<WindowId>(m_host->window()->internalWinId());
-        for (const auto &entry : m_entries) {
-            if (entry->frame && ownsWindow(entry.get()))
-                keepDialogsAbove(*entry, launcher);
-        }
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_keepAboveDue = false;
+            if (!m_host)
+                return;
+            const auto launcher = static_cast<WindowId>(m_host->window()->internalWinId());
+            for (const auto &entry : m_entries) {
+                if (entry->frame && ownsWindow(entry.get()))
+                    keepDialogsAbove(*entry, launcher);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ToolHost::keepDialogsAbove(const Entry &entry, WindowId launcher)

@@ -276,8 +276,7 @@ bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qi
         return false;
     if (viewableOnly && attributes.map_state != IsViewable)
         return false;
-    Window transientFor = 0;
-    if (XGetTransientForHint(m_display, window, &transientFor) && transientFor != 0)
+    if (transientFor(window) != 0)
         return false;
     const std::vector<unsigned long> types =
         longProperty(m_display, window, m_atoms->netWmWindowType, XA_ATOM);
