@@ -238,6 +238,10 @@ void ToolHost::keepDialogsAbove(const Entry &entry, WindowId launcher)
         if (owner == launcher || (owner != entry.window && owner != window && shown.contains(owner)))
             continue;
         m_x11.setTransientFor(window, launcher);
+        // A modal box blocks its own program (the program sees to that), not the launcher: the
+        // window manager would give it every key meant for the launcher and the other docked
+        // programs.
+        m_x11.clearModalState(window);
         // The program sets its own owner again when it shows the window again.
         m_x11.watchOwner(window);
     }

@@ -29,6 +29,8 @@ struct X11Windows::Atoms
     Atom wmDeleteWindow;
     Atom netWmName;
     Atom utf8String;
+    Atom netWmState;
+    Atom netWmStateModal;
     Window root;
 };
 
@@ -183,6 +185,8 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "WM_DELETE_WINDOW", False),
         XInternAtom(m_display, "_NET_WM_NAME", False),
         XInternAtom(m_display, "UTF8_STRING", False),
+        XInternAtom(m_display, "_NET_WM_STATE", False),
+        XInternAtom(m_display, "_NET_WM_STATE_MODAL", False),
         DefaultRootWindow(m_display),
     };
 }
@@ -264,6 +268,22 @@ void X11Windows::setTransientFor(WindowId window, WindowId owner) const
         return;
     ErrorTrap trap(m_display);
     XSetTransientForHint(m_display, window, owner);
+}
+
+void X11Windows::clearModalState(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_atoms->netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0; // remove
+    event.xclient.data.l[1] = static_cast<long>(m_atoms->netWmStateModal);
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(m_display, m_atoms->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,

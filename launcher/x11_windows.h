@@ -96,6 +96,9 @@ public:
     // Makes a window of another program belong to owner, so that a window manager keeps it
     // above owner and raises it with owner.
     void setTransientFor(WindowId window, WindowId owner) const;
+    // Asks the window manager to take a window as not modal (_NET_WM_STATE_MODAL off): its owner
+    // then keeps its keyboard.
+    void clearModalState(WindowId window) const;
 
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
     QString titleOf(WindowId window) const;

@@ -71,3 +71,24 @@ std::vector<unsigned long> childrenOf(unsigned long window)
         XFree(children);
     return result;
 }
+
+unsigned long activeWindow()
+{
+    Connection x;
+    if (!x.display)
+        return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    unsigned long active = 0;
+    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display),
+                           XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        active = *reinterpret_cast<const unsigned long *>(data);
+    if (data)
+        XFree(data);
+    return active;
+}

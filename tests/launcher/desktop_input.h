@@ -14,3 +14,5 @@ void clickAt(QPoint screen);
 std::vector<unsigned long> clientStacking();
 // The children of a window, the lowest first.
 std::vector<unsigned long> childrenOf(unsigned long window);
+// The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none, or without one.
+unsigned long activeWindow();

@@ -156,13 +156,17 @@ protected:
         }
         return -1;
     }
-    // A point of the screen inside the docked window, near its lower left corner, that the other
-    // frame does not cover.
-    QPoint besideTheOtherFrame(const ToolHost::Entry &e)
+    // A point of the screen inside an entry's docked window, near its lower left corner, that no
+    // other frame covers.
+    QPoint uncovered(std::size_t index)
     {
-        const QPoint at = x11().screenPosition(e.window) + QPoint(20, x11().sizeOf(e.window).height() - 15);
-        const QRect other(entry(1).frame->mapToGlobal(QPoint(0, 0)), entry(1).frame->size());
-        EXPECT_FALSE(other.contains(at));
+        const WindowId window = entry(index).window;
+        const QPoint at = x11().screenPosition(window) + QPoint(20, x11().sizeOf(window).height() - 15);
+        for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
+            if (i != index && entry(i).frame)
+                EXPECT_FALSE(
+                    QRect(entry(i).frame->mapToGlobal(QPoint(0, 0)), entry(i).frame->size()).contains(at));
+        }
         return at;
     }
 
@@ -421,7 +425,7 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
 TEST_F(LauncherTest, AClickIntoACoveredDockedWindowBringsItToTheFront)
 {
     ASSERT_NO_FATAL_FAILURE(dockTwoOverlapping());
-    clickAt(besideTheOtherFrame(entry(0)));
+    clickAt(uncovered(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
     // The click went on to the program.
     EXPECT_TRUE(
@@ -449,13 +453,11 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
         kEventLimitMs));
     const auto launcher = static_cast<WindowId>(form->winId());
     EXPECT_TRUE(QTest::qWaitFor([&] { return x11().transientFor(box) == launcher; }, kEventLimitMs));
-
-    const QPoint beside = besideTheOtherFrame(entry(0));
-    ASSERT_FALSE(QRect(x11().screenPosition(box), x11().sizeOf(box)).contains(beside));
-    clickAt(beside);
-    // The click came through the window manager to the launcher.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
-    if (windowManagerRunning()) {
+    // Where the window manager stacks the box: above the launcher. (Without one, nothing moves
+    // the launcher over it.)
+    const auto expectBoxAboveLauncher = [&] {
+        if (!windowManagerRunning())
+            return;
         const std::vector<unsigned long> stacking = clientStacking();
         const auto place = [&](WindowId w) {
             return std::find(stacking.begin(), stacking.end(), w) - stacking.begin();
@@ -463,6 +465,22 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
         ASSERT_LT(place(box), qsizetype(stacking.size()));
         ASSERT_LT(place(launcher), qsizetype(stacking.size()));
         EXPECT_GT(place(box), place(launcher)) << "the box went under the launcher";
-    }
+    };
+
+    const QPoint beside = uncovered(0);
+    ASSERT_FALSE(QRect(x11().screenPosition(box), x11().sizeOf(box)).contains(beside));
+    clickAt(beside);
+    // The click came through the window manager to the launcher.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
+    expectBoxAboveLauncher();
     EXPECT_FALSE(events(entry(0)).contains(QStringLiteral("press"))); // the box blocks the window
+
+    // The other docked program goes on working beside the box, and keeps its keyboard.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(1)).contains(QStringLiteral("press")); }, kEventLimitMs));
+    expectBoxAboveLauncher();
+    if (windowManagerRunning())
+        EXPECT_EQ(activeWindow(), launcher);
 }
