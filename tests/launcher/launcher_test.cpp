@@ -163,9 +163,10 @@ protected:
         const WindowId window = entry(index).window;
         const QPoint at = x11().screenPosition(window) + QPoint(20, x11().sizeOf(window).height() - 15);
         for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
-            if (i != index && entry(i).frame)
+            if (i != index && entry(i).frame) {
                 EXPECT_FALSE(
                     QRect(entry(i).frame->mapToGlobal(QPoint(0, 0)), entry(i).frame->size()).contains(at));
+            }
         }
         return at;
     }
@@ -481,6 +482,7 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return events(entry(1)).contains(QStringLiteral("press")); }, kEventLimitMs));
     expectBoxAboveLauncher();
-    if (windowManagerRunning())
+    if (windowManagerRunning()) {
         EXPECT_EQ(activeWindow(), launcher);
+    }
 }
