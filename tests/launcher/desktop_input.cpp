@@ -19,6 +19,29 @@ struct Connection
     Display *display;
 };
 
+// A list of windows the window manager keeps on the root window.
+std::vector<unsigned long> rootWindowList(const char *property)
+{
+    Connection x;
+    std::vector<unsigned long> result;
+    if (!x.display)
+        return result;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display), XInternAtom(x.display, property, False),
+                           0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto *windows = reinterpret_cast<const unsigned long *>(data);
+        result.assign(windows, windows + count);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
 } // namespace
 
 void clickAt(QPoint screen)
@@ -34,25 +57,7 @@ void clickAt(QPoint screen)
 
 std::vector<unsigned long> clientStacking()
 {
-    Connection x;
-    std::vector<unsigned long> result;
-    if (!x.display)
-        return result;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display),
-                           XInternAtom(x.display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const auto *windows = reinterpret_cast<const unsigned long *>(data);
-        result.assign(windows, windows + count);
-    }
-    if (data)
-        XFree(data);
-    return result;
+    return rootWindowList("_NET_CLIENT_LIST_STACKING");
 }
 
 std::vector<unsigned long> childrenOf(unsigned long window)
@@ -74,21 +79,6 @@ std::vector<unsigned long> childrenOf(unsigned long window)
 
 unsigned long activeWindow()
 {
-    Connection x;
-    if (!x.display)
-        return 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    unsigned long active = 0;
-    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display),
-                           XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 1)
-        active = *reinterpret_cast<const unsigned long *>(data);
-    if (data)
-        XFree(data);
-    return active;
+    const std::vector<unsigned long> active = rootWindowList("_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
 }
