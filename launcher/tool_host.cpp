@@ -102,7 +102,7 @@ void ToolHost::onStartFailed(Entry *entry)
     entry->process->deleteLater();
     entry->process = nullptr;
     settle(entry, EntryState::NotStarted);
-    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path, platform::MsgKind::Custom);
+    platform::dialogs().notify(QStringLiteral("Błąd uruchamiania ") + entry->path, platform::MsgKind::Error);
 }
 
 void ToolHost::onProcessEnded(Entry *entry)
@@ -164,6 +164,11 @@ void ToolHost::finishDocking(Entry *entry)
         return;
     }
     m_x11.watch(window);
+    // The program's boxes and dialogs are kept above the launcher, and a click into the docked
+    // window brings it to the front.
+    m_x11.watchTopLevels();
+    m_x11.grabClicks(frame->clientWindow());
+    keepDialogsAbove();
     // What changed before the watch began.
     frame->setClientSize(m_x11.sizeOf(window));
     frame->setCaption(m_x11.titleOf(window));
@@ -197,8 +202,64 @@ ToolHost::Entry *ToolHost::dockedEntryOf(WindowId window) const
     return nullptr;
 }
 
+void ToolHost::keepDialogsAbove()
+{
+    if (m_keepAboveDue)
+        return;
+    // Once, after the events that came together have all been taken (a queued call: one still
+    // pending goes with the host).
+    m_keepAboveDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_keepAboveDue = false;
+            if (!m_host)
+                return;
+            const auto launcher = static_cast<WindowId>(m_host->window()->internalWinId());
+            for (const auto &entry : m_entries) {
+                if (entry->frame && ownsWindow(entry.get()))
+                    keepDialogsAbove(*entry, launcher);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ToolHost::keepDialogsAbove(const Entry &entry, WindowId launcher)
+{
+    // A box or dialog belongs to the docked window (or to no window): a window manager knows no
+    // such window any more, and would let the launcher cover it while it blocks the docked
+    // program. It is made to belong to the launcher's window instead. One that belongs to
+    // another window the program shows stays with that one.
+    const QList<WindowId> shown = m_x11.shownWindowsOf(entry.pid);
+    for (WindowId window : shown) {
+        if (window == entry.window)
+            continue;
+        const WindowId owner = m_x11.transientFor(window);
+        if (owner == launcher || (owner != entry.window && owner != window && shown.contains(owner)))
+            continue;
+        m_x11.setTransientFor(window, launcher);
+        // A modal box blocks its own program (the program sees to that), not the launcher: the
+        // window manager would give it every key meant for the launcher and the other docked
+        // programs.
+        m_x11.clearModalState(window);
+        // The program sets its own owner again when it shows the window again.
+        m_x11.watchOwner(window);
+    }
+}
+
 void ToolHost::onWindowEvent(const WindowEvent &event)
 {
+    switch (event.kind) {
+    case WindowEvent::Kind::TopLevelsChanged:
+    case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;
+    case WindowEvent::Kind::Pressed:
+        for (const auto &entry : m_entries) {
+            if (entry->frame && entry->frame->clientWindow() == event.window)
+                entry->frame->raise();
+        }
+        return;
+    default: break;
+    }
     if (event.kind == WindowEvent::Kind::Configured && m_host &&
         event.window == m_host->window()->internalWinId()) {
         // The launcher's window moved: the docked windows moved on the screen with it.
@@ -222,6 +283,7 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         entry->frame = nullptr;
         frame->deleteLater();
         break;
+    default: break;
     }
 }
 

@@ -113,6 +113,10 @@ private:
     void finishDocking(Entry *entry);
     void settle(Entry *entry, EntryState state);
     void onWindowEvent(const WindowEvent &event);
+    // Keeps the boxes and dialogs of the docked programs above the launcher's window (soon,
+    // once for the events of the moment).
+    void keepDialogsAbove();
+    void keepDialogsAbove(const Entry &entry, WindowId launcher);
     Entry *dockedEntryOf(WindowId window) const;
     bool ownsWindow(const Entry *entry) const;
     int indexOf(const Entry *entry) const;
@@ -124,6 +128,7 @@ private:
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
+    bool m_keepAboveDue = false;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;

@@ -29,6 +29,9 @@ struct X11Windows::Atoms
     Atom wmDeleteWindow;
     Atom netWmName;
     Atom utf8String;
+    Atom netWmState;
+    Atom netWmStateModal;
+    Window root;
 };
 
 namespace {
@@ -148,6 +151,20 @@ bool succeeded(xcb_connection_t *connection, xcb_void_cookie_t cookie)
     return ok;
 }
 
+// Adds events to those this client selects on a window (a window's event mask is kept per
+// client: Qt's own selection stays).
+bool addEventMask(xcb_connection_t *connection, xcb_window_t window, uint32_t mask)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return false;
+    const uint32_t events = attributes->your_event_mask | mask;
+    std::free(attributes);
+    return succeeded(connection,
+                     xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events));
+}
+
 } // namespace
 
 X11Windows::X11Windows()
@@ -168,6 +185,9 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "WM_DELETE_WINDOW", False),
         XInternAtom(m_display, "_NET_WM_NAME", False),
         XInternAtom(m_display, "UTF8_STRING", False),
+        XInternAtom(m_display, "_NET_WM_STATE", False),
+        XInternAtom(m_display, "_NET_WM_STATE_MODAL", False),
+        DefaultRootWindow(m_display),
     };
 }
 
@@ -189,21 +209,81 @@ WindowId X11Windows::findMainWindow(const QByteArray &windowClass, qint64 pid, b
     if (!m_display || pid <= 0)
         return 0;
     ErrorTrap trap(m_display);
+    for (Window candidate : topLevelWindows()) {
+        if (isMainWindow(candidate, windowClass, pid, viewableOnly))
+            return candidate;
+    }
+    return 0;
+}
+
+std::vector<WindowId> X11Windows::topLevelWindows() const
+{
+    // Without a window manager the top-level windows are the root's children; with one they sit
+    // in its frames, and the manager lists them in _NET_CLIENT_LIST.
     const Window rootWindow = DefaultRootWindow(m_display);
-    // Without a window manager the main windows are the root's children; with one they sit in
-    // its frames, and the manager lists them in _NET_CLIENT_LIST.
     std::vector<Window> candidates = childrenOf(m_display, rootWindow);
     const std::vector<unsigned long> managed =
         longProperty(m_display, rootWindow, m_atoms->netClientList, XA_WINDOW);
     candidates.insert(candidates.end(), managed.begin(), managed.end());
     std::set<Window> seen;
+    std::vector<WindowId> result;
     for (Window candidate : candidates) {
-        if (!seen.insert(candidate).second)
-            continue;
-        if (isMainWindow(candidate, windowClass, pid, viewableOnly))
-            return candidate;
+        if (seen.insert(candidate).second)
+            result.push_back(candidate);
     }
-    return 0;
+    return result;
+}
+
+QList<WindowId> X11Windows::shownWindowsOf(qint64 pid) const
+{
+    if (!m_display || pid <= 0)
+        return {};
+    ErrorTrap trap(m_display);
+    QList<WindowId> result;
+    for (WindowId window : topLevelWindows()) {
+        if (processOf(window) != pid)
+            continue;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, window, &attributes) && !attributes.override_redirect &&
+            attributes.map_state != IsUnmapped)
+            result << window;
+    }
+    return result;
+}
+
+WindowId X11Windows::transientFor(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return 0;
+    ErrorTrap trap(m_display);
+    Window owner = 0;
+    if (!XGetTransientForHint(m_display, window, &owner))
+        return 0;
+    return owner;
+}
+
+void X11Windows::setTransientFor(WindowId window, WindowId owner) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XSetTransientForHint(m_display, window, owner);
+}
+
+void X11Windows::clearModalState(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_atoms->netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0; // remove
+    event.xclient.data.l[1] = static_cast<long>(m_atoms->netWmStateModal);
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(m_display, m_atoms->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
@@ -216,8 +296,7 @@ bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qi
         return false;
     if (viewableOnly && attributes.map_state != IsViewable)
         return false;
-    Window transientFor = 0;
-    if (XGetTransientForHint(m_display, window, &transientFor) && transientFor != 0)
+    if (transientFor(window) != 0)
         return false;
     const std::vector<unsigned long> types =
         longProperty(m_display, window, m_atoms->netWmWindowType, XA_ATOM);
@@ -367,8 +446,9 @@ bool X11Windows::requestClose(WindowId window) const
 class X11Windows::EventFilter : public QAbstractNativeEventFilter
 {
 public:
-    EventFilter(const Atoms &atoms, std::function<void(const WindowEvent &)> handler)
-        : m_atoms(atoms), m_handler(std::move(handler))
+    EventFilter(const Atoms &atoms, xcb_connection_t *connection,
+                std::function<void(const WindowEvent &)> handler)
+        : m_atoms(atoms), m_connection(connection), m_handler(std::move(handler))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -383,12 +463,26 @@ public:
         if (eventType != "xcb_generic_event_t" || !message)
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (aboutTopLevel(type, message))
+            return true;
         // A window manager's report (sent, not generated) has the top bit of the type set.
-        switch (event->response_type & 0x7f) {
+        switch (type) {
+        case XCB_BUTTON_PRESS: {
+            const auto *e = static_cast<const xcb_button_press_event_t *>(message);
+            if (!m_grabbed.contains(e->event))
+                break;
+            m_handler({WindowEvent::Kind::Pressed, e->event, {}});
+            // The click goes on to the window it was meant for.
+            xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, e->time);
+            xcb_flush(m_connection);
+            return true;
+        }
         case XCB_CONFIGURE_NOTIFY:
             reportOwn<xcb_configure_notify_event_t>(message, WindowEvent::Kind::Configured);
             break;
         case XCB_DESTROY_NOTIFY:
+            m_grabbed.erase(static_cast<const xcb_destroy_notify_event_t *>(message)->window);
             reportOwn<xcb_destroy_notify_event_t>(message, WindowEvent::Kind::Destroyed);
             break;
         case XCB_MAP_NOTIFY: reportOwn<xcb_map_notify_event_t>(message, WindowEvent::Kind::Mapped); break;
@@ -399,6 +493,10 @@ public:
             const auto *e = static_cast<const xcb_property_notify_event_t *>(message);
             if (e->atom == m_atoms.netWmName || e->atom == XA_WM_NAME)
                 m_handler({WindowEvent::Kind::Retitled, e->window, {}});
+            else if (e->atom == XA_WM_TRANSIENT_FOR)
+                m_handler({WindowEvent::Kind::OwnerChanged, e->window, {}});
+            else if (e->window == m_atoms.root && e->atom == m_atoms.netClientList)
+                m_handler({WindowEvent::Kind::TopLevelsChanged, e->window, {}});
             break;
         }
         default: break;
@@ -406,7 +504,48 @@ public:
         return false;
     }
 
+    // The windows whose clicks are grabbed.
+    std::set<xcb_window_t> m_grabbed;
+
 private:
+    // What the root window reports about its children (watchTopLevels): a window that comes,
+    // goes or is taken by a window manager is told; all of these events are the launcher's
+    // alone, and are kept from Qt, which takes a root window's configure event for a change of
+    // screens.
+    bool aboutTopLevel(uint8_t type, const void *message)
+    {
+        xcb_window_t parent = 0;
+        xcb_window_t window = 0;
+        switch (type) {
+        case XCB_CREATE_NOTIFY: {
+            const auto *e = static_cast<const xcb_create_notify_event_t *>(message);
+            parent = e->parent;
+            window = e->window;
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY: {
+            // These events all begin with the window told and the window it happened to.
+            const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
+            parent = e->event;
+            window = e->window;
+            break;
+        }
+        default: return false;
+        }
+        if (parent != m_atoms.root || window == m_atoms.root)
+            return false;
+        if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_REPARENT_NOTIFY ||
+            type == XCB_DESTROY_NOTIFY)
+            m_handler({WindowEvent::Kind::TopLevelsChanged, window, {}});
+        return true;
+    }
+
     // Reports what happened to a window itself (the same events also tell a parent about its
     // children).
     template <typename Event> void reportOwn(const void *message, WindowEvent::Kind kind)
@@ -421,6 +560,7 @@ private:
     }
 
     const Atoms &m_atoms;
+    xcb_connection_t *m_connection;
     std::function<void(const WindowEvent &)> m_handler;
 };
 
@@ -457,11 +597,42 @@ bool X11Windows::watch(WindowId window) const
                                                           XCB_CW_EVENT_MASK, &mask));
 }
 
+bool X11Windows::watchOwner(WindowId window) const
+{
+    return m_qtConnection && window != 0 &&
+           addEventMask(m_qtConnection, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+bool X11Windows::watchTopLevels() const
+{
+    // Asked again whenever it matters: Qt sets its own selection on the root window anew when the
+    // screens change.
+    return m_qtConnection && m_atoms &&
+           addEventMask(m_qtConnection, static_cast<xcb_window_t>(m_atoms->root),
+                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+bool X11Windows::grabClicks(WindowId window)
+{
+    if (!m_qtConnection || !m_filter || window == 0)
+        return false;
+    // A synchronous grab: the pointer waits until the press has been seen here, then the click
+    // is replayed to the window under the pointer.
+    const auto grabWindow = static_cast<xcb_window_t>(window);
+    if (!succeeded(m_qtConnection,
+                   xcb_grab_button_checked(m_qtConnection, 0, grabWindow, XCB_EVENT_MASK_BUTTON_PRESS,
+                                           XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                           XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY)))
+        return false;
+    m_filter->m_grabbed.insert(grabWindow);
+    return true;
+}
+
 void X11Windows::setEventHandler(std::function<void(const WindowEvent &)> handler)
 {
     m_filter.reset();
     if (m_atoms && handler && QCoreApplication::instance())
-        m_filter = std::make_unique<EventFilter>(*m_atoms, std::move(handler));
+        m_filter = std::make_unique<EventFilter>(*m_atoms, m_qtConnection, std::move(handler));
 }
 
 } // namespace launcher

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
 // Qt code.
@@ -23,7 +25,16 @@ using WindowId = unsigned long;
 // one of its own).
 struct WindowEvent
 {
-    enum class Kind { Configured, Destroyed, Mapped, Unmapped, Retitled };
+    enum class Kind {
+        Configured,
+        Destroyed,
+        Mapped,
+        Unmapped,
+        Retitled,
+        TopLevelsChanged, // a top-level window came, went or was taken by the window manager
+        OwnerChanged,     // a window's WM_TRANSIENT_FOR changed
+        Pressed,          // a mouse button went down in a window whose clicks are grabbed
+    };
     Kind kind;
     WindowId window;
     QSize size; // Configured: the window's size
@@ -77,6 +88,18 @@ public:
     // is gone.
     bool requestClose(WindowId window) const;
 
+    // The top-level windows the process shows (its main window, boxes and dialogs), with or
+    // without a window manager, but for override-redirect ones (menus, tooltips).
+    QList<WindowId> shownWindowsOf(qint64 pid) const;
+    // WM_TRANSIENT_FOR: the window the window belongs to (a dialog's owner); 0 when none or gone.
+    WindowId transientFor(WindowId window) const;
+    // Makes a window of another program belong to owner, so that a window manager keeps it
+    // above owner and raises it with owner.
+    void setTransientFor(WindowId window, WindowId owner) const;
+    // Asks the window manager to take a window as not modal (_NET_WM_STATE_MODAL off): its owner
+    // then keeps its keyboard.
+    void clearModalState(WindowId window) const;
+
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
     QString titleOf(WindowId window) const;
     QSize sizeOf(WindowId window) const;
@@ -85,12 +108,23 @@ public:
     // a window of another program (false when it is gone or the application does not run on
     // X11), and the moves of the application's own windows. Reports go to the handler.
     bool watch(WindowId window) const;
+    // Has the event loop report the changes of a window's owner (OwnerChanged).
+    bool watchOwner(WindowId window) const;
+    // Has the event loop report the top-level windows that come and go (TopLevelsChanged);
+    // false when the application does not run on X11.
+    bool watchTopLevels() const;
+    // Has the event loop report every mouse button pressed in a window of this application,
+    // whoever's window below it the pointer is over (Pressed); the click then goes on to where
+    // it was going.
+    bool grabClicks(WindowId window);
     void setEventHandler(std::function<void(const WindowEvent &)> handler);
 
 private:
     struct Atoms;
     class EventFilter;
     bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid, bool viewableOnly) const;
+    // The top-level windows: the root's children, and the clients a window manager lists.
+    std::vector<WindowId> topLevelWindows() const;
 
     _XDisplay *m_display = nullptr;
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11

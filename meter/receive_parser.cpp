@@ -46,6 +46,13 @@ bool isEchoState(int s)
     return isSignOnState(s) || s == ms_AcceptWorkMode || s == ms_AcceptWorkMode_Step1;
 }
 
+// States in which a log-on password was sent and its answer is awaited: a device that echoes
+// what it is sent echoes the password now, if at all.
+bool awaitsPasswordAnswer(int s)
+{
+    return s == ms_WaitForNDaLogging || s == ms_WaitForWQTLogging;
+}
+
 } // namespace
 
 void ReceiveParser::feed(const QByteArray &block)
@@ -72,6 +79,8 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     m_blockBang = m_blockStx = m_blockEtx = false;
     QByteArray text = block;
     if (!counted) {
+        if (!awaitsPasswordAnswer(session.MachineState))
+            m_rxMask.endEcho();
         const QByteArray masked = m_rxMask.feed(block);
         // 1. Count and copy.
         report.FRxCounter += block.size();

@@ -78,7 +78,7 @@ public:
 
     void feed(const QByteArray &block);
     // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
-    // traffic buffer.
+    // traffic buffer wherever it comes while the answer to the log-on is awaited.
     void expectSecretEcho(const QByteArray &secret) { m_rxMask.expectEcho(secret); }
     // Looks at bytes already received and counted once more, as the answer buffer's new start
     // (what followed an answer that was discarded).

@@ -1,5 +1,6 @@
 #include "meter/secret_mask.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -66,6 +67,29 @@ void SecretMaskStream::expectEcho(const QByteArray &secret)
     m_echoMatched = 0;
 }
 
+void SecretMaskStream::endEcho()
+{
+    m_echo.clear();
+    m_echoMatched = 0;
+}
+
+qsizetype SecretMaskStream::echoMatchAfter(char16_t c) const
+{
+    const auto same = [](char16_t a, char b) { return a == char16_t(static_cast<quint8>(b)); };
+    if (same(c, m_echo.at(m_echoMatched)))
+        return m_echoMatched + 1;
+    // The longest beginning of the secret that the last characters still are: "aab" after "aa" and
+    // "a" is "aa" again.
+    for (qsizetype k = m_echoMatched; k > 0; --k) {
+        if (!same(c, m_echo.at(k - 1)))
+            continue;
+        const qsizetype from = m_echoMatched - (k - 1);
+        if (std::equal(m_echo.begin() + from, m_echo.begin() + m_echoMatched, m_echo.begin()))
+            return k;
+    }
+    return 0;
+}
+
 template <class Out> void SecretMaskStream::put(char16_t c, Out &out)
 {
     const auto unit = [&](char16_t u) {
@@ -78,16 +102,16 @@ template <class Out> void SecretMaskStream::put(char16_t c, Out &out)
         for (; *s; ++s)
             unit(char16_t(*s));
     };
-    // The echo of a secret just sent.
+    // The echo of a secret sent: its characters, and those that may begin it, are masked.
     if (!m_echo.isEmpty()) {
-        if (c == char16_t(static_cast<quint8>(m_echo.at(m_echoMatched)))) {
-            if (m_echoMatched++ == 0)
+        const qsizetype matched = echoMatchAfter(c);
+        if (matched > 0) {
+            if (m_echoMatched == 0)
                 append("***");
-            if (m_echoMatched == m_echo.size())
-                m_echo.clear();
+            m_echoMatched = matched == m_echo.size() ? 0 : matched;
             return;
         }
-        m_echo.clear();
+        m_echoMatched = 0;
     }
     if (m_state == State::Secret) {
         const bool ends = c < 0x20 || (m_parenthesised && c == u')') || m_secretLength >= MaxSecret;

@@ -31,15 +31,20 @@ public:
     QByteArray feed(const QByteArray &piece);
     QString feed(const QString &piece);
     // A secret that carries no mark of its own (the adapter's log-on password, a line of its own)
-    // was just sent: when the next bytes echo it, they are masked. The expectation ends at the
-    // first byte that does not continue the secret, or once it has been seen whole.
+    // was just sent: its echo is masked wherever it comes, after a line end or the rest of a
+    // prompt as well as at once, until endEcho(). Since nothing is held back, the bytes that
+    // begin like the secret are masked before it is known whether the rest follows: the
+    // expectation is for the short while the echo may come.
     void expectEcho(const QByteArray &secret);
+    void endEcho();
     void reset() { *this = SecretMaskStream(); }
 
 private:
     // One character (a byte, or a UTF-16 unit of a text), appended masked to out.
     template <class Out> void put(char16_t c, Out &out);
     void enterSecret(bool parenthesised);
+    // How much of the echoed secret the last characters are once c has come.
+    qsizetype echoMatchAfter(char16_t c) const;
 
     enum class State {
         Text,   // outside a secret
@@ -51,8 +56,8 @@ private:
     int m_secretLength = 0;
     bool m_frameHadSecret = false; // a secret ended and no new frame or line began since
     QByteArray m_recent;           // the last characters outside secrets (ASCII, control chars kept)
-    QByteArray m_echo;             // a secret whose echo may come next
-    qsizetype m_echoMatched = 0;
+    QByteArray m_echo;             // a secret whose echo may come
+    qsizetype m_echoMatched = 0;   // how much of it the last characters were
 };
 
 } // namespace meter

@@ -17,6 +17,32 @@ namespace platform {
 
 namespace {
 
+// What a node that is not a regular file (or a folder) is, in Polish.
+QString kindOf(mode_t mode)
+{
+    return S_ISLNK(mode)                      ? QStringLiteral("dowiązanie symboliczne")
+           : S_ISDIR(mode)                    ? QStringLiteral("folder")
+           : S_ISREG(mode)                    ? QStringLiteral("zwykły plik")
+           : S_ISFIFO(mode)                   ? QStringLiteral("potok (FIFO)")
+           : S_ISSOCK(mode)                   ? QStringLiteral("gniazdo")
+           : (S_ISCHR(mode) || S_ISBLK(mode)) ? QStringLiteral("urządzenie")
+                                              : QStringLiteral("plik specjalny");
+}
+
+// Tells the user once for each key (a path) what a log lost; logs never tell twice.
+void tellOnce(const QString &key, const QString &message)
+{
+    static QMutex lock;
+    static QSet<QString> told;
+    {
+        const QMutexLocker locker(&lock);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    dialogs().notify(message, MsgKind::Warning);
+}
+
 // Why appending was refused: what is in the log's place is not a regular file.
 struct AppendFailure
 {
@@ -35,13 +61,8 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
     if (name.isEmpty() || name.contains('\0'))
         return fail(false, systemErrorText(ENOENT));
     const auto notRegular = [&](mode_t mode) {
-        const QString what = S_ISLNK(mode)                      ? QStringLiteral("dowiązanie symboliczne")
-                             : S_ISDIR(mode)                    ? QStringLiteral("folder")
-                             : S_ISFIFO(mode)                   ? QStringLiteral("potok (FIFO)")
-                             : S_ISSOCK(mode)                   ? QStringLiteral("gniazdo")
-                             : (S_ISCHR(mode) || S_ISBLK(mode)) ? QStringLiteral("urządzenie")
-                                                                : QStringLiteral("plik specjalny");
-        return fail(true, QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(what));
+        return fail(
+            true, QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(kindOf(mode)));
     };
     // Look first: a FIFO or a device is not even opened.
     struct stat st
@@ -87,11 +108,32 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
 
 QString dailyLogFolder(const QString &base, const QDate &day)
 {
-    const QString folder =
-        QDir(base).filePath(QStringLiteral("LOGS/%1/%2/%3").arg(day.year()).arg(day.month()).arg(day.day()));
-    if (!QDir().mkpath(folder))
-        return {};
-    return folder;
+    const QStringList steps = {QStringLiteral("LOGS"), QString::number(day.year()),
+                               QString::number(day.month()), QString::number(day.day())};
+    const QString folder = QDir(base).filePath(steps.join(QLatin1Char('/')));
+    if (QDir().mkpath(folder))
+        return folder;
+    // Something else than a folder on the way loses every log kept there: the user hears of it
+    // once. (A folder that may not be written to loses them without a word.)
+    QString path = base;
+    for (const QString &step : steps) {
+        path = QDir(path).filePath(step);
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st
+        {
+        };
+        if (::stat(name.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+        } else if (errno != ENOENT || ::lstat(name.constData(), &st) != 0) {
+            break; // missing: nothing stood in the way
+        }
+        tellOnce(path,
+                 QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian")
+                     .arg(QDir::toNativeSeparators(path), kindOf(st.st_mode)));
+        break;
+    }
+    return {};
 }
 
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
@@ -109,18 +151,8 @@ bool appendToLog(const QString &path, const QByteArray &bytes)
     AppendFailure failure;
     if (append(path, bytes, &failure))
         return true;
-    if (failure.refused) {
-        static QMutex lock;
-        static QSet<QString> told;
-        bool first = false;
-        {
-            const QMutexLocker locker(&lock);
-            first = !told.contains(path);
-            told.insert(path);
-        }
-        if (first)
-            dialogs().notify(QStringLiteral("Nie zapisano loga %1").arg(failure.message), MsgKind::Warning);
-    }
+    if (failure.refused)
+        tellOnce(path, QStringLiteral("Nie zapisano loga %1").arg(failure.message));
     return false;
 }
 

@@ -7,7 +7,9 @@
 namespace platform {
 
 // The day's log folder: <base>/LOGS/<year>/<month>/<day>, numbers without leading zeros
-// (5 March 2021 is LOGS/2021/3/5). Created with its parents; empty when it cannot be.
+// (5 March 2021 is LOGS/2021/3/5). Created with its parents; empty when it cannot be. A file, FIFO,
+// device or dangling link in the place of one of its folders is left as it is and told to the user
+// once (through the dialogs service) for each path: every log kept there is lost meanwhile.
 QString dailyLogFolder(const QString &base, const QDate &day);
 
 // Appends bytes to a file, creating it when missing (readable by its owner only: logs may hold

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -16,14 +17,12 @@ class LoggedDialogs : public Dialogs
 public:
     int message(const QString &text, MsgKind kind, MsgButtons, const QString &caption) override
     {
-        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":"
-                             << text;
+        qWarning().noquote() << messageWindowTitle(kind, caption) << ":" << text;
         return mrCancel;
     }
     void notify(const QString &text, MsgKind kind, const QString &caption) override
     {
-        qWarning().noquote() << dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption) << ":"
-                             << text;
+        qWarning().noquote() << messageWindowTitle(kind, caption) << ":" << text;
     }
     bool input(const QString &, const QString &, QString &, bool) override { return false; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
@@ -36,7 +35,25 @@ public:
 } // namespace
 
 namespace {
+
 QString g_programTitle;
+QString g_programShortName;
+
+QString joinTitle(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || kept.contains(part))
+            continue;
+        // A program's title that begins with its short name takes the short name's place.
+        if (!kept.isEmpty() && part.startsWith(kept.first()))
+            kept.first() = part;
+        else
+            kept << part;
+    }
+    return kept.join(QStringLiteral(" – "));
+}
+
 } // namespace
 
 void setProgramTitle(const QString &title)
@@ -49,12 +66,29 @@ QString programTitle()
     return g_programTitle.isEmpty() ? QCoreApplication::applicationName() : g_programTitle;
 }
 
+void setProgramShortName(const QString &name)
+{
+    g_programShortName = name;
+}
+
+QString programShortName()
+{
+    if (!g_programShortName.isEmpty() || !QCoreApplication::instance())
+        return g_programShortName;
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 QString dialogWindowTitle(const QString &caption)
 {
-    const QString program = programTitle();
-    if (caption.isEmpty() || program.isEmpty() || caption.contains(program))
-        return caption.isEmpty() ? program : caption;
-    return caption + QStringLiteral(" – ") + program;
+    const QString title = programTitle();
+    return joinTitle({programShortName(), caption, caption.contains(title) ? QString() : title});
+}
+
+QString messageWindowTitle(MsgKind kind, const QString &caption)
+{
+    if (!caption.isEmpty() && caption != programTitle())
+        return dialogWindowTitle(caption);
+    return dialogWindowTitle(kind == MsgKind::Custom ? QString() : captionOf(kind));
 }
 
 QString captionOf(MsgKind kind)

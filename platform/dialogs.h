@@ -45,10 +45,19 @@ QString captionOf(MsgKind kind);
 // application name.
 void setProgramTitle(const QString &title);
 QString programTitle();
-// The title of a dialog's window: the caption followed by the program's title, so that a box
-// shown over the launcher (which docks several programs) names the program that raised it. A
-// caption that already names the program, or none, gives the program's title alone.
+// The program's short name (KXCFG, XJGSMCFG, PRVB); until it is set, the executable's file name.
+void setProgramShortName(const QString &name);
+QString programShortName();
+// The title of a dialog's window, so that a box shown over the launcher (which docks several
+// programs) names the program that raised it even where a narrow box cuts its title short: the
+// program's short name first, then the caption, then the program's title unless the caption
+// holds it ("KXCFG – Hasło – ZO Zeduzizododo v. 01.12"). A title that begins with the short name
+// stands first in its place ("PRVB v. 01.00 – Błąd").
 QString dialogWindowTitle(const QString &caption);
+// The title of a message box of the given kind: its own caption, or the kind's where none is
+// given or the one given is the program's title ("XJGSMCFG – Błąd – Konfigurator modułów
+// QV-1/JQ-3/GSM"); a Custom message without one has no kind's caption.
+QString messageWindowTitle(MsgKind kind, const QString &caption);
 
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.

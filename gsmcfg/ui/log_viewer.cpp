@@ -236,7 +236,7 @@ void TfrmLogViewer::btnSaveLogClick()
                                     platform::MsgKind::Error, platform::mbOK, m_title);
         return;
     }
-    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Custom,
+    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Information,
                                 platform::mbOK, m_title);
 }
 

@@ -421,9 +421,7 @@ void GsmMainForm::btnReadLogClick()
 
 void GsmMainForm::btnLogViewerClick()
 {
-    frmLogViewer->show();
-    frmLogViewer->raise();
-    frmLogViewer->activateWindow();
+    platform::showOverOwner(frmLogViewer);
 }
 
 // ---------------------------------------------------------------------------------------------

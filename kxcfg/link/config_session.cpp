@@ -442,7 +442,7 @@ void ConfigSession::CPortWsDisconnect()
     m_link.close();
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
-    notifyEnd(m_host.text(132), platform::MsgKind::Custom, held);
+    notifyEnd(m_host.text(132), platform::MsgKind::Error, held);
 }
 
 void ConfigSession::CPortWsError(int code, const QString &text)

@@ -15,8 +15,21 @@ namespace {
 
 QWidget *parentWindow()
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::activeWindow()
-                                                                      : nullptr;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    // A program docked in the launcher is never the active window under a window manager: its
+    // boxes belong to its main window all the same (they come up over it, not in the middle of
+    // the screen).
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->windowType() == Qt::Window && !w->parentWidget())
+            return w;
+    }
+    return nullptr;
 }
 
 QMessageBox::Icon iconOf(MsgKind kind)
@@ -51,7 +64,7 @@ QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, cons
 {
     auto *box = new QMessageBox(parentWindow());
     box->setIcon(iconOf(kind));
-    box->setWindowTitle(dialogWindowTitle(caption.isEmpty() ? captionOf(kind) : caption));
+    box->setWindowTitle(messageWindowTitle(kind, caption));
     box->setText(text);
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonMap &b : kButtons) {

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Qt's dialogs, parented to the active window.
+// Qt's dialogs, parented to the active window, else to the program's main window.
 class QtDialogs : public Dialogs
 {
 public:

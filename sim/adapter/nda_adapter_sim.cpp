@@ -84,6 +84,8 @@ void NdaAdapterSim::line(const QByteArray &l)
 {
     if (silent)
         return;
+    if (echo)
+        send(echoLead + l + "\r\n");
     if (!m_loggedOn) {
         if (l.trimmed() == "CONNECT") {
             send("\r\n" + banner + (password.isEmpty() ? "\r\nNDa>" : "\r\nHASLO: "));

@@ -40,6 +40,11 @@ public:
     QByteArray password = "1234";
     int packetSize = 40;
 
+    // Echoes every line it receives (the log-on password too), after echoLead, before it
+    // answers: as an adapter on a terminal line does.
+    bool echo = false;
+    QByteArray echoLead = "\r\n";
+
     // Faults.
     bool silent = false;
     bool greets = true;            // greets a new connection (otherwise only a "CONNECT" line)

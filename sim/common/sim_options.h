@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <optional>
+
 namespace sim {
 
 // A whole number in the given base: digits only (no sign, blanks or locale), at most INT_MAX.
@@ -80,6 +82,12 @@ private:
         QStringLiteral("Drop the connection once reply N has left (a pseudo-terminal falls silent)."),
         QStringLiteral("n")};
 };
+
+// Reads a text file a simulator is given (a state file, readout data): only a regular file of at
+// most maxSize bytes, never opened when it is a FIFO or a device (nothing blocks, nothing grows
+// without bound), holding text (no NUL or other control byte but tab and line ends). nullopt
+// with a message that names the file and says what is wrong.
+std::optional<QByteArray> readInputFile(const QString &path, qint64 maxSize, QString *error);
 
 // Prints "program: message" on stderr; returns the exit code for bad options (2).
 int optionError(const char *program, const QString &message);

@@ -2,6 +2,8 @@
 
 #include "kx_sample_blocks.h"
 
+#include "sim/common/sim_options.h"
+
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 
@@ -128,22 +130,22 @@ QDateTime KxModuleSim::clock() const
 
 bool KxModuleSim::loadState(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
-        return false;
-    }
+    const std::optional<QByteArray> text = readInputFile(path, MaxStateFileSize, error);
+    return text && loadStateText(*text, path, error);
+}
+
+bool KxModuleSim::loadStateText(const QByteArray &text, const QString &path, QString *error)
+{
     static const QRegularExpression line(
         QStringLiteral("^\\s*([0-9A-Fa-f]{1,2})\\s*:\\s*([0-9A-Fa-f\\s]*)$"));
     std::array<QByteArray, BlockCount> loaded = m_blocks;
     int number = 0;
-    while (!f.atEnd()) {
+    for (const QByteArray &raw : text.split('\n')) {
         ++number;
-        const QString text = QString::fromLatin1(f.readLine()).trimmed();
-        if (text.isEmpty() || text.startsWith(u'#'))
+        const QString lineText = QString::fromLatin1(raw).trimmed();
+        if (lineText.isEmpty() || lineText.startsWith(u'#'))
             continue;
-        const QRegularExpressionMatch m = line.match(text);
+        const QRegularExpressionMatch m = line.match(lineText);
         bool ok = false;
         const int block = m.hasMatch() ? m.captured(1).toInt(nullptr, 16) : -1;
         QByteArray hex = m.captured(2).toLatin1();

@@ -55,8 +55,12 @@ public:
     static int blockSize(int block);
 
     // The state file: lines "NN: HEX..." (block number, then its contents). Loading replaces
-    // the blocks it names; with a file set, every accepted write saves all blocks to it.
+    // the blocks it names; with a file set, every accepted write saves all blocks to it. Only a
+    // regular text file of at most MaxStateFileSize bytes is loaded.
+    static constexpr qint64 MaxStateFileSize = 1 << 20;
     bool loadState(const QString &path, QString *error = nullptr);
+    // The same from the file's text, read already; path names it in the message.
+    bool loadStateText(const QByteArray &text, const QString &path, QString *error = nullptr);
     bool saveState(const QString &path, QString *error = nullptr) const;
     void setStateFile(const QString &path) { m_stateFile = path; }
 

@@ -8,11 +8,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -49,8 +50,11 @@ int main(int argc, char **argv)
     const QCommandLineOption badLength("bad-length", "Spoil the length field of reply N.", "n");
     const QCommandLineOption noiseStart(
         "noise-aa", "Send stray bytes with a 0xAA that starts no frame before reply N.", "n");
-    const QCommandLineOption refuse("refuse", "Refuse N requests (those with block or command CODE only).",
-                                    "n[:code]");
+    const QCommandLineOption refuse(
+        "refuse",
+        "Refuse N requests (with :CODE only those for that block or command; CODE "
+        "is decimal, or hexadecimal after 0x: 12 and 0x0C are the same).",
+        "n[:code]");
     const QCommandLineOption verbose("verbose", "Print every request received.");
     const QCommandLineOption meterPort(
         "meter",
@@ -81,7 +85,16 @@ int main(int argc, char **argv)
         f.noiseWithStart = true;
     }
     if (p.isSet(refuse) && !sim::parseCountPair(p.value(refuse), &f.refuseCount, &f.refuseCode))
-        return fail(QStringLiteral("--refuse needs N or N:CODE"));
+        return fail(QStringLiteral("--refuse needs N or N:CODE (CODE decimal, or hexadecimal after 0x)"));
+    // The state file is read before the module listens: one it cannot take (a FIFO, a device, a
+    // folder, binary data) is refused at once, not found out by a configurator left waiting.
+    std::optional<QByteArray> stateText;
+    const QFileInfo stateFile(p.value(state));
+    if (p.isSet(state) && (stateFile.exists() || stateFile.isSymLink())) {
+        stateText = sim::readInputFile(p.value(state), sim::KxModuleSim::MaxStateFileSize, &error);
+        if (!stateText)
+            return fail(error);
+    }
 
     sim::SimLink *link = common.createLink(&app);
     if (!link)
@@ -92,8 +105,8 @@ int main(int argc, char **argv)
     if (p.isSet(state)) {
         // The blocks the file holds replace the defaults; a firmware or serial number given as
         // well changes only those fields of block 00, so the stored configuration is kept.
-        if (QFile::exists(p.value(state))) {
-            if (!module.loadState(p.value(state), &error))
+        if (stateText) {
+            if (!module.loadStateText(*stateText, p.value(state), &error))
                 return fail(error);
             const QByteArray given = sim::KxModuleSim::defaultBlock00(fw, static_cast<quint32>(serialNumber));
             QByteArray block00 = module.block(0);

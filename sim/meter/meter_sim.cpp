@@ -2,8 +2,6 @@
 
 #include "platform/time_source.h"
 
-#include <QFile>
-
 namespace sim {
 
 namespace {
@@ -133,18 +131,6 @@ void MeterSim::setTable(char mode, const QByteArray &lines)
 QByteArray MeterSim::tableFor(char mode) const
 {
     return m_tables.value(mode, m_readout);
-}
-
-bool MeterSim::loadReadout(const QString &path, QString *error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    setReadout(f.readAll());
-    return true;
 }
 
 bool MeterSim::readsWithoutBcc() const

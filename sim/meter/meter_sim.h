@@ -82,7 +82,8 @@ public:
     // The data lines of the readout, "code(value)" each, separated by CR LF or LF. Register
     // reads answer from the same lines.
     void setReadout(const QByteArray &lines);
-    bool loadReadout(const QString &path, QString *error = nullptr);
+    // The most a file of readout lines may hold (meter-sim --data).
+    static constexpr qint64 MaxReadoutFileSize = 16 << 20;
     QByteArray readoutLines() const { return m_readout; }
     // A readout of about this many bytes: the current lines and then load lines.
     void setReadoutSize(qsizetype bytes);

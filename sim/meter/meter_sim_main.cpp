@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -126,6 +127,15 @@ int main(int argc, char **argv)
     if (common.link.pty == !common.link.listen.isEmpty())
         return fail(QStringLiteral("choose one of --listen or --pty"));
 
+    // The readout data are read before the meter listens: a file it cannot take (a FIFO, a
+    // device, a folder, binary data) is refused at once.
+    std::optional<QByteArray> dataLines;
+    if (p.isSet(data)) {
+        dataLines = sim::readInputFile(p.value(data), sim::MeterSim::MaxReadoutFileSize, &error);
+        if (!dataLines)
+            return fail(error);
+    }
+
     sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;
@@ -168,10 +178,8 @@ int main(int argc, char **argv)
     }
     if (p.isSet(seed))
         meter.setSeed(p.value(seed).toLatin1());
-    if (p.isSet(data)) {
-        if (!meter.loadReadout(p.value(data), &error))
-            return fail(error);
-    }
+    if (dataLines)
+        meter.setReadout(*dataLines);
     meter.answerEveryRegister = p.isSet(anyRegister);
     if (p.isSet(errorText))
         meter.setErrorText(p.value(errorText).toLatin1());

@@ -48,7 +48,9 @@ int main(int argc, char **argv)
                                   "Answer to a dial: connect, busy, no-carrier, no-answer, no-dialtone.",
                                   "answer", QStringLiteral("connect"));
     const QCommandLineOption silent("silent", "The modem answers nothing.");
-    p.addOptions({device, behind, password, meters, dial, silent});
+    const QCommandLineOption echo("echo", "The adapter NDa echoes every line it receives, the password too, "
+                                          "after a CR LF, before it answers.");
+    p.addOptions({device, behind, password, meters, dial, silent, echo});
     p.process(app);
 
     QString error;
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
     if (p.isSet(password)) {
         nda->password = wqt->password = p.value(password).toLatin1();
     }
+    nda->echo = p.isSet(echo);
     const QStringList numbers =
         p.value(meters).isEmpty() ? QStringList{QStringLiteral("12345678")} : p.value(meters).split(u',');
     for (const QString &n : numbers) {

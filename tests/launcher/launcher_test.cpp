@@ -3,6 +3,7 @@
 #include "launcher/toolbox_form.h"
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
+#include "tests/launcher/desktop_input.h"
 #include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using launcher::DockFrame;
@@ -123,6 +125,50 @@ protected:
         EXPECT_EQ(e.frame->clientSize(), x11().sizeOf(e.window));
         EXPECT_EQ(x11().processOf(e.window), e.pid);
         EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
+    }
+
+    // Docks the stand-ins of tools 1 and 3 (with tool 1's settings), the second frame over the
+    // lower right part of the first.
+    void dockTwoOverlapping(const QString &firstSettings = {})
+    {
+        install(1, firstSettings);
+        install(3);
+        form->Button1->click();
+        ASSERT_TRUE(waitSettled(0));
+        form->Button2->click();
+        ASSERT_TRUE(waitSettled(1));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+        entry(0).frame->move(0, 0);
+        entry(1).frame->move(160, 110);
+        host().announcePositions();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
+    }
+    // Which entry's frame is in front in the launcher; -1 when none is.
+    int topFrame()
+    {
+        const std::vector<unsigned long> stacking = childrenOf(form->pnlBack->winId());
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+            for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
+                if (entry(i).frame && *it == entry(i).frame->winId())
+                    return int(i);
+            }
+        }
+        return -1;
+    }
+    // A point of the screen inside an entry's docked window, near its lower left corner, that no
+    // other frame covers.
+    QPoint uncovered(std::size_t index)
+    {
+        const WindowId window = entry(index).window;
+        const QPoint at = x11().screenPosition(window) + QPoint(20, x11().sizeOf(window).height() - 15);
+        for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
+            if (i != index && entry(i).frame) {
+                EXPECT_FALSE(
+                    QRect(entry(i).frame->mapToGlobal(QPoint(0, 0)), entry(i).frame->size()).contains(at));
+            }
+        }
+        return at;
     }
 
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/PRVB folder; $(touch pwned) & x-XXXXXX")};
@@ -318,6 +364,8 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
         expected << QStringLiteral("Błąd uruchamiania ") + entry(i).path;
     }
     EXPECT_EQ(dialogs.texts(), expected);
+    for (const auto &box : dialogs.entries())
+        EXPECT_EQ(box.kind, platform::MsgKind::Error);
     EXPECT_EQ(expected.first(),
               QStringLiteral("Błąd uruchamiania ") + dir.path() + QStringLiteral("/TOOLS/KXCFG/KXCFG"));
 
@@ -374,3 +422,67 @@ TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
 }
 
 } // namespace
+
+TEST_F(LauncherTest, AClickIntoACoveredDockedWindowBringsItToTheFront)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoOverlapping());
+    clickAt(uncovered(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
+    // The click went on to the program.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("press")); }, kEventLimitMs));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("press")));
+}
+
+// A docked program's message box blocks its window: it stays above the launcher, also when the
+// technician clicks into the docked window beside it (the window manager then raises the
+// launcher's window).
+TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoOverlapping(QStringLiteral("boxAfterMs=300")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box")); }, kEventLimitMs));
+    WindowId box = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (WindowId w : x11().shownWindowsOf(entry(0).pid)) {
+                if (w != entry(0).window)
+                    box = w;
+            }
+            return box != 0;
+        },
+        kEventLimitMs));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x11().transientFor(box) == launcher; }, kEventLimitMs));
+    // Where the window manager stacks the box: above the launcher. (Without one, nothing moves
+    // the launcher over it.)
+    const auto expectBoxAboveLauncher = [&] {
+        if (!windowManagerRunning())
+            return;
+        const std::vector<unsigned long> stacking = clientStacking();
+        const auto place = [&](WindowId w) {
+            return std::find(stacking.begin(), stacking.end(), w) - stacking.begin();
+        };
+        ASSERT_LT(place(box), qsizetype(stacking.size()));
+        ASSERT_LT(place(launcher), qsizetype(stacking.size()));
+        EXPECT_GT(place(box), place(launcher)) << "the box went under the launcher";
+    };
+
+    const QPoint beside = uncovered(0);
+    ASSERT_FALSE(QRect(x11().screenPosition(box), x11().sizeOf(box)).contains(beside));
+    clickAt(beside);
+    // The click came through the window manager to the launcher.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
+    expectBoxAboveLauncher();
+    EXPECT_FALSE(events(entry(0)).contains(QStringLiteral("press"))); // the box blocks the window
+
+    // The other docked program goes on working beside the box, and keeps its keyboard.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(1)).contains(QStringLiteral("press")); }, kEventLimitMs));
+    expectBoxAboveLauncher();
+    if (windowManagerRunning()) {
+        EXPECT_EQ(activeWindow(), launcher);
+    }
+}

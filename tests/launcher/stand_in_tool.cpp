@@ -4,11 +4,15 @@
 //   showAfterMs=6000    shows the window only after this time
 //   ignoreClose=1       refuses every close request
 //   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
+//   boxAfterMs=300      then shows a modal message box over its window (as a configurator's
+//                       error message), small and near the window's top left corner
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
-// "started", "shown", "close", "position x y" (where Qt believes the window is on the screen).
+// "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
+// "box" (the box is up), "press" (a mouse button went down in its window).
 #include <QApplication>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
 #include <QMoveEvent>
 #include <QTimer>
 #include <QWidget>
@@ -57,6 +61,7 @@ protected:
     {
         note(QStringLiteral("position %1 %2").arg(event->pos().x()).arg(event->pos().y()));
     }
+    void mousePressEvent(QMouseEvent *) override { note(QStringLiteral("press")); }
 
 private:
     bool m_ignoreClose;
@@ -90,6 +95,19 @@ int main(int argc, char **argv)
         QTimer::singleShot(changeAfterMs, &window, [&window] {
             window.setWindowTitle(QStringLiteral("Zmieniony"));
             window.resize(400, 260);
+        });
+    }
+    const int boxAfterMs = settings.value(QStringLiteral("boxAfterMs")).toInt();
+    if (boxAfterMs > 0) {
+        QTimer::singleShot(boxAfterMs, &window, [&window] {
+            auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Błąd"),
+                                        QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"),
+                                        QMessageBox::Ok, &window);
+            box->setWindowModality(Qt::ApplicationModal);
+            box->open();
+            // Where the box does not cover the window's lower right part.
+            box->move(window.mapToGlobal(QPoint(0, 0)));
+            note(QStringLiteral("box"));
         });
     }
     return app.exec();

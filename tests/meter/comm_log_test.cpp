@@ -123,16 +123,40 @@ TEST(CommLog, SecretsAreMaskedByTheCommandsMeaningWhateverTheFraming)
               QStringLiteral("Status: Wysyłam W1\u0002U(***) [ms_SendCommand]"));
 }
 
-TEST(CommLog, TheEchoOfASecretWithoutAMarkIsMasked)
+TEST(CommLog, TheEchoOfASecretWithoutAMarkIsMaskedWhereverItComes)
 {
+    const struct
+    {
+        const char *received;
+        const char *logged;
+    } cases[] = {
+        {"nda-haslo\r\nOK\r\n", "***\r\nOK\r\n"},
+        {"\r\nnda-haslo\r\nOK\r\n", "\r\n***\r\nOK\r\n"},
+        {"HASLO: nda-haslo\r\n", "HASLO: ***\r\n"},
+        // Bytes that begin like the secret are masked before the rest is known.
+        {"nda-h\r\nnda-haslo\r\n", "***\r\n***\r\n"},
+        {"nnda-haslo", "***"},
+        {"OK\r\n", "OK\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray received(c.received);
+        // Whole, and one byte at a time.
+        SecretMaskStream whole;
+        whole.expectEcho("nda-haslo");
+        EXPECT_EQ(whole.feed(received), QByteArray(c.logged)) << c.received;
+        SecretMaskStream bytes;
+        bytes.expectEcho("nda-haslo");
+        QByteArray out;
+        for (char b : received)
+            out += bytes.feed(QByteArray(1, b));
+        EXPECT_EQ(out, QByteArray(c.logged)) << c.received;
+    }
+    // Once the expectation has ended, the text stands as it comes.
     SecretMaskStream stream;
     stream.expectEcho("nda-haslo");
-    EXPECT_EQ(stream.feed(QByteArray("nda")) + stream.feed(QByteArray("-haslo\r")) +
-                  stream.feed(QByteArray("\nOK\r\n")),
-              QByteArray("***\r\nOK\r\n"));
-    // No echo: the answer stands as it came, and the expectation is gone.
-    stream.expectEcho("nda-haslo");
-    EXPECT_EQ(stream.feed(QByteArray("OK\r\nnda-haslo")), QByteArray("OK\r\nnda-haslo"));
+    EXPECT_EQ(stream.feed(QByteArray("\r\nnda-haslo")), QByteArray("\r\n***"));
+    stream.endEcho();
+    EXPECT_EQ(stream.feed(QByteArray("nda-haslo")), QByteArray("nda-haslo"));
 }
 
 TEST(CommLog, SecretsAreMaskedInAStreamHoweverItIsSplit)

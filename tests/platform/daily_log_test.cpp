@@ -1,9 +1,13 @@
 #include "platform/daily_log.h"
+#include "platform/dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -42,4 +46,54 @@ TEST(DailyLog, ANewLogIsForItsOwnerOnly)
                                            QFileDevice::ReadGroup));
     ASSERT_TRUE(appendToFile(path, "x"));
     EXPECT_TRUE(QFile(path).permissions() & QFileDevice::ReadGroup);
+}
+
+// kx.log and the communication and port logs all live in the day's folder: something else in the
+// place of LOGS or of one of its folders loses them all, and the user hears of it once.
+TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
+{
+    const struct
+    {
+        const char *node; // below the base folder
+        const char *what; // what is put there
+        const char *said;
+    } cases[] = {
+        {"LOGS", "file", "zwykły plik"},
+        {"LOGS", "fifo", "potok (FIFO)"},
+        {"LOGS/2021", "fifo", "potok (FIFO)"},
+        {"LOGS/2021/3", "file", "zwykły plik"},
+        {"LOGS", "dangling link", "dowiązanie symboliczne"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " " + c.what);
+        QTemporaryDir dir;
+        const QString node = dir.filePath(QString::fromLatin1(c.node));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(node).path()));
+        const QByteArray name = QFile::encodeName(node);
+        const QByteArray what(c.what);
+        if (what == "fifo")
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        else if (what == "file")
+            ASSERT_TRUE(QFile(node).open(QIODevice::WriteOnly));
+        else
+            ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), node));
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+        DialogRecorder dialogs;
+        EXPECT_TRUE(dailyLogFolder(dir.path(), QDate(2021, 3, 5)).isEmpty());
+        EXPECT_TRUE(dailyLogFolder(dir.path(), QDate(2021, 3, 5)).isEmpty());
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
+        EXPECT_EQ(dialogs.entries().first().text,
+                  QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian")
+                      .arg(QDir::toNativeSeparators(node), QString::fromUtf8(c.said)));
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
 }

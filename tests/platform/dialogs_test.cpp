@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -86,23 +87,43 @@ TEST(Dialogs, ACustomMessageHasTheProgramsTitle)
     EXPECT_EQ(captionOf(MsgKind::Custom), QCoreApplication::applicationName());
 }
 
-TEST(Dialogs, AWindowTitleNamesTheProgram)
+// A narrow box cuts its title short from the right: the program's short name comes first.
+TEST(Dialogs, AWindowTitleBeginsWithTheProgramsShortName)
 {
-    setProgramTitle(QStringLiteral("PRVB v. 01.00"));
     const struct
     {
+        const char *shortName, *title;
+        MsgKind kind;
         QString caption;
-        QString title;
+        QString windowTitle;
     } cases[] = {
-        {QStringLiteral("Błąd"), QStringLiteral("Błąd – PRVB v. 01.00")},
-        {QStringLiteral("Zapisz konfigurację"), QStringLiteral("Zapisz konfigurację – PRVB v. 01.00")},
-        // Already named, or no caption at all: the program's title alone.
-        {QStringLiteral("PRVB v. 01.00"), QStringLiteral("PRVB v. 01.00")},
-        {QString(), QStringLiteral("PRVB v. 01.00")},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Error, {}, "KXCFG – Błąd – ZO Zeduzizododo v. 01.12"},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Custom, {}, "KXCFG – ZO Zeduzizododo v. 01.12"},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Information, "Zapis konfiguracji",
+         "KXCFG – Zapis konfiguracji – ZO Zeduzizododo v. 01.12"},
+        // The GSM programs give their title as the caption: the kind's caption stands beside it.
+        {"XJGSMCFG", "Konfigurator modułów QV-1/JQ-3/GSM", MsgKind::Warning,
+         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG – Ostrzeżenie – Konfigurator modułów QV-1/JQ-3/GSM"},
+        {"XJGSMCFG", "Konfigurator modułów QV-1/JQ-3/GSM", MsgKind::Custom,
+         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG – Konfigurator modułów QV-1/JQ-3/GSM"},
+        // A title that begins with the short name takes its place.
+        {"PRVB", "PRVB v. 01.00", MsgKind::Error, {}, "PRVB v. 01.00 – Błąd"},
+        {"PRVB", "PRVB v. 01.00", MsgKind::Custom, {}, "PRVB v. 01.00"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(dialogWindowTitle(c.caption), c.title) << c.caption.toStdString();
+    for (const auto &c : cases) {
+        setProgramShortName(QString::fromUtf8(c.shortName));
+        setProgramTitle(QString::fromUtf8(c.title));
+        EXPECT_EQ(messageWindowTitle(c.kind, c.caption), c.windowTitle) << c.caption.toStdString();
+    }
+    setProgramShortName(QStringLiteral("KXCFG"));
+    setProgramTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
+    EXPECT_EQ(dialogWindowTitle(QStringLiteral("Hasło")),
+              QStringLiteral("KXCFG – Hasło – ZO Zeduzizododo v. 01.12"));
+    EXPECT_EQ(dialogWindowTitle({}), QStringLiteral("KXCFG – ZO Zeduzizododo v. 01.12"));
+    setProgramShortName({});
     setProgramTitle({});
+    // Until it is set, the short name is the program's file name.
+    EXPECT_EQ(programShortName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 // Qt's dialogs: the window of every box, whatever its kind, names the program that raised it
@@ -110,16 +131,19 @@ TEST(Dialogs, AWindowTitleNamesTheProgram)
 TEST(Dialogs, QtBoxesNameTheProgramInTheirTitle)
 {
     setProgramTitle(QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
+    setProgramShortName(QStringLiteral("KX1KX3CFG"));
     QtDialogs qt;
+    QList<QMessageBox::Icon> icons;
     QStringList titles;
-    const auto closeTheBox = [&titles] {
-        QTimer::singleShot(0, [&titles] {
+    const auto closeTheBox = [&titles, &icons] {
+        QTimer::singleShot(0, [&titles, &icons] {
             QWidget *box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             titles.append(box->windowTitle());
-            if (auto *m = qobject_cast<QMessageBox *>(box))
+            if (auto *m = qobject_cast<QMessageBox *>(box)) {
+                icons.append(m->icon());
                 m->done(QMessageBox::Ok);
-            else if (auto *d = qobject_cast<QDialog *>(box))
+            } else if (auto *d = qobject_cast<QDialog *>(box))
                 d->reject();
         });
     };
@@ -133,9 +157,38 @@ TEST(Dialogs, QtBoxesNameTheProgramInTheirTitle)
     QString value;
     closeTheBox();
     EXPECT_FALSE(qt.input(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło:"), value, true));
-    EXPECT_EQ(titles, QStringList({QStringLiteral("Błąd – Konfigurator modułów VA-1/ZO-3/GSM"),
-                                   QStringLiteral("Informacja – Konfigurator modułów VA-1/ZO-3/GSM"),
-                                   QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"),
-                                   QStringLiteral("Hasło – Konfigurator modułów VA-1/ZO-3/GSM")}));
+    EXPECT_EQ(titles,
+              QStringList({QStringLiteral("KX1KX3CFG – Błąd – Konfigurator modułów VA-1/ZO-3/GSM"),
+                           QStringLiteral("KX1KX3CFG – Informacja – Konfigurator modułów VA-1/ZO-3/GSM"),
+                           QStringLiteral("KX1KX3CFG – Potwierdzenie – Konfigurator modułów VA-1/ZO-3/GSM"),
+                           QStringLiteral("KX1KX3CFG – Hasło – Konfigurator modułów VA-1/ZO-3/GSM")}));
+    // Each box shows its kind's icon.
+    EXPECT_EQ(icons, QList<QMessageBox::Icon>(
+                         {QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question}));
     setProgramTitle({});
+    setProgramShortName({});
+}
+
+// A program docked in the launcher never becomes the active window: its boxes still belong to
+// its main window, and come up over it.
+TEST(Dialogs, ABoxBelongsToTheMainWindowWhenNoWindowIsActive)
+{
+    QWidget main;
+    main.setAttribute(Qt::WA_ShowWithoutActivating);
+    main.setGeometry(50, 40, 500, 400);
+    main.show();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QtDialogs qt;
+    QWidget *owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        centre = box->geometry().center();
+        box->done(QMessageBox::Ok);
+    });
+    qt.message(QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"), MsgKind::Error, mbOK, {});
+    EXPECT_EQ(owner, &main);
+    EXPECT_TRUE(main.geometry().contains(centre));
 }

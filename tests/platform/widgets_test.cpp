@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -170,6 +172,32 @@ TEST(WidgetLists, ShowAndEnableTogether)
     EXPECT_FALSE(a->isEnabled());
     EXPECT_TRUE(b->isHidden());
     EXPECT_TRUE(b->isEnabled());
+}
+
+// A viewer the main window owns comes up over the main window, not at the desktop's top left.
+TEST(WidgetLists, AWindowThatBelongsToAnotherComesUpOverIt)
+{
+    QWidget main;
+    main.setGeometry(100, 80, 400, 300);
+    main.show();
+    QWidget viewer(&main, Qt::Window);
+    viewer.resize(200, 100);
+    showOverOwner(&viewer);
+    EXPECT_TRUE(viewer.isVisible());
+    // (Its frame is not known before it was first shown.)
+    EXPECT_LE((viewer.geometry().center() - main.geometry().center()).manhattanLength(), 8);
+
+    // Shown already: it stays where the technician put it.
+    viewer.move(10, 10);
+    showOverOwner(&viewer);
+    EXPECT_EQ(viewer.pos(), QPoint(10, 10));
+
+    // Shown again after the main window moved: over it again, and within the screen.
+    viewer.hide();
+    main.move(main.screen()->availableGeometry().bottomRight() - QPoint(250, 150));
+    showOverOwner(&viewer);
+    EXPECT_TRUE(main.screen()->availableGeometry().contains(viewer.frameGeometry()));
+    EXPECT_TRUE(main.geometry().contains(viewer.geometry().center()));
 }
 
 } // namespace

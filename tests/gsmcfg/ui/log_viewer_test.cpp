@@ -75,6 +75,7 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(dialog.filter, QStringLiteral("Pliki w formacie CSV (*.csv)"));
     EXPECT_EQ(t.rig.dialogs.texts(), QStringList{QStringLiteral("Zapis zakończony poprawnie")});
     EXPECT_EQ(t.rig.dialogs.entries().last().caption, QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
+    EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Information);
 
     // A second read starts from an empty viewer.
     t.rig.module.setLogEntries(3);

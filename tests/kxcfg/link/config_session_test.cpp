@@ -539,7 +539,7 @@ TEST_F(Session, ModuleClosingTheConnectionEndsEverything)
     for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
         EXPECT_FALSE(t->isEnabled());
     EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
-    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Custom);
+    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
     EXPECT_TRUE(host.logged("Socket", "Disconnect"));
     const int sent = int(module.requests().size());
     vt.advance(30000);

@@ -1,12 +1,16 @@
 #include "kxcfg/link/kx_log.h"
 
+#include "platform/dialogs.h"
 #include "platform/time_source.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kxcfg;
 
@@ -75,6 +79,22 @@ TEST_F(KxLogTest, AFileThatCannotBeWrittenLosesTheLineQuietly)
     f.close();
     WriteLogLine(notAFolder, QStringLiteral("kx.log"), QStringLiteral("Mode"), 0, 0, QStringLiteral("3"));
     EXPECT_FALSE(QFile::exists(notAFolder + QStringLiteral("/LOGS")));
+}
+
+// A FIFO where LOGS should be: every line is lost (nothing blocks on it), and the technician is
+// told once, not at every line.
+TEST_F(KxLogTest, AFifoInThePlaceOfLogsIsToldOnce)
+{
+    const QString logs = QDir(dir.path()).filePath(QStringLiteral("LOGS"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logs).constData(), 0600), 0);
+    platform::DialogRecorder dialogs;
+    for (const char *text : {"1", "2", "3"})
+        WriteLogLine(dir.path(), QStringLiteral("kx.log"), QStringLiteral("Mode"), 0, 0, QLatin1String(text));
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_TRUE(dialogs.entries().first().text.contains(QDir::toNativeSeparators(logs) +
+                                                        QStringLiteral(": to jest potok (FIFO), nie folder")))
+        << dialogs.entries().first().text.toStdString();
+    EXPECT_TRUE(QFileInfo(logs).exists() && !QFileInfo(logs).isDir() && !QFileInfo(logs).isFile());
 }
 
 TEST_F(KxLogTest, TheConfiguratorsLogLivesBesideTheProgram)

@@ -80,6 +80,34 @@ TEST_F(NdaOverModem, TheLogOnPasswordNeverStandsInTheTraffic)
     EXPECT_TRUE(traffic.contains("***\r\n")) << traffic.toStdString();
 }
 
+// An adapter that echoes what it is sent echoes its password too: at once, after a line end or
+// after the rest of its prompt. The echo is masked by what it is, wherever it comes.
+class NdaEcho : public NdaOverModem, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(NdaEcho, ThePasswordsEchoIsMaskedWhereverItComes)
+{
+    const QByteArray lead(GetParam());
+    nda.password = "tajne-7Q";
+    nda.echo = true;
+    nda.echoLead = lead;
+    c.setWQTPassword("tajne-7Q");
+    c.IsBuffLogging = c.IsPCLogging = c.IsDeviceLogging = true;
+    c.setLZQJMode(lcmNDaFR);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty()) << events.errors.first();
+    ASSERT_EQ(events.readouts.size(), 1);
+    const QByteArray traffic = c.GetBufferForLogging();
+    EXPECT_FALSE(traffic.contains("tajne")) << traffic.toStdString();
+    // The echo came, after its lead, and stands masked.
+    EXPECT_TRUE(traffic.contains(lead + "***\r\n\r\nPodaj polecenie")) << traffic.toStdString();
+    EXPECT_FALSE(events.debug.join('\n').contains(QLatin1String("tajne")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leads, NdaEcho, ::testing::Values("", "\r\n", " \r\n"));
+
 TEST_F(NdaOverModem, TheTableInPacketsSurvivesADamagedAndARepeatedPacket)
 {
     c.setLZQJMode(lcmNDaFR);

@@ -1,0 +1,84 @@
+#include "desktop_input.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+struct Connection
+{
+    Connection() : display(XOpenDisplay(nullptr)) {}
+    ~Connection()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    Display *display;
+};
+
+// A list of windows the window manager keeps on the root window.
+std::vector<unsigned long> rootWindowList(const char *property)
+{
+    Connection x;
+    std::vector<unsigned long> result;
+    if (!x.display)
+        return result;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display), XInternAtom(x.display, property, False),
+                           0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto *windows = reinterpret_cast<const unsigned long *>(data);
+        result.assign(windows, windows + count);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+} // namespace
+
+void clickAt(QPoint screen)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    XTestFakeMotionEvent(x.display, DefaultScreen(x.display), screen.x(), screen.y(), CurrentTime);
+    XTestFakeButtonEvent(x.display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(x.display, Button1, False, CurrentTime);
+    XSync(x.display, False);
+}
+
+std::vector<unsigned long> clientStacking()
+{
+    return rootWindowList("_NET_CLIENT_LIST_STACKING");
+}
+
+std::vector<unsigned long> childrenOf(unsigned long window)
+{
+    Connection x;
+    std::vector<unsigned long> result;
+    if (!x.display)
+        return result;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x.display, window, &root, &parent, &children, &count) && children)
+        result.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return result;
+}
+
+unsigned long activeWindow()
+{
+    const std::vector<unsigned long> active = rootWindowList("_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPoint>
+
+#include <vector>
+
+// What the technician does on the desktop and what it shows, for the launcher's tests.
+
+// A click of the left mouse button at a point of the screen, through the X server as a real
+// click (XTest): window managers and grabs see it as they see the technician's.
+void clickAt(QPoint screen);
+// The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
+// empty without a window manager.
+std::vector<unsigned long> clientStacking();
+// The children of a window, the lowest first.
+std::vector<unsigned long> childrenOf(unsigned long window);
+// The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none, or without one.
+unsigned long activeWindow();

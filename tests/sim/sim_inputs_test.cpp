@@ -1,0 +1,118 @@
+// The files the simulator programs are given (kx-sim --state, meter-sim --data): one they cannot
+// take is refused with a message before they listen, never read until it blocks or grows.
+#include "tests/support/wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct SimRun
+{
+    bool ended = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a simulator on a free loopback port; a program still running after the limit is killed.
+SimRun runSim(const QString &program, QStringList arguments)
+{
+    arguments << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+    QProcess sim;
+    sim.start(program, arguments);
+    SimRun run;
+    if (!sim.waitForStarted(kEventLimitMs))
+        return run;
+    run.ended = sim.waitForFinished(kEventLimitMs);
+    if (!run.ended) {
+        sim.kill();
+        sim.waitForFinished(kEventLimitMs);
+    }
+    run.exitCode = sim.exitCode();
+    run.out = sim.readAllStandardOutput();
+    run.err = sim.readAllStandardError();
+    return run;
+}
+
+class SimInputs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QFile binary(path("binary"));
+        ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+        binary.write(QByteArray("00: 1234\n\0\x01\x02\xFF", 13));
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    struct Refused
+    {
+        const char *node;
+        const char *reason;
+    };
+    // Each node is refused before the program listens: it ends at once, prints no address, and
+    // says what the file is.
+    void expectRefused(const QString &program, const QString &option)
+    {
+        const Refused cases[] = {
+            {"fifo", "a FIFO, not a regular file"},
+            {"/dev/zero", "a device, not a regular file"},
+            {"folder", "a folder, not a regular file"},
+            {"binary", "not a text file (binary data)"},
+        };
+        for (const Refused &c : cases) {
+            const QString node = c.node[0] == '/' ? QString::fromLatin1(c.node) : path(c.node);
+            SCOPED_TRACE(node.toStdString());
+            const SimRun run = runSim(program, {option, node});
+            ASSERT_TRUE(run.ended);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+            EXPECT_TRUE(run.err.contains((node + QStringLiteral(": ") + QLatin1String(c.reason)).toUtf8()))
+                << run.err.constData();
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SimInputs, KxSimRefusesAStateFileItCannotTake)
+{
+    expectRefused(QStringLiteral(KX_SIM_PATH), QStringLiteral("--state"));
+}
+
+TEST_F(SimInputs, MeterSimRefusesReadoutDataItCannotTake)
+{
+    expectRefused(QStringLiteral(METER_SIM_PATH), QStringLiteral("--data"));
+}
+
+TEST_F(SimInputs, AGoodFileIsTaken)
+{
+    QFile data(path("data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("0.0.0(12345678)\r\n1.8.0(000123.4*kWh)\r\n");
+    data.close();
+    // A state file that does not exist yet is made by the first write.
+    for (const auto &[program, option, file] :
+         {std::tuple{QStringLiteral(METER_SIM_PATH), "--data", "data.txt"},
+          std::tuple{QStringLiteral(KX_SIM_PATH), "--state", "new-state.txt"}}) {
+        QProcess sim;
+        sim.start(program, {QLatin1String(option), path(file), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:0")});
+        ASSERT_TRUE(sim.waitForReadyRead(kEventLimitMs)) << option;
+        EXPECT_TRUE(sim.readLine().startsWith("listening on ")) << option;
+        sim.kill();
+        sim.waitForFinished(kEventLimitMs);
+    }
+}
+
+} // namespace
