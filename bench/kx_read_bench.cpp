@@ -58,6 +58,7 @@ public:
     void memoLine(const QString &) override {}
     void clearMemo() override {}
     void showProgress(int, int, bool) override {}
+    void showStatus(const QString &) override {}
     void setClockCaption(const QString &) override {}
     void sessionStarting(kxcfg::LinkInterface) override {}
     void sessionRunning() override {}
