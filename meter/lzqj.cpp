@@ -4,7 +4,6 @@
 #include "meter/comm_log.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
-#include "meter/session/session_states.h"
 #include "meter/meter_identity.h"
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_number.h"
@@ -12,6 +11,7 @@
 #include "meter/online/online_sample.h"
 #include "meter/secret_mask.h"
 #include "meter/service_conf.h"
+#include "meter/session/session_states.h"
 #include "meter/trace_outputs.h"
 
 #include "platform/ini_file.h"

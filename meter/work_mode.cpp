@@ -1,7 +1,7 @@
 #include "meter/work_mode.h"
 
-#include "meter/identifications.h"
 #include "meter/families/meter_families.h"
+#include "meter/identifications.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
 #include "meter/meter_kinds.h"

@@ -2,11 +2,11 @@
 // block check and time-out, and the delivery of the text.
 #include "meter/lzqj.h"
 
-#include "meter/profile_readout.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
 #include "meter/meter_kinds.h"
+#include "meter/profile_readout.h"
 
 namespace meter {
 

@@ -1,10 +1,10 @@
 // The family rows: what they say agrees with the online sections and the identification table,
 // the groups the session rules ask for, and the profile readout each family takes.
-#include "meter/identifications.h"
 #include "meter/families/meter_families.h"
-#include "meter/profile_readout.h"
+#include "meter/identifications.h"
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_rows.h"
+#include "meter/profile_readout.h"
 
 #include <QSet>
 #include <QStringList>
