@@ -91,15 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         rows.append(row);
     }
 
-    // Saved and loaded: the same rows (a line break inside a text is saved as a blank).
+    // Saved and loaded: the same rows (a control character inside a text, a line break above
+    // all, is saved as a blank); a file of no rows is refused.
     QList<EventLogRow> expected = rows;
     for (EventLogRow &row : expected) {
         for (QString &text : row.texts)
-            text.replace(u'\r', u' ').replace(u'\n', u' ');
+            for (QChar &c : text)
+                if (c.unicode() < 0x20 && c != u'\t')
+                    c = u' ';
     }
     QString error;
     const auto loaded = parseEventLogFile(eventLogFileText(rows), &error);
-    check(loaded.has_value());
-    check(*loaded == expected);
+    check(loaded.has_value() == !rows.isEmpty());
+    check(!loaded || *loaded == expected);
     return 0;
 }
