@@ -114,6 +114,49 @@ TEST_F(ModemLink, ASilentModemGetsConnectTriesPlusOneSequences)
     EXPECT_LT(vt.tickCount() - start, 4 * 6000 + 15000);
 }
 
+TEST_F(ModemLink, EachInitialisationCommandWaitsForItsOKOrItsTime)
+{
+    // When each command left: ms from the reopening of the port (the modem's reset by DTR), and
+    // since the last byte received.
+    qint64 opened = 0, received = 0;
+    QList<qint64> at, afterReceived;
+    QObject::connect(&port, &platform::Port::readyRead, [&] { received = vt.tickCount(); });
+    port.onPeerOpened = [&, previous = port.onPeerOpened] {
+        opened = vt.tickCount();
+        if (previous)
+            previous();
+    };
+    port.onPeerReceive = [&, previous = port.onPeerReceive](const QByteArray &b) {
+        if (at.size() < 3 && b.startsWith("AT") && !b.startsWith("ATD")) {
+            at << vt.tickCount() - opened;
+            afterReceived << vt.tickCount() - received;
+        }
+        previous(b);
+    };
+    c.setConnectTries(0);
+
+    // A silent modem: DTR low 500 ms, then each command its whole time (1500 ms for AT&F and
+    // for ATH).
+    modem.silent = true;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(at, (QList<qint64>{500, 2000, 3500}));
+
+    // A modem that answers: each command once the OK to the one before is in.
+    events = Events();
+    at.clear();
+    afterReceived.clear();
+    modem.silent = false;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_EQ(at[0], 500);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_LT(at[i] - at[i - 1], 30) << i;
+        EXPECT_LE(afterReceived[i], 20) << i;
+    }
+}
+
 TEST_F(ModemLink, HandDiallingAsksTheTechnician)
 {
     c.setModemDialNumber("przez Centrala 12");
