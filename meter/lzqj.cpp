@@ -823,14 +823,6 @@ void TCustomLZQJ::Delay(int ms)
     platform::Delay(ms);
 }
 
-bool TCustomLZQJ::waitInStep(int ms)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const quint64 changes = m_outsideChanges;
-    Delay(ms);
-    return *alive && changes == m_outsideChanges;
-}
-
 FrameRules TCustomLZQJ::frameRules() const
 {
     FrameRules rules;

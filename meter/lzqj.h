@@ -306,6 +306,15 @@ private:
     // wait between requests): the machine runs again by then at the latest.
     void wakeAt(qint64 tick);
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
+    // The step waits inside itself: it ends here, and rest (the rest of the step; none: a pause
+    // after the step) runs in place of the state's step once ms have passed. Until then the
+    // machine runs no step (a wake asked for meanwhile comes after the rest). The rest is
+    // dropped when the session is changed from outside meanwhile (a stop, a lost link, a new
+    // session; the state's step then runs as that change left it) or the component is gone.
+    void resumeIn(qint64 ms, std::function<void()> rest = {});
+    // The same, due once ready() holds (looked at whenever the machine runs: bytes came, the
+    // heartbeat, a wake) or ms have passed (ms < 0: only when ready() holds).
+    void resumeWhen(std::function<bool()> ready, qint64 ms, std::function<void()> rest);
     // Whether the identified meter's family has a trait (meter/families).
     bool hasTrait(families::Trait trait) const { return families::familyHas(typek, trait); }
     // One look at the wait for the answer to the request out (sent at Timer): see
@@ -319,9 +328,17 @@ private:
     WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
     // The wake armed by wakeAt() has come: the machine runs when it is running at all.
     void onWake();
-    // The wake is due by now: it is taken (cancelled) and true returned.
+    // Whether the rest of a waiting step is due; one the session was changed under is dropped
+    // (and true returned: the state's step is due instead).
+    bool resumeDue();
+    // The wake is due by now: it is taken (cancelled; the next one armed) and true returned.
     bool takeDueWake();
+    // Cancels every wake asked for.
     void cancelWake();
+    // Arms the wake at tick (none must be armed).
+    void armWake(qint64 tick);
+    // The armed wake is over (come or taken): the next one asked for is armed.
+    void armNextWake();
     // Whether the line has been silent long enough for a step to run; when not, the machine is
     // woken when it has.
     bool lineIsQuiet();
@@ -332,9 +349,6 @@ private:
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
     void sendCommandText(const QByteArray &command);
-    // A wait inside a step; false when the session was stopped or changed from outside meanwhile
-    // (the step must then end without touching the state).
-    bool waitInStep(int ms);
     void statusLine(const QString &text, const QString &tag);
     // Received bytes that answer no request: they are left out and only written to the log.
     void logDroppedBytes(const QByteArray &bytes, const QString &tag);
@@ -425,7 +439,7 @@ private:
     AnswerWait mbusWait(int limit, const QString &tag, const QString &retryLine, const QString &giveUpLine,
                         const QString &dangerLine, int code, std::function<void()> askAgain);
     // The frame out sent again after a pause.
-    void resendMBusFrame(int pauseMs);
+    void resendMBusFrame(qint64 pauseMs);
     bool readOnlineMBus(quint32 co_stany);
     void stInitMBusConnection();
     void stWaitForInitMBusAccept1();
@@ -478,6 +492,9 @@ private:
     void stGetLZQJBlock();
     void stWaitForDobowyLZQJ();
     void stWaitForAcceptQuestionLZQM();
+    // The end of that step, once an answer (or the clock's estimate) has been taken.
+    void lzqmAnswerTaken(const QString &tag, const QByteArray &received, const QByteArray &answer,
+                         bool unreadable);
     void stCheckTimeLZQM();
     void stGetLZQMBlock();
 
@@ -506,6 +523,8 @@ private:
     // session was changed from outside meanwhile.
     bool modemWait(int ms);
     void sendLinkText(const QByteArray &text);
+    // Sends a text count times, pauseMs apart (waiting inside the step), then runs then.
+    void sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then);
     // Sends a secret that carries no mark of its own (the adapter's log-on password) followed by
     // end: the logs and the traffic buffer show it, and an echo of it, as "***".
     void sendSecretLinkText(const QByteArray &secret, const QByteArray &end);
@@ -625,6 +644,9 @@ private:
     platform::TimeSource *m_wakeSource = nullptr;
     platform::TimeSource::CallId m_wakeCall = 0;
     qint64 m_wakeTick = 0;
+    // The earliest wake asked for after the armed one (0: none): armed when that one is over, so
+    // that no wake asked for is lost to an earlier one.
+    qint64 m_nextWake = 0;
     // When the last byte came in.
     qint64 m_lastReceivedTick = 0;
     // The state of the step running and the bytes sent before it: a step that goes on looking
@@ -634,6 +656,16 @@ private:
     qint64 m_stepTx = 0;
     // Something woke the machine while a step waited inside itself: it runs again after it.
     bool m_runAgain = false;
+    // The rest of the step that waits (resumeIn, resumeWhen): when it is due, and the count of
+    // outside changes it was asked under.
+    struct Resume
+    {
+        std::function<void()> rest;
+        std::function<bool()> ready;
+        qint64 due = -1; // -1: only when ready() holds
+        quint64 changes = 0;
+    };
+    std::optional<Resume> m_resume;
     bool InMainLoop = false;
     bool MachineAlive = false;
     bool MTEnabled = false;

@@ -68,6 +68,23 @@ void TCustomLZQJ::sendLinkText(const QByteArray &text)
     COMPutString(WrapTransparent(text));
 }
 
+void TCustomLZQJ::sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then)
+{
+    sendLinkText(text);
+    if (count > 1 && pauseMs > 0) {
+        resumeIn(pauseMs, [this, text, count, pauseMs, then = std::move(then)]() mutable {
+            sendSpaced(text, count - 1, pauseMs, std::move(then));
+        });
+        return;
+    }
+    if (count > 1) {
+        sendSpaced(text, count - 1, pauseMs, std::move(then));
+        return;
+    }
+    if (then)
+        then();
+}
+
 void TCustomLZQJ::linkUp(const QString &tag, int idleNumber)
 {
     toIdle(QStringLiteral("IdleStart %1").arg(idleNumber));
@@ -371,20 +388,22 @@ void TCustomLZQJ::stWaitForNDa()
             MachineState = ms_Disconnect;
             return;
         }
-        if (!waitInStep(TooManyUsers ? 5000 : 500))
-            return;
-        statusLine(QStringLiteral("Ponowna próba połączenia z przystawką"), tag);
-        SBuffer.clear();
-        TooManyUsers = GotEND = false;
-        StartWatchDog();
-        ConnectionDangerState = true;
-        statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
-        SocketError = false;
-        if (m_port && !m_port->isOpen() && !m_port->isConnecting())
-            m_port->open();
-        StopWatchDog();
-        ++Counter;
-        Timer = platform::tickCount();
+        resumeIn(TooManyUsers ? timeouts::kAdapterFullPause : timeouts::kAdapterEndedPause, [this, tag] {
+            statusLine(QStringLiteral("Ponowna próba połączenia z przystawką"), tag);
+            SBuffer.clear();
+            TooManyUsers = GotEND = false;
+            StartWatchDog();
+            ConnectionDangerState = true;
+            statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
+            SocketError = false;
+            if (m_port && !m_port->isOpen() && !m_port->isConnecting())
+                m_port->open();
+            StopWatchDog();
+            ++Counter;
+            Timer = platform::tickCount();
+            awaitLogonGreeting(logonTo(false), tag);
+        });
+        return;
     }
     // 2.
     awaitLogonGreeting(logonTo(false), tag);

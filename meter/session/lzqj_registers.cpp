@@ -43,22 +43,28 @@ const Probe probes[] = {
 void TCustomLZQJ::stSendTestCommand()
 {
     ++acttestcom;
-    if (!waitInStep(100))
-        return;
-    ClearAnswerFlags();
-    const int index = std::clamp(int(acttestcom), 1, int(tc.size())) - 1;
-    LastCommand = tc[std::size_t(index)];
-    sendCommandText(LastCommand);
-    Timer = platform::tickCount();
-    MachineState = ms_WaitForAcceptTestCommand;
-    waitInStep(100);
+    // The line rests a moment before each probe.
+    resumeIn(timeouts::kLzmProbePause, [this] {
+        ClearAnswerFlags();
+        const int index = std::clamp(int(acttestcom), 1, int(tc.size())) - 1;
+        LastCommand = tc[std::size_t(index)];
+        sendCommandText(LastCommand);
+        Timer = platform::tickCount();
+        MachineState = ms_WaitForAcceptTestCommand;
+    });
 }
 
 void TCustomLZQJ::stWaitForAcceptTestCommand()
 {
     const QString tag = stateTag();
-    if (!waitInStep(int(timeouts::kLzmProbeAnswer)))
+    // The probe's answer is looked at once, when its time is over (an answer that comes sooner
+    // may not be whole), and whatever it holds the next probe or the end follows: there is no
+    // asking again and no giving up of one request here, so AnswerWait does not serve.
+    const qint64 look = timeouts::kLzmProbePause + timeouts::kLzmProbeAnswer;
+    if (platform::tickCount() - Timer < look) {
+        wakeAt(Timer + look);
         return;
+    }
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
     if (answered && LastCommand == "R1_sync()") {
         const QByteArray &b = SBuffer.text();
@@ -238,7 +244,7 @@ void TCustomLZQJ::stWaitForRegistryTable()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    waitInStep(10);
+    resumeIn(timeouts::kAnswerPause);
 }
 
 void TCustomLZQJ::FinishKMOReadout()
@@ -292,7 +298,7 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
             wakeAt(Timer + qint64(FWatchDogInterval) + 1);
         }
     }
-    waitInStep(100);
+    resumeIn(timeouts::kNoBlockCheckPause);
 }
 
 } // namespace meter

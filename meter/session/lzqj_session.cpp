@@ -45,10 +45,12 @@ void TCustomLZQJ::RunMachine()
 {
     MachineAlive = true;
     if (InMainLoop) {
-        m_runAgain = true; // a step is waiting with the message loop running
+        m_runAgain = true; // a step of the machine is on the stack (an owner's handler called in)
         return;
     }
     if (!lineIsQuiet())
+        return;
+    if (m_resume && !resumeDue())
         return;
     const qint64 receivedBefore = m_lastReceivedTick;
     InMainLoop = true;
@@ -63,8 +65,18 @@ void TCustomLZQJ::RunMachine()
         // at once; a bounded number of them, so that states handing over to each other without
         // end leave the rest to the heartbeat.
         for (int step = 0; step < MaxStepsAtOnce; ++step) {
-            const TLZQJState state = MachineState;
-            if (!isKnownState(state)) {
+            // The rest of a step that waited inside itself ends that step: it is measured against
+            // the state the step began in.
+            const bool resuming = m_resume.has_value();
+            const TLZQJState state = resuming ? m_stepState : MachineState;
+            if (resuming) {
+                const std::function<void()> rest = std::move(m_resume->rest);
+                m_resume.reset();
+                if (rest)
+                    rest();
+                if (!*alive)
+                    return;
+            } else if (!isKnownState(state)) {
                 MachineState = msInit;
             } else {
                 m_stepState = state;
@@ -73,6 +85,14 @@ void TCustomLZQJ::RunMachine()
                 runState(state);
                 if (!*alive)
                     return;
+            }
+            if (m_resume) {
+                // The step waits inside itself: the rest of it, and the common end, come later.
+                if (m_resume->due >= 0)
+                    wakeAt(m_resume->due);
+                return;
+            }
+            if (resuming || isKnownState(state)) {
                 // The common end of every state but the end states: a stop leads into the end.
                 const bool endState =
                     state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
@@ -102,11 +122,40 @@ void TCustomLZQJ::RunMachine()
     }
     if (!*alive)
         return;
+    m_resume.reset();
     AddToDebug(QStringLiteral("Main Exception %1").arg(failure));
     InMainLoop = false;
     MachineAlive = false;
     AddToDebug(QStringLiteral("Wywołuję błąd watchdoga maszyny stanów"));
     OnMachineWatchDogTimer();
+}
+
+bool TCustomLZQJ::resumeDue()
+{
+    if (m_resume->changes != m_outsideChanges) {
+        // The session was changed from outside while the step waited: what the step meant to do
+        // after its wait no longer holds.
+        m_resume.reset();
+        return true;
+    }
+    const bool timeUp = m_resume->due >= 0 && platform::tickCount() >= m_resume->due;
+    if (timeUp || (m_resume->ready && m_resume->ready()))
+        return true;
+    m_runAgain = true; // the machine was due meanwhile: it looks again right after the rest
+    if (m_resume->due >= 0)
+        wakeAt(m_resume->due);
+    return false;
+}
+
+void TCustomLZQJ::resumeIn(qint64 ms, std::function<void()> rest)
+{
+    resumeWhen({}, std::max<qint64>(0, ms), std::move(rest));
+}
+
+void TCustomLZQJ::resumeWhen(std::function<bool()> ready, qint64 ms, std::function<void()> rest)
+{
+    const qint64 due = ms < 0 ? -1 : platform::tickCount() + ms;
+    m_resume = Resume{std::move(rest), std::move(ready), due, m_outsideChanges};
 }
 
 bool TCustomLZQJ::lineIsQuiet()
@@ -132,16 +181,38 @@ bool TCustomLZQJ::lineIsQuiet()
 void TCustomLZQJ::wakeAt(qint64 tick)
 {
     platform::TimeSource &source = platform::timeSource();
-    if (m_wakeCall && m_wakeSource == &source && m_wakeTick <= tick)
-        return; // an earlier wake comes first; the step asks again when it runs then
-    cancelWake();
+    if (m_wakeCall && m_wakeSource == &source) {
+        // The earlier of the two is armed; the later is kept for after it.
+        const qint64 later = std::max(tick, m_wakeTick);
+        if (later > std::min(tick, m_wakeTick) && (m_nextWake == 0 || later < m_nextWake))
+            m_nextWake = later;
+        if (m_wakeTick <= tick)
+            return;
+        source.cancel(m_wakeCall);
+        m_wakeCall = 0;
+    } else {
+        cancelWake();
+    }
+    armWake(tick);
+}
+
+void TCustomLZQJ::armWake(qint64 tick)
+{
+    platform::TimeSource &source = platform::timeSource();
     m_wakeSource = &source;
     m_wakeTick = tick;
     m_wakeCall = source.schedule(std::max<qint64>(0, tick - source.tickCount()), [this] {
         m_wakeCall = 0;
         m_wakeSource = nullptr;
+        armNextWake();
         onWake();
     });
+}
+
+void TCustomLZQJ::armNextWake()
+{
+    if (const qint64 next = std::exchange(m_nextWake, 0); next != 0)
+        armWake(next);
 }
 
 void TCustomLZQJ::cancelWake()
@@ -150,13 +221,17 @@ void TCustomLZQJ::cancelWake()
         m_wakeSource->cancel(m_wakeCall);
     m_wakeCall = 0;
     m_wakeSource = nullptr;
+    m_nextWake = 0;
 }
 
 bool TCustomLZQJ::takeDueWake()
 {
     if (!m_wakeCall || m_wakeTick > platform::tickCount())
         return false;
-    cancelWake();
+    m_wakeSource->cancel(m_wakeCall);
+    m_wakeCall = 0;
+    m_wakeSource = nullptr;
+    armNextWake();
     return true;
 }
 

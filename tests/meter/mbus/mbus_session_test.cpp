@@ -542,6 +542,33 @@ TEST_F(MBusSession, BroadcastsAreSentOnceWithoutAnswer)
     EXPECT_EQ(events.completed.last(), hex("68 04 04 68 53 FF 50 02 A4 16"));
 }
 
+// A step that waits inside itself (the broadcast's half second) does not finish after the
+// session was stopped meanwhile, nor after the component is gone.
+TEST_F(MBusSession, AStepWaitingInsideItselfIsNotFinishedAfterAStopOrTheComponentsEnd)
+{
+    c.setLZQJMode(lcmSynchAll);
+    c.Connect();
+    vt.advance(100);
+    ASSERT_EQ(meter.framesReceived().size(), 1);
+    c.Disconnect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.completed.isEmpty());
+    EXPECT_EQ(events.disconnects, 1);
+
+    auto other = std::make_unique<TLZQJ>();
+    bool completed = false;
+    other->OnCommandCompleted = [&](TCustomLZQJ *, const QByteArray &) { completed = true; };
+    other->setSerialPort(&port);
+    other->setWithMBus(true);
+    other->setLZQJMode(lcmSynchAll);
+    other->Connect();
+    vt.advance(100);
+    ASSERT_EQ(meter.framesReceived().size(), 2);
+    other.reset();
+    vt.advance(2000);
+    EXPECT_FALSE(completed);
+}
+
 // ----------------------------------------------------------------------------------------------
 // The decoder's entry on the component
 

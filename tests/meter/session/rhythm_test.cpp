@@ -173,8 +173,11 @@ TEST_F(Rhythm, AnEMHProfileQuestionWaitsItsPauseAfterTheAnswerBefore)
     ASSERT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
     ASSERT_GT(asked.size(), 5);
     // The line silent for the shortest reaction time, the step's own pause of 10 ms, and the
-    // pause between commands these meters need.
+    // pause between commands these meters need. (A day block keeps the line busy longer than the
+    // machine waits for its silence: what follows it is not measured here.)
     for (qsizetype i = 1; i < asked.size(); ++i) {
+        if (asked[i - 1].command.startsWith("R29040("))
+            continue;
         EXPECT_GE(asked[i].afterAnswer, Shortest + 495) << asked[i].command.constData();
         EXPECT_LE(asked[i].afterAnswer, Shortest + 10 + 495) << asked[i].command.constData();
     }
