@@ -36,6 +36,9 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
     connect(m_wsErrorDelayed, &platform::Timer::timeout, this, &TCustomLZQJ::OnWSErrorDelayed);
     connect(m_watchDogTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnWatchDogTimer);
     connect(m_machineWatchDog, &platform::Timer::timeout, this, &TCustomLZQJ::OnMachineWatchDogTimer);
+    m_sendPause = new platform::Timer(this);
+    m_sendPause->setSingleShot(true);
+    connect(m_sendPause, &platform::Timer::timeout, this, &TCustomLZQJ::sendQueued);
 
     m_ownSerial = platform::createPort(platform::LinkSettings::Medium::Serial, this);
     m_ownSocket = newOwnSocket();
@@ -446,38 +449,99 @@ bool TCustomLZQJ::linkIsOpen() const
 
 void TCustomLZQJ::closeLink()
 {
+    dropQueuedSends();
     if (m_port)
         m_port->close();
 }
 
 void TCustomLZQJ::writeBytes(const QByteArray &bytes)
 {
-    if (m_port && m_port->isOpen()) {
-        m_port->write(bytes);
-        m_lastSentTick = platform::tickCount();
-        m_sentSinceReceived = true;
+    m_queuedSends.append({bytes, 0, {}});
+    if (!m_sendPause->isEnabled())
+        sendQueued();
+}
+
+void TCustomLZQJ::writePaced(const QByteArray &text, int pauseMs)
+{
+    for (char c : text)
+        m_queuedSends.append({QByteArray(1, c), pauseMs, {}});
+    if (!m_sendPause->isEnabled())
+        sendQueued();
+}
+
+void TCustomLZQJ::atLineAfterSends(std::function<void()> change)
+{
+    if (!sending()) {
+        change();
+        return;
     }
+    m_queuedSends.append({{}, 0, std::move(change)});
+}
+
+bool TCustomLZQJ::sending() const
+{
+    return !m_queuedSends.isEmpty() || m_sendPause->isEnabled();
+}
+
+void TCustomLZQJ::sendQueued()
+{
+    while (!m_queuedSends.isEmpty()) {
+        const QueuedSend next = m_queuedSends.takeFirst();
+        if (next.lineChange) {
+            next.lineChange();
+        } else if (m_port && m_port->isOpen()) {
+            m_port->write(next.bytes);
+            m_lastSentTick = platform::tickCount();
+            m_sentSinceReceived = true;
+        }
+        if (next.pauseAfterMs > 0) {
+            m_sendPause->start(next.pauseAfterMs);
+            return;
+        }
+    }
+    if (std::exchange(m_machineWaitsForSends, false))
+        wakeIn(0);
+}
+
+void TCustomLZQJ::dropQueuedSends()
+{
+    m_queuedSends.clear();
+    m_sendPause->stop();
+    if (std::exchange(m_machineWaitsForSends, false))
+        wakeIn(0);
+}
+
+void TCustomLZQJ::changedFromOutside()
+{
+    ++m_outsideChanges;
+    dropQueuedSends();
 }
 
 void TCustomLZQJ::setPortBaud(int baud)
 {
     m_portBaud = baud;
-    if (m_port)
-        m_port->setBaudRate(baud);
+    atLineAfterSends([this, baud] {
+        if (m_port)
+            m_port->setBaudRate(baud);
+    });
 }
 
 void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
 {
-    if (m_port)
-        m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
+    atLineAfterSends([this, dataBits, evenParity] {
+        if (m_port)
+            m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
+    });
 }
 
 void TCustomLZQJ::setPortModemLines(bool on)
 {
-    if (m_port) {
-        m_port->setDataTerminalReady(on);
-        m_port->setRequestToSend(on);
-    }
+    atLineAfterSends([this, on] {
+        if (m_port) {
+            m_port->setDataTerminalReady(on);
+            m_port->setRequestToSend(on);
+        }
+    });
 }
 
 void TCustomLZQJ::onReadyRead()
@@ -527,7 +591,7 @@ void TCustomLZQJ::onConnected()
     if (FWithTransparentETH) {
         OpenTime = Timer = platform::tickCount();
         MachineState = ms_WaitForStabilization;
-        ++m_outsideChanges;
+        changedFromOutside();
         wakeIn(0);
         statusLine(QStringLiteral("Oczekiwanie na stabilizację"), tag);
     }
@@ -572,7 +636,7 @@ void TCustomLZQJ::CSDisconnect()
             breaking = true;
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
-        ++m_outsideChanges;
+        changedFromOutside();
         wakeIn(0);
         if (platform::tickCount() - OpenTime >= 5000) {
             // The peer went away in the middle of the dialogue: whatever was asked for did not
@@ -617,7 +681,7 @@ void TCustomLZQJ::ApdComPortWsDisconnect()
             breaking = true;
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
-        ++m_outsideChanges;
+        changedFromOutside();
         m_mainTimer->setEnabled(false);
         AddToDebug(QStringLiteral("MainTimer Disabled"));
         m_machineWatchDog->setEnabled(false);
@@ -648,7 +712,7 @@ void TCustomLZQJ::CSError(int code)
         return; // the session's own time-out ends the wait
     SocketError = true;
     ++SocketErrorCounter;
-    ++m_outsideChanges;
+    changedFromOutside();
     if (SocketErrorCounter <= 5) {
         breaking = true;
         BreakOnlyMeter = false;
@@ -725,7 +789,7 @@ void TCustomLZQJ::OnWatchDogTimer()
         if (!WatchDogTrying)
             return;
         WatchDogTrying = false;
-        ++m_outsideChanges;
+        changedFromOutside();
         const QString tag = QStringLiteral("OnWatchDogTimer");
         statusLine(QStringLiteral("WatchDog"), tag);
         reportError(lePortWatchDogError, tag);
@@ -788,17 +852,10 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
 {
     FTxCounter += T.size();
     try {
-        if (FOrdersAsString) {
+        if (FOrdersAsString)
             writeBytes(T);
-        } else {
-            const std::shared_ptr<bool> alive = m_alive;
-            for (char c : T) {
-                writeBytes(QByteArray(1, c));
-                Delay(1);
-                if (!*alive)
-                    return;
-            }
-        }
+        else
+            writePaced(T, kCharacterPauseMs);
     } catch (const std::exception &e) {
         AddToDebug(QStringLiteral("Except w COMPutString %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -810,17 +867,19 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
 
 void TCustomLZQJ::COMPutChar(char C)
 {
-    ++FTxCounter;
-    // On a TCP link the character goes through the connection like every other text.
-    writeBytes(QByteArray(1, C));
-    if (FUseTerminal && Terminal && Terminal->isActive())
-        Terminal->writeSent(QByteArray(1, C));
+    putCharsPaced(QByteArray(1, C), 0);
 }
 
-void TCustomLZQJ::Delay(int ms)
+void TCustomLZQJ::putCharsPaced(const QByteArray &chars, int pauseMs)
 {
-    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
-    platform::Delay(ms);
+    FTxCounter += chars.size();
+    // On a TCP link the characters go through the connection like every other text.
+    if (pauseMs > 0)
+        writePaced(chars, pauseMs);
+    else
+        writeBytes(chars);
+    if (FUseTerminal && Terminal && Terminal->isActive())
+        Terminal->writeSent(chars);
 }
 
 FrameRules TCustomLZQJ::frameRules() const

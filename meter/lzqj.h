@@ -187,10 +187,10 @@ public:
     // ----- helpers the decoders use
     void AddToDebug(const QString &S);
     QByteArray WrapTransparent(const QByteArray &S);
+    // Sends a text; without OrdersAsString one character at a time, a millisecond apart (the
+    // call does not wait: the characters go from a queue, see writePaced()).
     void COMPutString(const QByteArray &T);
     void COMPutChar(char C);
-    // Waits with the message loop running (receive events and timers go on).
-    void Delay(int ms);
 
     // ----- the M-Bus decoder's results
     int _mbusMeterType = -1;
@@ -249,6 +249,11 @@ public:
     static constexpr int ShortestReactionMs = 20;
     // The longest pause after which a waiting step looks at its own state again.
     static constexpr int LookAgainMs = 10;
+    // The pause after each character of a text sent a character at a time (without
+    // OrdersAsString), and after each character of a time write to a meter that takes one only
+    // so (a family with SlowTimeWrite).
+    static constexpr int kCharacterPauseMs = 1;
+    static constexpr int kSlowWriterPauseMs = 5;
     // The longest the machine waits for a line that goes on bringing bytes to fall silent.
     static constexpr int BusyLineLimitMs = 1000;
 
@@ -280,8 +285,25 @@ private:
     void deactivateTerminal();
     bool linkIsTcp() const;
     bool linkIsOpen() const;
+    // Closes the link; what is still queued to be sent is dropped.
     void closeLink();
+    // Writes to the port at once, or behind what is still queued to be sent.
     void writeBytes(const QByteArray &bytes);
+    // Queues the text's characters to be written one at a time, pauseMs after each (a device
+    // that takes a text only so): the caller goes on at once, and the machine's next step runs
+    // once the last character and its pause are over. A change of the line (speed, frame, modem
+    // lines) asked for meanwhile waits behind them; a close, a stop, a lost link or a new session
+    // drops what is still queued.
+    void writePaced(const QByteArray &text, int pauseMs);
+    // Sends characters one at a time as COMPutChar does, pauseMs after each.
+    void putCharsPaced(const QByteArray &chars, int pauseMs);
+    // Whether characters are still queued, or the pause after the last one is not over.
+    bool sending() const;
+    // Writes what is queued up to the next pause.
+    void sendQueued();
+    void dropQueuedSends();
+    // Runs a change of the line now, or behind what is still queued to be sent.
+    void atLineAfterSends(std::function<void()> change);
     void setPortBaud(int baud);
     void setPortFrame(int dataBits, bool evenParity);
     void setPortModemLines(bool on);
@@ -519,9 +541,12 @@ private:
     void finishKMOBlocks();
     // ----- links in stages (lzqj_modem.cpp, lzqj_radio.cpp, lzqj_adapter.cpp)
     bool irdaHeadFound();
-    // A wait inside the modem initialisation: ends early at "OK" or a stop; false when the
-    // session was changed from outside meanwhile.
-    bool modemWait(int ms);
+    // A wait inside the modem initialisation: then runs once "OK" came or ms have passed.
+    void modemWait(qint64 ms, std::function<void()> then);
+    // Sends a command to the modem and waits for its "OK" at most ms.
+    void modemCommand(const QByteArray &command, qint64 ms, std::function<void()> then);
+    // The end of the initialisation: the dial, or the sequence again, or the modem is dead.
+    void dialModem(const QString &tag);
     void sendLinkText(const QByteArray &text);
     // Sends a text count times, pauseMs apart (waiting inside the step), then runs then.
     void sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then);
@@ -673,8 +698,22 @@ private:
     int SocketErrorCounter = 0;
     bool SocketError = false;
     // Counts the changes made to the session from outside a step (stops, lost links,
-    // watchdogs): a step that waited sees whether one came meanwhile.
+    // watchdogs): the rest of a step that waits is dropped when one came meanwhile.
     quint64 m_outsideChanges = 0;
+    // The session is changed from outside a step: counted, and what is queued to be sent dropped.
+    void changedFromOutside();
+    // What waits to be written behind a pause (writePaced): bytes with the pause after them, or
+    // a change of the line.
+    struct QueuedSend
+    {
+        QByteArray bytes;
+        int pauseAfterMs = 0;
+        std::function<void()> lineChange;
+    };
+    QList<QueuedSend> m_queuedSends;
+    platform::Timer *m_sendPause;
+    // The machine waits for the queued sends to be over.
+    bool m_machineWaitsForSends = false;
     // Cleared when the component is destroyed, for steps that wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The password dialog is asked for and the seed's answer waits for it.

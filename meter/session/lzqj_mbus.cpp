@@ -67,7 +67,7 @@ bool TCustomLZQJ::sendMBusCommand(const std::optional<QByteArray> &frame, const 
         return false;
     }
     FCommandList.clear();
-    ++m_outsideChanges;
+    changedFromOutside();
     sendMBusFrame(*frame);
     KMObuff.clear();
     MachineState = ms_WaitForAcceptMBusCommand;
@@ -150,7 +150,7 @@ bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
         IsOnlineReaded = false;
         return false;
     }
-    ++m_outsideChanges;
+    changedFromOutside();
     DataLimit = co_stany != 0 ? 4 : 2;
     sendMBusFrame(mbus::applicationReset(a, co_stany != 0 ? 0x40 : 0x50));
     // The readout after the reset starts its frame count afresh, as the one of a session does,

@@ -50,6 +50,10 @@ void TCustomLZQJ::RunMachine()
     }
     if (!lineIsQuiet())
         return;
+    if (sending()) {
+        m_machineWaitsForSends = true; // the characters still queued go out first
+        return;
+    }
     if (m_resume && !resumeDue())
         return;
     const qint64 receivedBefore = m_lastReceivedTick;
@@ -105,6 +109,10 @@ void TCustomLZQJ::RunMachine()
                 OnChangeState(this);
             if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
                 return;
+            if (sending()) {
+                m_machineWaitsForSends = true;
+                return;
+            }
             if (m_lastReceivedTick != receivedBefore && !m_lineBusy) {
                 wakeAt(requestDueTick()); // bytes came meanwhile: the next step waits for silence
                 return;
@@ -257,7 +265,7 @@ void TCustomLZQJ::OnMachineWatchDogTimer()
             MachineAlive = false;
             return;
         }
-        ++m_outsideChanges;
+        changedFromOutside();
         const QString tag = QStringLiteral("OnMachineWatchDogTimer");
         statusLine(QStringLiteral("Machine WatchDog"), tag);
         m_machineWatchDog->setEnabled(false);
@@ -348,7 +356,7 @@ void TCustomLZQJ::ClearAnswerFlags()
 void TCustomLZQJ::Connect()
 {
     AddToDebug(QStringLiteral("Connect >"));
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false;
     DisconnectState = 0;
     Forg232_0.clear();
@@ -368,7 +376,7 @@ void TCustomLZQJ::Connect()
 void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
 {
     Q_UNUSED(AOwner) // the owner assigns `Memo` and `Terminal` itself
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false;
     usePort(Port, true);
     InitClear();
@@ -394,7 +402,7 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
 void TCustomLZQJ::ReadByModem()
 {
     const QString tag = QStringLiteral("ReadByModem");
-    ++m_outsideChanges;
+    changedFromOutside();
     DisconnectState = 0;
     Forg232_0.clear();
     statusLine(FConnected ? QStringLiteral("JestConnected") : QStringLiteral("NotConnected"), tag);
@@ -442,7 +450,7 @@ void TCustomLZQJ::Disconnect()
 {
     const QString tag = QStringLiteral("Disconnect");
     statusLine(QStringLiteral("Dostałem Disconnect"), tag);
-    ++m_outsideChanges;
+    changedFromOutside();
     TransparentActive = BreakOnlyMeter = false;
     breaking = true;
     MachineState = ms_Disconnect;
@@ -455,7 +463,7 @@ void TCustomLZQJ::DisconnectFromMeter()
 {
     const QString tag = QStringLiteral("DisconnectFromMeter");
     statusLine(QStringLiteral("Dostałem DisconnectFromMeter"), tag);
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false; // the next meter dialogue reports its own connection
     BreakOnlyMeter = breaking = true;
     MachineState = ms_Disconnect;
