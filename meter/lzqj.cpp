@@ -48,6 +48,7 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
 TCustomLZQJ::~TCustomLZQJ()
 {
     *m_alive = false;
+    m_resume.reset(); // what a waiting step holds (an IrDA detection) ends while the port is here
     m_mainTimer->setEnabled(false);
     cancelWake();
     if (m_port && !m_portBorrowed && m_port->isOpen())

@@ -396,6 +396,8 @@ private:
 
     // ----- states
     void stInit();
+    // The rest of the start once the link is open (and the IrDA head looked for).
+    void initLinkOpen(bool tcp, bool headFound);
     void stWaitForETHConnection();
     void stWaitForStabilization();
     void stConnectByETH();
@@ -540,7 +542,8 @@ private:
     void stGetFinalInfoKMO();
     void finishKMOBlocks();
     // ----- links in stages (lzqj_modem.cpp, lzqj_radio.cpp, lzqj_adapter.cpp)
-    bool irdaHeadFound();
+    // Looks for the IrDA head on the port (waiting inside the step), then runs then.
+    void detectIrdaHead(std::function<void(bool found)> then);
     // A wait inside the modem initialisation: then runs once "OK" came or ms have passed.
     void modemWait(qint64 ms, std::function<void()> then);
     // Sends a command to the modem and waits for its "OK" at most ms.

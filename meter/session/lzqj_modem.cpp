@@ -29,24 +29,24 @@ const QString HandDialText =
 
 } // namespace
 
-bool TCustomLZQJ::irdaHeadFound()
+void TCustomLZQJ::detectIrdaHead(std::function<void(bool found)> then)
 {
     setPortBaud(9600);
-    const std::shared_ptr<bool> alive = m_alive;
-    TIRDA irda; // on the stack: no owner that could free it while it waits
-    irda.setComPort(m_port);
-    irda.setComNumber(FComNumber);
-    irda.setMaxTries(3);
-    irda.onLog = [this, alive](const QString &line) {
-        if (*alive)
-            AddToDebug(line);
-    };
-    irda.CheckIRDA();
-    if (!*alive)
-        return false;
-    if (irda.Exists())
-        statusLine(QStringLiteral("Irda zainicjalizowana"), QStringLiteral("msInit"));
-    return irda.Exists();
+    // The detection runs on its own timers; the rest of the step waits for it, and owns it: a
+    // stop meanwhile drops both, and the port is put back as it was.
+    auto irda = std::make_shared<TIRDA>();
+    irda->setComPort(m_port);
+    irda->setComNumber(FComNumber);
+    irda->setMaxTries(3);
+    irda->onLog = [this](const QString &line) { AddToDebug(line); };
+    irda->onDetected = [this](bool) { wakeIn(0); };
+    irda->CheckIRDA();
+    resumeWhen([irda] { return !irda->detecting(); }, -1,
+               [this, irda, then = std::move(then)] {
+                   if (irda->Exists())
+                       statusLine(QStringLiteral("Irda zainicjalizowana"), QStringLiteral("msInit"));
+                   then(irda->Exists());
+               });
 }
 
 void TCustomLZQJ::modemWait(qint64 ms, std::function<void()> then)

@@ -555,59 +555,64 @@ void TCustomLZQJ::stInit()
     } else {
         if (!tcp)
             port->discardInput();
-        bool started = true;
-        const std::shared_ptr<bool> alive = m_alive;
-        const quint64 changes = m_outsideChanges;
-        const bool noHead = FWithIrda && !irdaHeadFound();
-        if (!*alive || changes != m_outsideChanges)
-            return; // the detection waits: a stop that came meanwhile stands
-        if (noHead) {
-            reportError(leNoIrda, QStringLiteral("ms_Init"));
-            statusLine(QStringLiteral("Brak IrDY"), tag);
-            MachineState = ms_Disconnect;
-            started = false;
+        if (FWithIrda) {
+            // The head is looked for first: the rest of the start follows once that is over.
+            detectIrdaHead([this, tcp](bool found) { initLinkOpen(tcp, found); });
+            return;
         }
-        if (started) {
-            AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
-            if (tcp)
-                statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort),
-                           tag);
-            else
-                statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
-            if (FWithTransparentETH) {
-                Timer = platform::tickCount();
-                MachineState = ms_WaitForETHConnection;
-            } else {
-                MachineState = ms_Connect;
-            }
-        }
-        if (!tcp && !FModemTransmission)
-            AttachTerminal();
-        if (started) {
-            if (FModemTransmission) {
-                Counter = 1;
-                if (FWithGPRS) {
-                    Timer = platform::tickCount();
-                    MachineState = ms_WaitForETHConnection;
-                } else {
-                    MachineState = ms_InitModem;
-                }
-            }
-            if (FNDa2smEthTransparent) {
-                FWQTWaitDelay = 2000;
-                Counter = 1;
-                Timer = platform::tickCount();
-                SBuffer.clear();
-                // What the adapter said in an earlier session answers nothing in this one.
-                GotNDaOK = GotNDaPassword = false;
-                jestCONNECT = false;
-                MachineState = ms_WaitForNDa;
-            }
-        }
+        initLinkOpen(tcp, true);
         return;
     }
     if (!tcp && !FModemTransmission)
         AttachTerminal();
+}
+
+void TCustomLZQJ::initLinkOpen(bool tcp, bool headFound)
+{
+    const QString tag = stateTag();
+    bool started = true;
+    if (!headFound) {
+        reportError(leNoIrda, QStringLiteral("ms_Init"));
+        statusLine(QStringLiteral("Brak IrDY"), tag);
+        MachineState = ms_Disconnect;
+        started = false;
+    }
+    if (started) {
+        AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
+        if (tcp)
+            statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort), tag);
+        else
+            statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
+        if (FWithTransparentETH) {
+            Timer = platform::tickCount();
+            MachineState = ms_WaitForETHConnection;
+        } else {
+            MachineState = ms_Connect;
+        }
+    }
+    if (!tcp && !FModemTransmission)
+        AttachTerminal();
+    if (started) {
+        if (FModemTransmission) {
+            Counter = 1;
+            if (FWithGPRS) {
+                Timer = platform::tickCount();
+                MachineState = ms_WaitForETHConnection;
+            } else {
+                MachineState = ms_InitModem;
+            }
+        }
+        if (FNDa2smEthTransparent) {
+            FWQTWaitDelay = 2000;
+            Counter = 1;
+            Timer = platform::tickCount();
+            SBuffer.clear();
+            // What the adapter said in an earlier session answers nothing in this one.
+            GotNDaOK = GotNDaPassword = false;
+            jestCONNECT = false;
+            MachineState = ms_WaitForNDa;
+        }
+    }
 }
 
 // ----------------------------------------------------------------------------------------------

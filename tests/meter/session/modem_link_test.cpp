@@ -328,10 +328,16 @@ TEST(Irda, AHeadIsFoundInTheFirstAttemptAndThePortIsLeftAsItWas)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     const qint64 start = p.vt.tickCount();
+    qint64 doneAt = 0;
+    irda.onDetected = [&](bool) { doneAt = p.vt.tickCount(); };
     irda.CheckIRDA();
+    // The call returns at once; the result comes when the pulses are over.
+    EXPECT_TRUE(irda.detecting());
+    EXPECT_FALSE(irda.Exists());
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_TRUE(irda.Exists());
     EXPECT_EQ(lines, (QStringList{"B1", "B2", "IRDA: Exists"}));
-    EXPECT_EQ(p.vt.tickCount() - start, 1060);
+    EXPECT_EQ(doneAt - start, 1060);
     EXPECT_EQ(head.probes(), 2);
     EXPECT_EQ(irda.irdaSpeed(), 4800);
     EXPECT_EQ(p.port.lineSettings(), oddSettings());
@@ -343,6 +349,7 @@ TEST(Irda, AHeadIsFoundInTheFirstAttemptAndThePortIsLeftAsItWas)
     irda.setComNumber(3);
     EXPECT_FALSE(irda.Exists());
     irda.setExists(true);
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_TRUE(irda.Exists());
     platform::FakePort other;
     irda.setComPort(&other);
@@ -361,11 +368,14 @@ TEST(Irda, NoHeadMeansMaxTriesAttemptsWithThePortClosedBetween)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     const qint64 start = p.vt.tickCount();
+    qint64 doneAt = 0;
+    irda.onDetected = [&](bool) { doneAt = p.vt.tickCount(); };
     irda.CheckIRDA();
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_FALSE(irda.Exists());
     EXPECT_EQ(lines.count("IRDA: Not found !!!"), 3);
     EXPECT_EQ(lines.count("NOT B1"), 3);
-    EXPECT_EQ(p.vt.tickCount() - start, 3 * 1060);
+    EXPECT_EQ(doneAt - start, 3 * 1060);
     EXPECT_EQ(head.probes(), 6);
     EXPECT_EQ(p.port.lineSettings(), oddSettings());
     EXPECT_TRUE(p.port.isOpen()); // it was open before
@@ -382,6 +392,7 @@ TEST(Irda, ACtsThatStaysOnIsNoHead)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     irda.CheckIRDA();
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_FALSE(irda.Exists());
     EXPECT_EQ(lines, (QStringList{"B1", "NOT B2", "IRDA: Not found !!!"}));
 }
@@ -413,5 +424,38 @@ TEST(Irda, TheSessionStartsOnlyWithAHead)
             EXPECT_TRUE(e.debugContains("Status: Brak IrDY [msInit]"));
             EXPECT_EQ(m.signOns(), 0);
         }
+    }
+}
+
+// The session waits for the detection without waiting inside a step: a stop meanwhile ends the
+// session at once and the detection with it, and a component gone meanwhile leaves nothing
+// running on the port.
+TEST(Irda, AStopOrTheComponentsEndDuringTheDetectionEndsIt)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        platform::VirtualTime vt;
+        platform::FakePort port;
+        sim::IrdaHeadSim head(&port, false);
+        auto c = std::make_unique<TLZQJ>();
+        Events e;
+        record(*c, e);
+        c->setSerialPort(&port);
+        c->setWithIrda(true);
+        c->setLZQJMode(lcmFR);
+        c->Connect();
+        vt.advance(500); // in the middle of the first attempt
+        ASSERT_EQ(head.probes(), 1);
+        if (destroy) {
+            c.reset();
+        } else {
+            c->Disconnect();
+            ASSERT_TRUE(vt.runUntil([&] { return !c->MainTimer()->isEnabled(); }, 10000));
+            EXPECT_TRUE(e.errors.isEmpty());
+            EXPECT_FALSE(e.debugContains("Status: Brak IrDY [msInit]"));
+            EXPECT_FALSE(port.isOpen());
+        }
+        vt.advance(5000);
+        EXPECT_EQ(head.probes(), 1);
     }
 }
