@@ -682,7 +682,8 @@ private:
     // time-out, not for the pause.
     TLZQJState m_stepState = msInit;
     qint64 m_stepTx = 0;
-    // Something woke the machine while a step waited inside itself: it runs again after it.
+    // The machine was due while a step was on the stack or waited inside itself (resumeIn): it
+    // runs again right after that step.
     bool m_runAgain = false;
     // The rest of the step that waits (resumeIn, resumeWhen): when it is due, and the count of
     // outside changes it was asked under.

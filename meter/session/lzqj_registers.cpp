@@ -279,6 +279,9 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
             fireCommandCompleted(LastCommand);
         }
     } else if (isInteractiveMode(FLZQJMode)) {
+        // Not an AnswerWait: the time-out is looked at before the answer (one complete only after
+        // it is asked for again), every time-out is reported, and the tries are ended by the
+        // command loop's own count as it sends, not here.
         if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
             Timer = platform::tickCount();
             raiseSendTimeOut(true);

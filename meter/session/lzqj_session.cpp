@@ -45,7 +45,7 @@ void TCustomLZQJ::RunMachine()
 {
     MachineAlive = true;
     if (InMainLoop) {
-        m_runAgain = true; // a step of the machine is on the stack (an owner's handler called in)
+        m_runAgain = true; // a step is on the stack (an owner's handler let the event loop run)
         return;
     }
     if (!lineIsQuiet())
