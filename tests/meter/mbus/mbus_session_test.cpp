@@ -767,58 +767,42 @@ TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
 // it was delivered.
 TEST_F(MBusSession, TheBusRestsBeforeAFrameGoesAgain)
 {
-    struct Sent
-    {
-        QByteArray frame;
-        qint64 at;
-        qint64 afterReceived; // ms since the last byte received
-    };
-    QList<Sent> sent;
-    qint64 received = 0;
-    QObject::connect(&port, &platform::Port::readyRead, [&] { received = vt.tickCount(); });
-    port.onPeerReceive = [&, previous = port.onPeerReceive](const QByteArray &b) {
-        sent << Sent{b, vt.tickCount(), vt.tickCount() - received};
-        previous(b);
-    };
+    SentLog log(port, vt);
     qint64 readAt = 0, endAt = 0;
     c.OnMeterReaded = [&](TCustomLZQJ *, const QByteArray &, bool) { readAt = vt.tickCount(); };
     c.OnDisconnect = [&](TCustomLZQJ *) { endAt = vt.tickCount(); };
     meter.faults.dropReply = 1; // the first link reset goes unanswered
-    meter.faults.persistent = false;
     c.Connect();
     ASSERT_TRUE(runToEnd());
+    const QList<SentLog::Sent> &sent = log.sent;
     ASSERT_GE(sent.size(), 5);
     const QByteArray reset = hex("10 40 01 41 16");
     // The link reset again after the answer time-out (380 ms at 2400 Bd) and 10 ms.
-    EXPECT_EQ(sent[0].frame, reset);
-    EXPECT_EQ(sent[1].frame, reset);
+    EXPECT_EQ(sent[0].bytes, reset);
+    EXPECT_EQ(sent[1].bytes, reset);
     EXPECT_EQ(sent[1].at - sent[0].at, 380 + 1 + 10);
     // The application reset 10 ms after the acknowledgement was seen (the line silent 20 ms).
-    EXPECT_EQ(sent[2].frame, hex("68 04 04 68 53 01 50 00 A4 16"));
+    EXPECT_EQ(sent[2].bytes, hex("68 04 04 68 53 01 50 00 A4 16"));
     EXPECT_EQ(sent[2].afterReceived, 20 + 10);
     EXPECT_GT(readAt, 0);
     EXPECT_EQ(endAt - readAt, 1000);
 
     // A broadcast is complete half a second after it went.
-    sent.clear();
+    log.sent.clear();
     qint64 completedAt = 0;
     c.OnCommandCompleted = [&](TCustomLZQJ *, const QByteArray &) { completedAt = vt.tickCount(); };
     c.setLZQJMode(lcmSynchAll);
     c.Connect();
     ASSERT_TRUE(runToEnd());
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(completedAt - sent.first().at, 500);
+    ASSERT_EQ(log.sent.size(), 1);
+    EXPECT_EQ(completedAt - log.sent.first().at, 500);
 
     // A telegram that does not come is asked for again 200 ms after its time-out (on a component
     // of its own, in a time of its own).
     OneReadout r(2400, [](sim::MBusSim::Faults &f) { f.dropReply = 3; });
-    QList<qint64> telegramAsked;
-    r.port.onPeerReceive = [&, previous = r.port.onPeerReceive](const QByteArray &b) {
-        if (b == hex("10 7B 01 7C 16"))
-            telegramAsked << r.time.tickCount();
-        previous(b);
-    };
+    SentLog readout(r.port, r.time);
     ASSERT_TRUE(r.run());
-    ASSERT_GE(telegramAsked.size(), 2);
-    EXPECT_EQ(telegramAsked[1] - telegramAsked[0], 380 + 1 + 200);
+    const QList<SentLog::Sent> asked = readout.of(hex("10 7B 01 7C 16"));
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked[1].at - asked[0].at, 380 + 1 + 200);
 }

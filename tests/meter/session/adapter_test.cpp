@@ -240,21 +240,14 @@ TEST_F(NdaOverModem, EachDayIsAskedForAfterAPauseForWhatTheDayBeforeStillBrings)
     c.setLZQJMode(lcmNDa24);
     c.setDateFrom(vt.now().date().addDays(-2));
     c.setDateTo(vt.now().date());
-    qint64 received = 0;
-    QList<qint64> afterReceived;
-    QObject::connect(&port, &platform::Port::readyRead, [&] { received = vt.tickCount(); });
-    port.onPeerReceive = [&, previous = port.onPeerReceive](const QByteArray &b) {
-        if (b.startsWith("DAD"))
-            afterReceived << vt.tickCount() - received;
-        previous(b);
-    };
+    SentLog log(port, vt);
     c.Connect();
     ASSERT_TRUE(runToEnd());
     EXPECT_TRUE(events.errors.isEmpty());
     ASSERT_EQ(dataQuestions(), (QList<QByteArray>{"DAD031", "DAD021", "DAD011"}));
     // The line silent for the shortest reaction time, then the pause.
-    for (const qint64 ms : std::as_const(afterReceived))
-        EXPECT_EQ(ms, 20 + 1500);
+    for (const SentLog::Sent &day : log.startingWith("DAD"))
+        EXPECT_EQ(day.afterReceived, 20 + 1500);
 }
 
 TEST_F(NdaOverModem, APacketMayTakeLongerOnASlowLine)

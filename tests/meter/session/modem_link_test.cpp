@@ -118,20 +118,19 @@ TEST_F(ModemLink, EachInitialisationCommandWaitsForItsOKOrItsTime)
 {
     // When each command left: ms from the reopening of the port (the modem's reset by DTR), and
     // since the last byte received.
-    qint64 opened = 0, received = 0;
-    QList<qint64> at, afterReceived;
-    QObject::connect(&port, &platform::Port::readyRead, [&] { received = vt.tickCount(); });
+    qint64 opened = 0;
     port.onPeerOpened = [&, previous = port.onPeerOpened] {
         opened = vt.tickCount();
         if (previous)
             previous();
     };
-    port.onPeerReceive = [&, previous = port.onPeerReceive](const QByteArray &b) {
-        if (at.size() < 3 && b.startsWith("AT") && !b.startsWith("ATD")) {
-            at << vt.tickCount() - opened;
-            afterReceived << vt.tickCount() - received;
-        }
-        previous(b);
+    SentLog log(port, vt);
+    const auto commands = [&] {
+        QList<SentLog::Sent> out;
+        for (const SentLog::Sent &s : std::as_const(log.sent))
+            if (out.size() < 3 && s.bytes.startsWith("AT") && !s.bytes.startsWith("ATD"))
+                out << SentLog::Sent{s.bytes, s.at - opened, s.afterReceived};
+        return out;
     };
     c.setConnectTries(0);
 
@@ -140,20 +139,23 @@ TEST_F(ModemLink, EachInitialisationCommandWaitsForItsOKOrItsTime)
     modem.silent = true;
     c.Connect();
     ASSERT_TRUE(runToEnd());
+    QList<qint64> at;
+    for (const SentLog::Sent &s : commands())
+        at << s.at;
     EXPECT_EQ(at, (QList<qint64>{500, 2000, 3500}));
 
     // A modem that answers: each command once the OK to the one before is in.
     events = Events();
-    at.clear();
-    afterReceived.clear();
+    log.sent.clear();
     modem.silent = false;
     c.Connect();
     ASSERT_TRUE(runToEnd());
-    ASSERT_EQ(at.size(), 3);
-    EXPECT_EQ(at[0], 500);
+    const QList<SentLog::Sent> sent = commands();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].at, 500);
     for (int i = 1; i < 3; ++i) {
-        EXPECT_LT(at[i] - at[i - 1], 30) << i;
-        EXPECT_LE(afterReceived[i], 20) << i;
+        EXPECT_LT(sent[i].at - sent[i - 1].at, 30) << i;
+        EXPECT_LE(sent[i].afterReceived, 20) << i;
     }
 }
 

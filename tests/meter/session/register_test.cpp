@@ -325,18 +325,16 @@ TEST_F(Registers, ASlowWriterTakesATimeWriteOneCharacterEveryFiveMilliseconds)
 {
     meter.setIdentification("MRV5KMO-12345678-VP01.62");
     ASSERT_TRUE(connectIdle(lcmRRW));
-    QList<qint64> at;
-    QByteArray sent;
-    port.onPeerReceive = [&, previous = port.onPeerReceive](const QByteArray &b) {
-        at << vt.tickCount();
-        sent += b;
-        previous(b);
-    };
+    SentLog log(port, vt);
     ASSERT_TRUE(command("W1Z(10:00:00)"));
     const IecFrame frame = MakeIECFrame("W1Z(10:00:00)", FrameRules{.typek = c.typek});
-    ASSERT_TRUE(sent.startsWith(frame.frame)) << sent.toStdString();
-    for (qsizetype i = 1; i < frame.frame.size(); ++i)
-        EXPECT_EQ(at[i] - at[i - 1], 5) << i;
+    ASSERT_GE(log.sent.size(), frame.frame.size());
+    for (qsizetype i = 0; i < frame.frame.size(); ++i) {
+        EXPECT_EQ(log.sent[i].bytes, frame.frame.mid(i, 1)) << i;
+        if (i > 0) {
+            EXPECT_EQ(log.sent[i].at - log.sent[i - 1].at, 5) << i;
+        }
+    }
     EXPECT_EQ(meter.commands().last(), "W1Z(10:00:00)");
 }
 
