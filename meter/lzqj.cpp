@@ -36,9 +36,11 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
     connect(m_wsErrorDelayed, &platform::Timer::timeout, this, &TCustomLZQJ::OnWSErrorDelayed);
     connect(m_watchDogTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnWatchDogTimer);
     connect(m_machineWatchDog, &platform::Timer::timeout, this, &TCustomLZQJ::OnMachineWatchDogTimer);
-    m_sendPause = new platform::Timer(this);
-    m_sendPause->setSingleShot(true);
-    connect(m_sendPause, &platform::Timer::timeout, this, &TCustomLZQJ::sendQueued);
+    m_sends = new PacedWriter([this](const QByteArray &bytes) { writeToPort(bytes); }, this);
+    m_sends->onIdle = [this] {
+        if (std::exchange(m_machineWaitsForSends, false))
+            wakeIn(0);
+    };
 
     m_ownSerial = platform::createPort(platform::LinkSettings::Medium::Serial, this);
     m_ownSocket = newOwnSocket();
@@ -450,78 +452,35 @@ bool TCustomLZQJ::linkIsOpen() const
 
 void TCustomLZQJ::closeLink()
 {
-    dropQueuedSends();
+    m_sends->drop();
     if (m_port)
         m_port->close();
 }
 
 void TCustomLZQJ::writeBytes(const QByteArray &bytes)
 {
-    m_queuedSends.append({bytes, 0, {}});
-    if (!m_sendPause->isEnabled())
-        sendQueued();
+    m_sends->write(bytes);
 }
 
-void TCustomLZQJ::writePaced(const QByteArray &text, int pauseMs)
+void TCustomLZQJ::writeToPort(const QByteArray &bytes)
 {
-    for (char c : text)
-        m_queuedSends.append({QByteArray(1, c), pauseMs, {}});
-    if (!m_sendPause->isEnabled())
-        sendQueued();
-}
-
-void TCustomLZQJ::atLineAfterSends(std::function<void()> change)
-{
-    if (!sending()) {
-        change();
-        return;
+    if (m_port && m_port->isOpen()) {
+        m_port->write(bytes);
+        m_lastSentTick = platform::tickCount();
+        m_sentSinceReceived = true;
     }
-    m_queuedSends.append({{}, 0, std::move(change)});
-}
-
-bool TCustomLZQJ::sending() const
-{
-    return !m_queuedSends.isEmpty() || m_sendPause->isEnabled();
-}
-
-void TCustomLZQJ::sendQueued()
-{
-    while (!m_queuedSends.isEmpty()) {
-        const QueuedSend next = m_queuedSends.takeFirst();
-        if (next.lineChange) {
-            next.lineChange();
-        } else if (m_port && m_port->isOpen()) {
-            m_port->write(next.bytes);
-            m_lastSentTick = platform::tickCount();
-            m_sentSinceReceived = true;
-        }
-        if (next.pauseAfterMs > 0) {
-            m_sendPause->start(next.pauseAfterMs);
-            return;
-        }
-    }
-    if (std::exchange(m_machineWaitsForSends, false))
-        wakeIn(0);
-}
-
-void TCustomLZQJ::dropQueuedSends()
-{
-    m_queuedSends.clear();
-    m_sendPause->stop();
-    if (std::exchange(m_machineWaitsForSends, false))
-        wakeIn(0);
 }
 
 void TCustomLZQJ::changedFromOutside()
 {
     ++m_outsideChanges;
-    dropQueuedSends();
+    m_sends->drop();
 }
 
 void TCustomLZQJ::setPortBaud(int baud)
 {
     m_portBaud = baud;
-    atLineAfterSends([this, baud] {
+    m_sends->afterQueued([this, baud] {
         if (m_port)
             m_port->setBaudRate(baud);
     });
@@ -529,7 +488,7 @@ void TCustomLZQJ::setPortBaud(int baud)
 
 void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
 {
-    atLineAfterSends([this, dataBits, evenParity] {
+    m_sends->afterQueued([this, dataBits, evenParity] {
         if (m_port)
             m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
     });
@@ -537,7 +496,7 @@ void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
 
 void TCustomLZQJ::setPortModemLines(bool on)
 {
-    atLineAfterSends([this, on] {
+    m_sends->afterQueued([this, on] {
         if (m_port) {
             m_port->setDataTerminalReady(on);
             m_port->setRequestToSend(on);
@@ -853,10 +812,13 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
 {
     FTxCounter += T.size();
     try {
-        if (FOrdersAsString)
+        if (FOrdersAsString) {
             writeBytes(T);
-        else
-            writePaced(T, kCharacterPauseMs);
+        } else {
+            m_sends->writePaced(T, kCharacterPauseMs);
+            for (qsizetype i = 0; i < T.size(); ++i)
+                AddToDebug(QStringLiteral("DELAY(%1)").arg(kCharacterPauseMs));
+        }
     } catch (const std::exception &e) {
         AddToDebug(QStringLiteral("Except w COMPutString %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -876,7 +838,7 @@ void TCustomLZQJ::putCharsPaced(const QByteArray &chars, int pauseMs)
     FTxCounter += chars.size();
     // On a TCP link the characters go through the connection like every other text.
     if (pauseMs > 0)
-        writePaced(chars, pauseMs);
+        m_sends->writePaced(chars, pauseMs);
     else
         writeBytes(chars);
     if (FUseTerminal && Terminal && Terminal->isActive())

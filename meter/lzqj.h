@@ -11,6 +11,7 @@
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
 #include "meter/lzqj_types.h"
+#include "meter/paced_writer.h"
 #include "meter/profile/profile_planning.h"
 #include "meter/receive_parser.h"
 #include "meter/session/await_answer.h"
@@ -188,7 +189,7 @@ public:
     void AddToDebug(const QString &S);
     QByteArray WrapTransparent(const QByteArray &S);
     // Sends a text; without OrdersAsString one character at a time, a millisecond apart (the
-    // call does not wait: the characters go from a queue, see writePaced()).
+    // call does not wait: the characters go from a queue, see m_sends).
     void COMPutString(const QByteArray &T);
     void COMPutChar(char C);
 
@@ -287,23 +288,12 @@ private:
     bool linkIsOpen() const;
     // Closes the link; what is still queued to be sent is dropped.
     void closeLink();
-    // Writes to the port at once, or behind what is still queued to be sent.
+    // Writes to the port at once, or behind the characters still queued (m_sends).
     void writeBytes(const QByteArray &bytes);
-    // Queues the text's characters to be written one at a time, pauseMs after each (a device
-    // that takes a text only so): the caller goes on at once, and the machine's next step runs
-    // once the last character and its pause are over. A change of the line (speed, frame, modem
-    // lines) asked for meanwhile waits behind them; a close, a stop, a lost link or a new session
-    // drops what is still queued.
-    void writePaced(const QByteArray &text, int pauseMs);
-    // Sends characters one at a time as COMPutChar does, pauseMs after each.
+    // Sends characters as COMPutChar does, one at a time pauseMs after each (see m_sends).
     void putCharsPaced(const QByteArray &chars, int pauseMs);
-    // Whether characters are still queued, or the pause after the last one is not over.
-    bool sending() const;
-    // Writes what is queued up to the next pause.
-    void sendQueued();
-    void dropQueuedSends();
-    // Runs a change of the line now, or behind what is still queued to be sent.
-    void atLineAfterSends(std::function<void()> change);
+    // Writes to the port now.
+    void writeToPort(const QByteArray &bytes);
     void setPortBaud(int baud);
     void setPortFrame(int dataBits, bool evenParity);
     void setPortModemLines(bool on);
@@ -446,6 +436,8 @@ private:
 
     void stSendTestCommand();
     void stWaitForAcceptTestCommand();
+    // The probe's answer, looked at when its time is over.
+    void lzmProbeAnswered();
     void stWaitForMeterNumber();
     void stPrepareRegistryTable();
     void stWaitForRegistryTable();
@@ -706,17 +698,12 @@ private:
     quint64 m_outsideChanges = 0;
     // The session is changed from outside a step: counted, and what is queued to be sent dropped.
     void changedFromOutside();
-    // What waits to be written behind a pause (writePaced): bytes with the pause after them, or
-    // a change of the line.
-    struct QueuedSend
-    {
-        QByteArray bytes;
-        int pauseAfterMs = 0;
-        std::function<void()> lineChange;
-    };
-    QList<QueuedSend> m_queuedSends;
-    platform::Timer *m_sendPause;
-    // The machine waits for the queued sends to be over.
+    // Texts sent a character at a time go from this queue, a pause after each: the step that
+    // sends goes on at once, and the machine's next step runs once the last character and its
+    // pause are over. A change of the line (speed, frame, modem lines) asked for meanwhile
+    // waits behind them; a close, a stop, a lost link or a new session drops what is queued.
+    PacedWriter *m_sends;
+    // The machine waits for the queued characters to be sent.
     bool m_machineWaitsForSends = false;
     // Cleared when the component is destroyed, for steps that wait.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -43,7 +43,7 @@ const Probe probes[] = {
 void TCustomLZQJ::stSendTestCommand()
 {
     ++acttestcom;
-    // The line rests a moment before each probe.
+    // The line rests a moment before each probe and after it.
     resumeIn(timeouts::kLzmProbePause, [this] {
         ClearAnswerFlags();
         const int index = std::clamp(int(acttestcom), 1, int(tc.size())) - 1;
@@ -51,20 +51,21 @@ void TCustomLZQJ::stSendTestCommand()
         sendCommandText(LastCommand);
         Timer = platform::tickCount();
         MachineState = ms_WaitForAcceptTestCommand;
+        resumeIn(timeouts::kLzmProbePause);
     });
 }
 
 void TCustomLZQJ::stWaitForAcceptTestCommand()
 {
-    const QString tag = stateTag();
     // The probe's answer is looked at once, when its time is over (an answer that comes sooner
     // may not be whole), and whatever it holds the next probe or the end follows: there is no
     // asking again and no giving up of one request here, so AnswerWait does not serve.
-    const qint64 look = timeouts::kLzmProbePause + timeouts::kLzmProbeAnswer;
-    if (platform::tickCount() - Timer < look) {
-        wakeAt(Timer + look);
-        return;
-    }
+    resumeIn(timeouts::kLzmProbeAnswer, [this] { lzmProbeAnswered(); });
+}
+
+void TCustomLZQJ::lzmProbeAnswered()
+{
+    const QString tag = stateTag();
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
     if (answered && LastCommand == "R1_sync()") {
         const QByteArray &b = SBuffer.text();

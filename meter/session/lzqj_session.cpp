@@ -50,7 +50,7 @@ void TCustomLZQJ::RunMachine()
     }
     if (!lineIsQuiet())
         return;
-    if (sending()) {
+    if (m_sends->busy()) {
         m_machineWaitsForSends = true; // the characters still queued go out first
         return;
     }
@@ -109,7 +109,7 @@ void TCustomLZQJ::RunMachine()
                 OnChangeState(this);
             if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
                 return;
-            if (sending()) {
+            if (m_sends->busy()) {
                 m_machineWaitsForSends = true;
                 return;
             }
@@ -157,6 +157,7 @@ bool TCustomLZQJ::resumeDue()
 
 void TCustomLZQJ::resumeIn(qint64 ms, std::function<void()> rest)
 {
+    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
     resumeWhen({}, std::max<qint64>(0, ms), std::move(rest));
 }
 
