@@ -815,9 +815,9 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
         if (FOrdersAsString) {
             writeBytes(T);
         } else {
-            m_sends->writePaced(T, kCharacterPauseMs);
+            m_sends->writePaced(T, CharacterPauseMs);
             for (qsizetype i = 0; i < T.size(); ++i)
-                AddToDebug(QStringLiteral("DELAY(%1)").arg(kCharacterPauseMs));
+                AddToDebug(QStringLiteral("DELAY(%1)").arg(CharacterPauseMs));
         }
     } catch (const std::exception &e) {
         AddToDebug(QStringLiteral("Except w COMPutString %1").arg(QString::fromLocal8Bit(e.what())));

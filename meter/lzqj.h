@@ -253,8 +253,8 @@ public:
     // The pause after each character of a text sent a character at a time (without
     // OrdersAsString), and after each character of a time write to a meter that takes one only
     // so (a family with SlowTimeWrite).
-    static constexpr int kCharacterPauseMs = 1;
-    static constexpr int kSlowWriterPauseMs = 5;
+    static constexpr int CharacterPauseMs = 1;
+    static constexpr int SlowWriterPauseMs = 5;
     // The longest the machine waits for a line that goes on bringing bytes to fall silent.
     static constexpr int BusyLineLimitMs = 1000;
 
@@ -320,7 +320,7 @@ private:
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
     // The step waits inside itself: it ends here, and rest (the rest of the step; none: a pause
     // after the step) runs in place of the state's step once ms have passed. Until then the
-    // machine runs no step (a wake asked for meanwhile comes after the rest). The rest is
+    // machine runs no step (a wake that comes meanwhile finds the step waiting). The rest is
     // dropped when the session is changed from outside meanwhile (a stop, a lost link, a new
     // session; the state's step then runs as that change left it) or the component is gone.
     void resumeIn(qint64 ms, std::function<void()> rest = {});
@@ -705,7 +705,8 @@ private:
     PacedWriter *m_sends;
     // The machine waits for the queued characters to be sent.
     bool m_machineWaitsForSends = false;
-    // Cleared when the component is destroyed, for steps that wait.
+    // Cleared when the component is destroyed (an owner's handler that a step calls may destroy
+    // it).
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The password dialog is asked for and the seed's answer waits for it.
     bool m_passwordAsked = false;

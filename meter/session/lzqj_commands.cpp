@@ -127,7 +127,7 @@ void TCustomLZQJ::stSendCommand()
             CLOCommand = framed.frame;
         AddToDebug(QString::fromLatin1(framed.frame));
         m_pairing.asked(Command);
-        putCharsPaced(framed.frame, kSlowWriterPauseMs);
+        putCharsPaced(framed.frame, SlowWriterPauseMs);
     } else {
         if (hasTrait(families::PasswordInU) && Command.contains("W1U()"))
             Command.insert(Command.indexOf("W1U()") + 4, PassToU);
