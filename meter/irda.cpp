@@ -2,20 +2,49 @@
 
 #include "meter/trace_outputs.h"
 
-#include "platform/time_source.h"
-
 #include <QDebug>
 
 namespace meter {
+
+namespace {
+
+// One attempt: each pulse with the pause after it. The byte 0x36 is recognised by the head (CTS
+// on afterwards), the byte 0x96 is not (CTS off): 1060 ms in all.
+enum class Pulse { Open, RtsOff, Send36, RtsOn, ReadB1, Send96, ReadB2, Conclude };
+
+struct Step
+{
+    Pulse pulse;
+    int pauseAfterMs;
+};
+
+constexpr int kSettleMs = 250; // before each probe
+constexpr int kPulseMs = 80;   // between the edges of a probe, and after the second probe
+
+constexpr Step kAttempt[] = {
+    {Pulse::Open, kSettleMs},  {Pulse::RtsOff, kPulseMs},  {Pulse::Send36, kPulseMs},
+    {Pulse::RtsOn, kPulseMs},  {Pulse::ReadB1, kSettleMs}, {Pulse::RtsOff, kPulseMs},
+    {Pulse::Send96, kPulseMs}, {Pulse::RtsOn, kPulseMs},   {Pulse::ReadB2, kPulseMs},
+    {Pulse::Conclude, 0},
+};
+
+} // namespace
 
 TCustomIRDA::TCustomIRDA(QObject *AOwner) : QObject(AOwner)
 {
     if (AOwner)
         m_port = AOwner->findChild<platform::Port *>(QString(), Qt::FindDirectChildrenOnly);
+    m_pulseTimer.setSingleShot(true);
+    connect(&m_pulseTimer, &platform::Timer::timeout, this, &TCustomIRDA::pulse);
 }
 
 TCustomIRDA::~TCustomIRDA()
 {
+    m_pulseTimer.stop();
+    if (detecting()) {
+        m_step = -1;
+        restorePort();
+    }
     FExists = false;
 }
 
@@ -44,70 +73,98 @@ void TCustomIRDA::log(const QString &line)
     qDebug().noquote() << line;
 }
 
-bool TCustomIRDA::probe(char byte)
-{
-    platform::Port *p = m_port;
-    platform::Delay(250);
-    if (!m_port)
-        return false;
-    p->setRequestToSend(false);
-    platform::Delay(80);
-    if (!m_port)
-        return false;
-    p->write(QByteArray(1, byte));
-    platform::Delay(80);
-    if (!m_port)
-        return false;
-    p->setRequestToSend(true);
-    platform::Delay(80);
-    return m_port && p->clearToSend();
-}
-
 void TCustomIRDA::detect()
 {
-    FExists = false;
-    if (!m_port)
+    if (detecting())
         return;
-    QPointer<platform::Port> port = m_port;
-    const bool wasOpen = port->isOpen();
-    const platform::Port::LineSettings saved = port->lineSettings();
-    IrdaSpeed = saved.baud;
+    FExists = false;
+    if (!m_port) {
+        if (onDetected)
+            onDetected(false);
+        return;
+    }
+    m_probed = m_port;
+    m_wasOpen = m_probed->isOpen();
+    m_saved = m_probed->lineSettings();
+    IrdaSpeed = m_saved.baud;
 
-    platform::Port::LineSettings probeLine = saved;
+    platform::Port::LineSettings probeLine = m_saved;
     probeLine.baud = 9600;
     probeLine.dataBits = 8;
     probeLine.parity = 0;
     probeLine.stopBits = 1;
     probeLine.dtr = true;
     probeLine.rts = true;
-    port->setLineSettings(probeLine);
-    if (!port->isOpen())
-        port->open();
+    m_probed->setLineSettings(probeLine);
     F3Mode = false;
+    m_attempt = 0;
+    if (FMaxTries <= 0) {
+        restorePort();
+        if (onDetected)
+            onDetected(false);
+        return;
+    }
+    m_step = 0;
+    pulse();
+}
 
-    for (int attempt = 0; attempt < FMaxTries && port; ++attempt) {
+void TCustomIRDA::pulse()
+{
+    platform::Port *port = m_probed;
+    const Step step = kAttempt[m_step];
+    if (!port) {
+        // The port went away: the attempt ends with what was read.
+        concludeAttempt();
+        return;
+    }
+    switch (step.pulse) {
+    case Pulse::Open:
+        m_b1 = m_b2 = false;
         if (!port->isOpen())
             port->open();
-        const bool b1 = probe(0x36);
-        const bool b2 = port && !probe(char(0x96));
-        platform::Delay(80);
-        FExists = b1 && b2;
-        log(b1 ? QStringLiteral("B1") : QStringLiteral("NOT B1"));
-        log(b2 ? QStringLiteral("B2") : QStringLiteral("NOT B2"));
-        log(FExists ? QStringLiteral("IRDA: Exists") : QStringLiteral("IRDA: Not found !!!"));
-        if (FExists)
-            break;
-        if (port)
-            port->close();
+        break;
+    case Pulse::RtsOff: port->setRequestToSend(false); break;
+    case Pulse::Send36: port->write(QByteArray(1, 0x36)); break;
+    case Pulse::Send96: port->write(QByteArray(1, char(0x96))); break;
+    case Pulse::RtsOn: port->setRequestToSend(true); break;
+    case Pulse::ReadB1: m_b1 = port->clearToSend(); break;
+    case Pulse::ReadB2: m_b2 = !port->clearToSend(); break;
+    case Pulse::Conclude: concludeAttempt(); return;
     }
+    ++m_step;
+    m_pulseTimer.start(step.pauseAfterMs);
+}
 
-    // The port as it was.
+void TCustomIRDA::concludeAttempt()
+{
+    FExists = m_b1 && m_b2;
+    log(m_b1 ? QStringLiteral("B1") : QStringLiteral("NOT B1"));
+    log(m_b2 ? QStringLiteral("B2") : QStringLiteral("NOT B2"));
+    log(FExists ? QStringLiteral("IRDA: Exists") : QStringLiteral("IRDA: Not found !!!"));
+    if (!FExists && m_probed) {
+        m_probed->close();
+        if (++m_attempt < FMaxTries) {
+            m_step = 0;
+            pulse();
+            return;
+        }
+    }
+    m_step = -1;
+    restorePort();
+    if (onDetected)
+        onDetected(FExists);
+}
+
+void TCustomIRDA::restorePort()
+{
+    platform::Port *port = m_probed;
+    m_probed = nullptr;
     if (!port)
         return;
-    port->setLineSettings(saved);
-    if (wasOpen && !port->isOpen())
+    port->setLineSettings(m_saved);
+    if (m_wasOpen && !port->isOpen())
         port->open();
-    else if (!wasOpen && port->isOpen())
+    else if (!m_wasOpen && port->isOpen())
         port->close();
 }
 

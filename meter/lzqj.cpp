@@ -37,6 +37,11 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
     connect(m_wsErrorDelayed, &platform::Timer::timeout, this, &TCustomLZQJ::OnWSErrorDelayed);
     connect(m_watchDogTimer, &platform::Timer::timeout, this, &TCustomLZQJ::OnWatchDogTimer);
     connect(m_machineWatchDog, &platform::Timer::timeout, this, &TCustomLZQJ::OnMachineWatchDogTimer);
+    m_sends = new PacedWriter([this](const QByteArray &bytes) { writeToPort(bytes); }, this);
+    m_sends->onIdle = [this] {
+        if (std::exchange(m_machineWaitsForSends, false))
+            wakeIn(0);
+    };
 
     m_ownSerial = platform::createPort(platform::LinkSettings::Medium::Serial, this);
     m_ownSocket = newOwnSocket();
@@ -46,6 +51,7 @@ TCustomLZQJ::TCustomLZQJ(QObject *AOwner) : QObject(AOwner)
 TCustomLZQJ::~TCustomLZQJ()
 {
     *m_alive = false;
+    m_resume.reset(); // what a waiting step holds (an IrDA detection) ends while the port is here
     m_mainTimer->setEnabled(false);
     cancelWake();
     if (m_port && !m_portBorrowed && m_port->isOpen())
@@ -447,11 +453,17 @@ bool TCustomLZQJ::linkIsOpen() const
 
 void TCustomLZQJ::closeLink()
 {
+    m_sends->drop();
     if (m_port)
         m_port->close();
 }
 
 void TCustomLZQJ::writeBytes(const QByteArray &bytes)
+{
+    m_sends->write(bytes);
+}
+
+void TCustomLZQJ::writeToPort(const QByteArray &bytes)
 {
     if (m_port && m_port->isOpen()) {
         m_port->write(bytes);
@@ -460,25 +472,37 @@ void TCustomLZQJ::writeBytes(const QByteArray &bytes)
     }
 }
 
+void TCustomLZQJ::changedFromOutside()
+{
+    ++m_outsideChanges;
+    m_sends->drop();
+}
+
 void TCustomLZQJ::setPortBaud(int baud)
 {
     m_portBaud = baud;
-    if (m_port)
-        m_port->setBaudRate(baud);
+    m_sends->afterQueued([this, baud] {
+        if (m_port)
+            m_port->setBaudRate(baud);
+    });
 }
 
 void TCustomLZQJ::setPortFrame(int dataBits, bool evenParity)
 {
-    if (m_port)
-        m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
+    m_sends->afterQueued([this, dataBits, evenParity] {
+        if (m_port)
+            m_port->setFrame(dataBits, evenParity ? 1 : 0, 1);
+    });
 }
 
 void TCustomLZQJ::setPortModemLines(bool on)
 {
-    if (m_port) {
-        m_port->setDataTerminalReady(on);
-        m_port->setRequestToSend(on);
-    }
+    m_sends->afterQueued([this, on] {
+        if (m_port) {
+            m_port->setDataTerminalReady(on);
+            m_port->setRequestToSend(on);
+        }
+    });
 }
 
 void TCustomLZQJ::onReadyRead()
@@ -528,7 +552,7 @@ void TCustomLZQJ::onConnected()
     if (FWithTransparentETH) {
         OpenTime = Timer = platform::tickCount();
         MachineState = ms_WaitForStabilization;
-        ++m_outsideChanges;
+        changedFromOutside();
         wakeIn(0);
         statusLine(QStringLiteral("Oczekiwanie na stabilizację"), tag);
     }
@@ -573,7 +597,7 @@ void TCustomLZQJ::CSDisconnect()
             breaking = true;
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
-        ++m_outsideChanges;
+        changedFromOutside();
         wakeIn(0);
         if (platform::tickCount() - OpenTime >= 5000) {
             // The peer went away in the middle of the dialogue: whatever was asked for did not
@@ -618,7 +642,7 @@ void TCustomLZQJ::ApdComPortWsDisconnect()
             breaking = true;
         BreakOnlyMeter = false;
         MachineState = ms_Disconnect;
-        ++m_outsideChanges;
+        changedFromOutside();
         m_mainTimer->setEnabled(false);
         AddToDebug(QStringLiteral("MainTimer Disabled"));
         m_machineWatchDog->setEnabled(false);
@@ -649,7 +673,7 @@ void TCustomLZQJ::CSError(int code)
         return; // the session's own time-out ends the wait
     SocketError = true;
     ++SocketErrorCounter;
-    ++m_outsideChanges;
+    changedFromOutside();
     if (SocketErrorCounter <= 5) {
         breaking = true;
         BreakOnlyMeter = false;
@@ -726,7 +750,7 @@ void TCustomLZQJ::OnWatchDogTimer()
         if (!WatchDogTrying)
             return;
         WatchDogTrying = false;
-        ++m_outsideChanges;
+        changedFromOutside();
         const QString tag = QStringLiteral("OnWatchDogTimer");
         statusLine(QStringLiteral("WatchDog"), tag);
         reportError(lePortWatchDogError, tag);
@@ -792,13 +816,9 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
         if (FOrdersAsString) {
             writeBytes(T);
         } else {
-            const std::shared_ptr<bool> alive = m_alive;
-            for (char c : T) {
-                writeBytes(QByteArray(1, c));
-                Delay(1);
-                if (!*alive)
-                    return;
-            }
+            m_sends->writePaced(T, CharacterPauseMs);
+            for (qsizetype i = 0; i < T.size(); ++i)
+                AddToDebug(QStringLiteral("DELAY(%1)").arg(CharacterPauseMs));
         }
     } catch (const std::exception &e) {
         AddToDebug(QStringLiteral("Except w COMPutString %1").arg(QString::fromLocal8Bit(e.what())));
@@ -811,25 +831,19 @@ void TCustomLZQJ::COMPutString(const QByteArray &T)
 
 void TCustomLZQJ::COMPutChar(char C)
 {
-    ++FTxCounter;
-    // On a TCP link the character goes through the connection like every other text.
-    writeBytes(QByteArray(1, C));
+    putCharsPaced(QByteArray(1, C), 0);
+}
+
+void TCustomLZQJ::putCharsPaced(const QByteArray &chars, int pauseMs)
+{
+    FTxCounter += chars.size();
+    // On a TCP link the characters go through the connection like every other text.
+    if (pauseMs > 0)
+        m_sends->writePaced(chars, pauseMs);
+    else
+        writeBytes(chars);
     if (FUseTerminal && Terminal && Terminal->isActive())
-        Terminal->writeSent(QByteArray(1, C));
-}
-
-void TCustomLZQJ::Delay(int ms)
-{
-    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
-    platform::Delay(ms);
-}
-
-bool TCustomLZQJ::waitInStep(int ms)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const quint64 changes = m_outsideChanges;
-    Delay(ms);
-    return *alive && changes == m_outsideChanges;
+        Terminal->writeSent(chars);
 }
 
 FrameRules TCustomLZQJ::frameRules() const

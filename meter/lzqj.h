@@ -11,6 +11,7 @@
 #include "meter/iec_frames.h"
 #include "meter/lzqj_fields.h"
 #include "meter/lzqj_types.h"
+#include "meter/paced_writer.h"
 #include "meter/profile/profile_planning.h"
 #include "meter/receive_parser.h"
 #include "meter/session/await_answer.h"
@@ -187,10 +188,10 @@ public:
     // ----- helpers the decoders use
     void AddToDebug(const QString &S);
     QByteArray WrapTransparent(const QByteArray &S);
+    // Sends a text; without OrdersAsString one character at a time, a millisecond apart (the
+    // call does not wait: the characters go from a queue, see m_sends).
     void COMPutString(const QByteArray &T);
     void COMPutChar(char C);
-    // Waits with the message loop running (receive events and timers go on).
-    void Delay(int ms);
 
     // ----- the M-Bus decoder's results
     int _mbusMeterType = -1;
@@ -249,6 +250,11 @@ public:
     static constexpr int ShortestReactionMs = 20;
     // The longest pause after which a waiting step looks at its own state again.
     static constexpr int LookAgainMs = 10;
+    // The pause after each character of a text sent a character at a time (without
+    // OrdersAsString), and after each character of a time write to a meter that takes one only
+    // so (a family with SlowTimeWrite).
+    static constexpr int CharacterPauseMs = 1;
+    static constexpr int SlowWriterPauseMs = 5;
     // The longest the machine waits for a line that goes on bringing bytes to fall silent.
     static constexpr int BusyLineLimitMs = 1000;
 
@@ -280,8 +286,14 @@ private:
     void deactivateTerminal();
     bool linkIsTcp() const;
     bool linkIsOpen() const;
+    // Closes the link; what is still queued to be sent is dropped.
     void closeLink();
+    // Writes to the port at once, or behind the characters still queued (m_sends).
     void writeBytes(const QByteArray &bytes);
+    // Sends characters as COMPutChar does, one at a time pauseMs after each (see m_sends).
+    void putCharsPaced(const QByteArray &chars, int pauseMs);
+    // Writes to the port now.
+    void writeToPort(const QByteArray &bytes);
     void setPortBaud(int baud);
     void setPortFrame(int dataBits, bool evenParity);
     void setPortModemLines(bool on);
@@ -306,6 +318,15 @@ private:
     // wait between requests): the machine runs again by then at the latest.
     void wakeAt(qint64 tick);
     void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
+    // The step waits inside itself: it ends here, and rest (the rest of the step; none: a pause
+    // after the step) runs in place of the state's step once ms have passed. Until then the
+    // machine runs no step (a wake that comes meanwhile finds the step waiting). The rest is
+    // dropped when the session is changed from outside meanwhile (a stop, a lost link, a new
+    // session; the state's step then runs as that change left it) or the component is gone.
+    void resumeIn(qint64 ms, std::function<void()> rest = {});
+    // The same, due once ready() holds (looked at whenever the machine runs: bytes came, the
+    // heartbeat, a wake) or ms have passed (ms < 0: only when ready() holds).
+    void resumeWhen(std::function<bool()> ready, qint64 ms, std::function<void()> rest);
     // Whether the identified meter's family has a trait (meter/families).
     bool hasTrait(families::Trait trait) const { return families::familyHas(typek, trait); }
     // One look at the wait for the answer to the request out (sent at Timer): see
@@ -319,9 +340,17 @@ private:
     WaitResult awaitCommandAnswer(Heard heard, const AnswerWait &w);
     // The wake armed by wakeAt() has come: the machine runs when it is running at all.
     void onWake();
-    // The wake is due by now: it is taken (cancelled) and true returned.
+    // Whether the rest of a waiting step is due; one the session was changed under is dropped
+    // (and true returned: the state's step is due instead).
+    bool resumeDue();
+    // The wake is due by now: it is taken (cancelled; the next one armed) and true returned.
     bool takeDueWake();
+    // Cancels every wake asked for.
     void cancelWake();
+    // Arms the wake at tick (none must be armed).
+    void armWake(qint64 tick);
+    // The armed wake is over (come or taken): the next one asked for is armed.
+    void armNextWake();
     // Whether the line has been silent long enough for a step to run; when not, the machine is
     // woken when it has.
     bool lineIsQuiet();
@@ -332,9 +361,6 @@ private:
     FrameRules frameRules() const;
     // Frames, wraps and sends a command text.
     void sendCommandText(const QByteArray &command);
-    // A wait inside a step; false when the session was stopped or changed from outside meanwhile
-    // (the step must then end without touching the state).
-    bool waitInStep(int ms);
     void statusLine(const QString &text, const QString &tag);
     // Received bytes that answer no request: they are left out and only written to the log.
     void logDroppedBytes(const QByteArray &bytes, const QString &tag);
@@ -360,6 +386,8 @@ private:
 
     // ----- states
     void stInit();
+    // The rest of the start once the link is open (and the IrDA head looked for).
+    void initLinkOpen(bool tcp, bool headFound);
     void stWaitForETHConnection();
     void stWaitForStabilization();
     void stConnectByETH();
@@ -408,6 +436,8 @@ private:
 
     void stSendTestCommand();
     void stWaitForAcceptTestCommand();
+    // The probe's answer, looked at when its time is over.
+    void lzmProbeAnswered();
     void stWaitForMeterNumber();
     void stPrepareRegistryTable();
     void stWaitForRegistryTable();
@@ -425,7 +455,7 @@ private:
     AnswerWait mbusWait(int limit, const QString &tag, const QString &retryLine, const QString &giveUpLine,
                         const QString &dangerLine, int code, std::function<void()> askAgain);
     // The frame out sent again after a pause.
-    void resendMBusFrame(int pauseMs);
+    void resendMBusFrame(qint64 pauseMs);
     bool readOnlineMBus(quint32 co_stany);
     void stInitMBusConnection();
     void stWaitForInitMBusAccept1();
@@ -478,6 +508,9 @@ private:
     void stGetLZQJBlock();
     void stWaitForDobowyLZQJ();
     void stWaitForAcceptQuestionLZQM();
+    // The end of that step, once an answer (or the clock's estimate) has been taken.
+    void lzqmAnswerTaken(const QString &tag, const QByteArray &received, const QByteArray &answer,
+                         bool unreadable);
     void stCheckTimeLZQM();
     void stGetLZQMBlock();
 
@@ -501,11 +534,17 @@ private:
     void stGetFinalInfoKMO();
     void finishKMOBlocks();
     // ----- links in stages (lzqj_modem.cpp, lzqj_radio.cpp, lzqj_adapter.cpp)
-    bool irdaHeadFound();
-    // A wait inside the modem initialisation: ends early at "OK" or a stop; false when the
-    // session was changed from outside meanwhile.
-    bool modemWait(int ms);
+    // Looks for the IrDA head on the port (waiting inside the step), then runs then.
+    void detectIrdaHead(std::function<void(bool found)> then);
+    // A wait inside the modem initialisation: then runs once "OK" came or ms have passed.
+    void modemWait(qint64 ms, std::function<void()> then);
+    // Sends a command to the modem and waits for its "OK" at most ms.
+    void modemCommand(const QByteArray &command, qint64 ms, std::function<void()> then);
+    // The end of the initialisation: the dial, or the sequence again, or the modem is dead.
+    void dialModem(const QString &tag);
     void sendLinkText(const QByteArray &text);
+    // Sends a text count times, pauseMs apart (waiting inside the step), then runs then.
+    void sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then);
     // Sends a secret that carries no mark of its own (the adapter's log-on password) followed by
     // end: the logs and the traffic buffer show it, and an echo of it, as "***".
     void sendSecretLinkText(const QByteArray &secret, const QByteArray &end);
@@ -625,6 +664,9 @@ private:
     platform::TimeSource *m_wakeSource = nullptr;
     platform::TimeSource::CallId m_wakeCall = 0;
     qint64 m_wakeTick = 0;
+    // The earliest wake asked for after the armed one (0: none): armed when that one is over, so
+    // that no wake asked for is lost to an earlier one.
+    qint64 m_nextWake = 0;
     // When the last byte came in.
     qint64 m_lastReceivedTick = 0;
     // The state of the step running and the bytes sent before it: a step that goes on looking
@@ -632,8 +674,19 @@ private:
     // time-out, not for the pause.
     TLZQJState m_stepState = msInit;
     qint64 m_stepTx = 0;
-    // Something woke the machine while a step waited inside itself: it runs again after it.
+    // The machine was due while a step was on the stack or waited inside itself (resumeIn): it
+    // runs again right after that step.
     bool m_runAgain = false;
+    // The rest of the step that waits (resumeIn, resumeWhen): when it is due, and the count of
+    // outside changes it was asked under.
+    struct Resume
+    {
+        std::function<void()> rest;
+        std::function<bool()> ready;
+        qint64 due = -1; // -1: only when ready() holds
+        quint64 changes = 0;
+    };
+    std::optional<Resume> m_resume;
     bool InMainLoop = false;
     bool MachineAlive = false;
     bool MTEnabled = false;
@@ -641,9 +694,19 @@ private:
     int SocketErrorCounter = 0;
     bool SocketError = false;
     // Counts the changes made to the session from outside a step (stops, lost links,
-    // watchdogs): a step that waited sees whether one came meanwhile.
+    // watchdogs): the rest of a step that waits is dropped when one came meanwhile.
     quint64 m_outsideChanges = 0;
-    // Cleared when the component is destroyed, for steps that wait.
+    // The session is changed from outside a step: counted, and what is queued to be sent dropped.
+    void changedFromOutside();
+    // Texts sent a character at a time go from this queue, a pause after each: the step that
+    // sends goes on at once, and the machine's next step runs once the last character and its
+    // pause are over. A change of the line (speed, frame, modem lines) asked for meanwhile
+    // waits behind them; a close, a stop, a lost link or a new session drops what is queued.
+    PacedWriter *m_sends;
+    // The machine waits for the queued characters to be sent.
+    bool m_machineWaitsForSends = false;
+    // Cleared when the component is destroyed (an owner's handler that a step calls may destroy
+    // it).
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The password dialog is asked for and the seed's answer waits for it.
     bool m_passwordAsked = false;

@@ -10,7 +10,7 @@ WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, int &tries
 {
     const qint64 now = platform::tickCount();
     const WaitResult r = meter::awaitAnswer(heard, breaking, now, Timer, tries, w);
-    // Asking again may have paused in the step: the deadline counts from the clock after it.
+    // The deadline counts from the clock as asking again left it.
     if (r == WaitResult::Waiting || r == WaitResult::AskedAgain)
         wakeAt(waitDeadline(Timer, platform::tickCount(), w));
     return r;

@@ -98,6 +98,10 @@ constexpr qint64 kAdapterList = 6000;
 constexpr qint64 kAdapterAnswerStart = 6000;
 // Between two days of daily data: what still arrives belongs to the day asked before.
 constexpr qint64 kAdapterDayPause = 1500;
+// Over TCP an adapter that refused the connection for too many users is connected again after
+// this long; one that ended the connection after this long.
+constexpr qint64 kAdapterFullPause = 5000;
+constexpr qint64 kAdapterEndedPause = 500;
 // The adapter's confirmation of the packet mode (PACK).
 constexpr qint64 kAdapterPacketMode = 10000;
 // The adapter's online values and last cycles (ONL, ONC): the adapter asks the meter first.
@@ -126,10 +130,24 @@ constexpr qint64 kRadioRegistration = 1500;
 // first): briefly while the connection is set up, longer for a telegram or a command.
 constexpr qint64 kMBusSetupPause = 10;
 constexpr qint64 kMBusResendPause = 200;
+// A readout delivered, the session ends this much later; a broadcast (which nothing answers) is
+// complete this much after it went.
+constexpr qint64 kMBusReadoutEndPause = 1000;
+constexpr qint64 kMBusBroadcastPause = 500;
 
 // ----- the LZM meters
-// The answer to one firmware probe (a command only some firmware versions know).
+// The line rests this long before a firmware probe (a command only some firmware versions know)
+// and after it; the answer to the probe has this long after that.
+constexpr qint64 kLzmProbePause = 100;
 constexpr qint64 kLzmProbeAnswer = 1000;
+// A meter that closes its answers without a block check: the machine rests this long after each
+// look at the answer.
+constexpr qint64 kNoBlockCheckPause = 100;
+
+// ----- the readouts of older meters and of EMH meters
+// After each look at an answer of a register table or of an EMH profile the machine rests this
+// long before its next step.
+constexpr qint64 kAnswerPause = 10;
 
 } // namespace timeouts
 

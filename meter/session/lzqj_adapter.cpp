@@ -490,18 +490,18 @@ void TCustomLZQJ::stGetNDaDays()
 {
     Counter = 1;
     // The pause first: what arrives during it belongs to the day asked before.
-    if (!waitInStep(int(timeouts::kAdapterDayPause)))
-        return;
-    SBuffer.clear();
-    GotNDaONLINE = GotNoData = GotDataActualization = StartCyclesReading = false;
-    DataArrived = false;
-    Timer = platform::tickCount();
-    const QByteArray day = QByteArray::number(SI).rightJustified(2, '0');
-    LastCommand = "DAD" + day + QByteArray::number(NDaMeterIndex) + "\r\n";
-    sendLinkText(LastCommand);
-    statusLine(QStringLiteral("Wysylam: %1").arg(QString::fromLatin1(LastCommand.trimmed())),
-               QStringLiteral("ms_GetNDaLastCycles"));
-    MachineState = ms_NDaWaitForDays;
+    resumeIn(timeouts::kAdapterDayPause, [this] {
+        SBuffer.clear();
+        GotNDaONLINE = GotNoData = GotDataActualization = StartCyclesReading = false;
+        DataArrived = false;
+        Timer = platform::tickCount();
+        const QByteArray day = QByteArray::number(SI).rightJustified(2, '0');
+        LastCommand = "DAD" + day + QByteArray::number(NDaMeterIndex) + "\r\n";
+        sendLinkText(LastCommand);
+        statusLine(QStringLiteral("Wysylam: %1").arg(QString::fromLatin1(LastCommand.trimmed())),
+                   QStringLiteral("ms_GetNDaLastCycles"));
+        MachineState = ms_NDaWaitForDays;
+    });
 }
 
 void TCustomLZQJ::stNDaWaitForDays()

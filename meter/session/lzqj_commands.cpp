@@ -127,14 +127,7 @@ void TCustomLZQJ::stSendCommand()
             CLOCommand = framed.frame;
         AddToDebug(QString::fromLatin1(framed.frame));
         m_pairing.asked(Command);
-        const std::shared_ptr<bool> alive = m_alive;
-        const quint64 changes = m_outsideChanges;
-        for (char c : framed.frame) {
-            COMPutChar(c);
-            platform::Delay(5);
-            if (!*alive || changes != m_outsideChanges)
-                return;
-        }
+        putCharsPaced(framed.frame, SlowWriterPauseMs);
     } else {
         if (hasTrait(families::PasswordInU) && Command.contains("W1U()"))
             Command.insert(Command.indexOf("W1U()") + 4, PassToU);

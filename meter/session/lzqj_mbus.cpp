@@ -67,7 +67,7 @@ bool TCustomLZQJ::sendMBusCommand(const std::optional<QByteArray> &frame, const 
         return false;
     }
     FCommandList.clear();
-    ++m_outsideChanges;
+    changedFromOutside();
     sendMBusFrame(*frame);
     KMObuff.clear();
     MachineState = ms_WaitForAcceptMBusCommand;
@@ -150,7 +150,7 @@ bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
         IsOnlineReaded = false;
         return false;
     }
-    ++m_outsideChanges;
+    changedFromOutside();
     DataLimit = co_stany != 0 ? 4 : 2;
     sendMBusFrame(mbus::applicationReset(a, co_stany != 0 ? 0x40 : 0x50));
     // The readout after the reset starts its frame count afresh, as the one of a session does,
@@ -259,9 +259,8 @@ void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLi
 {
     const AnswerWait w =
         mbusWait(FConnectTries, tag, retryLine, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine,
-                 leNoConnect, [&] {
-                     if (waitInStep(int(timeouts::kMBusSetupPause)))
-                         MachineState = ms_InitMBusConnection;
+                 leNoConnect, [this] {
+                     resumeIn(timeouts::kMBusSetupPause, [this] { MachineState = ms_InitMBusConnection; });
                  });
     awaitAnswer(Heard::Nothing, w, Counter);
 }
@@ -285,13 +284,13 @@ AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &r
                 }};
 }
 
-void TCustomLZQJ::resendMBusFrame(int pauseMs)
+void TCustomLZQJ::resendMBusFrame(qint64 pauseMs)
 {
-    if (!waitInStep(pauseMs))
-        return;
-    Timer = platform::tickCount();
-    t_ansiBuf.clear();
-    COMPutString(WrapTransparent(LastCommand));
+    resumeIn(pauseMs, [this] {
+        Timer = platform::tickCount();
+        t_ansiBuf.clear();
+        COMPutString(WrapTransparent(LastCommand));
+    });
 }
 
 void TCustomLZQJ::stWaitForInitMBusAccept1()
@@ -334,32 +333,33 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
         statusLine(QStringLiteral("Inicjalizacja MBus: Jest ACK na adres"), tag);
         t_ansiBuf.clear();
         Counter = 1;
-        if (!waitInStep(int(timeouts::kMBusSetupPause)))
-            return;
-        Timer = platform::tickCount();
-        if (!isMBusReadoutMode(FLZQJMode))
-            FLZQJMode = lcmRU1;
-        quint8 a = 0;
-        if (!mbusAddress(tag, &a))
-            a = mbus::SecondaryAddressing; // checked when the session began
-        quint8 subcode = 0x00;
-        if (FLZQJMode == lcmRU2) {
-            subcode = 0x09;
-            DataLimit = 12;
-        } else if (FLZQJMode == lcmRU1) {
-            DataLimit = 34;
-        } else {
-            subcode = 0x41;
-            DataLimit = 1;
-            Header.clear();
-        }
-        LastCommand = mbus::applicationReset(a, subcode);
-        GotACK = false;
-        LastMBusAccess = -1; // a readout starts: its telegrams are numbered afresh
-        IleCykli = 0;
-        COMPutString(WrapTransparent(LastCommand));
-        NextFCB = 1;
-        MachineState = ms_WaitForAcceptMBusWorkMode;
+        // The bus rests a moment before the application reset.
+        resumeIn(timeouts::kMBusSetupPause, [this, tag] {
+            Timer = platform::tickCount();
+            if (!isMBusReadoutMode(FLZQJMode))
+                FLZQJMode = lcmRU1;
+            quint8 a = 0;
+            if (!mbusAddress(tag, &a))
+                a = mbus::SecondaryAddressing; // checked when the session began
+            quint8 subcode = 0x00;
+            if (FLZQJMode == lcmRU2) {
+                subcode = 0x09;
+                DataLimit = 12;
+            } else if (FLZQJMode == lcmRU1) {
+                DataLimit = 34;
+            } else {
+                subcode = 0x41;
+                DataLimit = 1;
+                Header.clear();
+            }
+            LastCommand = mbus::applicationReset(a, subcode);
+            GotACK = false;
+            LastMBusAccess = -1; // a readout starts: its telegrams are numbered afresh
+            IleCykli = 0;
+            COMPutString(WrapTransparent(LastCommand));
+            NextFCB = 1;
+            MachineState = ms_WaitForAcceptMBusWorkMode;
+        });
         return;
     }
     mbusConnectTimedOut(tag, QStringLiteral("Inicjalizacja MBus: Ponawianie adresu"),
@@ -388,7 +388,7 @@ void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
                 mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie wyboru tabeli"),
                          QStringLiteral("Brak odpowiedzi na wybór danych"),
                          QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
-                         [this] { resendMBusFrame(int(timeouts::kMBusSetupPause)); }),
+                         [this] { resendMBusFrame(timeouts::kMBusSetupPause); }),
                 Counter);
 }
 
@@ -432,9 +432,8 @@ void TCustomLZQJ::stWaitForMBusTelegram()
             AddToDebug(QString::fromLatin1(Header + KMObuff));
             if (OnMeterReaded)
                 OnMeterReaded(this, dataListText(), true);
-            if (!waitInStep(1000))
-                return;
-            applyLinkKeepingRule();
+            // The session ends a moment after the readout is delivered.
+            resumeIn(timeouts::kMBusReadoutEndPause, [this] { applyLinkKeepingRule(); });
             return;
         }
         IdleStart = platform::tickCount();
@@ -463,19 +462,24 @@ void TCustomLZQJ::stWaitForMBusTelegram()
                      Timer = lastHeard;
                      const qint64 pauseFrom = platform::tickCount();
                      over = true;
-                     if (!waitInStep(int(timeouts::kMBusResendPause)))
-                         return;
-                     // The telegram asked for came during the pause: it is taken (on the next
-                     // step), not asked for again. One still arriving is waited for rather than
-                     // cut off; the time-out runs again from its last byte and counts as this try.
-                     if (GotGoodTelegram || (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
-                         return;
-                     over = false;
-                     Timer = platform::tickCount();
-                     SBuffer.clear();
-                     t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
-                     GotGoodTelegram = GotBadTelegram = false;
-                     COMPutString(WrapTransparent(LastCommand));
+                     resumeIn(timeouts::kMBusResendPause, [this, pauseFrom] {
+                         // The telegram asked for came during the pause: it is taken (on the next
+                         // step), not asked for again. One still arriving is waited for rather
+                         // than cut off; the time-out runs again from its last byte and counts as
+                         // this try.
+                         if (GotGoodTelegram ||
+                             (!GotBadTelegram && Timer >= pauseFrom && !t_ansiBuf.isEmpty()))
+                             return;
+                         Timer = platform::tickCount();
+                         SBuffer.clear();
+                         t_ansiBuf.clear(); // a spoilt or refused telegram must not be found again
+                         GotGoodTelegram = GotBadTelegram = false;
+                         COMPutString(WrapTransparent(LastCommand));
+                         if (DataArrived) {
+                             DataArrived = false;
+                             Timer = platform::tickCount();
+                         }
+                     });
                  }),
         Counter);
     if (over || r == WaitResult::GaveUp)
@@ -524,7 +528,7 @@ void TCustomLZQJ::stWaitForAcceptMBusCommand()
                 mbusWait(FMaxTries, tag, QStringLiteral("MBus: Ponawianie polecenia"),
                          QStringLiteral("Brak odpowiedzi na polecenie"),
                          QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag), leTooManyTries,
-                         [this] { resendMBusFrame(int(timeouts::kMBusResendPause)); }),
+                         [this] { resendMBusFrame(timeouts::kMBusResendPause); }),
                 Counter);
 }
 
@@ -537,10 +541,11 @@ void TCustomLZQJ::stMBusBroadcast(int state)
         GetDTFrame(platform::now());
     else
         GetTableFrame(MBusTableNo);
-    if (!waitInStep(500))
-        return;
-    fireCommandCompleted(LastCommand);
-    MachineState = ms_Disconnect;
+    // Nothing answers a broadcast: it is complete once the meters have had time to take it.
+    resumeIn(timeouts::kMBusBroadcastPause, [this] {
+        fireCommandCompleted(LastCommand);
+        MachineState = ms_Disconnect;
+    });
 }
 
 } // namespace meter

@@ -8,6 +8,8 @@
 
 #include "platform/dialogs.h"
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace meter {
@@ -27,45 +29,54 @@ const QString HandDialText =
 
 } // namespace
 
-bool TCustomLZQJ::irdaHeadFound()
+void TCustomLZQJ::detectIrdaHead(std::function<void(bool found)> then)
 {
     setPortBaud(9600);
-    const std::shared_ptr<bool> alive = m_alive;
-    TIRDA irda; // on the stack: no owner that could free it while it waits
-    irda.setComPort(m_port);
-    irda.setComNumber(FComNumber);
-    irda.setMaxTries(3);
-    irda.onLog = [this, alive](const QString &line) {
-        if (*alive)
-            AddToDebug(line);
-    };
-    irda.CheckIRDA();
-    if (!*alive)
-        return false;
-    if (irda.Exists())
-        statusLine(QStringLiteral("Irda zainicjalizowana"), QStringLiteral("msInit"));
-    return irda.Exists();
+    // The detection runs on its own timers; the rest of the step waits for it, and owns it: a
+    // stop meanwhile drops both, and the port is put back as it was.
+    auto irda = std::make_shared<TIRDA>();
+    irda->setComPort(m_port);
+    irda->setComNumber(FComNumber);
+    irda->setMaxTries(3);
+    irda->onLog = [this](const QString &line) { AddToDebug(line); };
+    irda->onDetected = [this](bool) { wakeIn(0); };
+    irda->CheckIRDA();
+    resumeWhen([irda] { return !irda->detecting(); }, -1,
+               [this, irda, then = std::move(then)] {
+                   if (irda->Exists())
+                       statusLine(QStringLiteral("Irda zainicjalizowana"), QStringLiteral("msInit"));
+                   then(irda->Exists());
+               });
 }
 
-bool TCustomLZQJ::modemWait(int ms)
+void TCustomLZQJ::modemWait(qint64 ms, std::function<void()> then)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const quint64 changes = m_outsideChanges;
-    const qint64 start = platform::tickCount();
-    while (!GotOK && !breaking) {
-        const qint64 left = ms - (platform::tickCount() - start);
-        if (left <= 0)
-            break;
-        platform::Delay(int(std::min<qint64>(left, 10)));
-        if (!*alive || changes != m_outsideChanges)
-            return false;
-    }
-    return true;
+    // The initialisation's commands are not asked again and give nothing up one by one: each
+    // answer only shortens the pause before what follows, and only the last one is looked at
+    // (AnswerWait does not serve).
+    resumeWhen([this] { return GotOK || breaking; }, ms, std::move(then));
 }
 
 void TCustomLZQJ::sendLinkText(const QByteArray &text)
 {
     COMPutString(WrapTransparent(text));
+}
+
+void TCustomLZQJ::sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then)
+{
+    sendLinkText(text);
+    if (count > 1 && pauseMs > 0) {
+        resumeIn(pauseMs, [this, text, count, pauseMs, then = std::move(then)]() mutable {
+            sendSpaced(text, count - 1, pauseMs, std::move(then));
+        });
+        return;
+    }
+    if (count > 1) {
+        sendSpaced(text, count - 1, pauseMs, std::move(then));
+        return;
+    }
+    if (then)
+        then();
 }
 
 void TCustomLZQJ::linkUp(const QString &tag, int idleNumber)
@@ -106,46 +117,49 @@ void TCustomLZQJ::stInitModem()
     GotOK = false;
     SBuffer.clear();
     Timer = platform::tickCount();
-    if (!modemWait(int(timeouts::kModemDtrDrop)))
-        return;
-    // 4.
-    StartWatchDog();
-    SocketError = false;
-    const bool opened = m_port && m_port->open();
-    StopWatchDog();
-    if (!opened)
-        throw std::runtime_error("nie udało się ponownie otworzyć portu dla modemu");
-    if (m_port)
-        m_port->setDataTerminalReady(false);
-    Timer = platform::tickCount();
-    GotOK = false;
-    SBuffer.clear();
-    if (!modemWait(int(timeouts::kModemDtrDrop)))
-        return;
-    if (m_port)
-        m_port->setDataTerminalReady(true);
-    // 5, 6. Factory settings, on hook.
-    for (const char *command : {"AT&F\r\n", "ATH\r\n"}) {
+    modemWait(timeouts::kModemDtrDrop, [this, tag] {
+        // 4.
+        StartWatchDog();
+        SocketError = false;
+        const bool opened = m_port && m_port->open();
+        StopWatchDog();
+        if (!opened)
+            throw std::runtime_error("nie udało się ponownie otworzyć portu dla modemu");
+        if (m_port)
+            m_port->setDataTerminalReady(false);
         Timer = platform::tickCount();
         GotOK = false;
         SBuffer.clear();
-        sendLinkText(command);
-        if (!modemWait(int(timeouts::kModemCommand)))
-            return;
-    }
-    // 7. The initialisation string.
-    statusLine(QStringLiteral("Modem Was Set"), tag);
-    SBuffer.clear();
+        modemWait(timeouts::kModemDtrDrop, [this, tag] {
+            if (m_port)
+                m_port->setDataTerminalReady(true);
+            // 5, 6. Factory settings, on hook; 7. the initialisation string.
+            modemCommand("AT&F\r\n", timeouts::kModemCommand, [this, tag] {
+                modemCommand("ATH\r\n", timeouts::kModemCommand, [this, tag] {
+                    statusLine(QStringLiteral("Modem Was Set"), tag);
+                    if (FModemInitString.isEmpty())
+                        FModemInitString = "AT";
+                    modemCommand(FModemInitString + "\r\n", timeouts::kModemInitString,
+                                 [this, tag] { dialModem(tag); });
+                    AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]")
+                                   .arg(QString::fromLatin1(FModemInitString)));
+                });
+            });
+        });
+    });
+}
+
+void TCustomLZQJ::modemCommand(const QByteArray &command, qint64 ms, std::function<void()> then)
+{
     Timer = platform::tickCount();
     GotOK = false;
-    if (FModemInitString.isEmpty())
-        FModemInitString = "AT";
-    sendLinkText(FModemInitString + "\r\n");
-    AddToDebug(QStringLiteral("Status: InitString:%1\r\n [ms_InitModem]")
-                   .arg(QString::fromLatin1(FModemInitString)));
-    if (!modemWait(int(timeouts::kModemInitString)))
-        return;
+    SBuffer.clear();
+    sendLinkText(command);
+    modemWait(ms, std::move(then));
+}
 
+void TCustomLZQJ::dialModem(const QString &tag)
+{
     if (!GotOK) {
         // 9. No answer: the whole sequence again at the next tick, or the modem is dead.
         statusLine(QStringLiteral("Nie ma Inicjalizacji z modemu"), tag);
@@ -168,20 +182,27 @@ void TCustomLZQJ::stInitModem()
     if (!FWithHandyModem) {
         Timer = platform::tickCount();
         sendLinkText((FModemDialType == dtImpulsowe ? "ATDP" : "ATDT") + FModemDialNumber + "\r\n");
-    } else {
-        const std::shared_ptr<bool> alive = m_alive;
-        const int answer = platform::dialogs().message(HandDialText, platform::MsgKind::Information,
-                                                       platform::mbOK | platform::mbAbort);
-        if (!*alive)
-            return;
-        if (answer != platform::mrOk) {
-            MachineState = ms_Disconnect;
-            return;
-        }
-        Timer = platform::tickCount();
-        sendLinkText("ATD\r\n");
+        MachineState = ms_ConnectByModem;
+        return;
     }
-    MachineState = ms_ConnectByModem;
+    // The technician dials by hand: the dialog opens after this step, never inside it, and the
+    // rest of the step waits for its answer.
+    const auto answer = std::make_shared<std::optional<int>>();
+    platform::post(this, [this, answer] {
+        *answer = platform::dialogs().message(HandDialText, platform::MsgKind::Information,
+                                              platform::mbOK | platform::mbAbort);
+        wakeIn(0);
+    });
+    resumeWhen([answer] { return answer->has_value(); }, -1,
+               [this, answer] {
+                   if (**answer != platform::mrOk) {
+                       MachineState = ms_Disconnect;
+                       return;
+                   }
+                   Timer = platform::tickCount();
+                   sendLinkText("ATD\r\n");
+                   MachineState = ms_ConnectByModem;
+               });
 }
 
 void TCustomLZQJ::stConnectByModem()
@@ -371,20 +392,22 @@ void TCustomLZQJ::stWaitForNDa()
             MachineState = ms_Disconnect;
             return;
         }
-        if (!waitInStep(TooManyUsers ? 5000 : 500))
-            return;
-        statusLine(QStringLiteral("Ponowna próba połączenia z przystawką"), tag);
-        SBuffer.clear();
-        TooManyUsers = GotEND = false;
-        StartWatchDog();
-        ConnectionDangerState = true;
-        statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
-        SocketError = false;
-        if (m_port && !m_port->isOpen() && !m_port->isConnecting())
-            m_port->open();
-        StopWatchDog();
-        ++Counter;
-        Timer = platform::tickCount();
+        resumeIn(TooManyUsers ? timeouts::kAdapterFullPause : timeouts::kAdapterEndedPause, [this, tag] {
+            statusLine(QStringLiteral("Ponowna próba połączenia z przystawką"), tag);
+            SBuffer.clear();
+            TooManyUsers = GotEND = false;
+            StartWatchDog();
+            ConnectionDangerState = true;
+            statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
+            SocketError = false;
+            if (m_port && !m_port->isOpen() && !m_port->isConnecting())
+                m_port->open();
+            StopWatchDog();
+            ++Counter;
+            Timer = platform::tickCount();
+            awaitLogonGreeting(logonTo(false), tag);
+        });
+        return;
     }
     // 2.
     awaitLogonGreeting(logonTo(false), tag);

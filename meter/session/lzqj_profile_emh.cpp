@@ -12,6 +12,11 @@ using namespace profile;
 
 namespace {
 
+// Before a record of an LZQM meter whose clock is near a period boundary: these NUL characters,
+// this pause times the seconds to the boundary (and one) between two of them.
+constexpr int kBoundaryNuls = 5;
+constexpr qint64 kBoundaryNulPause = 250;
+
 Stamp pcNow()
 {
     return stampOf(platform::now());
@@ -121,7 +126,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    waitInStep(10);
+    resumeIn(timeouts::kAnswerPause);
 }
 
 void TCustomLZQJ::stGetLZQJBlock()
@@ -169,7 +174,7 @@ void TCustomLZQJ::stWaitForDobowyLZQJ()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    waitInStep(10);
+    resumeIn(timeouts::kAnswerPause);
 }
 
 void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
@@ -184,7 +189,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         if (intake == Intake::Bad)
             return;
         if (intake == Intake::None) {
-            waitInStep(10);
+            resumeIn(timeouts::kAnswerPause);
             return;
         }
     }
@@ -244,26 +249,28 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         }
         if (Plan.GotDT && Plan.GotDT2 && !unreadable) {
             if (Plan.ActTime + 5 > Plan.NextCycle) {
-                // Wait out the boundary with five NUL characters, then count the records the
-                // meter stored meanwhile (one, or more when its clock is further on).
+                // Wait out the boundary with five NUL characters spread over the seconds to it
+                // (and one more), then count the records the meter stored meanwhile (one, or
+                // more when its clock is further on); the rest of the step follows after that.
                 const qint64 toBoundary = qMax<qint64>(0, Plan.NextCycle - Plan.ActTime + 1);
-                const int pause = int(toBoundary) * 250;
-                for (int i = 0; i < 5; ++i) {
-                    COMPutString(WrapTransparent(QByteArray(1, '\0')));
-                    if (i < 4 && pause > 0 && !waitInStep(pause))
-                        return;
-                }
-                const qint64 passed =
-                    qMax<qint64>(0, Plan.ActTime + 5 - Plan.NextCycle) / Plan.periodSeconds() + 1;
-                for (qint64 k = 0; k < passed; ++k) {
-                    Plan.LastCycle = Plan.NextCycle;
-                    Plan.NextCycle += Plan.periodSeconds();
-                    --Plan.SI;
-                    if (Plan.SI < 1) {
-                        Plan.SI = 1;
-                        --Plan.IleCykli;
-                    }
-                }
+                sendSpaced(QByteArray(1, '\0'), kBoundaryNuls, toBoundary * kBoundaryNulPause,
+                           [this, tag, received, answer] {
+                               const qint64 passed =
+                                   qMax<qint64>(0, Plan.ActTime + 5 - Plan.NextCycle) / Plan.periodSeconds() +
+                                   1;
+                               for (qint64 k = 0; k < passed; ++k) {
+                                   Plan.LastCycle = Plan.NextCycle;
+                                   Plan.NextCycle += Plan.periodSeconds();
+                                   --Plan.SI;
+                                   if (Plan.SI < 1) {
+                                       Plan.SI = 1;
+                                       --Plan.IleCykli;
+                                   }
+                               }
+                               CycleState = 4;
+                               lzqmAnswerTaken(tag, received, answer, false);
+                           });
+                return;
             }
             CycleState = 4;
         }
@@ -273,6 +280,12 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         if (open >= 0 && close > open)
             KMObuff += received.mid(open, close - open + 1) + "\r\n";
     }
+    lzqmAnswerTaken(tag, received, answer, unreadable);
+}
+
+void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received, const QByteArray &answer,
+                                  bool unreadable)
+{
     if (unreadable) {
         statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
         Plan.NoProfile = true;
@@ -304,7 +317,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    waitInStep(10);
+    resumeIn(timeouts::kAnswerPause);
 }
 
 void TCustomLZQJ::stCheckTimeLZQM()

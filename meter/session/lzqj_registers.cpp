@@ -43,22 +43,29 @@ const Probe probes[] = {
 void TCustomLZQJ::stSendTestCommand()
 {
     ++acttestcom;
-    if (!waitInStep(100))
-        return;
-    ClearAnswerFlags();
-    const int index = std::clamp(int(acttestcom), 1, int(tc.size())) - 1;
-    LastCommand = tc[std::size_t(index)];
-    sendCommandText(LastCommand);
-    Timer = platform::tickCount();
-    MachineState = ms_WaitForAcceptTestCommand;
-    waitInStep(100);
+    // The line rests a moment before each probe and after it.
+    resumeIn(timeouts::kLzmProbePause, [this] {
+        ClearAnswerFlags();
+        const int index = std::clamp(int(acttestcom), 1, int(tc.size())) - 1;
+        LastCommand = tc[std::size_t(index)];
+        sendCommandText(LastCommand);
+        Timer = platform::tickCount();
+        MachineState = ms_WaitForAcceptTestCommand;
+        resumeIn(timeouts::kLzmProbePause);
+    });
 }
 
 void TCustomLZQJ::stWaitForAcceptTestCommand()
 {
+    // The probe's answer is looked at once, when its time is over (an answer that comes sooner
+    // may not be whole), and whatever it holds the next probe or the end follows: there is no
+    // asking again and no giving up of one request here, so AnswerWait does not serve.
+    resumeIn(timeouts::kLzmProbeAnswer, [this] { lzmProbeAnswered(); });
+}
+
+void TCustomLZQJ::lzmProbeAnswered()
+{
     const QString tag = stateTag();
-    if (!waitInStep(int(timeouts::kLzmProbeAnswer)))
-        return;
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
     if (answered && LastCommand == "R1_sync()") {
         const QByteArray &b = SBuffer.text();
@@ -238,7 +245,7 @@ void TCustomLZQJ::stWaitForRegistryTable()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    waitInStep(10);
+    resumeIn(timeouts::kAnswerPause);
 }
 
 void TCustomLZQJ::FinishKMOReadout()
@@ -273,6 +280,9 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
             fireCommandCompleted(LastCommand);
         }
     } else if (isInteractiveMode(FLZQJMode)) {
+        // Not an AnswerWait: the time-out is looked at before the answer (one complete only after
+        // it is asked for again), every time-out is reported, and the tries are ended by the
+        // command loop's own count as it sends, not here.
         if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
             Timer = platform::tickCount();
             raiseSendTimeOut(true);
@@ -292,7 +302,7 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
             wakeAt(Timer + qint64(FWatchDogInterval) + 1);
         }
     }
-    waitInStep(100);
+    resumeIn(timeouts::kNoBlockCheckPause);
 }
 
 } // namespace meter

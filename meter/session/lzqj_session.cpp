@@ -45,10 +45,16 @@ void TCustomLZQJ::RunMachine()
 {
     MachineAlive = true;
     if (InMainLoop) {
-        m_runAgain = true; // a step is waiting with the message loop running
+        m_runAgain = true; // a step is on the stack (an owner's handler let the event loop run)
         return;
     }
     if (!lineIsQuiet())
+        return;
+    if (m_sends->busy()) {
+        m_machineWaitsForSends = true; // the characters still queued go out first
+        return;
+    }
+    if (m_resume && !resumeDue())
         return;
     const qint64 receivedBefore = m_lastReceivedTick;
     InMainLoop = true;
@@ -63,8 +69,18 @@ void TCustomLZQJ::RunMachine()
         // at once; a bounded number of them, so that states handing over to each other without
         // end leave the rest to the heartbeat.
         for (int step = 0; step < MaxStepsAtOnce; ++step) {
-            const TLZQJState state = MachineState;
-            if (!isKnownState(state)) {
+            // The rest of a step that waited inside itself ends that step: it is measured against
+            // the state the step began in.
+            const bool resuming = m_resume.has_value();
+            const TLZQJState state = resuming ? m_stepState : MachineState;
+            if (resuming) {
+                const std::function<void()> rest = std::move(m_resume->rest);
+                m_resume.reset();
+                if (rest)
+                    rest();
+                if (!*alive)
+                    return;
+            } else if (!isKnownState(state)) {
                 MachineState = msInit;
             } else {
                 m_stepState = state;
@@ -73,6 +89,14 @@ void TCustomLZQJ::RunMachine()
                 runState(state);
                 if (!*alive)
                     return;
+            }
+            if (m_resume) {
+                // The step waits inside itself: the rest of it, and the common end, come later.
+                if (m_resume->due >= 0)
+                    wakeAt(m_resume->due);
+                return;
+            }
+            if (resuming || isKnownState(state)) {
                 // The common end of every state but the end states: a stop leads into the end.
                 const bool endState =
                     state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
@@ -85,6 +109,10 @@ void TCustomLZQJ::RunMachine()
                 OnChangeState(this);
             if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
                 return;
+            if (m_sends->busy()) {
+                m_machineWaitsForSends = true;
+                return;
+            }
             if (m_lastReceivedTick != receivedBefore && !m_lineBusy) {
                 wakeAt(requestDueTick()); // bytes came meanwhile: the next step waits for silence
                 return;
@@ -102,11 +130,41 @@ void TCustomLZQJ::RunMachine()
     }
     if (!*alive)
         return;
+    m_resume.reset();
     AddToDebug(QStringLiteral("Main Exception %1").arg(failure));
     InMainLoop = false;
     MachineAlive = false;
     AddToDebug(QStringLiteral("Wywołuję błąd watchdoga maszyny stanów"));
     OnMachineWatchDogTimer();
+}
+
+bool TCustomLZQJ::resumeDue()
+{
+    if (m_resume->changes != m_outsideChanges) {
+        // The session was changed from outside while the step waited: what the step meant to do
+        // after its wait no longer holds.
+        m_resume.reset();
+        return true;
+    }
+    const bool timeUp = m_resume->due >= 0 && platform::tickCount() >= m_resume->due;
+    if (timeUp || (m_resume->ready && m_resume->ready()))
+        return true;
+    m_runAgain = true; // the machine was due meanwhile: it looks again right after the rest
+    if (m_resume->due >= 0)
+        wakeAt(m_resume->due);
+    return false;
+}
+
+void TCustomLZQJ::resumeIn(qint64 ms, std::function<void()> rest)
+{
+    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
+    resumeWhen({}, std::max<qint64>(0, ms), std::move(rest));
+}
+
+void TCustomLZQJ::resumeWhen(std::function<bool()> ready, qint64 ms, std::function<void()> rest)
+{
+    const qint64 due = ms < 0 ? -1 : platform::tickCount() + ms;
+    m_resume = Resume{std::move(rest), std::move(ready), due, m_outsideChanges};
 }
 
 bool TCustomLZQJ::lineIsQuiet()
@@ -132,16 +190,38 @@ bool TCustomLZQJ::lineIsQuiet()
 void TCustomLZQJ::wakeAt(qint64 tick)
 {
     platform::TimeSource &source = platform::timeSource();
-    if (m_wakeCall && m_wakeSource == &source && m_wakeTick <= tick)
-        return; // an earlier wake comes first; the step asks again when it runs then
-    cancelWake();
+    if (m_wakeCall && m_wakeSource == &source) {
+        // The earlier of the two is armed; the later is kept for after it.
+        const qint64 later = std::max(tick, m_wakeTick);
+        if (later > std::min(tick, m_wakeTick) && (m_nextWake == 0 || later < m_nextWake))
+            m_nextWake = later;
+        if (m_wakeTick <= tick)
+            return;
+        source.cancel(m_wakeCall);
+        m_wakeCall = 0;
+    } else {
+        cancelWake();
+    }
+    armWake(tick);
+}
+
+void TCustomLZQJ::armWake(qint64 tick)
+{
+    platform::TimeSource &source = platform::timeSource();
     m_wakeSource = &source;
     m_wakeTick = tick;
     m_wakeCall = source.schedule(std::max<qint64>(0, tick - source.tickCount()), [this] {
         m_wakeCall = 0;
         m_wakeSource = nullptr;
+        armNextWake();
         onWake();
     });
+}
+
+void TCustomLZQJ::armNextWake()
+{
+    if (const qint64 next = std::exchange(m_nextWake, 0); next != 0)
+        armWake(next);
 }
 
 void TCustomLZQJ::cancelWake()
@@ -150,13 +230,17 @@ void TCustomLZQJ::cancelWake()
         m_wakeSource->cancel(m_wakeCall);
     m_wakeCall = 0;
     m_wakeSource = nullptr;
+    m_nextWake = 0;
 }
 
 bool TCustomLZQJ::takeDueWake()
 {
     if (!m_wakeCall || m_wakeTick > platform::tickCount())
         return false;
-    cancelWake();
+    m_wakeSource->cancel(m_wakeCall);
+    m_wakeCall = 0;
+    m_wakeSource = nullptr;
+    armNextWake();
     return true;
 }
 
@@ -182,7 +266,7 @@ void TCustomLZQJ::OnMachineWatchDogTimer()
             MachineAlive = false;
             return;
         }
-        ++m_outsideChanges;
+        changedFromOutside();
         const QString tag = QStringLiteral("OnMachineWatchDogTimer");
         statusLine(QStringLiteral("Machine WatchDog"), tag);
         m_machineWatchDog->setEnabled(false);
@@ -273,7 +357,7 @@ void TCustomLZQJ::ClearAnswerFlags()
 void TCustomLZQJ::Connect()
 {
     AddToDebug(QStringLiteral("Connect >"));
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false;
     DisconnectState = 0;
     Forg232_0.clear();
@@ -293,7 +377,7 @@ void TCustomLZQJ::Connect()
 void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
 {
     Q_UNUSED(AOwner) // the owner assigns `Memo` and `Terminal` itself
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false;
     usePort(Port, true);
     InitClear();
@@ -319,7 +403,7 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
 void TCustomLZQJ::ReadByModem()
 {
     const QString tag = QStringLiteral("ReadByModem");
-    ++m_outsideChanges;
+    changedFromOutside();
     DisconnectState = 0;
     Forg232_0.clear();
     statusLine(FConnected ? QStringLiteral("JestConnected") : QStringLiteral("NotConnected"), tag);
@@ -367,7 +451,7 @@ void TCustomLZQJ::Disconnect()
 {
     const QString tag = QStringLiteral("Disconnect");
     statusLine(QStringLiteral("Dostałem Disconnect"), tag);
-    ++m_outsideChanges;
+    changedFromOutside();
     TransparentActive = BreakOnlyMeter = false;
     breaking = true;
     MachineState = ms_Disconnect;
@@ -380,7 +464,7 @@ void TCustomLZQJ::DisconnectFromMeter()
 {
     const QString tag = QStringLiteral("DisconnectFromMeter");
     statusLine(QStringLiteral("Dostałem DisconnectFromMeter"), tag);
-    ++m_outsideChanges;
+    changedFromOutside();
     m_connectReported = false; // the next meter dialogue reports its own connection
     BreakOnlyMeter = breaking = true;
     MachineState = ms_Disconnect;
@@ -472,59 +556,64 @@ void TCustomLZQJ::stInit()
     } else {
         if (!tcp)
             port->discardInput();
-        bool started = true;
-        const std::shared_ptr<bool> alive = m_alive;
-        const quint64 changes = m_outsideChanges;
-        const bool noHead = FWithIrda && !irdaHeadFound();
-        if (!*alive || changes != m_outsideChanges)
-            return; // the detection waits: a stop that came meanwhile stands
-        if (noHead) {
-            reportError(leNoIrda, QStringLiteral("ms_Init"));
-            statusLine(QStringLiteral("Brak IrDY"), tag);
-            MachineState = ms_Disconnect;
-            started = false;
+        if (FWithIrda) {
+            // The head is looked for first: the rest of the start follows once that is over.
+            detectIrdaHead([this, tcp](bool found) { initLinkOpen(tcp, found); });
+            return;
         }
-        if (started) {
-            AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
-            if (tcp)
-                statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort),
-                           tag);
-            else
-                statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
-            if (FWithTransparentETH) {
-                Timer = platform::tickCount();
-                MachineState = ms_WaitForETHConnection;
-            } else {
-                MachineState = ms_Connect;
-            }
-        }
-        if (!tcp && !FModemTransmission)
-            AttachTerminal();
-        if (started) {
-            if (FModemTransmission) {
-                Counter = 1;
-                if (FWithGPRS) {
-                    Timer = platform::tickCount();
-                    MachineState = ms_WaitForETHConnection;
-                } else {
-                    MachineState = ms_InitModem;
-                }
-            }
-            if (FNDa2smEthTransparent) {
-                FWQTWaitDelay = 2000;
-                Counter = 1;
-                Timer = platform::tickCount();
-                SBuffer.clear();
-                // What the adapter said in an earlier session answers nothing in this one.
-                GotNDaOK = GotNDaPassword = false;
-                jestCONNECT = false;
-                MachineState = ms_WaitForNDa;
-            }
-        }
+        initLinkOpen(tcp, true);
         return;
     }
     if (!tcp && !FModemTransmission)
         AttachTerminal();
+}
+
+void TCustomLZQJ::initLinkOpen(bool tcp, bool headFound)
+{
+    const QString tag = stateTag();
+    bool started = true;
+    if (!headFound) {
+        reportError(leNoIrda, QStringLiteral("ms_Init"));
+        statusLine(QStringLiteral("Brak IrDY"), tag);
+        MachineState = ms_Disconnect;
+        started = false;
+    }
+    if (started) {
+        AddToDebug(QStringLiteral("\r\n*** START ***\r\n"));
+        if (tcp)
+            statusLine(QStringLiteral("Otwieram połączenie IP: %1 Port: %2").arg(FEthIP).arg(FEthPort), tag);
+        else
+            statusLine(QStringLiteral("Otwieram port szeregowy COM%1").arg(FComNumber), tag);
+        if (FWithTransparentETH) {
+            Timer = platform::tickCount();
+            MachineState = ms_WaitForETHConnection;
+        } else {
+            MachineState = ms_Connect;
+        }
+    }
+    if (!tcp && !FModemTransmission)
+        AttachTerminal();
+    if (started) {
+        if (FModemTransmission) {
+            Counter = 1;
+            if (FWithGPRS) {
+                Timer = platform::tickCount();
+                MachineState = ms_WaitForETHConnection;
+            } else {
+                MachineState = ms_InitModem;
+            }
+        }
+        if (FNDa2smEthTransparent) {
+            FWQTWaitDelay = 2000;
+            Counter = 1;
+            Timer = platform::tickCount();
+            SBuffer.clear();
+            // What the adapter said in an earlier session answers nothing in this one.
+            GotNDaOK = GotNDaPassword = false;
+            jestCONNECT = false;
+            MachineState = ms_WaitForNDa;
+        }
+    }
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -266,12 +266,38 @@ TEST(ComponentSendPath, CharacterByCharacterWithAPauseAfterEach)
     TLZQJ c;
     c.setSerialPort(&port);
     c.setOrdersAsString(false);
+    QList<qint64> at;
+    port.onPeerReceive = [&](const QByteArray &) { at << vt.tickCount(); };
     const qint64 start = vt.tickCount();
+    // The call does not wait: the first character goes at once, the others a millisecond apart.
     c.COMPutString("ABC");
-    EXPECT_EQ(port.writes(), (QList<QByteArray>{"A", "B", "C"}));
-    EXPECT_EQ(vt.tickCount() - start, 3);
+    EXPECT_EQ(vt.tickCount(), start);
+    EXPECT_EQ(port.writes(), QList<QByteArray>{"A"});
+    // What is sent meanwhile goes behind them, after the pause of the last one.
     c.setOrdersAsString(true);
     c.COMPutChar('\0');
-    EXPECT_EQ(port.writes().last(), QByteArray(1, '\0'));
     EXPECT_EQ(c.TxCounter(), 4);
+    vt.advance(10);
+    EXPECT_EQ(port.writes(), (QList<QByteArray>{"A", "B", "C", QByteArray(1, '\0')}));
+    EXPECT_EQ(at, (QList<qint64>{start, start + 1, start + 2, start + 3}));
+
+    // A change of speed asked for meanwhile comes after them: they go at the speed they were
+    // sent at.
+    c.setOrdersAsString(false);
+    c.setComSpeed(300);
+    QList<int> speeds;
+    port.onPeerReceive = [&](const QByteArray &) { speeds << port.peerReceiveBaud(); };
+    c.COMPutString("GH");
+    c.setComSpeed(9600);
+    EXPECT_EQ(c.portBaud(), 9600);
+    vt.advance(10);
+    EXPECT_EQ(speeds, (QList<int>{300, 300}));
+    EXPECT_EQ(port.baudRate(), 9600);
+
+    // A stop drops what is still queued.
+    port.clearWrites();
+    c.COMPutString("DEF");
+    c.Disconnect();
+    vt.advance(10);
+    EXPECT_EQ(port.writes(), QList<QByteArray>{"D"});
 }

@@ -542,6 +542,33 @@ TEST_F(MBusSession, BroadcastsAreSentOnceWithoutAnswer)
     EXPECT_EQ(events.completed.last(), hex("68 04 04 68 53 FF 50 02 A4 16"));
 }
 
+// A step that waits inside itself (the broadcast's half second) does not finish after the
+// session was stopped meanwhile, nor after the component is gone.
+TEST_F(MBusSession, AStepWaitingInsideItselfIsNotFinishedAfterAStopOrTheComponentsEnd)
+{
+    c.setLZQJMode(lcmSynchAll);
+    c.Connect();
+    vt.advance(100);
+    ASSERT_EQ(meter.framesReceived().size(), 1);
+    c.Disconnect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.completed.isEmpty());
+    EXPECT_EQ(events.disconnects, 1);
+
+    auto other = std::make_unique<TLZQJ>();
+    bool completed = false;
+    other->OnCommandCompleted = [&](TCustomLZQJ *, const QByteArray &) { completed = true; };
+    other->setSerialPort(&port);
+    other->setWithMBus(true);
+    other->setLZQJMode(lcmSynchAll);
+    other->Connect();
+    vt.advance(100);
+    ASSERT_EQ(meter.framesReceived().size(), 2);
+    other.reset();
+    vt.advance(2000);
+    EXPECT_FALSE(completed);
+}
+
 // ----------------------------------------------------------------------------------------------
 // The decoder's entry on the component
 
@@ -733,4 +760,49 @@ TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
     EXPECT_EQ(hooks.telegrams, 2);
     EXPECT_TRUE(f.GotGoodTelegram);
     EXPECT_TRUE(f.WasLastTelegram);
+}
+
+// The bus is left quiet a moment before a frame goes again: briefly while the link is set up,
+// longer before a telegram or a command is asked for again; and a readout ends a second after
+// it was delivered.
+TEST_F(MBusSession, TheBusRestsBeforeAFrameGoesAgain)
+{
+    SentLog log(port, vt);
+    qint64 readAt = 0, endAt = 0;
+    c.OnMeterReaded = [&](TCustomLZQJ *, const QByteArray &, bool) { readAt = vt.tickCount(); };
+    c.OnDisconnect = [&](TCustomLZQJ *) { endAt = vt.tickCount(); };
+    meter.faults.dropReply = 1; // the first link reset goes unanswered
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    const QList<SentLog::Sent> &sent = log.sent;
+    ASSERT_GE(sent.size(), 5);
+    const QByteArray reset = hex("10 40 01 41 16");
+    // The link reset again after the answer time-out (380 ms at 2400 Bd) and 10 ms.
+    EXPECT_EQ(sent[0].bytes, reset);
+    EXPECT_EQ(sent[1].bytes, reset);
+    EXPECT_EQ(sent[1].at - sent[0].at, 380 + 1 + 10);
+    // The application reset 10 ms after the acknowledgement was seen (the line silent 20 ms).
+    EXPECT_EQ(sent[2].bytes, hex("68 04 04 68 53 01 50 00 A4 16"));
+    EXPECT_EQ(sent[2].afterReceived, 20 + 10);
+    EXPECT_GT(readAt, 0);
+    EXPECT_EQ(endAt - readAt, 1000);
+
+    // A broadcast is complete half a second after it went.
+    log.sent.clear();
+    qint64 completedAt = 0;
+    c.OnCommandCompleted = [&](TCustomLZQJ *, const QByteArray &) { completedAt = vt.tickCount(); };
+    c.setLZQJMode(lcmSynchAll);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(log.sent.size(), 1);
+    EXPECT_EQ(completedAt - log.sent.first().at, 500);
+
+    // A telegram that does not come is asked for again 200 ms after its time-out (on a component
+    // of its own, in a time of its own).
+    OneReadout r(2400, [](sim::MBusSim::Faults &f) { f.dropReply = 3; });
+    SentLog readout(r.port, r.time);
+    ASSERT_TRUE(r.run());
+    const QList<SentLog::Sent> asked = readout.of(hex("10 7B 01 7C 16"));
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked[1].at - asked[0].at, 380 + 1 + 200);
 }

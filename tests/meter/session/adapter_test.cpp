@@ -263,6 +263,21 @@ TEST_F(NdaOverModem, ADayAnswerThatBreaksOffIsAskedAgainThenGivenUp)
     EXPECT_EQ(dataQuestions(), (QList<QByteArray>{"DAD011", "DAD011", "DAD011"}));
 }
 
+TEST_F(NdaOverModem, EachDayIsAskedForAfterAPauseForWhatTheDayBeforeStillBrings)
+{
+    c.setLZQJMode(lcmNDa24);
+    c.setDateFrom(vt.now().date().addDays(-2));
+    c.setDateTo(vt.now().date());
+    SentLog log(port, vt);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty());
+    ASSERT_EQ(dataQuestions(), (QList<QByteArray>{"DAD031", "DAD021", "DAD011"}));
+    // The line silent for the shortest reaction time, then the pause.
+    for (const SentLog::Sent &day : log.startingWith("DAD"))
+        EXPECT_EQ(day.afterReceived, 20 + 1500);
+}
+
 TEST_F(NdaOverModem, APacketMayTakeLongerOnASlowLine)
 {
     const auto original = port.onPeerReceive;
@@ -437,6 +452,26 @@ TEST_F(NdaOverTcp, TooManyUsersIsTriedAgainFiveSecondsLater)
     EXPECT_EQ(nda.connections(), 3);
     EXPECT_EQ(events.debug.count("Status: Ponowna próba połączenia z przystawką [ms_WaitForNDa]"), 2);
     EXPECT_EQ(events.readouts.size(), 1);
+}
+
+TEST_F(NdaOverTcp, AFullAdapterIsConnectedAgainFiveSecondsAfterItsRefusalAnEndedOneAfterHalfASecond)
+{
+    qint64 received = 0;
+    QList<qint64> afterRefusal;
+    QObject::connect(&socket, &platform::Port::readyRead, [&] { received = vt.tickCount(); });
+    socket.onPeerOpened = [&, previous = socket.onPeerOpened] {
+        if (received != 0)
+            afterRefusal << vt.tickCount() - received;
+        if (previous)
+            previous();
+    };
+    nda.refuseUsers = 1;
+    nda.endConnections = 1;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(events.errors.isEmpty()) << events.errors.first();
+    // The line silent for the shortest reaction time, then the pause.
+    EXPECT_EQ(afterRefusal, (QList<qint64>{20 + 5000, 20 + 500}));
 }
 
 TEST_F(NdaOverTcp, AnAdapterAlwaysFullIsGivenUp)

@@ -114,6 +114,51 @@ TEST_F(ModemLink, ASilentModemGetsConnectTriesPlusOneSequences)
     EXPECT_LT(vt.tickCount() - start, 4 * 6000 + 15000);
 }
 
+TEST_F(ModemLink, EachInitialisationCommandWaitsForItsOKOrItsTime)
+{
+    // When each command left: ms from the reopening of the port (the modem's reset by DTR), and
+    // since the last byte received.
+    qint64 opened = 0;
+    port.onPeerOpened = [&, previous = port.onPeerOpened] {
+        opened = vt.tickCount();
+        if (previous)
+            previous();
+    };
+    SentLog log(port, vt);
+    const auto commands = [&] {
+        QList<SentLog::Sent> out;
+        for (const SentLog::Sent &s : std::as_const(log.sent))
+            if (out.size() < 3 && s.bytes.startsWith("AT") && !s.bytes.startsWith("ATD"))
+                out << SentLog::Sent{s.bytes, s.at - opened, s.afterReceived};
+        return out;
+    };
+    c.setConnectTries(0);
+
+    // A silent modem: DTR low 500 ms, then each command its whole time (1500 ms for AT&F and
+    // for ATH).
+    modem.silent = true;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    QList<qint64> at;
+    for (const SentLog::Sent &s : commands())
+        at << s.at;
+    EXPECT_EQ(at, (QList<qint64>{500, 2000, 3500}));
+
+    // A modem that answers: each command once the OK to the one before is in.
+    events = Events();
+    log.sent.clear();
+    modem.silent = false;
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    const QList<SentLog::Sent> sent = commands();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].at, 500);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_LT(sent[i].at - sent[i - 1].at, 30) << i;
+        EXPECT_LE(sent[i].afterReceived, 20) << i;
+    }
+}
+
 TEST_F(ModemLink, HandDiallingAsksTheTechnician)
 {
     c.setModemDialNumber("przez Centrala 12");
@@ -285,10 +330,16 @@ TEST(Irda, AHeadIsFoundInTheFirstAttemptAndThePortIsLeftAsItWas)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     const qint64 start = p.vt.tickCount();
+    qint64 doneAt = 0;
+    irda.onDetected = [&](bool) { doneAt = p.vt.tickCount(); };
     irda.CheckIRDA();
+    // The call returns at once; the result comes when the pulses are over.
+    EXPECT_TRUE(irda.detecting());
+    EXPECT_FALSE(irda.Exists());
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_TRUE(irda.Exists());
     EXPECT_EQ(lines, (QStringList{"B1", "B2", "IRDA: Exists"}));
-    EXPECT_EQ(p.vt.tickCount() - start, 1060);
+    EXPECT_EQ(doneAt - start, 1060);
     EXPECT_EQ(head.probes(), 2);
     EXPECT_EQ(irda.irdaSpeed(), 4800);
     EXPECT_EQ(p.port.lineSettings(), oddSettings());
@@ -300,6 +351,7 @@ TEST(Irda, AHeadIsFoundInTheFirstAttemptAndThePortIsLeftAsItWas)
     irda.setComNumber(3);
     EXPECT_FALSE(irda.Exists());
     irda.setExists(true);
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_TRUE(irda.Exists());
     platform::FakePort other;
     irda.setComPort(&other);
@@ -318,11 +370,14 @@ TEST(Irda, NoHeadMeansMaxTriesAttemptsWithThePortClosedBetween)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     const qint64 start = p.vt.tickCount();
+    qint64 doneAt = 0;
+    irda.onDetected = [&](bool) { doneAt = p.vt.tickCount(); };
     irda.CheckIRDA();
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_FALSE(irda.Exists());
     EXPECT_EQ(lines.count("IRDA: Not found !!!"), 3);
     EXPECT_EQ(lines.count("NOT B1"), 3);
-    EXPECT_EQ(p.vt.tickCount() - start, 3 * 1060);
+    EXPECT_EQ(doneAt - start, 3 * 1060);
     EXPECT_EQ(head.probes(), 6);
     EXPECT_EQ(p.port.lineSettings(), oddSettings());
     EXPECT_TRUE(p.port.isOpen()); // it was open before
@@ -339,6 +394,7 @@ TEST(Irda, ACtsThatStaysOnIsNoHead)
     QStringList lines;
     irda.onLog = [&](const QString &l) { lines << l; };
     irda.CheckIRDA();
+    ASSERT_TRUE(p.vt.runUntil([&] { return !irda.detecting(); }, 10000));
     EXPECT_FALSE(irda.Exists());
     EXPECT_EQ(lines, (QStringList{"B1", "NOT B2", "IRDA: Not found !!!"}));
 }
@@ -370,5 +426,38 @@ TEST(Irda, TheSessionStartsOnlyWithAHead)
             EXPECT_TRUE(e.debugContains("Status: Brak IrDY [msInit]"));
             EXPECT_EQ(m.signOns(), 0);
         }
+    }
+}
+
+// The session waits for the detection without waiting inside a step: a stop meanwhile ends the
+// session at once and the detection with it, and a component gone meanwhile leaves nothing
+// running on the port.
+TEST(Irda, AStopOrTheComponentsEndDuringTheDetectionEndsIt)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        platform::VirtualTime vt;
+        platform::FakePort port;
+        sim::IrdaHeadSim head(&port, false);
+        auto c = std::make_unique<TLZQJ>();
+        Events e;
+        record(*c, e);
+        c->setSerialPort(&port);
+        c->setWithIrda(true);
+        c->setLZQJMode(lcmFR);
+        c->Connect();
+        vt.advance(500); // in the middle of the first attempt
+        ASSERT_EQ(head.probes(), 1);
+        if (destroy) {
+            c.reset();
+        } else {
+            c->Disconnect();
+            ASSERT_TRUE(vt.runUntil([&] { return !c->MainTimer()->isEnabled(); }, 10000));
+            EXPECT_TRUE(e.errors.isEmpty());
+            EXPECT_FALSE(e.debugContains("Status: Brak IrDY [msInit]"));
+            EXPECT_FALSE(port.isOpen());
+        }
+        vt.advance(5000);
+        EXPECT_EQ(head.probes(), 1);
     }
 }

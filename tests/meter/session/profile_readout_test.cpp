@@ -464,6 +464,28 @@ TEST_F(ProfileReadout, LzqmClockAtABoundaryWaitsAndMovesTheIndex)
     EXPECT_TRUE(text.contains("28.(09:45:00)"));
 }
 
+TEST_F(ProfileReadout, LzqmBoundaryWaitSpreadsFiveNulsOverTheSecondsToTheBoundary)
+{
+    attach(memoryOf(Family::Lzqm, vt.now()));
+    c.setMeterType(mtEMH);
+    ASSERT_TRUE(signOn("EMH5LZQM-12345678-V3.10"));
+    SentLog log(port, vt);
+    // Three seconds before 10:00 when the time is asked again: a pause of four quarter-seconds
+    // (the seconds to the boundary plus one) between the five NULs.
+    memory->setClock(QDateTime(vt.now().date(), QTime(9, 59, 57), Qt::UTC));
+    ASSERT_TRUE(readProfile(8, QDate(), QDate()));
+    ASSERT_EQ(events.readouts.size(), 1) << events.debug.join('\n').toStdString();
+    const QList<SentLog::Sent> nuls = log.of(QByteArray(1, '\0'));
+    ASSERT_EQ(nuls.size(), 5);
+    for (qsizetype i = 1; i < nuls.size(); ++i)
+        EXPECT_EQ(nuls[i].at - nuls[i - 1].at, 1000) << i;
+    // The record is asked for only after the last NUL.
+    const auto record = std::find_if(log.sent.begin(), log.sent.end(),
+                                     [](const SentLog::Sent &s) { return s.bytes.contains("_REG84("); });
+    ASSERT_NE(record, log.sent.end());
+    EXPECT_GT(record->at, nuls.last().at);
+}
+
 TEST_F(ProfileReadout, OlderNumberingClockJumpingTwoPeriodsMovesTheIndexByTwo)
 {
     attach(olderMeter(vt.now()));

@@ -304,6 +304,40 @@ TEST_F(Registers, AnLZMMeterIsProbedForItsFirmwareAndAnswersWithoutBlockCheck)
     EXPECT_TRUE(events.debugContains("IdleStart 31"));
 }
 
+TEST_F(Registers, EachLZMProbeHasItsSecondAfterAPauseBeforeAndAfterTheSend)
+{
+    meter.setIdentification("EMH5LZM-00042");
+    meter.lzmStyle = true;
+    meter.silentCommands = {"R1_REG13()", "E2_SETENA(1)", "R1_sommer()", "R1_sync()"};
+    QList<qint64> at;
+    QObject::connect(&meter, &sim::MeterSim::commandReceived, &c, [&](const QByteArray &command) {
+        if (command.startsWith("R1_") || command.startsWith("E2_"))
+            at << vt.tickCount();
+    });
+    ASSERT_TRUE(connectIdle(lcmRR));
+    ASSERT_EQ(at.size(), 5);
+    // 100 ms before the send, 100 ms after it, and the second the answer has.
+    for (qsizetype i = 1; i < at.size(); ++i)
+        EXPECT_EQ(at[i] - at[i - 1], 1200) << i;
+}
+
+TEST_F(Registers, ASlowWriterTakesATimeWriteOneCharacterEveryFiveMilliseconds)
+{
+    meter.setIdentification("MRV5KMO-12345678-VP01.62");
+    ASSERT_TRUE(connectIdle(lcmRRW));
+    SentLog log(port, vt);
+    ASSERT_TRUE(command("W1Z(10:00:00)"));
+    const IecFrame frame = MakeIECFrame("W1Z(10:00:00)", FrameRules{.typek = c.typek});
+    ASSERT_GE(log.sent.size(), frame.frame.size());
+    for (qsizetype i = 0; i < frame.frame.size(); ++i) {
+        EXPECT_EQ(log.sent[i].bytes, frame.frame.mid(i, 1)) << i;
+        if (i > 0) {
+            EXPECT_EQ(log.sent[i].at - log.sent[i - 1].at, 5) << i;
+        }
+    }
+    EXPECT_EQ(meter.commands().last(), "W1Z(10:00:00)");
+}
+
 TEST_F(Registers, AnLZMMeterThatAnswersNoProbeIsLeftWithoutAnError)
 {
     meter.setIdentification("EMH5LZM-00042");

@@ -151,3 +151,34 @@ TEST_F(Rhythm, ALineThatNeverFallsSilentHoldsACommandBackASecondAtMost)
     EXPECT_LE(asked.first().at - queued, TCustomLZQJ::BusyLineLimitMs + 5);
     noise.stop();
 }
+
+TEST_F(Rhythm, AnEMHProfileQuestionWaitsItsPauseAfterTheAnswerBefore)
+{
+    sim::MeterProfileMemory::Config cfg;
+    cfg.family = sim::MeterProfileMemory::Family::Lzqj;
+    cfg.clock = QDateTime(vt.now().date(), vt.now().time(), Qt::UTC);
+    cfg.spanDays = 20;
+    memory = std::make_unique<sim::MeterProfileMemory>(cfg);
+    meter.attachMemory(
+        [this](const QByteArray &code, const QByteArray &data) { return memory->answer(code, data); });
+    c.setMeterType(mtEMH);
+    meter.setIdentification("EMH5LZQJ-12345678-V3.10");
+    c.setLZQJMode(lcmRR);
+    c.Connect();
+    ASSERT_TRUE(runUntil([&] { return events.connects == 1 && c.GetMachineState() == ms_Idle; }, 30000));
+    asked.clear();
+    const QDate day = vt.now().date().addDays(-2);
+    c.ReadProfile(0, day, day);
+    ASSERT_TRUE(runUntil([&] { return !events.readouts.isEmpty() || !events.errors.isEmpty(); }, 600000));
+    ASSERT_TRUE(events.errors.isEmpty()) << events.debug.join('\n').toStdString();
+    ASSERT_GT(asked.size(), 5);
+    // The line silent for the shortest reaction time, the step's own pause of 10 ms, and the
+    // pause between commands these meters need. (A day block keeps the line busy longer than the
+    // machine waits for its silence: what follows it is not measured here.)
+    for (qsizetype i = 1; i < asked.size(); ++i) {
+        if (asked[i - 1].command.startsWith("R29040("))
+            continue;
+        EXPECT_GE(asked[i].afterAnswer, Shortest + 495) << asked[i].command.constData();
+        EXPECT_LE(asked[i].afterAnswer, Shortest + 10 + 495) << asked[i].command.constData();
+    }
+}

@@ -49,6 +49,42 @@ bool MeterSession::runToEnd(qint64 ms)
     return vt.runUntil([&] { return stopped(); }, ms);
 }
 
+SentLog::SentLog(platform::FakePort &port, const platform::TimeSource &time)
+    : m_port(port), m_previous(port.onPeerReceive)
+{
+    m_received = QObject::connect(&port, &platform::Port::readyRead,
+                                  [this, &time] { m_receivedAt = time.tickCount(); });
+    port.onPeerReceive = [this, &time](const QByteArray &bytes) {
+        sent << Sent{bytes, time.tickCount(), time.tickCount() - m_receivedAt};
+        if (m_previous)
+            m_previous(bytes);
+    };
+}
+
+SentLog::~SentLog()
+{
+    QObject::disconnect(m_received);
+    m_port.onPeerReceive = m_previous;
+}
+
+QList<SentLog::Sent> SentLog::of(const QByteArray &bytes) const
+{
+    QList<Sent> out;
+    for (const Sent &s : sent)
+        if (s.bytes == bytes)
+            out << s;
+    return out;
+}
+
+QList<SentLog::Sent> SentLog::startingWith(const QByteArray &bytes) const
+{
+    QList<Sent> out;
+    for (const Sent &s : sent)
+        if (s.bytes.startsWith(bytes))
+            out << s;
+    return out;
+}
+
 QByteArray readoutBlock(const QByteArray &lines)
 {
     const QByteArray body = lines + "!\r\n\x03";

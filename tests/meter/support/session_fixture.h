@@ -77,4 +77,33 @@ protected:
 // The data block the simulated meter sends for its readout lines.
 QByteArray readoutBlock(const QByteArray &lines);
 
+// Every write of the component to a port as the peer gets it: when, and how long after the last
+// bytes the component received. The peer's own handler still gets each write.
+class SentLog
+{
+public:
+    SentLog(platform::FakePort &port, const platform::TimeSource &time);
+    ~SentLog();
+    SentLog(const SentLog &) = delete;
+    SentLog &operator=(const SentLog &) = delete;
+
+    struct Sent
+    {
+        QByteArray bytes;
+        qint64 at;
+        qint64 afterReceived;
+    };
+    QList<Sent> sent;
+
+    // The writes that are bytes, and those that start with them.
+    QList<Sent> of(const QByteArray &bytes) const;
+    QList<Sent> startingWith(const QByteArray &bytes) const;
+
+private:
+    platform::FakePort &m_port;
+    std::function<void(const QByteArray &)> m_previous;
+    QMetaObject::Connection m_received;
+    qint64 m_receivedAt = 0;
+};
+
 } // namespace metertest
