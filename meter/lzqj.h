@@ -312,7 +312,7 @@ private:
     void applyLinkKeepingRule();
     // Reports the error and ends the session (the link kept as the rule above says).
     void endWithError(int code, const QString &tag, const QString &name = QString());
-    void toDelay(TLZQJState nextState, int ms);
+    void toDelay(TLZQJState nextState, qint64 ms);
     void toIdle(const QString &idleLine);
     // The step that just ran waits for something that ends at the given tick (a time-out, a
     // wait between requests): the machine runs again by then at the latest.

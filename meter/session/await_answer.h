@@ -149,6 +149,29 @@ constexpr qint64 kNoBlockCheckPause = 100;
 // long before its next step.
 constexpr qint64 kAnswerPause = 10;
 
+// ----- the sign-on on a bus or a line, and the session's start and end
+// The next step at once, but through the delay state (on the machine's next turn).
+constexpr qint64 kNextTurn = 1;
+// A NAK to the addressed call: another dialogue holds the bus; the call goes again this much
+// later (twice), then after the break command this much later.
+constexpr qint64 kAddressedCallBusy = 15000;
+constexpr qint64 kAfterBreakCommand = 5000;
+// On a direct line, the answer to the addressed call in: the sign-on request goes this much later;
+// the identification in: its acceptance is looked at this much later.
+constexpr qint64 kBeforeSignOnRequest = 50;
+constexpr qint64 kBeforeWorkModeAcceptance = 10;
+// A bus meter takes the acknowledgement (the option select) only after this pause.
+constexpr qint64 kBeforeAcknowledgement = 1000;
+// A GPRS link is made again this long after the session started over.
+constexpr qint64 kGprsReconnect = 2000;
+// The synchronising packets begin this long after the TCP link came up.
+constexpr qint64 kSyncPacketsStart = 1000;
+// The end: "ATH" sent twice this far apart; the adapter's answer to "QUIT"; the link is closed
+// this long after the last command.
+constexpr qint64 kHangUpRepeat = 1000;
+constexpr qint64 kAdapterQuit = 5000;
+constexpr qint64 kBeforeClose = 50;
+
 } // namespace timeouts
 
 // What the step has heard since its request went out.

@@ -161,7 +161,7 @@ void TCustomLZQJ::stWaitForDobowyZMD()
             ClearAnswerFlags();
         }
     }
-    toDelay(next, 10);
+    toDelay(next, timeouts::kAnswerPause);
 }
 
 } // namespace meter

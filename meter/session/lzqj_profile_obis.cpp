@@ -274,7 +274,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
         ClearAnswerFlags();
     }
     if (MachineState == ms_WaitForAcceptQuestionOBIS)
-        toDelay(next, 10);
+        toDelay(next, timeouts::kAnswerPause);
 }
 
 // The question for the profile of the day (or its quarter over the radio link) being read, or
@@ -482,7 +482,7 @@ void TCustomLZQJ::stWaitForLegalProfile()
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
-    toDelay(next, 10);
+    toDelay(next, timeouts::kAnswerPause);
 }
 
 } // namespace meter

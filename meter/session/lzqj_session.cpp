@@ -281,10 +281,10 @@ void TCustomLZQJ::OnMachineWatchDogTimer()
     }
 }
 
-void TCustomLZQJ::toDelay(TLZQJState nextState, int ms)
+void TCustomLZQJ::toDelay(TLZQJState nextState, qint64 ms)
 {
     NextStateAfterDelay = nextState;
-    tmpDelay = ms;
+    tmpDelay = int(ms);
     DelayTimer = platform::tickCount();
     MachineState = ms_Delay;
     // A waiting step that only looks again after a short pause (it sent nothing and comes
@@ -437,7 +437,7 @@ void TCustomLZQJ::ReadByModem()
         statusLine(QStringLiteral("FConnected=False"), tag);
         if (FWithGPRS) {
             DelayCounter = 0;
-            toDelay(ms_Connect, 2000);
+            toDelay(ms_Connect, timeouts::kGprsReconnect);
         } else {
             MachineState = ms_Connect;
         }
@@ -652,7 +652,7 @@ void TCustomLZQJ::stConnectByETH()
     IsOnlineReaded = IsProfileReaded = false;
     if (FWithGPRS && !FNDasmModemTransmission) {
         DelayCounter = 0;
-        toDelay(ms_ConnectByETHPacket, 1000);
+        toDelay(ms_ConnectByETHPacket, timeouts::kSyncPacketsStart);
     } else if (!FNDasmModemTransmission && !breaking) {
         Timer = platform::tickCount();
         statusLine(QStringLiteral("Good ETH Connection Established"), QStringLiteral("ms_ConnectByETH"));
@@ -768,13 +768,13 @@ void TCustomLZQJ::stDisconnect()
         DisconnectState = 8;
         LastCommand.clear();
         DelayCounter = 0;
-        toDelay(ms_SendDisconnect, 1);
+        toDelay(ms_SendDisconnect, timeouts::kNextTurn);
         return;
     }
     LastCommand = command;
     // Without a break command nothing is sent: the sending round is over at once.
     DelayCounter = command.isEmpty() ? 100 : 0;
-    toDelay(ms_SendDisconnect, 1);
+    toDelay(ms_SendDisconnect, timeouts::kNextTurn);
 }
 
 void TCustomLZQJ::idleReturn(bool fromSendDisconnect)
@@ -853,13 +853,13 @@ void TCustomLZQJ::stSendDisconnect()
         break;
     case 6:
         LastCommand = "ATH\r\n";
-        if (sendRepeated(2, [] { return 1000; }))
+        if (sendRepeated(2, [] { return int(timeouts::kHangUpRepeat); }))
             DisconnectState = 7;
         break;
     case 7:
         if ((FNDa2smEthTransparent || FNDa2smModTransparent) && DelayCounter < 1) {
             COMPutString("QUIT\r\n");
-            toDelay(ms_SendDisconnect, 5000);
+            toDelay(ms_SendDisconnect, timeouts::kAdapterQuit);
             return;
         }
         DelayCounter = 0;
@@ -868,7 +868,7 @@ void TCustomLZQJ::stSendDisconnect()
     case 8:
         if (linkIsOpen()) {
             if (DelayCounter < 1) {
-                toDelay(ms_SendDisconnect, 50);
+                toDelay(ms_SendDisconnect, timeouts::kBeforeClose);
                 return;
             }
             closeLink();

@@ -183,7 +183,7 @@ void TCustomLZQJ::stConnectAddress()
     if (FLZQJMode == lcmSimpleIEC) {
         if (FMeterType == mtMRVOBIS || FMeterType == mtMRV) {
             DelayCounter = 0;
-            toDelay(ms_ConnectAddress_Step2, 1);
+            toDelay(ms_ConnectAddress_Step2, timeouts::kNextTurn);
             AddToDebug(QStringLiteral("Przejście w Delay przed ms_ConnectAddress_Step2 [ms_ConnectAddress]"));
         } else {
             // The addressed read call serves the maker's meters only.
@@ -194,7 +194,7 @@ void TCustomLZQJ::stConnectAddress()
     if (isForeignFamily(FMeterType)) {
         if (FMeterType == mtABB && Counter == 3) {
             DelayCounter = 0;
-            toDelay(ms_ConnectAddress_Step1, 1);
+            toDelay(ms_ConnectAddress_Step1, timeouts::kNextTurn);
         } else {
             COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
             statusLine(QStringLiteral("/?%1!").arg(QString::fromLatin1(FNo485)), tag);
@@ -223,13 +223,13 @@ void TCustomLZQJ::stConnectAddressStep1()
     if (GotNAK) {
         if (DelayCounter < 2) {
             statusLine(QStringLiteral("Czekam"), tag);
-            toDelay(ms_ConnectAddress_Step1, 15000);
+            toDelay(ms_ConnectAddress_Step1, timeouts::kAddressedCallBusy);
             return;
         }
     } else if (DelayCounter < 4) {
         COMPutString(WrapTransparent(BreakCommand));
         AddToDebug(QStringLiteral("Status: Czekam %1  [%2]").arg(DelayCounter).arg(tag));
-        toDelay(ms_ConnectAddress_Step1, 5000);
+        toDelay(ms_ConnectAddress_Step1, timeouts::kAfterBreakCommand);
         return;
     }
     COMPutString(WrapTransparent("/?" + FNo485 + "!\r\n"));
@@ -293,7 +293,7 @@ void TCustomLZQJ::stWaitForConnectAddress()
             if (FWithGPRS || FWithRadio)
                 MachineState = ms_ConnectPalkaZapalka;
             else
-                toDelay(ms_ConnectPalkaZapalka, 50);
+                toDelay(ms_ConnectPalkaZapalka, timeouts::kBeforeSignOnRequest);
         }
         return;
     }
@@ -355,7 +355,7 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
             MachineState = ms_AcceptWorkMode;
         } else {
             DelayCounter = 0;
-            toDelay(ms_AcceptWorkMode, 10);
+            toDelay(ms_AcceptWorkMode, timeouts::kBeforeWorkModeAcceptance);
         }
         return;
     }
@@ -412,7 +412,7 @@ void TCustomLZQJ::stAcceptWorkMode()
     ClearAnswerFlags();
     RecievedCounter = received;
     if (a.pauseBeforeAcknowledgement) {
-        toDelay(ms_AcceptWorkMode_Step1, 1000);
+        toDelay(ms_AcceptWorkMode_Step1, timeouts::kBeforeAcknowledgement);
     } else {
         Timer = platform::tickCount();
         MachineState = ms_AcceptWorkMode_Step1;
