@@ -46,6 +46,29 @@ bool isZmdFamilyCode(const QByteArray &typek)
     return families::familyHas(typek, families::DailyAfterTable);
 }
 
+namespace {
+
+using Wake = MeterTypeRow::WakeUp;
+using Break = MeterTypeRow::Break;
+constexpr MeterTypeRow kMeterTypes[] = {
+    {mtMRV, false, true, Break::Makers, Wake::FF, "/A", "\r\n", false},
+    {mtEMH, false, false, Break::WithData, Wake::FF, "/A", "!\r\n", false},
+    {mtLGZ, true, false, Break::None, Wake::None, "/?", "!\r\n", true},
+    {mtMRVOBIS, false, true, Break::Makers, Wake::Nul, "/?", "!\r\n", true},
+    {mtABB, true, false, Break::None, Wake::None, "/?", "!\r\n", true},
+    {mtAPA, true, false, Break::None, Wake::None, "/?", "!\r\n", true},
+};
+
+} // namespace
+
+const MeterTypeRow &meterTypeRow(TLZQJLT type)
+{
+    for (const MeterTypeRow &row : kMeterTypes)
+        if (row.type == type)
+            return row;
+    return kMeterTypes[0];
+}
+
 bool isRegisterMode(TLZQJMode m)
 {
     return among(m, {lcmRRW, lcmRR, lcmS, lcm24, lcmLegalProfile});

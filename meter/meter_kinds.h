@@ -25,6 +25,31 @@ bool isOwnSpeedCode(const QByteArray &typek);
 // (`DailyAfterTable`).
 bool isZmdFamilyCode(const QByteArray &typek);
 
+// What the sign-on does by the family of meter the component addresses (`MeterType`): one row
+// per value of `TLZQJLT`.
+struct MeterTypeRow
+{
+    // The wake-up character sent before the addressed call: none, FF, or NUL (the maker's OBIS
+    // meters, whose timing depends on the bus address).
+    enum class WakeUp { None, FF, Nul };
+
+    TLZQJLT type;
+    // Another maker's meter addressed by the sign-on request itself ("/?" + address + "!").
+    bool foreign;
+    // The maker's addressing: the addressed read call of the simple IEC mode, the break "B0",
+    // the bus address 005 that gets no break.
+    bool makers;
+    // Before the second addressed call: none, the maker's break or the break with data.
+    enum class Break { None, Makers, WithData } breakBeforeSecondCall;
+    WakeUp wakeUp;
+    // The addressed call: start + address + end.
+    const char *callStart;
+    const char *callEnd;
+    // On a bus the call is the sign-on request: its answer is the identification message.
+    bool busCallIsSignOn;
+};
+const MeterTypeRow &meterTypeRow(TLZQJLT type);
+
 // Modes that the receive parser treats as register modes: RRW, RR, S, 24, LegalProfile.
 bool isRegisterMode(TLZQJMode m);
 // TabU1OBIS, TabU2OBIS, TabSOBIS.

@@ -183,9 +183,8 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
     }
     const bool onBus = f.FWith485 || f.FWithCLO;
     WorkModeAcceptance out;
-    out.pauseBeforeAcknowledgement = onBus && f.FMeterType != mtLGZ && f.FMeterType != mtABB &&
-                                     f.FMeterType != mtAPA && !f.FModemTransmission && !f.FWithGPRS &&
-                                     !f.FWithRadio;
+    out.pauseBeforeAcknowledgement = onBus && !meterTypeRow(f.FMeterType).foreign && !f.FModemTransmission &&
+                                     !f.FWithGPRS && !f.FWithRadio;
     if (!f.ZMD)
         f.RecievedCounter = 0;
     return out;

@@ -20,7 +20,7 @@ const QByteArray BreakCommandForeign("\x01"
 
 bool isForeignFamily(TLZQJLT t)
 {
-    return t == mtLGZ || t == mtABB || t == mtAPA;
+    return meterTypeRow(t).foreign;
 }
 
 } // namespace
@@ -115,11 +115,12 @@ void TCustomLZQJ::stAddressCall()
     tmpDelay = NullDelay * (FWithGPRS || FWithRadio ? 10 : 3);
     DelayCounter = 1;
     if (Counter == 2) {
-        const bool quiet = (FMeterType == mtMRV || FMeterType == mtMRVOBIS) && FNo485.contains("005 ");
+        const MeterTypeRow &type = meterTypeRow(FMeterType);
+        const bool quiet = type.makers && FNo485.contains("005 ");
         QByteArray breakCommand;
-        if (FMeterType == mtMRV || FMeterType == mtMRVOBIS)
+        if (type.breakBeforeSecondCall == MeterTypeRow::Break::Makers)
             breakCommand = BreakCommand;
-        else if (FMeterType == mtEMH)
+        else if (type.breakBeforeSecondCall == MeterTypeRow::Break::WithData)
             breakCommand = BreakCommandForeign;
         if (!quiet && !breakCommand.isEmpty()) {
             COMPutString(WrapTransparent(breakCommand));
@@ -142,13 +143,14 @@ void TCustomLZQJ::stSendNulls()
         return;
     }
     const bool odd = Counter % 2 == 1;
-    if (isForeignFamily(FMeterType)) {
+    const MeterTypeRow::WakeUp wakeUp = meterTypeRow(FMeterType).wakeUp;
+    if (wakeUp == MeterTypeRow::WakeUp::None) {
         // the foreign meters get no wake-up character
-    } else if (FMeterType == mtMRV || FMeterType == mtEMH) {
+    } else if (wakeUp == MeterTypeRow::WakeUp::FF) {
         tmpDelay = FWithGPRS ? NullDelay * 4 : NullDelay;
         if (odd && NullWysylac)
             COMPutString(WrapTransparent(QByteArray(1, char(0xFF))));
-    } else { // mtMRVOBIS
+    } else { // NUL, with the maker's OBIS timing
         if (FNo485.contains("825 ")) {
             NullDelay = 100;
             tmpDelay = 100;
@@ -180,8 +182,9 @@ void TCustomLZQJ::stConnectAddress()
     if ((FWithGPRS || FWithRadio) && !FNDasmModemTransmission && !FModemTransmission)
         FConnectTries = 6;
 
+    const MeterTypeRow &type = meterTypeRow(FMeterType);
     if (FLZQJMode == lcmSimpleIEC) {
-        if (FMeterType == mtMRVOBIS || FMeterType == mtMRV) {
+        if (type.makers) {
             DelayCounter = 0;
             toDelay(ms_ConnectAddress_Step2, timeouts::kNextTurn);
             AddToDebug(QStringLiteral("Przejście w Delay przed ms_ConnectAddress_Step2 [ms_ConnectAddress]"));
@@ -191,7 +194,7 @@ void TCustomLZQJ::stConnectAddress()
         }
         return;
     }
-    if (isForeignFamily(FMeterType)) {
+    if (type.foreign) {
         if (FMeterType == mtABB && Counter == 3) {
             DelayCounter = 0;
             toDelay(ms_ConnectAddress_Step1, timeouts::kNextTurn);
@@ -204,13 +207,7 @@ void TCustomLZQJ::stConnectAddress()
         AddToDebug(QStringLiteral("Przejście w Delay przed ms_ConnectAddress_Step1 [ms_ConnectAddress]"));
         return;
     }
-    QByteArray call;
-    if (FMeterType == mtMRV)
-        call = "/A" + FNo485 + "\r\n";
-    else if (FMeterType == mtEMH)
-        call = "/A" + FNo485 + "!\r\n";
-    else
-        call = "/?" + FNo485 + "!\r\n";
+    const QByteArray call = type.callStart + FNo485 + type.callEnd;
     COMPutString(WrapTransparent(call));
     AddToDebug(QString::fromLatin1(call));
     Timer = platform::tickCount();
@@ -284,7 +281,7 @@ void TCustomLZQJ::stWaitForConnectAddress()
         return;
     }
     if (GotAnswer) {
-        if ((isForeignFamily(FMeterType) || FMeterType == mtMRVOBIS) && (FWith485 || FWithCLO)) {
+        if (meterTypeRow(FMeterType).busCallIsSignOn && (FWith485 || FWithCLO)) {
             // The call was the sign-on request itself: the identification message is in.
             Timer = platform::tickCount();
             MachineState = ms_AcceptWorkMode;
