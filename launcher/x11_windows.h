@@ -13,7 +13,7 @@
 
 // Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
 // Qt code.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for its Display
 struct xcb_connection_t;
 
 namespace launcher {

@@ -160,12 +160,12 @@ QString TCustomLZQJ::GetMBusData() const
              QString::fromLatin1(_mbusExtAddr));
 }
 
-void TCustomLZQJ::SetNullDelay(bool _Wysylac, int _Ile, int _delay)
+void TCustomLZQJ::SetNullDelay(bool Wysylac, int Ile, int Delay)
 {
-    NullWysylac = _Wysylac;
-    NullIle = _Ile;
-    NullDelay = _delay;
-    AddToDebug(QStringLiteral(" W:%1 I:%2 D:%3").arg(_Wysylac ? -1 : 0).arg(_Ile).arg(_delay));
+    NullWysylac = Wysylac;
+    NullIle = Ile;
+    NullDelay = Delay;
+    AddToDebug(QStringLiteral(" W:%1 I:%2 D:%3").arg(Wysylac ? -1 : 0).arg(Ile).arg(Delay));
 }
 
 QByteArray TCustomLZQJ::GetBufferForLogging()

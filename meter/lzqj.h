@@ -170,7 +170,7 @@ public:
     void Test();
     // The unit factor of the online decoder's unit-scaled rows.
     static double GetUnitMultiplier(quint8 Kind, const QByteArray &UnitText);
-    void SetNullDelay(bool _Wysylac, int _Ile, int _delay);
+    void SetNullDelay(bool Wysylac, int Ile, int Delay);
     QByteArray GetBufferForLogging();
     // Starts a load-profile readout on a session that is signed on.
     void ReadProfile(int CycBack, QDate DFrom, QDate DTo);

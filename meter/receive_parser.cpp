@@ -633,14 +633,10 @@ void ReceiveParser::controlCharacters()
         report.GotACK = true;
     const qsizetype nak = b.indexOf(QByteArrayView("\x15", 1));
     if (nak >= 0) {
-        if (b.size() < 2)
-            report.GotNAK = true;
-        else if (nak > 0 && b.at(nak - 1) == ETX)
+        if (nak > 0 && b.at(nak - 1) == ETX)
             report.GotNAK = false; // the NAK is the block check character
-        else if (b.contains("(") || b.contains(")"))
-            ; // the NAK byte may be data
-        else
-            report.GotNAK = true;
+        else if (!b.contains("(") && !b.contains(")"))
+            report.GotNAK = true; // beside a bracket the NAK byte may be data
     }
     if (b.contains("ERR01"))
         report.GotNAK = true;

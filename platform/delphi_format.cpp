@@ -280,7 +280,7 @@ QString roundedFixed(double v, int frac)
     while (kept.size() < keep)
         kept += u'0';
     if (keep < digits.size() && digits.at(keep) >= u'5') {
-        int j = kept.size() - 1;
+        qsizetype j = kept.size() - 1;
         while (j >= 0) {
             if (kept.at(j) == u'9') {
                 kept[j] = u'0';
@@ -303,8 +303,8 @@ QString roundedFixed(double v, int frac)
 QString groupThousands(const QString &digits, QChar sep)
 {
     QString out;
-    const int n = digits.size();
-    for (int i = 0; i < n; ++i) {
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
             out += sep;
         out += digits.at(i);
@@ -443,14 +443,14 @@ bool parseDouble(const QString &text, QChar sep, double *value)
     bool seenSep = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar ch = t.at(i);
+        const bool digit = ch.isDigit() && ch.unicode() < 128;
+        const bool sign =
+            (ch == u'-' || ch == u'+') && (i == 0 || t.at(i - 1) == u'e' || t.at(i - 1) == u'E');
+        const bool exponent = (ch == u'e' || ch == u'E') && i > 0;
         if (ch == sep && !seenSep) {
             c += u'.';
             seenSep = true;
-        } else if (ch.isDigit() && ch.unicode() < 128) {
-            c += ch;
-        } else if ((ch == u'-' || ch == u'+') && (i == 0 || t.at(i - 1) == u'e' || t.at(i - 1) == u'E')) {
-            c += ch;
-        } else if ((ch == u'e' || ch == u'E') && i > 0) {
+        } else if (digit || sign || exponent) {
             c += ch;
         } else {
             return false;

@@ -21,7 +21,7 @@ class IniFile
 {
 public:
     // No settings file is larger; a larger one is not read (and says so).
-    static constexpr qint64 MaxSize = 1024 * 1024;
+    static constexpr qint64 MaxSize = qint64{1024} * 1024;
 
     IniFile() = default;
     // Reads the file (see load()).

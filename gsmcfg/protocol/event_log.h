@@ -42,7 +42,7 @@ EventSeverity eventSeverity(const QString &idText, const QString &codeText);
 QByteArray eventLogFileText(const QList<EventLogRow> &rows);
 
 // Files above this size are not event-log files.
-constexpr qsizetype maxEventLogFileBytes = 8 * 1024 * 1024;
+constexpr qsizetype maxEventLogFileBytes = qsizetype{8} * 1024 * 1024;
 // The refusal of an event-log file of that size (larger than maxEventLogFileBytes).
 QString eventLogTooLarge(qint64 fileSize);
 // The rows of an event-log file. Id, time, event text, type and code are the first three and

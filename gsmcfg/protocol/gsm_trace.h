@@ -15,7 +15,7 @@ namespace gsm {
 class GsmTrace
 {
 public:
-    static constexpr qint64 defaultMaxBytes = 1024 * 1024;
+    static constexpr qint64 defaultMaxBytes = qint64{1024} * 1024;
 
     void setEnabled(bool on) { m_enabled = on; }
     bool isEnabled() const { return m_enabled; }

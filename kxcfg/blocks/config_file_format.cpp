@@ -17,7 +17,7 @@ namespace {
 const QString Section = QStringLiteral("CFG");
 
 // A configuration file holds about ten kilobytes; anything this large is not one.
-constexpr qsizetype MaxFileSize = 1024 * 1024;
+constexpr qsizetype MaxFileSize = qsizetype{1024} * 1024;
 
 QList<ConfigKey> buildKeys()
 {

@@ -13,7 +13,7 @@ namespace kxcfg {
 namespace {
 
 // Neither the catalogue nor a template is anywhere near this size; a larger file is not one.
-constexpr qint64 MaxFileSize = 1024 * 1024;
+constexpr qint64 MaxFileSize = qint64{1024} * 1024;
 
 constexpr int MaxReadouts = 20;
 

@@ -16,7 +16,7 @@ namespace kxcfg {
 namespace firmware_image {
 
 // No module holds more; a larger file is not a firmware image.
-constexpr qint64 MaxSize = 16 * 1024 * 1024;
+constexpr qint64 MaxSize = qint64{16} * 1024 * 1024;
 
 // The image's bytes, or nothing with the reason in error (in the user's language).
 std::optional<QByteArray> read(const QString &path, QString *error);

@@ -40,7 +40,7 @@ QByteArray memoFrameText(const QByteArray &frameBytes, bool *masked)
     bool any = false;
     for (const SecretSpan &s : secrets) {
         for (int i = s.offset; i < s.offset + s.width && 1 + i < dataSize; ++i) {
-            const qsizetype at = 2 * (frame::HeaderSize + 1 + i);
+            const qsizetype at = 2 * qsizetype(frame::HeaderSize + 1 + i);
             text[at] = text[at + 1] = '*';
             any = true;
         }

@@ -159,7 +159,7 @@ void ModuleLink::sendFrame(quint8 type, const QByteArray &data, const QString &m
     if (secret) {
         QByteArray shown = LastOrder;
         // Start, type and length stay; data and CRC become asterisks.
-        for (qsizetype i = 2 * frame::HeaderSize; i < shown.size() - 2; ++i)
+        for (qsizetype i = 2 * qsizetype(frame::HeaderSize); i < shown.size() - 2; ++i)
             shown[i] = '*';
         m_shownOrder = QString::fromLatin1(shown);
     } else {

@@ -92,7 +92,7 @@ public:
 
     static constexpr int ModemTextLimit = 4096;
     // Frames waiting to be handed on while a handler waits hold at most this many bytes.
-    static constexpr qsizetype QueueLimit = 4 * frame::MaxFrameSize;
+    static constexpr qsizetype QueueLimit = 4 * qsizetype(frame::MaxFrameSize);
 
 signals:
     void frameReceived(quint8 type, const QByteArray &data);

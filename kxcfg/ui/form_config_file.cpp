@@ -23,7 +23,7 @@ namespace kxcfg {
 namespace {
 
 // A file larger than this is refused before it is read.
-constexpr qint64 MaxFileSize = 1024 * 1024;
+constexpr qint64 MaxFileSize = qint64{1024} * 1024;
 
 QString fileError(const QString &path, const QString &why)
 {

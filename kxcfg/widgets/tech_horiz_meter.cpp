@@ -243,12 +243,12 @@ void TTechHorizMeter::setBevelOuter(TBevelCut cut)
     changed();
 }
 
-void TTechHorizMeter::SetCaptions(const QString &_Forecast, const QString &_HourForecast,
-                                  const QString &_AllowedPower)
+void TTechHorizMeter::SetCaptions(const QString &Forecast, const QString &HourForecast,
+                                  const QString &AllowedPower)
 {
-    FForecastCaption = _Forecast + QLatin1Char(' ');
-    FHourForecastCatopn = _HourForecast + QLatin1Char(' ');
-    FAllowedPowerCapton = _AllowedPower + QLatin1Char(' ');
+    FForecastCaption = Forecast + QLatin1Char(' ');
+    FHourForecastCatopn = HourForecast + QLatin1Char(' ');
+    FAllowedPowerCapton = AllowedPower + QLatin1Char(' ');
     changed();
 }
 

@@ -129,7 +129,7 @@ public:
     void setBevelOuter(TBevelCut cut);
 
     // The three forecast captions, each followed by one blank.
-    void SetCaptions(const QString &_Forecast, const QString &_HourForecast, const QString &_AllowedPower);
+    void SetCaptions(const QString &Forecast, const QString &HourForecast, const QString &AllowedPower);
 
     // The width of the bar area: the control's width less 16.
     int barWidth() const { return width() - 16; }

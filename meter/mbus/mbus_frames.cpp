@@ -90,7 +90,7 @@ std::optional<QByteArray> selectBySecondaryAddress(const QByteArray &eightDigits
     if (eightDigits.size() != 8 || !addressDigits(eightDigits))
         return std::nullopt;
     QByteArray data;
-    for (int pair = 3; pair >= 0; --pair)
+    for (qsizetype pair = 3; pair >= 0; --pair)
         data += QByteArray::fromHex(eightDigits.mid(pair * 2, 2));
     data += "\x56\x36\xFF\x02";
     return sndUd(SecondaryAddressing, 0x52, data);
@@ -160,7 +160,7 @@ std::optional<QByteArray> encodeBcd8(qint64 value)
         return std::nullopt;
     const QByteArray digits = QByteArray::number(value).rightJustified(8, '0');
     QByteArray bcd;
-    for (int pair = 3; pair >= 0; --pair)
+    for (qsizetype pair = 3; pair >= 0; --pair)
         bcd += QByteArray::fromHex(digits.mid(pair * 2, 2));
     return bcd;
 }

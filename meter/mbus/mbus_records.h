@@ -35,6 +35,8 @@ struct Rendering
     bool hex = false;           // the byte as two upper-case hexadecimal digits
 };
 
+// The copy this struct gets by default loops over variants with the compiler's own '__i0'.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct RecordRow
 {
     QByteArray key; // DIF, DIFEs, VIF, VIFEs

@@ -50,7 +50,7 @@ char *writeDigits(char *p, quint64 value, int minDigits)
         const unsigned pair = unsigned(value % 100);
         value /= 100;
         q -= 2;
-        std::memcpy(q, Pairs + 2 * pair, 2);
+        std::memcpy(q, Pairs + 2 * size_t(pair), 2);
     }
     if (value >= 10) {
         q -= 2;
@@ -89,7 +89,7 @@ QByteArray GetMBusAscii(QByteArrayView data, int position, int count)
 char *writeTwoDigits(char *p, unsigned value)
 {
     if (value < 100) {
-        std::memcpy(p, Pairs + 2 * value, 2);
+        std::memcpy(p, Pairs + 2 * size_t(value), 2);
         return p + 2;
     }
     return writeDigits(p, value, 2);
@@ -98,6 +98,7 @@ char *writeTwoDigits(char *p, unsigned value)
 char *writeTypeF(char *p, QByteArrayView data, int position)
 {
     if (quint8(data[position]) & 0x80) {
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the line goes on, no terminator here
         std::memcpy(p, "00:00 00-00-00", 14);
         return p + 14;
     }

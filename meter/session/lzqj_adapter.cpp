@@ -8,6 +8,9 @@
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace meter {
 
 namespace {
@@ -65,8 +68,10 @@ void TCustomLZQJ::fireSetOnConnect(const QString &tag)
 void TCustomLZQJ::adapterDailyWindow()
 {
     const QDate today = platform::now().date();
-    DB = std::min<qint64>(FDateFrom.isValid() ? FDateFrom.daysTo(today) + 1 : 1, 35);
-    UB = std::max<qint64>(FDateTo.isValid() ? FDateTo.daysTo(today) + 1 : 1, 1);
+    // Day counts stay within int however far the dates lie.
+    constexpr qint64 intMin = std::numeric_limits<int>::min(), intMax = std::numeric_limits<int>::max();
+    DB = int(std::clamp<qint64>(FDateFrom.isValid() ? FDateFrom.daysTo(today) + 1 : 1, intMin, 35));
+    UB = int(std::clamp<qint64>(FDateTo.isValid() ? FDateTo.daysTo(today) + 1 : 1, 1, intMax));
     SI = DB;
     Max = DB;
     IleCykli = 0;

@@ -294,6 +294,7 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
     if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu)
         reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);
     const int cs = CycleState;
+    // NOLINTBEGIN(bugprone-branch-clone): one branch per cycle state; states 1 and 5 go on alike
     if (Plan.NoProfile) {
         endWithError(leNoProfileData, tag);
     } else if (cs == 1 && Plan.GotDT && Plan.GotDT2 && Plan.GotCzu) {
@@ -313,6 +314,7 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
     } else {
         toIdle(QStringLiteral("IdleStart 39"));
     }
+    // NOLINTEND(bugprone-branch-clone)
     if (cs != 2) {
         Timer = platform::tickCount();
         ClearAnswerFlags();

@@ -105,6 +105,7 @@ TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
 {
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
     const int cs = CycleState;
+    // NOLINTBEGIN(bugprone-branch-clone): one branch per cycle state; some states go on alike
     if (Plan.NoProfile) {
         endWithError(leNoProfileData, tag);
         next = ms_Disconnect;
@@ -136,6 +137,7 @@ TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
         AddToDebug(QStringLiteral("IdleStart 42"));
         next = ms_Idle;
     }
+    // NOLINTEND(bugprone-branch-clone)
     return next;
 }
 

@@ -207,6 +207,8 @@ void TCustomLZQJ::stWaitForRegistryTable()
             QByteArray data;
             if (bang >= 0) {
                 const qsizetype obis = text.indexOf("0.4.0.1");
+                // NOLINTBEGIN(bugprone-branch-clone): the answer's forms in the order they are told
+                // apart; two of them are cut alike
                 if (LastCommand.contains("00000;F"))
                     data = between(1, bang);
                 else if (obis >= 0)
@@ -215,6 +217,7 @@ void TCustomLZQJ::stWaitForRegistryTable()
                     data = between(1, bang);
                 else
                     data = between(1, etx);
+                // NOLINTEND(bugprone-branch-clone)
             } else {
                 data = between(1, etx);
             }

@@ -806,7 +806,7 @@ void TCustomLZQJ::stSendDisconnect()
     case 1:
         if (DelayCounter < 4) {
             COMPutString(WrapTransparent(LastCommand));
-            toDelay(ms_SendDisconnect, DelayCounter * 100);
+            toDelay(ms_SendDisconnect, qint64(DelayCounter) * 100);
             return;
         }
         if (BreakOnlyMeter) {

@@ -51,7 +51,7 @@ public:
     // Reads the state file; a missing one leaves the factory records. False, with a message that
     // names the file, when it is no regular file, larger than maxStateFileBytes or not a state.
     bool loadState(const QString &path, QString *error = nullptr);
-    static constexpr qint64 maxStateFileBytes = 64 * 1024;
+    static constexpr qint64 maxStateFileBytes = qint64{64} * 1024;
     bool saveState(const QString &path, QString *error = nullptr) const;
     // Written after every accepted write when set.
     void setStateFile(const QString &path) { m_stateFile = path; }

@@ -85,7 +85,7 @@ QByteArray MBusSim::telegramFrame(int index) const
     user += char(0x08); // RSP_UD
     user += char(m_primary);
     user += char(0x72); // variable data, long header
-    for (int pair = 3; pair >= 0; --pair)
+    for (qsizetype pair = 3; pair >= 0; --pair)
         user += QByteArray::fromHex(m_secondary.mid(pair * 2, 2));
     user += h("5636"); // the maker's manufacturer code
     user += char(m_version);

@@ -306,8 +306,8 @@ bool MeterSim::handleOption()
     const QByteArray &o = m_lastOption;
     const char proposed = m_identification.size() > 3 ? m_identification.at(3) : '0';
     bool good = o.size() == 4 && o.at(1) == '0';
-    const char z = good ? o.at(2) : 0;
-    const char y = good ? o.at(3) : 0;
+    const char z = good ? o.at(2) : '\0';
+    const char y = good ? o.at(3) : '\0';
     if (good) {
         if (baudOf(proposed) > 0)
             good = baudOf(z) > 0 && z <= proposed;
