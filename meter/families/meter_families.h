@@ -90,18 +90,18 @@ struct MeterFamily
     std::string_view code; // `typek`
     quint32 traits = 0;    // `Trait` bits
     ProfileReadout profile = ProfileReadout::Kmo;
-    int onlineSection = 0;    // `TOnlineSection::No`; 0: no online readout
-    int obisFrom = -1;        // firmware from which it speaks OBIS (0: always, -1: never)
-    int qualityFrom = -1;     // firmware from which it has a quality profile (-1: never)
-    FirmwareRange noProfile;  // firmware without a load profile
-    int dailyCyclesFrom = -1; // firmware from which the OBIS profile is read in daily cycles
-    int fixedSize = -1;       // the expected readout size in every mode (-1: by mode)
-    DayFormula day;           // the expected size by days (/LGZ, /ABB, EMH XC, APA)
-    int adapterSize = -1;     // the adapter's profile/table readout size (-1: keeps it)
-    int adapterObisSize = -1; // the same for an OBIS meter (-1: as `adapterSize`)
-    int adapterRank = 0;      // the adapter identification: the highest rank found wins
+    int onlineSection = 0;     // `TOnlineSection::No`; 0: no online readout
+    int obisFrom = -1;         // firmware from which it speaks OBIS (0: always, -1: never)
+    int qualityFrom = -1;      // firmware from which it has a quality profile (-1: never)
+    FirmwareRange noProfile{}; // firmware without a load profile
+    int dailyCyclesFrom = -1;  // firmware from which the OBIS profile is read in daily cycles
+    int fixedSize = -1;        // the expected readout size in every mode (-1: by mode)
+    DayFormula day{};          // the expected size by days (/LGZ, /ABB, EMH XC, APA)
+    int adapterSize = -1;      // the adapter's profile/table readout size (-1: keeps it)
+    int adapterObisSize = -1;  // the same for an OBIS meter (-1: as `adapterSize`)
+    int adapterRank = 0;       // the adapter identification: the highest rank found wins
     // The profile request sizes by firmware (the older numbering); none: they stay as they were.
-    std::span<const ReadBlocks> readBlocks;
+    std::span<const ReadBlocks> readBlocks{};
 
     QByteArrayView codeText() const { return QByteArrayView(code.data(), qsizetype(code.size())); }
 };

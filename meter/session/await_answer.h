@@ -205,9 +205,9 @@ struct AnswerWait
     // time-out; the stop leads the session into its end right after).
     bool endsWhenStopping = false;
     // Sends the request again, with what belongs to a new send (its answer flags cleared).
-    std::function<void()> askAgain;
+    std::function<void()> askAgain{};
     // Gives up: reports the error and chooses the next state.
-    std::function<void()> giveUp;
+    std::function<void()> giveUp{};
 };
 
 // One look at a wait: sentAt is when the request last went out (set again by a new try), tries

@@ -173,8 +173,9 @@ TEST(CommLog, SecretsAreMaskedInAStreamHoweverItIsSplit)
     for (qsizetype a = 0; a <= echo.size(); ++a) {
         for (qsizetype b = a; b <= echo.size(); ++b) {
             SecretMaskStream stream;
-            const QByteArray out =
-                stream.feed(echo.left(a)) + stream.feed(echo.mid(a, b - a)) + stream.feed(echo.mid(b));
+            QByteArray out = stream.feed(echo.left(a));
+            out += stream.feed(echo.mid(a, b - a));
+            out += stream.feed(echo.mid(b));
             ASSERT_EQ(out, whole) << a << " " << b;
         }
     }

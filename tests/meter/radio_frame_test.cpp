@@ -57,8 +57,9 @@ TEST(RadioFrame, BuiltFramesByteForByte)
         ASSERT_TRUE(k.build(f));
         const QByteArray bytes = f.frameBytes();
         EXPECT_EQ(bytes.size(), f.FrameSize());
-        if (k.bytes)
+        if (k.bytes) {
             EXPECT_EQ(show(bytes), show(hex(k.bytes)));
+        }
         // Whatever was built parses back to the same fields.
         TFrameObject_ELESTER back;
         ASSERT_FALSE(back.DataToFrame(bytes));

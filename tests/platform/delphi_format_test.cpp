@@ -107,8 +107,9 @@ TEST(ParseDouble, OnlyTheGivenSeparator)
     for (const Case &c : cases) {
         double v = -99;
         EXPECT_EQ(parseDouble(c.text, QChar(c.sep), &v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     double v = 0;
     EXPECT_TRUE(parseDoubleEither("3,75", &v));

@@ -53,8 +53,9 @@ TEST(KxSimFrame, RequestsArePickedOutOfAnyPieces)
                 EXPECT_EQ(got[0].type, 0x01) << c.name;
                 EXPECT_EQ(got[0].data, hex("00")) << c.name;
             }
-            if (c.requests > 1)
+            if (c.requests > 1) {
                 EXPECT_EQ(got[1].data, hex("01 AA AA 00")) << c.name;
+            }
         }
     }
 }

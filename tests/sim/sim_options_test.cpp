@@ -90,8 +90,9 @@ TEST(SimOptions, TheCommonOptionsAndTheFaults)
         EXPECT_EQ(options.read(&error), c.ok) << c.args.join(u' ').toStdString();
         if (c.ok && c.check)
             c.check(options);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(error.isEmpty());
+        }
     }
 }
 

@@ -40,7 +40,8 @@ Received sendThree(const sim::TransportFaults &faults)
     vt.runPending();
     const qint64 start = platform::tickCount();
     for (const char *reply : {"A1", "B2", "C3"}) {
-        EXPECT_EQ(link.sendReply(reply, faults), link.repliesMade());
+        const auto made = link.sendReply(reply, faults);
+        EXPECT_EQ(made, link.repliesMade());
         vt.advance(100);
     }
     vt.advance(2000);

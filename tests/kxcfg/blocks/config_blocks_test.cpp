@@ -482,8 +482,9 @@ TEST(ConfigBlocks, ValuesThatDoNotFitAreNamed)
         SCOPED_TRACE(r.what);
         ConfigBlocks values;
         for (const auto &s : SampleBlocks) {
-            if (s.firmware == r.device.Firmware)
+            if (s.firmware == r.device.Firmware) {
                 ASSERT_TRUE(decodeConfigBlock(s.block, block(s.bytes), r.device, values));
+            }
         }
         const void *field = r.spoil(values);
         BlockProblems problems;

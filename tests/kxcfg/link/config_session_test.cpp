@@ -778,8 +778,9 @@ TEST_F(Session, WritingCountsItsStepsAndSavesWhatWasEncoded)
         EXPECT_EQ(host.progressHistory.last(), row.steps); // counted before the save-and-restart
         EXPECT_EQ(messages(), QStringList{"Programowanie zakończono poprawnie."});
         EXPECT_EQ(module.block(2), QByteArray(128, char(2)));
-        if (row.setClock)
+        if (row.setClock) {
             EXPECT_EQ(module.clock().date(), QDate(2030, 1, 2));
+        }
     }
     EXPECT_EQ(host.completions, 3);
     EXPECT_EQ(host.log.count({"Write", "zakończony poprawnie"}), 3);
@@ -954,8 +955,9 @@ TEST_F(Session, LateReplyStraddlingTheResend)
         ASSERT_TRUE(readToKeepAlive(90000, before));
         EXPECT_EQ(codecs.blocks(), QList<int>({1, 2, 3, 0x0B}));
         for (const auto &d : codecs.decoded) {
-            if (d.first != 0x0B)
+            if (d.first != 0x0B) {
                 EXPECT_EQ(d.second, QByteArray(1, char(d.first)) + module.block(d.first));
+            }
         }
         EXPECT_LE(ticksOf("01 02", before).size(), 3);
         EXPECT_TRUE(messages().isEmpty());

@@ -174,8 +174,9 @@ TEST_F(Diagnostic, BaseStationsOntoTheGauges)
         EXPECT_EQ(gauge(k)->Min(), -110);
         EXPECT_EQ(gauge(k)->Max(), -48);
         EXPECT_EQ(gauge(k)->BarValueColor(), colours[k]);
-        if (k > 0)
+        if (k > 0) {
             EXPECT_TRUE(gauge(k)->Title().isEmpty());
+        }
     }
     EXPECT_EQ(f->PB->value(), 20);
     EXPECT_EQ(f->lblCSQ->text(), QStringLiteral("20"));

@@ -179,8 +179,9 @@ TEST_F(FormStorageTest, ChoiceFollowsThePortNotThePlace)
         FormStorage fs = storeFor(f);
         EXPECT_TRUE(fs.restore());
         EXPECT_EQ(f.cbPort->currentIndex(), c.expected) << c.ports.join(QLatin1Char(',')).toStdString();
-        if (c.expected < 0)
+        if (c.expected < 0) {
             EXPECT_TRUE(f.cbPort->currentText().isEmpty());
+        }
     }
 }
 

@@ -99,10 +99,11 @@ TEST_F(ScheduleEntriesTest, FieldsAsTheModuleWritesThem)
         block.replace(row.offset, row.bytes.size(), row.bytes);
         f.codecs().decodeBlock(10, reply(10, block));
         QWidget *w = row.control(tab(f, 6));
-        if (const auto *e = qobject_cast<QLineEdit *>(w))
+        if (const auto *e = qobject_cast<QLineEdit *>(w)) {
             EXPECT_EQ(e->text(), row.shown);
-        else if (const auto *b = qobject_cast<QAbstractButton *>(w))
+        } else if (const auto *b = qobject_cast<QAbstractButton *>(w)) {
             EXPECT_EQ(b->isChecked(), row.shown == QLatin1String("1"));
+        }
     }
 }
 

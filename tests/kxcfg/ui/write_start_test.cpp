@@ -139,8 +139,9 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
         row.spoil(*f);
         EXPECT_FALSE(f->writeStart().prepare());
         EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(row.field)});
-        if (row.page)
+        if (row.page) {
             EXPECT_EQ(f->PCTRL->currentWidget(), (*f).*row.page);
+        }
     }
     // A time-server address not in the three-digit form is still an address.
     TfrmGPRS1 *f = readWindow(1101);

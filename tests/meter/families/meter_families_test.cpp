@@ -61,8 +61,9 @@ TEST(MeterFamilies, OnlineSectionsAgreeWithTheDecoder)
 TEST(MeterFamilies, EveryIdentifiedCodeHasARow)
 {
     for (const Identification &row : identifications()) {
-        if (!row.family.empty())
+        if (!row.family.empty()) {
             EXPECT_NE(familyOf(bytes(row.family)), nullptr) << row.match;
+        }
         EXPECT_NE(row.family.empty(), row.special == nullptr) << row.match;
     }
 }

@@ -315,8 +315,9 @@ TEST_F(MBusSession, LateRepeatedAndStaleTelegramsAreTakenOnce)
         ASSERT_EQ(r.events.readouts.size(), 1);
         EXPECT_EQ(r.events.readouts.first(), r.expectedReadout());
         EXPECT_EQ(r.requests(), k.requests);
-        if (k.debugLine)
+        if (k.debugLine) {
             EXPECT_TRUE(r.events.debugContains(QString::fromUtf8(k.debugLine)));
+        }
     }
 }
 

@@ -102,8 +102,9 @@ TEST(OnlineDecoder, TruncatedRegisterTextsNeverReadPastTheLine)
             for (int fw : {100, 120, 200, 300, 400, 500}) {
                 const QByteArray text = QByteArray(line) + "\r\n";
                 const auto r = decode(typek, fw, text);
-                if (r.abandoned)
+                if (r.abandoned) {
                     EXPECT_TRUE(allPresets(r.record));
+                }
             }
         }
     }

@@ -56,8 +56,9 @@ TEST(OnlineNumbers, DecimalTextsFollowTheGrammarWithTheGivenSeparator)
     for (const auto &c : cases) {
         const auto v = parseDecimal(c.text, c.separator);
         EXPECT_EQ(v.has_value(), c.ok) << "'" << c.text << "' " << c.separator;
-        if (v && c.ok)
+        if (v && c.ok) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+        }
     }
 }
 
@@ -92,8 +93,9 @@ TEST(OnlineNumbers, IntegerTextsAreDecimalOrHexadecimalBehindAPrefix)
     for (const auto &c : cases) {
         const auto v = parseInteger(c.text);
         EXPECT_EQ(v.has_value(), c.ok) << "'" << c.text << "'";
-        if (v && c.ok)
+        if (v && c.ok) {
             EXPECT_EQ(*v, c.value) << c.text;
+        }
     }
 }
 
@@ -147,9 +149,9 @@ TEST(OnlineNumbers, ShortDecimalsGiveTheCorrectlyRoundedValue)
         const std::size_t point = next() % (digits.size() + 1);
         std::string text = digits;
         if (point > 0 && point < digits.size())
-            text.insert(point, ".");
+            text.insert(point, 1, '.');
         if (next() % 4 == 0)
-            text.insert(0, "-");
+            text.insert(0, 1, '-');
         double expected = 0;
         std::from_chars(text.data(), text.data() + text.size(), expected);
         const std::optional<double> dot = parseDecimal(text, '.');

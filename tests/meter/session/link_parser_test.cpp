@@ -185,8 +185,9 @@ TEST(LinkParser, PacketTest)
         f.MachineState = ms_WaitForNDaPacket;
         parser.feed(k.buffer);
         EXPECT_EQ(f.GotNDAPacket, k.packet);
-        if (k.buffer.contains(STX))
+        if (k.buffer.contains(STX)) {
             EXPECT_EQ(f.SBuffer.text().at(0), STX);
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST_F(ModemLink, DialAnswersGiveTheirCodes)
         EXPECT_TRUE(events.debugContains("Status: Brak połączenia z drugim modemem [ms_ConnectByModem]"));
         EXPECT_EQ(events.modemConnects, 0);
         EXPECT_EQ(events.disconnects, 1);
-        if (k.outcome == sim::HayesModemSim::Dial::NoAnswer)
+        if (k.outcome == sim::HayesModemSim::Dial::NoAnswer) {
             EXPECT_GE(vt.tickCount() - start, 70000);
+        }
     }
 }
 

@@ -890,8 +890,9 @@ TEST_P(ProfileAnswerForms, ExactOrAnErrorNeverWrongRecords)
     const bool ended = readFamily(k.family, [this](const auto &cfg) { attachForms(cfg); });
     const std::string log = events.debug.join('\n').toStdString();
     ASSERT_TRUE(ended) << "the session stalled\n" << log;
-    if (k.nth == 0)
+    if (k.nth == 0) {
         ASSERT_TRUE(events.errors.isEmpty()) << log;
+    }
     if (!events.errors.isEmpty()) {
         EXPECT_TRUE(events.readouts.isEmpty()) << "a readout beside an error";
         return;

@@ -35,8 +35,9 @@ TEST(SessionStates, EveryStateOnceByNumber)
         const StateRow *row = findState(v);
         known += row ? 1 : 0;
         EXPECT_EQ(row != nullptr, isKnownState(v)) << v;
-        if (row)
+        if (row) {
             EXPECT_EQ(int(row->state), v);
+        }
     }
     EXPECT_EQ(known, 108);
 }
