@@ -77,7 +77,7 @@ void readByDays(LzqjFields &f)
     const DayFormula &d = family->day;
     const TLZQJMode m = f.FLZQJMode;
     const Group g = groupOf(m);
-    if (g == Group::FR || g == Group::RU1 || (m == lcm24 && f.ZMDState != 2) ||
+    if (g == Group::FR || g == Group::RU1 || (m == lcm24 && f.ZMDState != ZmdStep::ChainedProfile) ||
         (d.online && m == lcmOnlineLGZ))
         f.DataLimit = dayFormula(f, d.perDay, d.table);
 }

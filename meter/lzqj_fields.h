@@ -156,8 +156,8 @@ struct SessionState
     qint64 Timer = 0;
     int Counter = 1;
     int FConnectTries = 3; // working copy of ConnectTries for the sign-on under way
-    quint8 DisconnectState = 0;
-    quint8 ZMDState = 0;
+    DisconnectStep DisconnectState = DisconnectStep::None;
+    ZmdStep ZMDState = ZmdStep::Plain;
     bool IsOnlineReaded = false;
     bool IsProfileReaded = false;
     qint64 OpenTime = 0;
@@ -173,7 +173,7 @@ struct SessionState
     qint64 IdleStart = 0;
     bool FDoIdle = true;
     QByteArray OnlineBuffer;
-    quint8 CycleState = 0;
+    CycleStep CycleState = CycleStep::None;
     int DataLimit = 1;
     bool SetOnConnectEvent = false;
     int NextSpeed = 300;

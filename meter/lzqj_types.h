@@ -226,6 +226,58 @@ enum TLZQJState : int {
     ms_Done = 255,
 };
 
+// The sub-states of a session: each names where the session stands inside a state or a run of
+// states; the number each stands for is what the debug lines show.
+
+// The step of a load-profile readout (`CycleState`): what the family's wait state takes from the
+// next answer and where the readout goes on. 1 opens every readout; after it each family numbers
+// its steps its own way, so those names carry the family.
+enum class CycleStep : quint8 {
+    None = 0,    // no readout has set a step
+    Opening = 1, // the opening questions: the meter's clock, its period, its configuration
+    // OBIS meters; their user table is asked with the opening step.
+    ObisTable = 1,       // the user table asked
+    ObisLoadDay = 2,     // a day (or the newest periods) of the load profile P.01 asked
+    ObisFinalDue = 3,    // the days are read: the final information comes next
+    ObisFinalInfo = 4,   // the final information asked
+    ObisQualityDay = 20, // a day (or the newest periods) of the quality profile P.02 asked
+    // The maker's meters with the older numbering: a ring of records asked by block and index.
+    KmoSearchIndex = 2,  // a record asked in the search for the first wanted one
+    KmoIndexFound = 3,   // the first wanted record found: the clock check comes next
+    KmoCheckClock = 4,   // the meter's clock asked, to keep off a period boundary
+    KmoClockChecked = 5, // the clock read: a block, or the index moved on, comes next
+    KmoBlock = 6,        // a block of records asked
+    KmoFinalInfo = 7,    // the closing questions asked
+    // EMH LZQJ meters: day blocks asked by date.
+    LzqjDays = 2, // the day blocks
+    // EMH LZQM and LZQJ(s) meters: a ring of records read record by record.
+    LzqmEstimateClock = 2, // before a record: is the meter's clock, as reckoned here, near a boundary?
+    LzqmCheckClock = 3,    // the meter's clock asked
+    LzqmClockClear = 4,    // the meter is clear of the boundary: the record comes next
+    LzqmRecord = 5,        // a record asked
+};
+
+// The step of the session's end in `ms_SendDisconnect` (`DisconnectState`).
+enum class DisconnectStep : quint8 {
+    None = 0,          // the session is not ending
+    BreakCommand = 1,  // the break command that ends the meter dialogue, sent three times
+    ChooseLinkEnd = 2, // how the link ends: through its modem or at once
+    WqtEnd = 3,        // the WQT modem's end frame, twice
+    NDasmQuit = 4,     // "QUIT" to the NDasm modem, twice
+    ModemEscape = 5,   // "+" three times: the modem takes its commands again
+    ModemHangUp = 6,   // "ATH", twice
+    AdapterQuit = 7,   // "QUIT" to a transparent NDa2sm adapter
+    CloseLink = 8,     // the port or socket closed
+    Finish = 9,        // no longer connected: the session is done
+};
+
+// A table readout of a ZMD-family meter chained with its daily profile (`ZMDState`).
+enum class ZmdStep : quint8 {
+    Plain = 0,            // a readout of its own
+    TableThenProfile = 1, // a table readout that the meter's daily profile is to follow
+    ChainedProfile = 2,   // the daily profile read after the table, delivered with the table text
+};
+
 // The registration of Elester frame `frame` (1..3): the state that sends it and the state that
 // waits for its acknowledgement.
 constexpr TLZQJState regElesterFrameState(int frame)

@@ -157,7 +157,7 @@ WorkModeAcceptance acceptWorkMode(LzqjFields &f, const QDateTime &now, const Deb
     char y = modeCharacter(f);
     const TLZQJMode m = f.FLZQJMode;
     // A daily profile read after the table is not part of this readout: the table is reported on
-    // its own (`ZMDState` stays 0).
+    // its own (`ZMDState` stays `ZmdStep::Plain`).
     if (m == lcmFR || m == lcmCFR)
         f.ZMDBuff.clear();
     if (familyHas(f.typek, families::OldNumbering) && f.StaryKMO &&

@@ -154,7 +154,8 @@ void TCustomLZQJ::stSendCommand()
             } else {
                 Timer = platform::tickCount();
                 if (hasTrait(families::LzqjProfile))
-                    MachineState = CycleState == 1 ? ms_WaitForAcceptQuestionLZQJ : ms_WaitForDobowyLZQJ;
+                    MachineState = CycleState == CycleStep::Opening ? ms_WaitForAcceptQuestionLZQJ
+                                                                    : ms_WaitForDobowyLZQJ;
                 else if (!MRV_OBIS)
                     MachineState = ms_WaitForAcceptQuestionKMO;
                 else
@@ -368,7 +369,7 @@ void TCustomLZQJ::handleDataAnswer()
             stored += "\r\n";
         }
         FDataList.append(stored);
-        if (ZMDState == 1) {
+        if (ZMDState == ZmdStep::TableThenProfile) {
             ZMDBuff = stored.mid(1);
             const qsizetype end = ZMDBuff.indexOf("!\r\n\x03");
             if (end >= 0)
@@ -377,7 +378,7 @@ void TCustomLZQJ::handleDataAnswer()
         AddToDebug(QStringLiteral("Status: Odpowiedź: %1 [ms_WaitForData]").arg(QString::fromLatin1(stored)));
         if (tableEnd) {
             MachineState = ms_Disconnect;
-            if (!(ZMDState != 0 && isZmdFamilyCode(typek))) {
+            if (!(ZMDState != ZmdStep::Plain && isZmdFamilyCode(typek))) {
                 if (FLZQJMode == lcmOnlineLGZ)
                     DecodeOnline(dataListText());
                 else if (OnMeterReaded)

@@ -38,7 +38,7 @@ void TCustomLZQJ::stSendQuestionLZQM()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotDT2 = Plan.GotCzu = false;
-    CycleState = 1;
+    CycleState = CycleStep::Opening;
     m_pairing.setOrderedRecords(false);
     FCommandList.clear();
     FCommandList.append(hasTrait(families::LzqjProfile) ? "R1_lp()" : "R1_REG04()");
@@ -64,7 +64,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
     const Intake intake = profileIntake(tag, 46, &received, &answer);
     if (intake == Intake::Bad)
         return;
-    if (intake == Intake::Good && CycleState == 1) {
+    if (intake == Intake::Good && CycleState == CycleStep::Opening) {
         bool unreadable = false;
         if (answer.contains("29.")) {
             const auto d = DecodeDateDMY(answer);
@@ -116,7 +116,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
             if (Plan.NoProfile || !InitProfileWindow4228(Plan)) {
                 endWithError(leNoProfileData, tag);
             } else {
-                CycleState = 2;
+                CycleState = CycleStep::LzqjDays;
                 FWatchDogInterval = 5000;
                 MachineState = ms_GetLZQJBlock;
             }
@@ -182,7 +182,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
     const QString tag = stateTag();
     QByteArray received, answer;
     Intake intake = Intake::None;
-    if (CycleState != 2) {
+    if (CycleState != CycleStep::LzqmEstimateClock) {
         if (commandAnswerTimedOut(tag))
             return;
         intake = profileIntake(tag, 46, &received, &answer);
@@ -194,7 +194,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
         }
     }
     bool unreadable = false;
-    if (CycleState == 1) {
+    if (CycleState == CycleStep::Opening) {
         if (answer.contains("29.")) {
             const auto d = DecodeDateDMY(answer);
             unreadable = !d;
@@ -222,10 +222,11 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
                 Plan.NoProfile = true;
             KMObuff.clear();
         }
-    } else if (CycleState == 2) {
+    } else if (CycleState == CycleStep::LzqmEstimateClock) {
         // The PC's estimate of the meter's clock: a record may be stored any moment.
-        CycleState = pcNow() - Plan.DiffTime + 5 > Plan.NextCycle ? 2 : 4;
-    } else if (CycleState == 3) {
+        CycleState = pcNow() - Plan.DiffTime + 5 > Plan.NextCycle ? CycleStep::LzqmEstimateClock
+                                                                  : CycleStep::LzqmClockClear;
+    } else if (CycleState == CycleStep::LzqmCheckClock) {
         const bool dateAsked = LastCommand == "R1_REG03()" || answer.contains("29.");
         if (answer.contains("29.")) {
             const auto d = DecodeDateDMY(answer);
@@ -267,14 +268,14 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
                                        --Plan.IleCykli;
                                    }
                                }
-                               CycleState = 4;
+                               CycleState = CycleStep::LzqmClockClear;
                                lzqmAnswerTaken(tag, received, answer, false);
                            });
                 return;
             }
-            CycleState = 4;
+            CycleState = CycleStep::LzqmClockClear;
         }
-    } else if (CycleState == 5) {
+    } else if (CycleState == CycleStep::LzqmRecord) {
         const qsizetype open = received.indexOf('(');
         const qsizetype close = open < 0 ? -1 : received.indexOf(')', open);
         if (open >= 0 && close > open)
@@ -293,19 +294,19 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
     RecievedCounter += received.size();
     if (Plan.GotDT && Plan.GotDT2 && Plan.GotCzu)
         reportProgress(Plan.MaxCycles - Plan.IleCykli, Plan.MaxCycles);
-    const int cs = CycleState;
+    const CycleStep cs = CycleState;
     // NOLINTBEGIN(bugprone-branch-clone): one branch per cycle state; states 1 and 5 go on alike
     if (Plan.NoProfile) {
         endWithError(leNoProfileData, tag);
-    } else if (cs == 1 && Plan.GotDT && Plan.GotDT2 && Plan.GotCzu) {
-        CycleState = 2;
-    } else if (cs == 2) {
+    } else if (cs == CycleStep::Opening && Plan.GotDT && Plan.GotDT2 && Plan.GotCzu) {
+        CycleState = CycleStep::LzqmEstimateClock;
+    } else if (cs == CycleStep::LzqmEstimateClock) {
         MachineState = ms_CheckTimeLZQM;
-    } else if (cs == 4) {
+    } else if (cs == CycleStep::LzqmClockClear) {
         MachineState = ms_GetLZQMBlock;
-    } else if (cs == 5 && !Plan.IndexFound) {
-        CycleState = 2;
-    } else if (cs == 5) {
+    } else if (cs == CycleStep::LzqmRecord && !Plan.IndexFound) {
+        CycleState = CycleStep::LzqmEstimateClock;
+    } else if (cs == CycleStep::LzqmRecord) {
         deliverProfile("28.(" + formatStamp(Plan.LZQMREGDT, "hh:mm:ss") + ")\r\n29.(" +
                        formatStamp(Plan.LZQMREGDT, "dd-MM-yy") + ")\r\n0.43(" + QByteArray::number(Plan.Czu) +
                        ")\r\n" + Plan.Forg232_0 + "0.4.0.1" + KMObuff);
@@ -315,7 +316,7 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
         toIdle(QStringLiteral("IdleStart 39"));
     }
     // NOLINTEND(bugprone-branch-clone)
-    if (cs != 2) {
+    if (cs != CycleStep::LzqmEstimateClock) {
         Timer = platform::tickCount();
         ClearAnswerFlags();
     }
@@ -324,7 +325,7 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
 
 void TCustomLZQJ::stCheckTimeLZQM()
 {
-    CycleState = 3;
+    CycleState = CycleStep::LzqmCheckClock;
     Plan.GotDT2 = false;
     FCommandList.clear();
     // Near midnight the date may change before the time is read.
@@ -342,7 +343,7 @@ void TCustomLZQJ::stCheckTimeLZQM()
 void TCustomLZQJ::stGetLZQMBlock()
 {
     Plan.IndexFound = false;
-    CycleState = 5;
+    CycleState = CycleStep::LzqmRecord;
     m_pairing.setOrderedRecords(true); // record after record, the oldest first
     const QByteArray request = "R1_REG84(" + QByteArray::number(Plan.SI) + ")";
     FCommandList = {request};

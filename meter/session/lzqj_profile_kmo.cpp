@@ -23,7 +23,7 @@ void TCustomLZQJ::stSendQuestionKMO()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotCzu = Plan.GotC4 = Plan.GotVI = false;
-    CycleState = 1;
+    CycleState = CycleStep::Opening;
     m_pairing.setOrderedRecords(false);
     FCommandList.clear();
     FCommandList.append(hasTrait(families::ProfileTariffC1) ? "R1C1()" : "R1C4()");
@@ -104,31 +104,32 @@ void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteAr
 TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
 {
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
-    const int cs = CycleState;
+    const CycleStep cs = CycleState;
     // NOLINTBEGIN(bugprone-branch-clone): one branch per cycle state; some states go on alike
     if (Plan.NoProfile) {
         endWithError(leNoProfileData, tag);
         next = ms_Disconnect;
-    } else if (cs == 1 && Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
+    } else if (cs == CycleStep::Opening && Plan.GotDT && Plan.GotCzu && Plan.GotC4) {
         next = ms_SearchIndexKMO;
-    } else if (cs == 2 && !Plan.IndexFound) {
+    } else if (cs == CycleStep::KmoSearchIndex && !Plan.IndexFound) {
         next = ms_SearchIndexKMO;
-    } else if (cs == 3 || (cs == 4 && Plan.GoFurther)) {
+    } else if (cs == CycleStep::KmoIndexFound || (cs == CycleStep::KmoCheckClock && Plan.GoFurther)) {
         next = ms_CheckTimeKMO;
-    } else if (cs == 4) {
+    } else if (cs == CycleStep::KmoCheckClock) {
         next = ms_CheckTimeKMO;
         *delay = 1000;
-    } else if (cs == 5 && Plan.GoFurther) {
+    } else if (cs == CycleStep::KmoClockChecked && Plan.GoFurther) {
         next = ms_GetKMOBlock;
-    } else if (cs == 5) {
+    } else if (cs == CycleStep::KmoClockChecked) {
         next = ms_RecalcIndex;
         *delay = 1500;
-    } else if (cs == 6 && !Plan.IndexFound) {
+    } else if (cs == CycleStep::KmoBlock && !Plan.IndexFound) {
         next = ms_CheckTimeKMO;
-    } else if (cs == 6) {
+    } else if (cs == CycleStep::KmoBlock) {
         finishKMOBlocks();
         next = ms_GetFinalInfoKMO;
-    } else if (cs == 7 && Plan.GotDT && Plan.GotCzu && (Plan.GotVI || !Plan.MustGetVI)) {
+    } else if (cs == CycleStep::KmoFinalInfo && Plan.GotDT && Plan.GotCzu &&
+               (Plan.GotVI || !Plan.MustGetVI)) {
         deliverProfile(KMObuff);
         applyLinkKeepingRule();
         next = ms_Disconnect;
@@ -153,15 +154,15 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
     if (intake == Intake::Bad)
         return;
     if (intake == Intake::Good) {
-        AddToDebug(QStringLiteral("CycleState = %1").arg(CycleState));
+        AddToDebug(QStringLiteral("CycleState = %1").arg(int(CycleState)));
         switch (CycleState) {
-        case 1: kmoTakeConfiguration(received, answer, tag); break;
-        case 2:
+        case CycleStep::Opening: kmoTakeConfiguration(received, answer, tag); break;
+        case CycleStep::KmoSearchIndex:
             SearchProfileIndex(Plan, answer);
             if (Plan.IndexFound)
-                CycleState = 3;
+                CycleState = CycleStep::KmoIndexFound;
             break;
-        case 4: {
+        case CycleStep::KmoCheckClock: {
             Plan.ActTime = kmoMeterTime(received);
             AddToDebug(QStringLiteral("AT: %1 NC: %2")
                            .arg(QString::fromLatin1(formatStamp(Plan.ActTime, "hh:mm:ss")),
@@ -178,11 +179,11 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
                 Plan.ClockChecks = 0;
                 Plan.ClockChecked = true;
                 Plan.GoFurther = Plan.NextCycle >= Plan.ActTime;
-                CycleState = 5;
+                CycleState = CycleStep::KmoClockChecked;
             }
             break;
         }
-        case 6: {
+        case CycleStep::KmoBlock: {
             const QByteArray rest = takeForg232(Plan, received);
             const qsizetype open = rest.indexOf('(');
             qsizetype end = rest.indexOf(QByteArray(")\r\n!\r\n") + ETX);
@@ -192,7 +193,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
                 KMObuff += FilterProfileLines(Plan, rest.mid(open, end + 1 - open) + "\r\n");
             break;
         }
-        case 7:
+        case CycleStep::KmoFinalInfo:
             KMObuff = answer + KMObuff;
             if (answer.contains("28.") && answer.contains("29."))
                 Plan.GotDT = true;
@@ -223,13 +224,13 @@ void TCustomLZQJ::stSearchIndexKMO()
         }
         Plan.UB = Plan.Max;
         Plan.DB = Plan.SI;
-        CycleState = 5;
+        CycleState = CycleStep::KmoClockChecked;
         Plan.IndexFound = true;
         MachineState = ms_GetKMOBlock;
         return;
     }
     Plan.IndexFound = false;
-    CycleState = 2;
+    CycleState = CycleStep::KmoSearchIndex;
     m_pairing.setOrderedRecords(false); // the search asks records in any order
     const QByteArray question = MakeProfileQuestion(Plan, Plan.SI);
     if (question.isEmpty()) {
@@ -243,7 +244,7 @@ void TCustomLZQJ::stSearchIndexKMO()
 
 void TCustomLZQJ::stCheckTimeKMO()
 {
-    CycleState = 4;
+    CycleState = CycleStep::KmoCheckClock;
     FCommandList = {"R1T()"};
     toIdle(QStringLiteral("IdleStart 44"));
 }
@@ -267,7 +268,7 @@ void TCustomLZQJ::stRecalcIndex()
 void TCustomLZQJ::stGetKMOBlock()
 {
     Plan.IndexFound = false;
-    CycleState = 6;
+    CycleState = CycleStep::KmoBlock;
     m_pairing.setOrderedRecords(true); // blocks from the oldest on
     FCommandList.clear();
     int block = 0, index = 0;
@@ -301,7 +302,7 @@ void TCustomLZQJ::stGetKMOBlock()
 void TCustomLZQJ::stGetFinalInfoKMO()
 {
     Plan.GotDT = Plan.GotCzu = Plan.GotVI = false;
-    CycleState = 7;
+    CycleState = CycleStep::KmoFinalInfo;
     FCommandList.clear();
     if (Plan.MustGetVI)
         FCommandList.append("R1VI()");

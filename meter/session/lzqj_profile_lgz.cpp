@@ -94,9 +94,9 @@ void TCustomLZQJ::finishZMDProfile()
 {
     const QString tag = QStringLiteral("ms_WaitForDobowyZMD");
     applyLinkKeepingRule();
-    if (ZMDState == 2) {
+    if (ZMDState == ZmdStep::ChainedProfile) {
         deliverProfile(ZMDBuff);
-        ZMDState = 0;
+        ZMDState = ZmdStep::Plain;
     } else if (KMObuff.isEmpty()) {
         // Not one day of the range had data: that is no readout, not an empty one.
         endWithError(leNoProfileData, tag);
@@ -143,11 +143,12 @@ void TCustomLZQJ::stWaitForDobowyZMD()
             const qsizetype etx = received.indexOf(ETX);
             const QByteArray block =
                 from < 0 ? QByteArray() : received.mid(from, etx < from ? -1 : etx - from);
-            QByteArray &buffer = ZMDState == 2 ? ZMDBuff : KMObuff;
+            QByteArray &buffer = ZMDState == ZmdStep::ChainedProfile ? ZMDBuff : KMObuff;
             buffer += block;
             if (FActualDate < FDateTo) {
-                statusLine(ZMDState == 2 ? QStringLiteral("Doczytuję odbieram i inkrementuję")
-                                         : QStringLiteral("Odbieram i inkrementuje"),
+                statusLine(ZMDState == ZmdStep::ChainedProfile
+                               ? QStringLiteral("Doczytuję odbieram i inkrementuję")
+                               : QStringLiteral("Odbieram i inkrementuje"),
                            tag);
                 FActualDate = FActualDate.addDays(1);
                 next = ms_GetZMDBlock;

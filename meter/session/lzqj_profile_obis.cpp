@@ -52,7 +52,7 @@ void TCustomLZQJ::stSendQuestionOBIS()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotCzu = false;
-    CycleState = 1;
+    CycleState = CycleStep::Opening;
     Plan.IleCykli = 0;
     FCommandList.clear();
     if (hasTrait(families::ProfileTimeFirst))
@@ -76,7 +76,7 @@ TLZQJState TCustomLZQJ::obisDayDone(bool quality)
     const bool atEnd = Plan.CyclesBack != 0 || actualDateAtEnd();
     if (quality) {
         if (atEnd) {
-            CycleState = 3;
+            CycleState = CycleStep::ObisFinalDue;
             return ms_GetFinalInfoOBIS;
         }
         advanceActualDate();
@@ -90,7 +90,7 @@ TLZQJState TCustomLZQJ::obisDayDone(bool quality)
         Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles()) || Plan.NoOBISProfile;
         return ms_GetMRVOBISQualityBlock;
     }
-    CycleState = 3;
+    CycleState = CycleStep::ObisFinalDue;
     return ms_GetFinalInfoOBIS;
 }
 
@@ -145,7 +145,7 @@ bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
 
 void TCustomLZQJ::obisTakeDay(const QByteArray &received)
 {
-    const bool quality = CycleState == 20;
+    const bool quality = CycleState == CycleStep::ObisQualityDay;
     const QByteArray block = vdewBlock(received, quality ? "P.02(" : "P.01(");
     // Only a real profile block counts as data; an empty answer is no data for the day.
     if (block != "\r\n")
@@ -158,15 +158,15 @@ void TCustomLZQJ::obisTakeDay(const QByteArray &received)
         if (atEnd) {
             if (ReadP02) {
                 Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles()) || Plan.NoOBISProfile;
-                CycleState = 20;
+                CycleState = CycleStep::ObisQualityDay;
             } else {
-                CycleState = 3;
+                CycleState = CycleStep::ObisFinalDue;
             }
         } else {
             advanceActualDate();
         }
     } else if (atEnd) {
-        CycleState = 3;
+        CycleState = CycleStep::ObisFinalDue;
     } else {
         advanceActualDate();
     }
@@ -199,23 +199,23 @@ TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
         endWithError(leNoProfileData, tag);
         return ms_Disconnect;
     }
-    if (CycleState == 1 && Plan.GotDT && Plan.GotCzu) {
+    if (CycleState == CycleStep::Opening && Plan.GotDT && Plan.GotCzu) {
         if (ReadP01)
             return ms_GetMRVOBISBlock;
         if (ReadP02) {
             Plan.NoOBISProfile = InitDailyCycles(Plan, profileInDailyCycles());
             return ms_GetMRVOBISQualityBlock;
         }
-        CycleState = 3;
+        CycleState = CycleStep::ObisFinalDue;
         return ms_GetFinalInfoOBIS;
     }
-    if (CycleState == 2)
+    if (CycleState == CycleStep::ObisLoadDay)
         return ms_GetMRVOBISBlock;
-    if (CycleState == 20)
+    if (CycleState == CycleStep::ObisQualityDay)
         return ms_GetMRVOBISQualityBlock;
-    if (CycleState == 3)
+    if (CycleState == CycleStep::ObisFinalDue)
         return ms_GetFinalInfoOBIS;
-    if (CycleState == 4 && Plan.GotDT && Plan.GotCzu && Plan.GotVI && GotVDEWNumber) {
+    if (CycleState == CycleStep::ObisFinalInfo && Plan.GotDT && Plan.GotCzu && Plan.GotVI && GotVDEWNumber) {
         deliverProfile(KMObuff);
         applyLinkKeepingRule();
         return ms_Disconnect;
@@ -232,12 +232,12 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
         return;
     TLZQJState next = ms_WaitForAcceptQuestionOBIS;
     if ((GotNAK && CommandCounter == kObisRefusals) || (GotERR03 && !IsYUT208)) {
-        if (CycleState == 2 || CycleState == 20) {
+        if (CycleState == CycleStep::ObisLoadDay || CycleState == CycleStep::ObisQualityDay) {
             // The meter has nothing for this day.
             ++Plan.IleCykli;
             statusLine(QStringLiteral("Brak danych z doby"), tag);
             ClearAnswerFlags();
-            next = obisDayDone(CycleState == 20);
+            next = obisDayDone(CycleState == CycleStep::ObisQualityDay);
             reportProgress(Plan.IleCykli, Plan.MaxCycles);
         }
     }
@@ -258,10 +258,10 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
     if (intake == Intake::Good) {
         bool unreadable = false;
         switch (CycleState) {
-        case 1: unreadable = obisTakeClock(answer, tag); break;
-        case 2:
-        case 20: obisTakeDay(received); break;
-        case 4: obisTakeFinalInfo(answer); break;
+        case CycleStep::Opening: unreadable = obisTakeClock(answer, tag); break;
+        case CycleStep::ObisLoadDay:
+        case CycleStep::ObisQualityDay: obisTakeDay(received); break;
+        case CycleStep::ObisFinalInfo: obisTakeFinalInfo(answer); break;
         default: break;
         }
         if (unreadable) {
@@ -296,7 +296,7 @@ QByteArray TCustomLZQJ::obisDayQuestion(const QByteArray &code) const
 void TCustomLZQJ::stGetMRVOBISBlock()
 {
     const QString tag = stateTag();
-    CycleState = 2;
+    CycleState = CycleStep::ObisLoadDay;
     FCommandList.clear();
     auto noProfile = [&] {
         Plan.NoProfile = true;
@@ -350,7 +350,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
 
 void TCustomLZQJ::stGetMRVOBISQualityBlock()
 {
-    CycleState = 20;
+    CycleState = CycleStep::ObisQualityDay;
     FCommandList.clear();
     if (Plan.CyclesBack != 0) {
         AddToDebug(QString::fromLatin1(showStamp(Plan.LastCycle)));
@@ -368,7 +368,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
 {
     Plan.GotDT = Plan.GotCzu = Plan.GotVI = GotVDEWNumber = false;
     ActualVDEWNumber = 1;
-    CycleState = 4;
+    CycleState = CycleStep::ObisFinalInfo;
     FCommandList.clear();
     if (!profileInDailyCycles()) {
         if (hasTrait(families::ProfileC92)) {
@@ -388,7 +388,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
 
 void TCustomLZQJ::stGetUserTableOBIS()
 {
-    CycleState = 1;
+    CycleState = CycleStep::ObisTable;
     KMObuff.clear();
     FCommandList.clear();
     if (FLZQJMode == lcmTabU1OBIS)
@@ -415,7 +415,7 @@ void TCustomLZQJ::stWaitForUserTableOBIS()
     QByteArray received, answer;
     if (profileIntake(tag, 41, &received, &answer) != Intake::Good)
         return;
-    if (CycleState == 1) {
+    if (CycleState == CycleStep::ObisTable) {
         KMObuff = answer + KMObuff;
         // The table's own end is dropped: the delivered text ends with one "!".
         if (KMObuff.endsWith("!\r\n"))
@@ -452,7 +452,8 @@ void TCustomLZQJ::stWaitForLegalProfile()
     if (commandAnswerTimedOut(tag, Heard::Nothing, QStringLiteral("leNoReponse")))
         return;
     reportProgress(int(RecievedCounter), DataLimit);
-    if (GotNAK && CycleState == 2) {
+    // A step left from a day readout before (this readout sets none).
+    if (GotNAK && CycleState == CycleStep::ObisLoadDay) {
         statusLine(QStringLiteral("Brak danych"), tag);
         ClearAnswerFlags();
     }

@@ -132,8 +132,8 @@ void TCustomLZQJ::stWaitForMeterNumber()
         if ((ZMD || ABB || EMHXC || APA) && FLZQJMode == lcm24) {
             // The daily profile of these meters follows, after their time question.
             FActualDate = FDateFrom;
-            MachineState = ZMDState == 2 ? ms_GetZMDBlock : ms_GetZMDTime;
-            if (ZMDState != 2) {
+            MachineState = ZMDState == ZmdStep::ChainedProfile ? ms_GetZMDBlock : ms_GetZMDTime;
+            if (ZMDState != ZmdStep::ChainedProfile) {
                 KMObuff.clear();
                 sendZMDTimeQuestion();
             }

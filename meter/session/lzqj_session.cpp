@@ -346,7 +346,7 @@ void TCustomLZQJ::ClearAnswerFlags()
     clearAnswerFlags();
     if (StaryKMO && !hasTrait(families::OldNumbering)) {
         DataArrived = false;
-        if (ZMDState != 2)
+        if (ZMDState != ZmdStep::ChainedProfile)
             RecievedCounter = 0;
     }
 }
@@ -359,13 +359,13 @@ void TCustomLZQJ::Connect()
     AddToDebug(QStringLiteral("Connect >"));
     changedFromOutside();
     m_connectReported = false;
-    DisconnectState = 0;
+    DisconnectState = DisconnectStep::None;
     Forg232_0.clear();
     TransparentActive = GotP0 = NoProfile = WasFound = false;
     LastCommand.clear();
     Counter = 1;
     MachineState = msInit;
-    if (ZMDState != 2)
+    if (ZMDState != ZmdStep::ChainedProfile)
         RecievedCounter = 0;
     MTEnabled = true;
     m_mainTimer->setEnabled(true);
@@ -389,10 +389,10 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
     Counter = 1;
     ClearAnswerFlags();
     breaking = false;
-    DisconnectState = 0;
+    DisconnectState = DisconnectStep::None;
     Timer = platform::tickCount();
     MachineState = ms_AddressCall;
-    if (ZMDState != 2)
+    if (ZMDState != ZmdStep::ChainedProfile)
         RecievedCounter = 0;
     MTEnabled = true;
     m_mainTimer->setEnabled(true);
@@ -404,7 +404,7 @@ void TCustomLZQJ::ReadByModem()
 {
     const QString tag = QStringLiteral("ReadByModem");
     changedFromOutside();
-    DisconnectState = 0;
+    DisconnectState = DisconnectStep::None;
     Forg232_0.clear();
     statusLine(FConnected ? QStringLiteral("JestConnected") : QStringLiteral("NotConnected"), tag);
     IsOnlineReaded = IsProfileReaded = GotP0 = CallNoCarrierError = SetOnConnectEvent = TransparentActive =
@@ -735,7 +735,7 @@ void TCustomLZQJ::stDisconnect()
     }
     AddToDebug(QStringLiteral("*** KONIEC ***"));
     FCommandList.clear();
-    DisconnectState = 1;
+    DisconnectState = DisconnectStep::BreakCommand;
     Timer = platform::tickCount();
 
     // The break command that ends the meter dialogue; on M-Bus none.
@@ -765,7 +765,7 @@ void TCustomLZQJ::stDisconnect()
             idleReturn(false);
             return;
         }
-        DisconnectState = 8;
+        DisconnectState = DisconnectStep::CloseLink;
         LastCommand.clear();
         DelayCounter = 0;
         toDelay(ms_SendDisconnect, timeouts::kNextTurn);
@@ -791,7 +791,7 @@ void TCustomLZQJ::idleReturn(bool fromSendDisconnect)
 
 void TCustomLZQJ::stSendDisconnect()
 {
-    AddToDebug(QStringLiteral("DS: %1 [ms_SendDisconnect]").arg(DisconnectState));
+    AddToDebug(QStringLiteral("DS: %1 [ms_SendDisconnect]").arg(int(DisconnectState)));
     // Sends LastCommand n times, waiting after each; true once all are sent.
     auto sendRepeated = [&](int n, const std::function<int()> &waitMs) {
         if (DelayCounter < n) {
@@ -803,7 +803,7 @@ void TCustomLZQJ::stSendDisconnect()
         return true;
     };
     switch (DisconnectState) {
-    case 1:
+    case DisconnectStep::BreakCommand:
         if (DelayCounter < 4) {
             COMPutString(WrapTransparent(LastCommand));
             toDelay(ms_SendDisconnect, qint64(DelayCounter) * 100);
@@ -819,29 +819,31 @@ void TCustomLZQJ::stSendDisconnect()
             return;
         }
         deactivateTerminal();
-        DisconnectState = 2;
+        DisconnectState = DisconnectStep::ChooseLinkEnd;
         break;
-    case 2:
+    case DisconnectStep::ChooseLinkEnd:
         if (FModemTransmission) {
             statusLine(QStringLiteral("Rozłączam modem"), QStringLiteral("ms_SendDisconnect"));
-            DisconnectState = FWQTTransmission ? 3 : FNDasmModemTransmission ? 4 : 5;
+            DisconnectState = FWQTTransmission          ? DisconnectStep::WqtEnd
+                              : FNDasmModemTransmission ? DisconnectStep::NDasmQuit
+                                                        : DisconnectStep::ModemEscape;
         } else {
-            DisconnectState = 7;
+            DisconnectState = DisconnectStep::AdapterQuit;
         }
         DelayCounter = 0;
         break;
-    case 3:
+    case DisconnectStep::WqtEnd:
         LastCommand = QByteArray("\x01"
                                  "0100K\x04");
         if (sendRepeated(2, [] { return 100; }))
-            DisconnectState = 5;
+            DisconnectState = DisconnectStep::ModemEscape;
         break;
-    case 4:
+    case DisconnectStep::NDasmQuit:
         LastCommand = "QUIT\r\n";
         if (sendRepeated(2, [] { return 100; }))
-            DisconnectState = 5;
+            DisconnectState = DisconnectStep::ModemEscape;
         break;
-    case 5:
+    case DisconnectStep::ModemEscape:
         if (DelayCounter == 0 && platform::tickCount() - m_lastSentTick < EscapeGuardMs) {
             // The modem takes "+" for its escape only after a silence from this side.
             wakeAt(m_lastSentTick + EscapeGuardMs);
@@ -849,23 +851,23 @@ void TCustomLZQJ::stSendDisconnect()
         }
         LastCommand = "+";
         if (sendRepeated(3, [this] { return DelayCounter < 2 ? 200 : 3000; }))
-            DisconnectState = 6;
+            DisconnectState = DisconnectStep::ModemHangUp;
         break;
-    case 6:
+    case DisconnectStep::ModemHangUp:
         LastCommand = "ATH\r\n";
         if (sendRepeated(2, [] { return int(timeouts::kHangUpRepeat); }))
-            DisconnectState = 7;
+            DisconnectState = DisconnectStep::AdapterQuit;
         break;
-    case 7:
+    case DisconnectStep::AdapterQuit:
         if ((FNDa2smEthTransparent || FNDa2smModTransparent) && DelayCounter < 1) {
             COMPutString("QUIT\r\n");
             toDelay(ms_SendDisconnect, timeouts::kAdapterQuit);
             return;
         }
         DelayCounter = 0;
-        DisconnectState = 8;
+        DisconnectState = DisconnectStep::CloseLink;
         break;
-    case 8:
+    case DisconnectStep::CloseLink:
         if (linkIsOpen()) {
             if (DelayCounter < 1) {
                 toDelay(ms_SendDisconnect, timeouts::kBeforeClose);
@@ -874,12 +876,12 @@ void TCustomLZQJ::stSendDisconnect()
             closeLink();
         }
         DelayCounter = 0;
-        DisconnectState = 9;
+        DisconnectState = DisconnectStep::Finish;
         break;
-    case 9:
+    case DisconnectStep::Finish:
         FConnected = false;
         statusLine(QStringLiteral("FConnected=False"), QStringLiteral("ms_Disconnect"));
-        ZMDState = 0;
+        ZMDState = ZmdStep::Plain;
         MachineState = ms_Done;
         break;
     default: return;

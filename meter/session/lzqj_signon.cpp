@@ -41,8 +41,8 @@ void TCustomLZQJ::stConnect()
         FWatchDogInterval = 3000;
     else
         FWatchDogInterval = ABB || EMHXC || APA ? 15000 : 7500;
-    if (ZMDState != 2)
-        ZMDState = 0;
+    if (ZMDState != ZmdStep::ChainedProfile)
+        ZMDState = ZmdStep::Plain;
 
     if (!FModemTransmission) {
         if (FWithIrda) {
@@ -345,7 +345,7 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
         return;
     }
     if (GotHeader) {
-        if (ZMDState != 2)
+        if (ZMDState != ZmdStep::ChainedProfile)
             DataLimit = 1;
         if (FWithGPRS || FWithRadio || FModemTransmission) {
             Timer = platform::tickCount();
