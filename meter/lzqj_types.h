@@ -235,7 +235,7 @@ enum TLZQJState : int {
 enum class CycleStep : quint8 {
     None = 0,    // no readout has set a step
     Opening = 1, // the opening questions: the meter's clock, its period, its configuration
-    // OBIS meters; their user table is asked with the opening step.
+    // OBIS meters; their user-table readout has the one step `ObisTable`.
     ObisTable = 1,       // the user table asked
     ObisLoadDay = 2,     // a day (or the newest periods) of the load profile P.01 asked
     ObisFinalDue = 3,    // the days are read: the final information comes next
@@ -266,7 +266,7 @@ enum class DisconnectStep : quint8 {
     NDasmQuit = 4,     // "QUIT" to the NDasm modem, twice
     ModemEscape = 5,   // "+" three times: the modem takes its commands again
     ModemHangUp = 6,   // "ATH", twice
-    AdapterQuit = 7,   // "QUIT" to a transparent NDa2sm adapter
+    AdapterQuit = 7,   // "QUIT" to a transparent NDa2sm adapter, when there is one
     CloseLink = 8,     // the port or socket closed
     Finish = 9,        // no longer connected: the session is done
 };
