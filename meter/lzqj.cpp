@@ -282,6 +282,7 @@ void TCustomLZQJ::AddToDebug(const QString &S)
             writeCommunicationLine(link, platform::now(), GetMeterNumber(), line);
         }
     } catch (...) {
+        // A debug line that cannot be shown or written goes no further.
     }
 }
 
@@ -313,6 +314,7 @@ void TCustomLZQJ::reportError(int code, const QString &tag, const QString &name)
         try {
             OnError(this, QString(), code);
         } catch (...) {
+            // An exception of the owner's handler goes no further: the session goes on.
         }
     }
     AddToDebug(QStringLiteral("Error: %1 [%2]").arg(name.isEmpty() ? errorName(code) : name, tag));
@@ -325,6 +327,7 @@ void TCustomLZQJ::fireNotify(const TNotifyEvent &event)
     try {
         event(this);
     } catch (...) {
+        // An exception of the owner's handler goes no further: the session goes on.
     }
 }
 
@@ -335,6 +338,7 @@ void TCustomLZQJ::fireCommandCompleted(const QByteArray &command)
     try {
         OnCommandCompleted(this, command);
     } catch (...) {
+        // An exception of the owner's handler goes no further: the session goes on.
     }
 }
 
@@ -345,6 +349,7 @@ void TCustomLZQJ::fireReading()
     try {
         OnOnMeterReading(this, int(RecievedCounter), DataLimit);
     } catch (...) {
+        // An exception of the owner's handler goes no further: the session goes on.
     }
 }
 
@@ -580,6 +585,7 @@ void TCustomLZQJ::deactivateTerminal()
         if (FUseTerminal && Terminal && !QCoreApplication::closingDown())
             Terminal->setActive(false);
     } catch (...) {
+        // The terminal's failure goes no further: the session goes on.
     }
 }
 
@@ -763,6 +769,7 @@ void TCustomLZQJ::OnWatchDogTimer()
         fireNotify(OnDisconnect);
         statusLine(QStringLiteral("OnDisconnect 002"), tag);
     } catch (...) {
+        // A failure while ending goes no further: the session is over either way.
     }
 }
 
@@ -772,6 +779,7 @@ void TCustomLZQJ::AttachTerminal()
         if (FUseTerminal && Terminal && !QCoreApplication::closingDown() && Terminal->isVisible())
             Terminal->setActive(true);
     } catch (...) {
+        // The terminal's failure goes no further: the session goes on.
     }
 }
 

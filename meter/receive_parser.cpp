@@ -60,7 +60,8 @@ void ReceiveParser::feed(const QByteArray &block)
     try {
         run(block, false);
     } catch (...) {
-        // The parser never fails towards the port event; what it could not look at is lost.
+        // The parser never fails towards the port event; what it could not look at is lost and
+        // the failure goes no further.
     }
 }
 
@@ -71,6 +72,7 @@ void ReceiveParser::refeed(const QByteArray &text)
     try {
         run(text, true);
     } catch (...) {
+        // What the parser could not look at is lost; the failure goes no further.
     }
 }
 
@@ -93,6 +95,7 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
             try {
                 m_hooks.rawReceived(masked);
             } catch (...) {
+                // A raw port log line that cannot be written goes no further.
             }
         }
         // 3. Radio frames: only the data of a whole frame go on.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -265,7 +266,7 @@ QString roundedFixed(double v, int frac)
     int k = 2;
     while (buf[k] != 'e')
         digits += QChar(buf[k++]);
-    const int exp10 = std::atoi(buf + k + 1);
+    const int exp10 = int(std::strtol(buf + k + 1, nullptr, 10));
     // Value = 0.digits * 10^(exp10+1). Position of the point within digits:
     int point = exp10 + 1;
     if (point < 0) {

@@ -137,8 +137,8 @@ quint8 Diagnostics::DecodeBTS(const QByteArray &data)
     for (std::size_t k = 0; k < 7; ++k) {
         if (r.layout == BaseStationReading::Layout::Gsm)
             setScale(gauges[k], r.scale);
-        if (r.cells[k].colour)
-            gauges[k]->setBarValueColor(*r.cells[k].colour);
+        if (const std::optional<QColor> &colour = r.cells[k].colour)
+            gauges[k]->setBarValueColor(*colour);
     }
     return quint8(r.signalQuality);
 }

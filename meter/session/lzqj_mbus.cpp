@@ -211,6 +211,7 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
         try {
             OnOnMeterReading(this, IleCykli, DataLimit);
         } catch (...) {
+            // An exception of the owner's handler goes no further: the session goes on.
         }
     }
     return r.decoded && r.last;

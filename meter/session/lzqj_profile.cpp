@@ -175,6 +175,7 @@ void TCustomLZQJ::reportProgress(int progress, int limit)
     try {
         OnOnMeterReading(this, progress, limit);
     } catch (...) {
+        // An exception of the owner's handler goes no further: the session goes on.
     }
 }
 

@@ -140,6 +140,8 @@ void TCustomLZQJ::RunMachine()
 
 bool TCustomLZQJ::resumeDue()
 {
+    if (!m_resume)
+        return true;
     if (m_resume->changes != m_outsideChanges) {
         // The session was changed from outside while the step waited: what the step meant to do
         // after its wait no longer holds.
