@@ -156,7 +156,6 @@ struct SessionState
     qint64 Timer = 0;
     int Counter = 1;
     int FConnectTries = 3; // working copy of ConnectTries for the sign-on under way
-    DisconnectStep DisconnectState = DisconnectStep::None;
     ZmdStep ZMDState = ZmdStep::Plain;
     bool IsOnlineReaded = false;
     bool IsProfileReaded = false;
@@ -172,30 +171,23 @@ struct SessionState
     int CommandCounter = 0;
     qint64 IdleStart = 0;
     bool FDoIdle = true;
-    QByteArray OnlineBuffer;
     CycleStep CycleState = CycleStep::None;
     int DataLimit = 1;
     bool SetOnConnectEvent = false;
     int NextSpeed = 300;
 
     // Passwords, the programming mode and the probes.
-    quint8 ActualP0 = 0, ActualP1 = 0, ActualP2 = 0, ActualSETENA = 0, ActualVDEWNumber = 0;
+    quint8 ActualP0 = 0, ActualVDEWNumber = 0;
     quint8 acttestcom = 0;
     std::array<QByteArray, 6> tc{"R1_REG13()", "E2_SETENA(1)", "R1_sommer()",
                                  "R1_sync()",  "R1_mrtime()",  "R1_tim()"};
     bool FHasQualityProfile = false;
     bool ReadP01 = true, ReadP02 = false;
-    bool FirstBlock = false;
     bool TransparentActive = false;
 
     // Links in stages, and the adapter readout.
-    bool FWithHandyModem = false;
     int NDaMeterIndex = -1;
-    quint32 NDaPacketTimeout = 7000;
-    quint8 LastPacket = 0;
-    QByteArray LastPacketBody;
     int SI = 0, DB = 0, UB = 0, Max = 0;
-    qint64 TempTimer = 0;
 
     // The text of DataList as one text: every item followed by CR LF.
     QByteArray dataListText() const

@@ -3,10 +3,11 @@
 #include "meter/session/await_answer.h"
 
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 namespace meter {
 
-WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, int &tries)
+WaitResult SessionCore::awaitAnswer(Heard heard, const AnswerWait &w, int &tries)
 {
     const qint64 now = platform::tickCount();
     const WaitResult r = meter::awaitAnswer(heard, breaking, now, Timer, tries, w);
@@ -16,7 +17,7 @@ WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, int &tries
     return r;
 }
 
-WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries)
+WaitResult SessionCore::awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tries)
 {
     int count = tries;
     const WaitResult r = awaitAnswer(heard, w, count);
@@ -24,7 +25,7 @@ WaitResult TCustomLZQJ::awaitAnswer(Heard heard, const AnswerWait &w, quint8 &tr
     return r;
 }
 
-AnswerWait TCustomLZQJ::commandLoopWait(qint64 timeout, std::function<void()> report,
+AnswerWait SessionCore::commandLoopWait(qint64 timeout, std::function<void()> report,
                                         std::function<void()> giveUp)
 {
     return {.timeout = timeout,
@@ -43,7 +44,7 @@ AnswerWait TCustomLZQJ::commandLoopWait(qint64 timeout, std::function<void()> re
                 }};
 }
 
-WaitResult TCustomLZQJ::awaitCommandAnswer(Heard heard, const AnswerWait &w)
+WaitResult SessionCore::awaitCommandAnswer(Heard heard, const AnswerWait &w)
 {
     int tries = CommandCounter; // counted by the command loop as it sends
     return awaitAnswer(heard, w, tries);

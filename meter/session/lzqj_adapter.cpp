@@ -3,6 +3,7 @@
 // profile, last cycles and daily data; and the adapter's transparent mode, in which the session
 // signs on to the meter itself through the adapter.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -32,19 +33,19 @@ QString clockText()
 
 } // namespace
 
-QByteArray TCustomLZQJ::adapterQuestion(const char *code) const
+QByteArray AdapterReadout::adapterQuestion(const char *code) const
 {
     return QByteArray(code) + QByteArray::number(NDaMeterIndex) + "\r\n";
 }
 
-void TCustomLZQJ::askAdapter(const QByteArray &question, const QString &tag)
+void AdapterReadout::askAdapter(const QByteArray &question, const QString &tag)
 {
     LastCommand = question;
     sendLinkText(question);
     statusLine(QStringLiteral("Wysylam: %1").arg(QString::fromLatin1(question.trimmed())), tag);
 }
 
-void TCustomLZQJ::adapterReadoutEnds(int code, const QString &status, const QString &tag, bool keepLink)
+void AdapterReadout::adapterReadoutEnds(int code, const QString &status, const QString &tag, bool keepLink)
 {
     m_adapterRestarts = 0;
     if (!status.isEmpty())
@@ -55,17 +56,17 @@ void TCustomLZQJ::adapterReadoutEnds(int code, const QString &status, const QStr
         reportError(code, tag);
 }
 
-void TCustomLZQJ::fireSetOnConnect(const QString &tag)
+void AdapterReadout::fireSetOnConnect(const QString &tag)
 {
     if (SetOnConnectEvent && FNDasmModemTransmission) {
         SetOnConnectEvent = false;
-        if (OnConnect)
-            OnConnect(this);
+        if (owner()->OnConnect)
+            owner()->OnConnect(owner());
         statusLine(QStringLiteral("SetOnConnectConnect"), tag);
     }
 }
 
-void TCustomLZQJ::adapterDailyWindow()
+void AdapterReadout::adapterDailyWindow()
 {
     const QDate today = platform::now().date();
     // Day counts stay within int however far the dates lie.
@@ -78,7 +79,7 @@ void TCustomLZQJ::adapterDailyWindow()
     KMObuff.clear();
 }
 
-bool TCustomLZQJ::adapterAskedTooOften(const QString &tag)
+bool AdapterReadout::adapterAskedTooOften(const QString &tag)
 {
     // A question through the command loop that the adapter leaves unanswered is asked again
     // a bounded number of times.
@@ -90,7 +91,7 @@ bool TCustomLZQJ::adapterAskedTooOften(const QString &tag)
     return true;
 }
 
-bool TCustomLZQJ::adapterWaitRules(const QString &tag)
+bool AdapterReadout::adapterWaitRules(const QString &tag)
 {
     if (!FNDasmModemTransmission)
         return false;
@@ -122,8 +123,8 @@ bool TCustomLZQJ::adapterWaitRules(const QString &tag)
 // ----------------------------------------------------------------------------------------------
 // The meter list
 
-AnswerWait TCustomLZQJ::adapterWait(qint64 timeout, std::function<void()> askAgain,
-                                    std::function<void()> giveUp) const
+AnswerWait AdapterReadout::adapterWait(qint64 timeout, std::function<void()> askAgain,
+                                       std::function<void()> giveUp) const
 {
     return {.timeout = timeout,
             .limit = FConnectTries,
@@ -132,14 +133,14 @@ AnswerWait TCustomLZQJ::adapterWait(qint64 timeout, std::function<void()> askAga
             .giveUp = std::move(giveUp)};
 }
 
-void TCustomLZQJ::askMeterList(const QString &tag)
+void AdapterReadout::askMeterList(const QString &tag)
 {
     SBuffer.clear();
     sendLinkText("LIST\r\n");
     statusLine(QStringLiteral("Wysylam: LIST"), tag);
 }
 
-void TCustomLZQJ::stGetMeterList()
+void AdapterReadout::stGetMeterList()
 {
     const QString tag = stateTag();
     Counter = 1;
@@ -149,7 +150,7 @@ void TCustomLZQJ::stGetMeterList()
     MachineState = ms_WaitForMeterList;
 }
 
-void TCustomLZQJ::stWaitForMeterList()
+void AdapterReadout::stWaitForMeterList()
 {
     const QString tag = stateTag();
     const AnswerWait w = adapterWait(
@@ -202,7 +203,7 @@ void TCustomLZQJ::stWaitForMeterList()
 // ----------------------------------------------------------------------------------------------
 // Questions answered through the command loop: the plain table, the profile, the last cycles
 
-void TCustomLZQJ::stGetNDaThroughCommandLoop(const QByteArray &question, const QString &tag)
+void AdapterReadout::stGetNDaThroughCommandLoop(const QByteArray &question, const QString &tag)
 {
     Counter = 1;
     CommandCounter = 0;
@@ -217,18 +218,18 @@ void TCustomLZQJ::stGetNDaThroughCommandLoop(const QByteArray &question, const Q
     MachineState = ms_WaitForData;
 }
 
-void TCustomLZQJ::stGetNDaNormalData()
+void AdapterReadout::stGetNDaNormalData()
 {
     stGetNDaThroughCommandLoop(adapterQuestion("DAT"), QStringLiteral("ms_GetNDaNormalData"));
 }
 
-void TCustomLZQJ::stGetNDaProfile()
+void AdapterReadout::stGetNDaProfile()
 {
     FWatchDogInterval = 15000;
     stGetNDaThroughCommandLoop(adapterQuestion("DAP"), QStringLiteral("ms_GetNDaProfile"));
 }
 
-void TCustomLZQJ::stGetNDaLastCycles()
+void AdapterReadout::stGetNDaLastCycles()
 {
     QByteArray hex = QByteArray::number(FCyclesBack, 16).toUpper();
     if (hex.size() < 2)
@@ -241,7 +242,7 @@ void TCustomLZQJ::stGetNDaLastCycles()
 // ----------------------------------------------------------------------------------------------
 // The data table in packets
 
-void TCustomLZQJ::stSetPacketMode()
+void AdapterReadout::stSetPacketMode()
 {
     Counter = 1;
     SBuffer.clear();
@@ -252,7 +253,7 @@ void TCustomLZQJ::stSetPacketMode()
     MachineState = ms_WaitForPacketMode;
 }
 
-void TCustomLZQJ::stWaitForPacketMode()
+void AdapterReadout::stWaitForPacketMode()
 {
     const QString tag = stateTag();
     const AnswerWait w = adapterWait(
@@ -267,7 +268,7 @@ void TCustomLZQJ::stWaitForPacketMode()
     statusLine(QStringLiteral("Pakietówka potwierdzona"), tag);
     NDaPacketTimeout = 7000;
     if (FModemTransmission) {
-        const int baud = m_portBaud;
+        const int baud = portBaud();
         if (baud == 300 || baud == 600 || baud == 1200 || baud == 2400)
             NDaPacketTimeout = 13000;
         else if (baud == 4800 || baud == 9600)
@@ -276,7 +277,7 @@ void TCustomLZQJ::stWaitForPacketMode()
     MachineState = ms_GetNDaPacketData;
 }
 
-void TCustomLZQJ::stGetNDaPacketData()
+void AdapterReadout::stGetNDaPacketData()
 {
     Counter = 1;
     SBuffer.clear();
@@ -293,7 +294,7 @@ void TCustomLZQJ::stGetNDaPacketData()
     MachineState = ms_WaitForNDaPacket;
 }
 
-void TCustomLZQJ::stWaitForNDaPacket()
+void AdapterReadout::stWaitForNDaPacket()
 {
     const QString tag = stateTag();
     const QString errorTag = QStringLiteral("ms_WaitForNDAPacket");
@@ -362,8 +363,8 @@ void TCustomLZQJ::stWaitForNDaPacket()
     } else {
         LastPacketBody = packet;
         KMObuff += packet;
-        if (OnOnMeterReading)
-            OnOnMeterReading(this, int(KMObuff.size()), DataLimit);
+        if (owner()->OnOnMeterReading)
+            owner()->OnOnMeterReading(owner(), int(KMObuff.size()), DataLimit);
     }
     Timer = platform::tickCount();
     GotNDAPacket = false;
@@ -384,11 +385,11 @@ void TCustomLZQJ::stWaitForNDaPacket()
     const bool crc = CheckCRC(all, FNDasmModemTransmission, [this](const QString &l) { AddToDebug(l); });
     MachineState = ms_Disconnect;
     BreakOnlyMeter = true;
-    if (OnMeterReaded)
-        OnMeterReaded(this, dataListText(), crc);
+    if (owner()->OnMeterReaded)
+        owner()->OnMeterReaded(owner(), dataListText(), crc);
 }
 
-void TCustomLZQJ::adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag)
+void AdapterReadout::adapterUpdating(const QString &tag, const QString &errorTag, bool &answerFlag)
 {
     if (++Counter > 50) {
         statusLine(QStringLiteral("TRWA AKTUALIZACJA DANYCH W PRZYSTAWCE"), tag);
@@ -412,17 +413,17 @@ void TCustomLZQJ::adapterUpdating(const QString &tag, const QString &errorTag, b
 // ----------------------------------------------------------------------------------------------
 // Online values and the LZQM cycles
 
-void TCustomLZQJ::stGetNDaOnline()
+void AdapterReadout::stGetNDaOnline()
 {
     stAskOnline(adapterQuestion("ONL"), QStringLiteral("ms_GetNDaOnline"));
 }
 
-void TCustomLZQJ::stGetLastCyclesNDaLZQM()
+void AdapterReadout::stGetLastCyclesNDaLZQM()
 {
     stAskOnline(adapterQuestion("ONC"), QStringLiteral("ms_GetLastCyclesNDaLZQM"));
 }
 
-void TCustomLZQJ::stAskOnline(const QByteArray &question, const QString &tag)
+void AdapterReadout::stAskOnline(const QByteArray &question, const QString &tag)
 {
     Counter = 1;
     SBuffer.clear();
@@ -434,12 +435,12 @@ void TCustomLZQJ::stAskOnline(const QByteArray &question, const QString &tag)
     MachineState = ms_WaitForNDaOnline;
 }
 
-void TCustomLZQJ::stWaitForNDaOnline()
+void AdapterReadout::stWaitForNDaOnline()
 {
     const QString tag = stateTag();
     fireSetOnConnect(tag);
-    if (OnOnMeterReading)
-        OnOnMeterReading(this, int(RecievedCounter), DataLimit);
+    if (owner()->OnOnMeterReading)
+        owner()->OnOnMeterReading(owner(), int(RecievedCounter), DataLimit);
     auto askAgain = [&] {
         SBuffer.clear();
         GotNDaONLINE = false;
@@ -469,8 +470,8 @@ void TCustomLZQJ::stWaitForNDaOnline()
         FDataList.append(text);
         MachineState = ms_Disconnect;
         BreakOnlyMeter = true;
-        if (OnMeterReaded)
-            OnMeterReaded(this, dataListText(), true);
+        if (owner()->OnMeterReaded)
+            owner()->OnMeterReaded(owner(), dataListText(), true);
         return;
     }
     // A damaged answer is asked for again, and counts as an attempt (one more than for a
@@ -491,7 +492,7 @@ void TCustomLZQJ::stWaitForNDaOnline()
 // ----------------------------------------------------------------------------------------------
 // Daily data
 
-void TCustomLZQJ::stGetNDaDays()
+void AdapterReadout::stGetNDaDays()
 {
     Counter = 1;
     // The pause first: what arrives during it belongs to the day asked before.
@@ -509,7 +510,7 @@ void TCustomLZQJ::stGetNDaDays()
     });
 }
 
-void TCustomLZQJ::stNDaWaitForDays()
+void AdapterReadout::stNDaWaitForDays()
 {
     const QString tag = stateTag();
     fireSetOnConnect(tag);
@@ -590,8 +591,8 @@ void TCustomLZQJ::stNDaWaitForDays()
     const qsizetype etx = day.indexOf(ETX);
     if (etx >= 0)
         day.remove(etx, 2);
-    if (OnOnMeterReading)
-        OnOnMeterReading(this, Max - SI + 1, Max);
+    if (owner()->OnOnMeterReading)
+        owner()->OnOnMeterReading(owner(), Max - SI + 1, Max);
     if (SI >= UB) {
         if (KMObuff.isEmpty()) {
             KMObuff = day;
@@ -615,8 +616,8 @@ void TCustomLZQJ::stNDaWaitForDays()
         if (!KMObuff.isEmpty() && KMObuff != "!") {
             MachineState = ms_Disconnect;
             BreakOnlyMeter = true;
-            if (OnMeterReaded)
-                OnMeterReaded(this, dataListText(), true);
+            if (owner()->OnMeterReaded)
+                owner()->OnMeterReaded(owner(), dataListText(), true);
             statusLine(QStringLiteral("Koniec dobowego"), tag);
         } else {
             adapterReadoutEnds(leNoProfileData, QStringLiteral("Brak danych profilowych"), tag, true);
@@ -627,7 +628,7 @@ void TCustomLZQJ::stNDaWaitForDays()
 // ----------------------------------------------------------------------------------------------
 // The transparent mode
 
-void TCustomLZQJ::sendTransparentCommand(char letter)
+void AdapterReadout::sendTransparentCommand(char letter)
 {
     if (FNDa2smEthTransparent)
         sendLinkText(QByteArray("/") + letter + "\r\n");
@@ -635,7 +636,7 @@ void TCustomLZQJ::sendTransparentCommand(char letter)
         sendLinkText(QByteArray("EXT") + letter + "\r\n");
 }
 
-void TCustomLZQJ::transparentStartFails(int code, const QString &status, const QString &tag)
+void AdapterReadout::transparentStartFails(int code, const QString &status, const QString &tag)
 {
     if (!status.isEmpty())
         statusLine(status, tag);
@@ -644,7 +645,7 @@ void TCustomLZQJ::transparentStartFails(int code, const QString &status, const Q
     reportError(code, tag);
 }
 
-void TCustomLZQJ::stNDaTransparentStateR()
+void AdapterReadout::stNDaTransparentStateR()
 {
     GotStatus0 = GotStatus7 = GotError0 = false;
     SBuffer.clear();
@@ -655,7 +656,7 @@ void TCustomLZQJ::stNDaTransparentStateR()
     MachineState = ms_WaitForRAccept;
 }
 
-void TCustomLZQJ::stWaitForRAccept()
+void AdapterReadout::stWaitForRAccept()
 {
     const QString tag = stateTag();
     const AnswerWait w = adapterWait(
@@ -684,7 +685,7 @@ void TCustomLZQJ::stWaitForRAccept()
     MachineState = ms_WaitForStatus3;
 }
 
-void TCustomLZQJ::stWaitForStatus3()
+void AdapterReadout::stWaitForStatus3()
 {
     const QString tag = stateTag();
     if (!GotStatus3) {
@@ -715,7 +716,7 @@ void TCustomLZQJ::stWaitForStatus3()
     MachineState = ms_WaitForBAccept;
 }
 
-void TCustomLZQJ::stWaitForBAccept()
+void AdapterReadout::stWaitForBAccept()
 {
     const QString tag = stateTag();
     const bool answered = GotStatus0 || GotStatus6 || GotStatus7 || GotError1;

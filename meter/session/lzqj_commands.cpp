@@ -1,15 +1,21 @@
 // The command loop: idle with its keep-alive and time-outs, sending one command, waiting for its
 // acknowledgement or its data, and collecting and reporting the answers.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
+#include "meter/decoder_seams.h"
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
+#include "meter/meter_identity.h"
 #include "meter/meter_kinds.h"
+#include "meter/online/online_decoder.h"
+#include "meter/online/online_number.h"
 #include "meter/online/online_request.h"
+#include "meter/online/online_sample.h"
 
 namespace meter {
 
-void TCustomLZQJ::raiseSendTimeOut(bool allSteps)
+void CommandLoop::raiseSendTimeOut(bool allSteps)
 {
     if (SendTimeOut == 1)
         SendTimeOut = 110;
@@ -19,7 +25,7 @@ void TCustomLZQJ::raiseSendTimeOut(bool allSteps)
         SendTimeOut = 495;
 }
 
-void TCustomLZQJ::stIdle()
+void CommandLoop::stIdle()
 {
     const QString tag = stateTag();
     const qint64 now = platform::tickCount();
@@ -74,7 +80,7 @@ void TCustomLZQJ::stIdle()
     }
 }
 
-void TCustomLZQJ::stSendCommandDelay()
+void CommandLoop::stSendCommandDelay()
 {
     // The pause before a command, and never less than the meter's shortest reaction time
     // after the last byte it sent (on a line that never falls silent, what the frame allows).
@@ -86,7 +92,7 @@ void TCustomLZQJ::stSendCommandDelay()
         wakeAt(due);
 }
 
-void TCustomLZQJ::stSendCommand()
+void CommandLoop::stSendCommand()
 {
     const QString tag = stateTag();
     if (CommandCounter >= FMaxTries) {
@@ -116,7 +122,8 @@ void TCustomLZQJ::stSendCommand()
     // meter signed on to.
     if (m_answerCodesFor != typek) {
         m_answerCodesFor = typek;
-        m_pairing.setRegisterCodes(online::OnlineAnswerCodes(typek, GetMRVSoft(), GetMeterSoftByte()));
+        m_pairing.setRegisterCodes(
+            online::OnlineAnswerCodes(typek, meter::GetMRVSoft(*this), meter::GetMeterSoftByte(*this)));
     }
 
     const bool slowWriter = hasTrait(families::SlowTimeWrite);
@@ -177,7 +184,7 @@ void TCustomLZQJ::stSendCommand()
         MachineState = ms_WaitForDataLZMWBCC;
 }
 
-void TCustomLZQJ::stWaitForAcceptCommand()
+void CommandLoop::stWaitForAcceptCommand()
 {
     if (breaking)
         return;
@@ -219,7 +226,7 @@ void TCustomLZQJ::stWaitForAcceptCommand()
     ClearAnswerFlags();
 }
 
-void TCustomLZQJ::stWaitForData()
+void CommandLoop::stWaitForData()
 {
     const QString tag = stateTag();
     if (SetOnConnectEvent && FNDasmModemTransmission) {
@@ -234,7 +241,7 @@ void TCustomLZQJ::stWaitForData()
         Timer = platform::tickCount();
         fireReading();
     }
-    if (adapterWaitRules(tag))
+    if (self().adapterWaitRules(tag))
         return;
     const qint64 elapsed = platform::tickCount() - Timer;
     if (!GotSTX && (FWithGPRS || FWithRadio || FModemTransmission) && !isInteractiveMode(FLZQJMode)) {
@@ -250,7 +257,7 @@ void TCustomLZQJ::stWaitForData()
                 MachineState = ms_AddressCall;
             } else {
                 Counter = 1;
-                ReadByModem();
+                self().ReadByModem();
             }
         }
         return;
@@ -269,7 +276,7 @@ void TCustomLZQJ::stWaitForData()
         AddToDebug(QString::fromLatin1(SBuffer.text()));
         Command = LastCommand;
         if (FNDasmModemTransmission) {
-            if (adapterAskedTooOften(tag))
+            if (self().adapterAskedTooOften(tag))
                 return;
             COMPutString(WrapTransparent(LastCommand));
             Timer = platform::tickCount();
@@ -285,7 +292,7 @@ void TCustomLZQJ::stWaitForData()
             } else {
                 ++CommandCounter;
                 if (FModemTransmission) {
-                    ReadByModem();
+                    self().ReadByModem();
                     statusLine(QStringLiteral("Ponowienie dane nie idą (1)"), tag);
                 } else {
                     InitClear();
@@ -309,7 +316,7 @@ void TCustomLZQJ::stWaitForData()
         handleDataAnswer();
 }
 
-bool TCustomLZQJ::answersAnotherRequest(const QByteArray &block)
+bool CommandLoop::answersAnotherRequest(const QByteArray &block)
 {
     // The register questions of a dialogue with the meter are paired with their answers; a
     // table readout and the adapter's answers are one answer to one request.
@@ -321,7 +328,7 @@ bool TCustomLZQJ::answersAnotherRequest(const QByteArray &block)
     return m_pairing.take(body) == AnswerPairing::Verdict::Stale;
 }
 
-void TCustomLZQJ::handleDataAnswer()
+void CommandLoop::handleDataAnswer()
 {
     const QString tag = QStringLiteral("ms_WaitForData");
     QByteArray text = SBuffer.text();
@@ -381,8 +388,8 @@ void TCustomLZQJ::handleDataAnswer()
             if (!(ZMDState != ZmdStep::Plain && isZmdFamilyCode(typek))) {
                 if (FLZQJMode == lcmOnlineLGZ)
                     DecodeOnline(dataListText());
-                else if (OnMeterReaded)
-                    OnMeterReaded(this, dataListText(), true);
+                else if (owner()->OnMeterReaded)
+                    owner()->OnMeterReaded(owner(), dataListText(), true);
             }
             applyLinkKeepingRule();
         }
@@ -402,8 +409,8 @@ void TCustomLZQJ::handleDataAnswer()
             FDataList.append(text);
             applyLinkKeepingRule();
             reportError(leDataCRCFailed, tag);
-            if (OnMeterReaded)
-                OnMeterReaded(this, dataListText(), false);
+            if (owner()->OnMeterReaded)
+                owner()->OnMeterReaded(owner(), dataListText(), false);
             MachineState = ms_Disconnect;
         } else if (isInteractiveMode(FLZQJMode)) {
             Timer = platform::tickCount();
@@ -413,6 +420,87 @@ void TCustomLZQJ::handleDataAnswer()
     }
     Timer = platform::tickCount();
     ClearAnswerFlags();
+}
+
+bool CommandLoop::SendCommand(const QByteArray &S)
+{
+    FCommandList.append(S);
+    wakeIn(0);
+    return true;
+}
+void CommandLoop::ReadOnline(quint32 co_online, quint32 co_stany)
+{
+    AddToDebug(
+        QStringLiteral("Status: Wejście w ReadOnline %1 %2 [ReadOnline]").arg(co_online).arg(co_stany));
+    // A primary M-Bus address that is no number is refused before the readout starts.
+    if (FWithMBus && FMBusAddr == atBasic &&
+        !online::parseInteger(std::string_view(FMBusNo.constData(), FMBusNo.size()))) {
+        AddToDebug(
+            QStringLiteral("Status: Błędny adres MBus: %1 [ReadOnline]").arg(QString::fromLatin1(FMBusNo)));
+        return;
+    }
+    SendTimeOut = 1;
+    IsOnlineReaded = true;
+    wakeIn(0);
+    OnlineBuffer.clear();
+    FCommandList.clear();
+    if (FWithMBus) {
+        self().readOnlineMBus(co_stany);
+        return;
+    }
+    FCommandList = m_onlineReadout
+                       ? m_onlineReadout->commands(*owner(), co_online, co_stany)
+                       : online::OnlineRequestCommands(typek, meter::GetMRVSoft(*this),
+                                                       meter::GetMeterSoftByte(*this), co_online, co_stany);
+    FLZQJMode = lcmRR;
+    if (FCommandList.isEmpty()) {
+        // Nothing to ask this model: the owner gets the record with nothing read at once
+        // instead of waiting for a readout that never comes.
+        AddToDebug(QStringLiteral("Status: Brak poleceń odczytu online dla %1 [ReadOnline]")
+                       .arg(QString::fromLatin1(typek)));
+        DecodeOnline(QByteArray());
+    }
+}
+void CommandLoop::DecodeOnline(const QByteArray &s)
+{
+    AddToDebug(QStringLiteral("Status: Wejście w DecodeOnline [Decode Online]"));
+    TOnlineRec rec;
+    bool abandoned = false;
+    if (m_onlineReadout) {
+        try {
+            rec = m_onlineReadout->decode(*owner(), s);
+        } catch (...) {
+            abandoned = true;
+        }
+    } else {
+        online::OnlineDecodeInput in;
+        in.text = s;
+        in.typek = typek;
+        in.mrvSoft = meter::GetMRVSoft(*this);
+        in.softByte = meter::GetMeterSoftByte(*this);
+        in.meterNumber = meter::GetMeterNumber(*this);
+        const online::OnlineDecodeResult r = online::DecodeOnlineText(in);
+        rec = r.record;
+        abandoned = r.abandoned;
+    }
+    if (abandoned) {
+        AddToDebug(QStringLiteral("Status: Except w DecodeOnline [DecodeOnline]"));
+        rec = TOnlineRec();
+    }
+    AddToDebug(QStringLiteral("Status: Koniec DecodeOnline [DecodeOnline]"));
+    IsOnlineReaded = false;
+    OnlineBuffer.clear();
+    AddToDebug(QStringLiteral("Status: Koniec Online zgaszony [DecodeOnline]"));
+    if (owner()->OnOnlineReaded) {
+        AddToDebug(QStringLiteral("Status: Przed OnOnlineCompleted [DecodeOnline]"));
+        owner()->OnOnlineReaded(owner(), rec);
+        AddToDebug(QStringLiteral("Status: Po OnOnlineCompleted [DecodeOnline]"));
+    }
+}
+void CommandLoop::Test()
+{
+    typek = online::OnlineSampleTypek;
+    DecodeOnline(online::OnlineSampleReadout());
 }
 
 } // namespace meter

@@ -4,6 +4,7 @@
 // entry; the command frames; and the M-Bus request of an online readout. The codec itself
 // (telegrams, record table, frames) is in meter/mbus/.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/lzqj_errors.h"
 #include "meter/mbus/mbus_frames.h"
@@ -28,7 +29,7 @@ QString dateTimeText(const QDateTime &dt)
 // ----------------------------------------------------------------------------------------------
 // Addresses and sending
 
-bool TCustomLZQJ::mbusAddress(const QString &tag, quint8 *address)
+bool MBusReadout::mbusAddress(const QString &tag, quint8 *address)
 {
     if (FMBusAddr == atExtended) {
         *address = mbus::SecondaryAddressing;
@@ -45,7 +46,7 @@ bool TCustomLZQJ::mbusAddress(const QString &tag, quint8 *address)
     return true;
 }
 
-void TCustomLZQJ::sendMBusFrame(const QByteArray &frame)
+void MBusReadout::sendMBusFrame(const QByteArray &frame)
 {
     _mbusFrame = frame;
     _mbusData =
@@ -60,7 +61,7 @@ void TCustomLZQJ::sendMBusFrame(const QByteArray &frame)
     WasLastTelegram = false;
 }
 
-bool TCustomLZQJ::sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag)
+bool MBusReadout::sendMBusCommand(const std::optional<QByteArray> &frame, const QString &tag)
 {
     if (!frame) {
         statusLine(QStringLiteral("Polecenie MBus odrzucone"), tag);
@@ -74,7 +75,7 @@ bool TCustomLZQJ::sendMBusCommand(const std::optional<QByteArray> &frame, const 
     return true;
 }
 
-void TCustomLZQJ::mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code)
+void MBusReadout::mbusGiveUp(const QString &tag, const QString &line, const QString &dangerLine, int code)
 {
     statusLine(line, tag);
     ConnectionDangerState = false;
@@ -86,7 +87,7 @@ void TCustomLZQJ::mbusGiveUp(const QString &tag, const QString &line, const QStr
 // The commands. A command that would go out malformed or to the wrong meters is refused before
 // anything changes: the command queue, the buffer and the session state stay as they were.
 
-bool TCustomLZQJ::SetMBusBasicAddress(quint8 _newaddress)
+bool MBusReadout::SetMBusBasicAddress(quint8 _newaddress)
 {
     const QString tag = QStringLiteral("SetMBusBasicAddress");
     statusLine(QStringLiteral("Wejście w SetMBusBasicAddress %1").arg(_newaddress), tag);
@@ -99,7 +100,7 @@ bool TCustomLZQJ::SetMBusBasicAddress(quint8 _newaddress)
     return sendMBusCommand(frame, tag);
 }
 
-bool TCustomLZQJ::SetMBusExtendedAddress(qint64 _newaddress)
+bool MBusReadout::SetMBusExtendedAddress(qint64 _newaddress)
 {
     const QString tag = QStringLiteral("SetMBusExtendedAddress");
     const std::optional<QByteArray> bcd = mbus::encodeBcd8(_newaddress);
@@ -110,7 +111,7 @@ bool TCustomLZQJ::SetMBusExtendedAddress(qint64 _newaddress)
     return sendMBusCommand(bcd ? mbus::setSecondaryAddressFrame(a, _newaddress) : std::nullopt, tag);
 }
 
-bool TCustomLZQJ::SetMBusSpeed(int _newspeed)
+bool MBusReadout::SetMBusSpeed(int _newspeed)
 {
     const QString tag = QStringLiteral("SetMBusSpeed");
     statusLine(QStringLiteral("Wejście w SetMBusSpeed %1").arg(_newspeed), tag);
@@ -120,7 +121,7 @@ bool TCustomLZQJ::SetMBusSpeed(int _newspeed)
     return sendMBusCommand(mbus::setSpeedFrame(a, _newspeed), tag);
 }
 
-bool TCustomLZQJ::SetMBusDTByAddr(const QDateTime &_newdt)
+bool MBusReadout::SetMBusDTByAddr(const QDateTime &_newdt)
 {
     const QString tag = QStringLiteral("SetMBusDTByAddr");
     statusLine(QStringLiteral("Wejście w SetMBusDTByAddr %1").arg(dateTimeText(_newdt)), tag);
@@ -130,19 +131,19 @@ bool TCustomLZQJ::SetMBusDTByAddr(const QDateTime &_newdt)
     return sendMBusCommand(mbus::setDateTimeFrame(a, _newdt), tag);
 }
 
-void TCustomLZQJ::GetDTFrame(const QDateTime &dt)
+void MBusReadout::GetDTFrame(const QDateTime &dt)
 {
     statusLine(QStringLiteral("Ustawianie ramki: %1").arg(dateTimeText(dt)), QStringLiteral("GetDTFrame"));
     sendMBusFrame(mbus::setDateTimeFrame(mbus::BroadcastAddress, dt));
 }
 
-void TCustomLZQJ::GetTableFrame(quint8 table)
+void MBusReadout::GetTableFrame(quint8 table)
 {
     statusLine(QStringLiteral("Ustawianie ramki: %1").arg(table), QStringLiteral("GetTableFrame"));
     sendMBusFrame(mbus::tableFrame(table));
 }
 
-bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
+bool MBusReadout::readOnlineMBus(quint32 co_stany)
 {
     const QString tag = QStringLiteral("ReadOnline");
     quint8 a = 0;
@@ -169,7 +170,7 @@ bool TCustomLZQJ::readOnlineMBus(quint32 co_stany)
 // ----------------------------------------------------------------------------------------------
 // The telegram decoder's entry
 
-bool TCustomLZQJ::GetData(const QByteArray &Data)
+bool MBusReadout::GetData(const QByteArray &Data)
 {
     if (!GotHeader) {
         if (const std::optional<mbus::TelegramHeader> h = mbus::readTelegramHeader(Data)) {
@@ -187,7 +188,7 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
         if (r.meterNo) {
             _mbusMeterNo = *r.meterNo;
             const mbus::MBusIdentity id =
-                mbus::makeMBusHeader(_mbusMeterNo, _mbusMeterType, _mbusMeterVer, m_portBaud);
+                mbus::makeMBusHeader(_mbusMeterNo, _mbusMeterType, _mbusMeterVer, portBaud());
             Header = id.header;
             if (!id.model.isEmpty())
                 typek = id.model;
@@ -207,9 +208,9 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
         GotBadTelegram = true;
     }
     ++IleCykli;
-    if (OnOnMeterReading) {
+    if (owner()->OnOnMeterReading) {
         try {
-            OnOnMeterReading(this, IleCykli, DataLimit);
+            owner()->OnOnMeterReading(owner(), IleCykli, DataLimit);
         } catch (...) {
             // An exception of the owner's handler goes no further: the session goes on.
         }
@@ -220,14 +221,14 @@ bool TCustomLZQJ::GetData(const QByteArray &Data)
 // ----------------------------------------------------------------------------------------------
 // The session states
 
-void TCustomLZQJ::stInitMBusConnection()
+void MBusReadout::stInitMBusConnection()
 {
     const QString tag = stateTag();
     statusLine(QStringLiteral("Inicjalizacja MBus: SND_NKE"), tag);
     if (FWithTransparentETH) {
         FWatchDogInterval = 600;
     } else {
-        switch (m_portBaud) {
+        switch (portBaud()) {
         case 300: FWatchDogInterval = 2400; break;
         case 600: FWatchDogInterval = 1200; break;
         case 1200: FWatchDogInterval = 600; break;
@@ -256,7 +257,7 @@ void TCustomLZQJ::stInitMBusConnection()
 
 // No acknowledgement within the watchdog interval: the connection is set up again from SND_NKE
 // while tries remain, else the session ends.
-void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine)
+void MBusReadout::mbusConnectTimedOut(const QString &tag, const QString &retryLine, const QString &dangerLine)
 {
     const AnswerWait w =
         mbusWait(FConnectTries, tag, retryLine, QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), dangerLine,
@@ -266,7 +267,7 @@ void TCustomLZQJ::mbusConnectTimedOut(const QString &tag, const QString &retryLi
     awaitAnswer(Heard::Nothing, w, Counter);
 }
 
-AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &retryLine,
+AnswerWait MBusReadout::mbusWait(int limit, const QString &tag, const QString &retryLine,
                                  const QString &giveUpLine, const QString &dangerLine, int code,
                                  std::function<void()> askAgain)
 {
@@ -285,7 +286,7 @@ AnswerWait TCustomLZQJ::mbusWait(int limit, const QString &tag, const QString &r
                 }};
 }
 
-void TCustomLZQJ::resendMBusFrame(qint64 pauseMs)
+void MBusReadout::resendMBusFrame(qint64 pauseMs)
 {
     resumeIn(pauseMs, [this] {
         Timer = platform::tickCount();
@@ -294,7 +295,7 @@ void TCustomLZQJ::resendMBusFrame(qint64 pauseMs)
     });
 }
 
-void TCustomLZQJ::stWaitForInitMBusAccept1()
+void MBusReadout::stWaitForInitMBusAccept1()
 {
     const QString tag = stateTag();
     if (GotACK) {
@@ -327,7 +328,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept1()
                         QStringLiteral("Status: ConnectionDangerState=False [%1]").arg(tag));
 }
 
-void TCustomLZQJ::stWaitForInitMBusAccept2()
+void MBusReadout::stWaitForInitMBusAccept2()
 {
     const QString tag = stateTag();
     if (GotACK) {
@@ -367,7 +368,7 @@ void TCustomLZQJ::stWaitForInitMBusAccept2()
                         QStringLiteral("Status: ConnectionDangerState=False  [%1]").arg(tag));
 }
 
-void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
+void MBusReadout::stWaitForAcceptMBusWorkMode()
 {
     const QString tag = stateTag();
     if (GotACK) {
@@ -393,7 +394,7 @@ void TCustomLZQJ::stWaitForAcceptMBusWorkMode()
                 Counter);
 }
 
-void TCustomLZQJ::stReadNextMBusTelegram()
+void MBusReadout::stReadNextMBusTelegram()
 {
     if (isMBusReadoutMode(FLZQJMode)) {
         statusLine(QStringLiteral("MBus: Odczyt telegramu"), QStringLiteral("ms_ReadNextMBusTelegram"));
@@ -412,7 +413,7 @@ void TCustomLZQJ::stReadNextMBusTelegram()
     MachineState = ms_WaitForMBusTelegram;
 }
 
-void TCustomLZQJ::stWaitForMBusTelegram()
+void MBusReadout::stWaitForMBusTelegram()
 {
     const QString tag = stateTag();
     if (GotGoodTelegram) {
@@ -431,8 +432,8 @@ void TCustomLZQJ::stWaitForMBusTelegram()
         if (FLZQJMode != lcmRR) {
             MachineState = ms_Disconnect;
             AddToDebug(QString::fromLatin1(Header + KMObuff));
-            if (OnMeterReaded)
-                OnMeterReaded(this, dataListText(), true);
+            if (owner()->OnMeterReaded)
+                owner()->OnMeterReaded(owner(), dataListText(), true);
             // The session ends a moment after the readout is delivered.
             resumeIn(timeouts::kMBusReadoutEndPause, [this] { applyLinkKeepingRule(); });
             return;
@@ -442,7 +443,7 @@ void TCustomLZQJ::stWaitForMBusTelegram()
             AddToDebug(QString::fromLatin1(Header + KMObuff));
             AddToDebug(QStringLiteral("IdleStart 48"));
             MachineState = ms_MBusIdle;
-            DecodeOnline(Header + KMObuff);
+            self().DecodeOnline(Header + KMObuff);
         } else {
             // Also without an identification: the session waits for commands either way.
             AddToDebug(QStringLiteral("IdleStart 49"));
@@ -491,7 +492,7 @@ void TCustomLZQJ::stWaitForMBusTelegram()
     }
 }
 
-void TCustomLZQJ::stMBusIdle()
+void MBusReadout::stMBusIdle()
 {
     const QString tag = stateTag();
     const qint64 now = platform::tickCount();
@@ -512,7 +513,7 @@ void TCustomLZQJ::stMBusIdle()
     }
 }
 
-void TCustomLZQJ::stWaitForAcceptMBusCommand()
+void MBusReadout::stWaitForAcceptMBusCommand()
 {
     const QString tag = stateTag();
     if (GotACK) {
@@ -533,7 +534,7 @@ void TCustomLZQJ::stWaitForAcceptMBusCommand()
                 Counter);
 }
 
-void TCustomLZQJ::stMBusBroadcast(int state)
+void MBusReadout::stMBusBroadcast(int state)
 {
     const bool clock = state == ms_MBusSynchronizeAll;
     statusLine(QStringLiteral("Wysyłanie rozkazu rozgłośnego"),
@@ -547,6 +548,11 @@ void TCustomLZQJ::stMBusBroadcast(int state)
         fireCommandCompleted(LastCommand);
         MachineState = ms_Disconnect;
     });
+}
+
+bool MBusReadout::mbusTelegram(const QByteArray &userData, int lastIndex)
+{
+    return GetData(userData.left(lastIndex + 1));
 }
 
 } // namespace meter

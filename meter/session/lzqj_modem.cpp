@@ -2,6 +2,7 @@
 // communication unit WQT behind it (8, 9) and to the adapter NDa behind a modem or over TCP
 // (11, 12); and the IrDA head detection of the session start.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/irda.h"
 #include "meter/lzqj_errors.h"
@@ -29,13 +30,13 @@ const QString HandDialText =
 
 } // namespace
 
-void TCustomLZQJ::detectIrdaHead(std::function<void(bool found)> then)
+void LinkStages::detectIrdaHead(std::function<void(bool found)> then)
 {
     setPortBaud(9600);
     // The detection runs on its own timers; the rest of the step waits for it, and owns it: a
     // stop meanwhile drops both, and the port is put back as it was.
     auto irda = std::make_shared<TIRDA>();
-    irda->setComPort(m_port);
+    irda->setComPort(FComPort());
     irda->setComNumber(FComNumber);
     irda->setMaxTries(3);
     irda->onLog = [this](const QString &line) { AddToDebug(line); };
@@ -49,7 +50,7 @@ void TCustomLZQJ::detectIrdaHead(std::function<void(bool found)> then)
                });
 }
 
-void TCustomLZQJ::modemWait(qint64 ms, std::function<void()> then)
+void LinkStages::modemWait(qint64 ms, std::function<void()> then)
 {
     // The initialisation's commands are not asked again and give nothing up one by one: each
     // answer only shortens the pause before what follows, and only the last one is looked at
@@ -57,39 +58,17 @@ void TCustomLZQJ::modemWait(qint64 ms, std::function<void()> then)
     resumeWhen([this] { return GotOK || breaking; }, ms, std::move(then));
 }
 
-void TCustomLZQJ::sendLinkText(const QByteArray &text)
-{
-    COMPutString(WrapTransparent(text));
-}
-
-void TCustomLZQJ::sendSpaced(const QByteArray &text, int count, qint64 pauseMs, std::function<void()> then)
-{
-    sendLinkText(text);
-    if (count > 1 && pauseMs > 0) {
-        resumeIn(pauseMs, [this, text, count, pauseMs, then = std::move(then)]() mutable {
-            sendSpaced(text, count - 1, pauseMs, std::move(then));
-        });
-        return;
-    }
-    if (count > 1) {
-        sendSpaced(text, count - 1, pauseMs, std::move(then));
-        return;
-    }
-    if (then)
-        then();
-}
-
-void TCustomLZQJ::linkUp(const QString &tag, int idleNumber)
+void LinkStages::linkUp(const QString &tag, int idleNumber)
 {
     toIdle(QStringLiteral("IdleStart %1").arg(idleNumber));
-    fireNotify(OnModemConnect);
+    fireNotify(owner()->OnModemConnect);
     ModemConnected = true;
     statusLine(QStringLiteral("ModemConnected=True"), tag);
     ConnectionDangerState = false;
     statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
 }
 
-void TCustomLZQJ::linkFailed(int code, const QString &status, const QString &tag)
+void LinkStages::linkFailed(int code, const QString &status, const QString &tag)
 {
     if (!status.isEmpty())
         statusLine(status, tag);
@@ -100,7 +79,7 @@ void TCustomLZQJ::linkFailed(int code, const QString &status, const QString &tag
 // ----------------------------------------------------------------------------------------------
 // The modem
 
-void TCustomLZQJ::stInitModem()
+void LinkStages::stInitModem()
 {
     const QString tag = stateTag();
     // 1. The line for the modem.
@@ -121,18 +100,18 @@ void TCustomLZQJ::stInitModem()
         // 4.
         StartWatchDog();
         SocketError = false;
-        const bool opened = m_port && m_port->open();
+        const bool opened = FComPort() && FComPort()->open();
         StopWatchDog();
         if (!opened)
             throw std::runtime_error("nie udało się ponownie otworzyć portu dla modemu");
-        if (m_port)
-            m_port->setDataTerminalReady(false);
+        if (FComPort())
+            FComPort()->setDataTerminalReady(false);
         Timer = platform::tickCount();
         GotOK = false;
         SBuffer.clear();
         modemWait(timeouts::kModemDtrDrop, [this, tag] {
-            if (m_port)
-                m_port->setDataTerminalReady(true);
+            if (FComPort())
+                FComPort()->setDataTerminalReady(true);
             // 5, 6. Factory settings, on hook; 7. the initialisation string.
             modemCommand("AT&F\r\n", timeouts::kModemCommand, [this, tag] {
                 modemCommand("ATH\r\n", timeouts::kModemCommand, [this, tag] {
@@ -149,7 +128,7 @@ void TCustomLZQJ::stInitModem()
     });
 }
 
-void TCustomLZQJ::modemCommand(const QByteArray &command, qint64 ms, std::function<void()> then)
+void LinkStages::modemCommand(const QByteArray &command, qint64 ms, std::function<void()> then)
 {
     Timer = platform::tickCount();
     GotOK = false;
@@ -158,7 +137,7 @@ void TCustomLZQJ::modemCommand(const QByteArray &command, qint64 ms, std::functi
     modemWait(ms, std::move(then));
 }
 
-void TCustomLZQJ::dialModem(const QString &tag)
+void LinkStages::dialModem(const QString &tag)
 {
     if (!GotOK) {
         // 9. No answer: the whole sequence again at the next tick, or the modem is dead.
@@ -188,7 +167,7 @@ void TCustomLZQJ::dialModem(const QString &tag)
     // The technician dials by hand: the dialog opens after this step, never inside it, and the
     // rest of the step waits for its answer.
     const auto answer = std::make_shared<std::optional<int>>();
-    platform::post(this, [this, answer] {
+    platform::post(context(), [this, answer] {
         *answer = platform::dialogs().message(HandDialText, platform::MsgKind::Information,
                                               platform::mbOK | platform::mbAbort);
         wakeIn(0);
@@ -205,7 +184,7 @@ void TCustomLZQJ::dialModem(const QString &tag)
                });
 }
 
-void TCustomLZQJ::stConnectByModem()
+void LinkStages::stConnectByModem()
 {
     const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = false;
@@ -243,20 +222,20 @@ void TCustomLZQJ::stConnectByModem()
 // The log-on to the communication unit WQT and to the adapter NDa: one step each for the
 // greeting and for the password, the same for both devices but for their flags and texts.
 
-struct TCustomLZQJ::Logon
+struct LinkStages::Logon
 {
     // The device's answers, as the receive parser reports them.
     bool &prompt, &ready, &rejected, &accepted;
     // The greeting is asked for again (CONNECT) when it does not come: the adapter over GPRS.
     bool asksGreetingAgain;
-    void (TCustomLZQJ::*sendPassword)();
+    void (LinkStages::*sendPassword)();
     TLZQJState passwordState;
     int notResponding, badPassword;
     QString readyLine, passwordReadyLine, noLinkLine, passwordNoLinkLine, passwordBadLine;
     int idleGreeting, idlePassword;
 };
 
-TCustomLZQJ::Logon TCustomLZQJ::logonTo(bool wqt)
+LinkStages::Logon LinkStages::logonTo(bool wqt)
 {
     if (wqt)
         return {GotWQTPassword,
@@ -264,7 +243,7 @@ TCustomLZQJ::Logon TCustomLZQJ::logonTo(bool wqt)
                 WQTPassRejected,
                 WQTPassAccepted,
                 false,
-                &TCustomLZQJ::sendWQTPassword,
+                &LinkStages::sendWQTPassword,
                 ms_WaitForWQTLogging,
                 leWQTNotRespond,
                 leWQTBadPassword,
@@ -280,7 +259,7 @@ TCustomLZQJ::Logon TCustomLZQJ::logonTo(bool wqt)
             NDaPassRejected,
             NDaPassAccepted,
             FWithGPRS,
-            &TCustomLZQJ::sendNDaPassword,
+            &LinkStages::sendNDaPassword,
             ms_WaitForNDaLogging,
             leNDANotRespond,
             leNDABadPassword,
@@ -293,7 +272,7 @@ TCustomLZQJ::Logon TCustomLZQJ::logonTo(bool wqt)
             8};
 }
 
-void TCustomLZQJ::sendWQTPassword()
+void LinkStages::sendWQTPassword()
 {
     Timer = platform::tickCount();
     SBuffer.clear();
@@ -303,7 +282,7 @@ void TCustomLZQJ::sendWQTPassword()
                  FWQTPassword + "\x04");
 }
 
-void TCustomLZQJ::sendNDaPassword()
+void LinkStages::sendNDaPassword()
 {
     Timer = platform::tickCount();
     SBuffer.clear();
@@ -311,7 +290,7 @@ void TCustomLZQJ::sendNDaPassword()
     sendSecretLinkText(FWQTPassword, "\r\n");
 }
 
-void TCustomLZQJ::awaitLogonGreeting(const Logon &l, const QString &tag)
+void LinkStages::awaitLogonGreeting(const Logon &l, const QString &tag)
 {
     // The adapter over a modem with GPRS is asked again for its greeting (CONNECT), a few times
     // in all; the unit and the adapter elsewhere greet once.
@@ -341,7 +320,7 @@ void TCustomLZQJ::awaitLogonGreeting(const Logon &l, const QString &tag)
     linkUp(tag, l.idleGreeting);
 }
 
-void TCustomLZQJ::awaitLogonPassword(const Logon &l, const QString &tag)
+void LinkStages::awaitLogonPassword(const Logon &l, const QString &tag)
 {
     const bool answered = l.prompt || l.ready || l.rejected || l.accepted;
     // No answer at all ends the log-on; a refused password is sent again a few times.
@@ -369,19 +348,19 @@ void TCustomLZQJ::awaitLogonPassword(const Logon &l, const QString &tag)
     linkUp(tag, l.idlePassword);
 }
 
-void TCustomLZQJ::stWaitForWQT()
+void LinkStages::stWaitForWQT()
 {
     const QString tag = stateTag();
     awaitLogonGreeting(logonTo(true), tag);
 }
 
-void TCustomLZQJ::stWaitForWQTLogging()
+void LinkStages::stWaitForWQTLogging()
 {
     const QString tag = stateTag();
     awaitLogonPassword(logonTo(true), tag);
 }
 
-void TCustomLZQJ::stWaitForNDa()
+void LinkStages::stWaitForNDa()
 {
     const QString tag = stateTag();
     // 1. The adapter refused the connection (too many users) or ended it: connect again.
@@ -400,8 +379,8 @@ void TCustomLZQJ::stWaitForNDa()
             ConnectionDangerState = true;
             statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
             SocketError = false;
-            if (m_port && !m_port->isOpen() && !m_port->isConnecting())
-                m_port->open();
+            if (FComPort() && !FComPort()->isOpen() && !FComPort()->isConnecting())
+                FComPort()->open();
             StopWatchDog();
             ++Counter;
             Timer = platform::tickCount();
@@ -413,7 +392,7 @@ void TCustomLZQJ::stWaitForNDa()
     awaitLogonGreeting(logonTo(false), tag);
 }
 
-void TCustomLZQJ::stWaitForNDaLogging()
+void LinkStages::stWaitForNDaLogging()
 {
     const QString tag = stateTag();
     awaitLogonPassword(logonTo(false), tag);

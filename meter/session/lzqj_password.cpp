@@ -1,6 +1,7 @@
 // Passwords and the programming mode: the answer to the meter's password request, the wait for
 // its acceptance, the switch into programming mode and back.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
@@ -21,7 +22,7 @@ constexpr int kSetenaTries = 4;
 
 } // namespace
 
-QByteArray TCustomLZQJ::CalcDynamicPassword(const QByteArray &seed)
+QByteArray Passwords::CalcDynamicPassword(const QByteArray &seed)
 {
     bool ok = !seed.isEmpty() && seed.size() <= 8;
     for (char c : seed)
@@ -37,14 +38,14 @@ QByteArray TCustomLZQJ::CalcDynamicPassword(const QByteArray &seed)
     return QByteArray::number(answer, 16).toUpper().rightJustified(4, '0');
 }
 
-void TCustomLZQJ::AskMeterPassword()
+void Passwords::AskMeterPassword()
 {
     // The dialog opens after this step, never inside it; the step waits for its answer.
     m_passwordAsked = true;
-    platform::post(this, [this] {
+    platform::post(context(), [this] {
         QString typed;
         if (platform::dialogs().input(QStringLiteral("Hasło dostępu do licznika"), QString(), typed, true))
-            setPassword(typed.left(10).toLatin1());
+            owner()->setPassword(typed.left(10).toLatin1());
         if (!m_passwordAsked || MachineState != ms_WaitForP0)
             return; // the session went on without the password
         m_passwordAsked = false;
@@ -56,7 +57,7 @@ void TCustomLZQJ::AskMeterPassword()
     });
 }
 
-void TCustomLZQJ::sendPassword(const QByteArray &command)
+void Passwords::sendPassword(const QByteArray &command)
 {
     // What the meter answered before (its seed with its block check) is no answer to this.
     ClearAnswerFlags();
@@ -64,7 +65,7 @@ void TCustomLZQJ::sendPassword(const QByteArray &command)
     sendCommandText(command);
 }
 
-void TCustomLZQJ::stWaitForP0()
+void Passwords::stWaitForP0()
 {
     const QString tag = stateTag();
     if (m_passwordAsked)
@@ -86,7 +87,7 @@ void TCustomLZQJ::stWaitForP0()
             statusLine(QStringLiteral("Autoponowienie"), tag);
             GotAnswer = false;
             Counter = 1;
-            ReadByModem();
+            self().ReadByModem();
             return;
         }
         statusLine(QStringLiteral("Brak P0 z licznika"), tag);
@@ -98,7 +99,7 @@ void TCustomLZQJ::stWaitForP0()
         } else {
             ++CommandCounter;
             if (FModemTransmission) {
-                ReadByModem();
+                self().ReadByModem();
                 statusLine(QStringLiteral("Ponowienie brak P0(1)"), tag);
             } else {
                 InitClear();
@@ -195,7 +196,7 @@ void TCustomLZQJ::stWaitForP0()
     Timer = platform::tickCount();
 }
 
-void TCustomLZQJ::stWaitForAcceptDynamicPass()
+void Passwords::stWaitForAcceptDynamicPass()
 {
     const QString tag = stateTag();
     const AnswerWait w{.timeout = timeouts::kDynamicPasswordAccept,
@@ -228,7 +229,7 @@ void TCustomLZQJ::stWaitForAcceptDynamicPass()
     }
 }
 
-void TCustomLZQJ::stWaitForAcceptStaticPass()
+void Passwords::stWaitForAcceptStaticPass()
 {
     const QString tag = stateTag();
     // A refusal (NAK) ends the tries at once: the same password is refused again.
@@ -277,14 +278,14 @@ void TCustomLZQJ::stWaitForAcceptStaticPass()
     }
 }
 
-void TCustomLZQJ::askSetena()
+void Passwords::askSetena()
 {
     sendPassword("E2_SETENA(1)");
     LastCommand = "SETENA(1)";
     FirstOffSetena = true;
 }
 
-void TCustomLZQJ::stSendSetena()
+void Passwords::stSendSetena()
 {
     ActualSETENA = 0;
     askSetena();
@@ -292,7 +293,7 @@ void TCustomLZQJ::stSendSetena()
     MachineState = ms_WaitForAcceptSetena;
 }
 
-void TCustomLZQJ::stWaitForAcceptSetena()
+void Passwords::stWaitForAcceptSetena()
 {
     const QString tag = stateTag();
     const AnswerWait w{.timeout = timeouts::kSetenaAccept,
@@ -314,7 +315,7 @@ void TCustomLZQJ::stWaitForAcceptSetena()
         toIdle(QStringLiteral("IdleStart 11"));
 }
 
-void TCustomLZQJ::stSendSetenaOff()
+void Passwords::stSendSetenaOff()
 {
     sendCommandText("E2_SETENA(0)");
     LastCommand = "SETENA(0)";

@@ -1,6 +1,7 @@
 // What the load-profile readouts share: the public entry ReadProfile, the answer intake with its
 // block check and time-out, and the delivery of the text.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -12,7 +13,7 @@ namespace meter {
 
 using namespace profile;
 
-void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
+void ProfileSteps::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
 {
     AddToDebug(QStringLiteral("Status: Wejście w ReadProfile [ReadProfile]"));
     Forg232_0.clear();
@@ -50,7 +51,7 @@ void TCustomLZQJ::ReadProfile(int CycBack, QDate DFrom, QDate DTo)
     wakeIn(0);
 }
 
-void TCustomLZQJ::sendZMDTimeQuestion()
+void ProfileSteps::sendZMDTimeQuestion()
 {
     Timer = platform::tickCount();
     SBuffer.clear();
@@ -67,7 +68,7 @@ void TCustomLZQJ::sendZMDTimeQuestion()
     sendCommandText(LastCommand);
 }
 
-void TCustomLZQJ::beginProfilePlan()
+void ProfileSteps::beginProfilePlan()
 {
     ProfilePlan p;
     p.DateFrom = FDateFrom;
@@ -93,8 +94,8 @@ void TCustomLZQJ::beginProfilePlan()
     Plan = p;
 }
 
-TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QByteArray *received,
-                                               QByteArray *answer)
+ProfileSteps::Intake ProfileSteps::profileIntake(const QString &tag, int stars, QByteArray *received,
+                                                 QByteArray *answer)
 {
     if (!(GotSTX && GotETX))
         return Intake::None;
@@ -125,7 +126,7 @@ TCustomLZQJ::Intake TCustomLZQJ::profileIntake(const QString &tag, int stars, QB
     return Intake::Bad;
 }
 
-void TCustomLZQJ::discardStaleAnswer(const QString &tag)
+void SessionCore::discardStaleAnswer(const QString &tag)
 {
     // The stale block runs from its STX through its block check.
     const QByteArray &text = SBuffer.text();
@@ -139,7 +140,8 @@ void TCustomLZQJ::discardStaleAnswer(const QString &tag)
     m_parser.refeed(rest);
 }
 
-bool TCustomLZQJ::commandAnswerTimedOut(const QString &tag, Heard heard, const QString &errorName, bool stars)
+bool ProfileSteps::commandAnswerTimedOut(const QString &tag, Heard heard, const QString &errorName,
+                                         bool stars)
 {
     // A long answer may take long: the time-out runs again from each byte received.
     if (DataArrived) {
@@ -160,31 +162,31 @@ bool TCustomLZQJ::commandAnswerTimedOut(const QString &tag, Heard heard, const Q
     return awaitCommandAnswer(heard, wait) != WaitResult::Waiting;
 }
 
-void TCustomLZQJ::deliverProfile(const QByteArray &body)
+void ProfileSteps::deliverProfile(const QByteArray &body)
 {
     KMObuff = Header + MakeBCCFrame(body + "!\r\n");
     FDataList = {KMObuff};
-    if (OnMeterReaded)
-        OnMeterReaded(this, dataListText(), true);
+    if (owner()->OnMeterReaded)
+        owner()->OnMeterReaded(owner(), dataListText(), true);
 }
 
-void TCustomLZQJ::reportProgress(int progress, int limit)
+void ProfileSteps::reportProgress(int progress, int limit)
 {
-    if (!OnOnMeterReading)
+    if (!owner()->OnOnMeterReading)
         return;
     try {
-        OnOnMeterReading(this, progress, limit);
+        owner()->OnOnMeterReading(owner(), progress, limit);
     } catch (...) {
         // An exception of the owner's handler goes no further: the session goes on.
     }
 }
 
-bool TCustomLZQJ::profileInDailyCycles() const
+bool ProfileSteps::profileInDailyCycles() const
 {
     return families::obisProfileInDailyCycles(*this);
 }
 
-void TCustomLZQJ::advanceActualDate()
+void ProfileSteps::advanceActualDate()
 {
     if (FWithElester && ++Plan.ActualPart < 4)
         return;
@@ -192,7 +194,7 @@ void TCustomLZQJ::advanceActualDate()
     Plan.FActualDate = Plan.FActualDate.addDays(1);
 }
 
-bool TCustomLZQJ::actualDateAtEnd() const
+bool ProfileSteps::actualDateAtEnd() const
 {
     // Read in quarters, the last day ends with its last quarter.
     if (Plan.FActualDate > Plan.DateTo)

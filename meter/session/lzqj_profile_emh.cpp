@@ -1,6 +1,7 @@
 // EMH meters: LZQJ day blocks asked by date after the memory bounds, and the ring of 3360
 // records of LZQM and LZQJ(s) read record by record while the meter's clock is watched.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -34,7 +35,7 @@ QByteArray lzqjBlock(const QByteArray &received)
 
 } // namespace
 
-void TCustomLZQJ::stSendQuestionLZQM()
+void EmhProfile::stSendQuestionLZQM()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotDT2 = Plan.GotCzu = false;
@@ -55,7 +56,7 @@ void TCustomLZQJ::stSendQuestionLZQM()
     toIdle(QStringLiteral("IdleStart 12"));
 }
 
-void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
+void EmhProfile::stWaitForAcceptQuestionLZQJ()
 {
     const QString tag = stateTag();
     if (commandAnswerTimedOut(tag))
@@ -129,7 +130,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQJ()
     resumeIn(timeouts::kAnswerPause);
 }
 
-void TCustomLZQJ::stGetLZQJBlock()
+void EmhProfile::stGetLZQJBlock()
 {
     FCommandList.clear();
     const QByteArray d = yymmdd(Plan.FActualDate);
@@ -137,7 +138,7 @@ void TCustomLZQJ::stGetLZQJBlock()
     toIdle(QStringLiteral("IdleStart 38"));
 }
 
-void TCustomLZQJ::stWaitForDobowyLZQJ()
+void EmhProfile::stWaitForDobowyLZQJ()
 {
     const QString tag = stateTag();
     if (GotNAK) {
@@ -177,7 +178,7 @@ void TCustomLZQJ::stWaitForDobowyLZQJ()
     resumeIn(timeouts::kAnswerPause);
 }
 
-void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
+void EmhProfile::stWaitForAcceptQuestionLZQM()
 {
     const QString tag = stateTag();
     QByteArray received, answer;
@@ -284,8 +285,8 @@ void TCustomLZQJ::stWaitForAcceptQuestionLZQM()
     lzqmAnswerTaken(tag, received, answer, unreadable);
 }
 
-void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received, const QByteArray &answer,
-                                  bool unreadable)
+void EmhProfile::lzqmAnswerTaken(const QString &tag, const QByteArray &received, const QByteArray &answer,
+                                 bool unreadable)
 {
     if (unreadable) {
         statusLine(QStringLiteral("Nieczytelna odpowiedź: %1").arg(QString::fromLatin1(answer)), tag);
@@ -323,7 +324,7 @@ void TCustomLZQJ::lzqmAnswerTaken(const QString &tag, const QByteArray &received
     resumeIn(timeouts::kAnswerPause);
 }
 
-void TCustomLZQJ::stCheckTimeLZQM()
+void EmhProfile::stCheckTimeLZQM()
 {
     CycleState = CycleStep::LzqmCheckClock;
     Plan.GotDT2 = false;
@@ -340,7 +341,7 @@ void TCustomLZQJ::stCheckTimeLZQM()
     toIdle(QStringLiteral("IdleStart 40"));
 }
 
-void TCustomLZQJ::stGetLZQMBlock()
+void EmhProfile::stGetLZQMBlock()
 {
     Plan.IndexFound = false;
     CycleState = CycleStep::LzqmRecord;

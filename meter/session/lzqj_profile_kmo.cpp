@@ -2,6 +2,8 @@
 // block and index ("R1QI("), found by bisection, read in blocks while the meter's clock is
 // watched, closed by the final questions.
 #include "meter/lzqj.h"
+#include "meter/meter_identity.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -19,7 +21,7 @@ constexpr int kMaxClockChecks = 10;
 
 } // namespace
 
-void TCustomLZQJ::stSendQuestionKMO()
+void KmoProfile::stSendQuestionKMO()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotCzu = Plan.GotC4 = Plan.GotVI = false;
@@ -33,14 +35,14 @@ void TCustomLZQJ::stSendQuestionKMO()
     AddToDebug(QStringLiteral("ms_sendQuestionKMO"));
 }
 
-void TCustomLZQJ::finishKMOBlocks()
+void KmoProfile::finishKMOBlocks()
 {
     const bool own = hasTrait(families::ProfileMark0401);
     KMObuff = Plan.Forg232_0 + (own ? "0.4.0.1" : "3.4.0.1") + KMObuff;
     MachineState = ms_GetFinalInfoKMO;
 }
 
-Stamp TCustomLZQJ::kmoMeterTime(const QByteArray &received)
+Stamp KmoProfile::kmoMeterTime(const QByteArray &received)
 {
     const auto t = GetDTKMO(received);
     if (t)
@@ -49,8 +51,8 @@ Stamp TCustomLZQJ::kmoMeterTime(const QByteArray &received)
     return stampOf(platform::now());
 }
 
-void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteArray &answer,
-                                       const QString &tag)
+void KmoProfile::kmoTakeConfiguration(const QByteArray &received, const QByteArray &answer,
+                                      const QString &tag)
 {
     bool unreadable = false;
     if (answer.contains("28.") && answer.contains("29.")) {
@@ -82,7 +84,7 @@ void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteAr
         AddToDebug(QStringLiteral("C4: %1").arg(Plan.C4));
         ReadBlocksInput in;
         in.typek = typek;
-        in.firmware = GetMRVSoft();
+        in.firmware = meter::GetMRVSoft(*this);
         in.C4 = Plan.C4;
         in.IsxRUWithQI = IsxRUWithQI;
         in.WithGPRS = FWithGPRS;
@@ -101,7 +103,7 @@ void TCustomLZQJ::kmoTakeConfiguration(const QByteArray &received, const QByteAr
     }
 }
 
-TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
+TLZQJState KmoProfile::kmoNextAfterAnswer(const QString &tag, int *delay)
 {
     TLZQJState next = ms_WaitForAcceptQuestionKMO;
     const CycleStep cs = CycleState;
@@ -142,7 +144,7 @@ TLZQJState TCustomLZQJ::kmoNextAfterAnswer(const QString &tag, int *delay)
     return next;
 }
 
-void TCustomLZQJ::stWaitForAcceptQuestionKMO()
+void KmoProfile::stWaitForAcceptQuestionKMO()
 {
     const QString tag = stateTag();
     if (commandAnswerTimedOut(tag, Heard::Nothing, QString(), true))
@@ -213,7 +215,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionKMO()
     toDelay(next, delay);
 }
 
-void TCustomLZQJ::stSearchIndexKMO()
+void KmoProfile::stSearchIndexKMO()
 {
     if (Plan.CyclesBack != 0) {
         Plan.SI = Plan.Max - Plan.CyclesBack + 1;
@@ -242,14 +244,14 @@ void TCustomLZQJ::stSearchIndexKMO()
     toIdle(QStringLiteral("IdleStart 43"));
 }
 
-void TCustomLZQJ::stCheckTimeKMO()
+void KmoProfile::stCheckTimeKMO()
 {
     CycleState = CycleStep::KmoCheckClock;
     FCommandList = {"R1T()"};
     toIdle(QStringLiteral("IdleStart 44"));
 }
 
-void TCustomLZQJ::stRecalcIndex()
+void KmoProfile::stRecalcIndex()
 {
     AddToDebug(QStringLiteral("DELAY PRZEINDEKSOWANIE [ms_RecalcIndex]"));
     // One record per period the meter's clock has passed since NextCycle.
@@ -265,7 +267,7 @@ void TCustomLZQJ::stRecalcIndex()
     IdleStart = platform::tickCount();
 }
 
-void TCustomLZQJ::stGetKMOBlock()
+void KmoProfile::stGetKMOBlock()
 {
     Plan.IndexFound = false;
     CycleState = CycleStep::KmoBlock;
@@ -299,7 +301,7 @@ void TCustomLZQJ::stGetKMOBlock()
     toIdle(QStringLiteral("IdleStart 45"));
 }
 
-void TCustomLZQJ::stGetFinalInfoKMO()
+void KmoProfile::stGetFinalInfoKMO()
 {
     Plan.GotDT = Plan.GotCzu = Plan.GotVI = false;
     CycleState = CycleStep::KmoFinalInfo;

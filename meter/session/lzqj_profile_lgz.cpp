@@ -2,6 +2,7 @@
 // then one "R5P.01(" request per day, joined into one text (after the table text in a chained
 // readout).
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -22,7 +23,7 @@ QByteArray vdewStamp(QDate day, const char *hhnn)
 
 } // namespace
 
-AnswerWait TCustomLZQJ::clockWait(const QString &tag)
+AnswerWait LgzProfile::clockWait(const QString &tag)
 {
     return {.timeout = 0,
             .settle = timeouts::kForeignClock,
@@ -32,7 +33,7 @@ AnswerWait TCustomLZQJ::clockWait(const QString &tag)
             .giveUp = [this, tag] { endWithError(leNoNumber, tag); }};
 }
 
-void TCustomLZQJ::stGetZMDTime()
+void LgzProfile::stGetZMDTime()
 {
     const QString tag = stateTag();
     // The receive parser takes the registers from the answer (the time, or for the /LGZ family
@@ -59,7 +60,7 @@ void TCustomLZQJ::stGetZMDTime()
     }
 }
 
-void TCustomLZQJ::stGetZMDDate()
+void LgzProfile::stGetZMDDate()
 {
     const QString tag = stateTag();
     if (awaitAnswer(GotZMDDate ? Heard::Answer : Heard::Nothing, clockWait(tag), ActualVDEWNumber) ==
@@ -72,7 +73,7 @@ void TCustomLZQJ::stGetZMDDate()
     }
 }
 
-void TCustomLZQJ::stGetZMDBlock()
+void LgzProfile::stGetZMDBlock()
 {
     FCommandList.clear();
     if (!FActualDate.isValid() || !FDateTo.isValid() || FActualDate > FDateTo) {
@@ -90,7 +91,7 @@ void TCustomLZQJ::stGetZMDBlock()
     toIdle(QStringLiteral("IdleStart 27"));
 }
 
-void TCustomLZQJ::finishZMDProfile()
+void LgzProfile::finishZMDProfile()
 {
     const QString tag = QStringLiteral("ms_WaitForDobowyZMD");
     applyLinkKeepingRule();
@@ -107,7 +108,7 @@ void TCustomLZQJ::finishZMDProfile()
     MachineState = ms_Disconnect;
 }
 
-void TCustomLZQJ::stWaitForDobowyZMD()
+void LgzProfile::stWaitForDobowyZMD()
 {
     const QString tag = stateTag();
     if (DataArrived) {

@@ -2,6 +2,7 @@
 // the newest periods) closed by the final information, the user tables and the service table,
 // and the legal profile.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -48,7 +49,7 @@ QByteArray showStamp(Stamp t)
 
 } // namespace
 
-void TCustomLZQJ::stSendQuestionOBIS()
+void ObisProfile::stSendQuestionOBIS()
 {
     beginProfilePlan();
     Plan.GotDT = Plan.GotCzu = false;
@@ -71,7 +72,7 @@ void TCustomLZQJ::stSendQuestionOBIS()
     toIdle(QStringLiteral("IdleStart 28"));
 }
 
-TLZQJState TCustomLZQJ::obisDayDone(bool quality)
+TLZQJState ObisProfile::obisDayDone(bool quality)
 {
     const bool atEnd = Plan.CyclesBack != 0 || actualDateAtEnd();
     if (quality) {
@@ -94,7 +95,7 @@ TLZQJState TCustomLZQJ::obisDayDone(bool quality)
     return ms_GetFinalInfoOBIS;
 }
 
-bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
+bool ObisProfile::obisTakeClock(const QByteArray &answer, const QString &tag)
 {
     bool unreadable = false;
     if (answer.contains("0.9.1") && answer.contains("0.9.2")) {
@@ -143,7 +144,7 @@ bool TCustomLZQJ::obisTakeClock(const QByteArray &answer, const QString &tag)
     return unreadable;
 }
 
-void TCustomLZQJ::obisTakeDay(const QByteArray &received)
+void ObisProfile::obisTakeDay(const QByteArray &received)
 {
     const bool quality = CycleState == CycleStep::ObisQualityDay;
     const QByteArray block = vdewBlock(received, quality ? "P.02(" : "P.01(");
@@ -174,7 +175,7 @@ void TCustomLZQJ::obisTakeDay(const QByteArray &received)
         Plan.NoProfile = true;
 }
 
-void TCustomLZQJ::obisTakeFinalInfo(const QByteArray &answer)
+void ObisProfile::obisTakeFinalInfo(const QByteArray &answer)
 {
     KMObuff = asLines(answer) + KMObuff;
     ++Plan.IleCykli;
@@ -193,7 +194,7 @@ void TCustomLZQJ::obisTakeFinalInfo(const QByteArray &answer)
     Plan.NoProfile = Plan.NoOBISProfile;
 }
 
-TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
+TLZQJState ObisProfile::obisNextAfterAnswer(const QString &tag)
 {
     if (Plan.NoProfile) {
         endWithError(leNoProfileData, tag);
@@ -225,7 +226,7 @@ TLZQJState TCustomLZQJ::obisNextAfterAnswer(const QString &tag)
     return ms_Idle;
 }
 
-void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
+void ObisProfile::stWaitForAcceptQuestionOBIS()
 {
     const QString tag = stateTag();
     if (commandAnswerTimedOut(tag, Heard::Nothing, QStringLiteral("leNoReponse")))
@@ -279,7 +280,7 @@ void TCustomLZQJ::stWaitForAcceptQuestionOBIS()
 
 // The question for the profile of the day (or its quarter over the radio link) being read, or
 // of the whole range for a YUT 208: from its start to a minute before its end, in winter time.
-QByteArray TCustomLZQJ::obisDayQuestion(const QByteArray &code) const
+QByteArray ObisProfile::obisDayQuestion(const QByteArray &code) const
 {
     Stamp from, to;
     if (IsYUT208) {
@@ -293,7 +294,7 @@ QByteArray TCustomLZQJ::obisDayQuestion(const QByteArray &code) const
     return code + yymmddhhnn(ToWinterTime(from)) + ";" + yymmddhhnn(ToWinterTime(to) - kMinute) + ")";
 }
 
-void TCustomLZQJ::stGetMRVOBISBlock()
+void ObisProfile::stGetMRVOBISBlock()
 {
     const QString tag = stateTag();
     CycleState = CycleStep::ObisLoadDay;
@@ -348,7 +349,7 @@ void TCustomLZQJ::stGetMRVOBISBlock()
         toIdle(QStringLiteral("IdleStart 34"));
 }
 
-void TCustomLZQJ::stGetMRVOBISQualityBlock()
+void ObisProfile::stGetMRVOBISQualityBlock()
 {
     CycleState = CycleStep::ObisQualityDay;
     FCommandList.clear();
@@ -364,7 +365,7 @@ void TCustomLZQJ::stGetMRVOBISQualityBlock()
         toIdle(QStringLiteral("IdleStart 35"));
 }
 
-void TCustomLZQJ::stGetFinalInfoOBIS()
+void ObisProfile::stGetFinalInfoOBIS()
 {
     Plan.GotDT = Plan.GotCzu = Plan.GotVI = GotVDEWNumber = false;
     ActualVDEWNumber = 1;
@@ -386,7 +387,7 @@ void TCustomLZQJ::stGetFinalInfoOBIS()
     toIdle(QStringLiteral("IdleStart 36"));
 }
 
-void TCustomLZQJ::stGetUserTableOBIS()
+void ObisProfile::stGetUserTableOBIS()
 {
     CycleState = CycleStep::ObisTable;
     KMObuff.clear();
@@ -400,7 +401,7 @@ void TCustomLZQJ::stGetUserTableOBIS()
     toIdle(QStringLiteral("IdleStart 29"));
 }
 
-void TCustomLZQJ::stWaitForUserTableOBIS()
+void ObisProfile::stWaitForUserTableOBIS()
 {
     const QString tag = stateTag();
     if (DataArrived) {
@@ -428,7 +429,7 @@ void TCustomLZQJ::stWaitForUserTableOBIS()
     ClearAnswerFlags();
 }
 
-void TCustomLZQJ::stGetLegalProfile()
+void ObisProfile::stGetLegalProfile()
 {
     Plan.GotDT = Plan.GotVI = Plan.GotCzu = false;
     GotVDEWNumber = false;
@@ -446,7 +447,7 @@ void TCustomLZQJ::stGetLegalProfile()
     IdleStart = platform::tickCount();
 }
 
-void TCustomLZQJ::stWaitForLegalProfile()
+void ObisProfile::stWaitForLegalProfile()
 {
     const QString tag = stateTag();
     if (commandAnswerTimedOut(tag, Heard::Nothing, QStringLiteral("leNoReponse")))

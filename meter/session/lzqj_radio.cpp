@@ -1,6 +1,7 @@
 // The radio link: registration with the Elester radio modem (states 57 to 63) and the frames
 // that carry everything sent on that link.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/lzqj_errors.h"
 
@@ -13,28 +14,18 @@ constexpr int kRegistrationRetries = 3;
 
 } // namespace
 
-void TCustomLZQJ::sendRadioFrame(const QByteArray &frame)
+void RadioLink::sendRadioFrame(const QByteArray &frame)
 {
     writeBytes(frame);
 }
 
-bool TCustomLZQJ::sendRadioData(const QByteArray &text)
-{
-    if (!FElesterObj.MakeDataFrame(eftData, FElesterObjectNo, text, 0)) {
-        AddToDebug(QStringLiteral("Status: Ramka ELESTER za długa: %1 [WrapTransparent]").arg(text.size()));
-        return false;
-    }
-    writeBytes(FElesterObj.frameBytes());
-    return true;
-}
-
-void TCustomLZQJ::sendRegisterFrame(int frame)
+void RadioLink::sendRegisterFrame(int frame)
 {
     if (FElesterObj.MakeRegisterFrame(quint8(frame + 2)))
         writeBytes(FElesterObj.frameBytes());
 }
 
-void TCustomLZQJ::stRegElesterFrame(int frame)
+void RadioLink::stRegElesterFrame(int frame)
 {
     if (breaking)
         return;
@@ -46,7 +37,7 @@ void TCustomLZQJ::stRegElesterFrame(int frame)
     MachineState = waitForRegFrameState(frame);
 }
 
-void TCustomLZQJ::stWaitForRegFrame(int frame)
+void RadioLink::stWaitForRegFrame(int frame)
 {
     if (breaking)
         return;
@@ -72,7 +63,7 @@ void TCustomLZQJ::stWaitForRegFrame(int frame)
     awaitAnswer(Heard::Nothing, w, CommandCounter);
 }
 
-void TCustomLZQJ::stConnectByElester()
+void RadioLink::stConnectByElester()
 {
     if (breaking)
         return;
@@ -81,7 +72,7 @@ void TCustomLZQJ::stConnectByElester()
     statusLine(QStringLiteral("Elester Connection Established"), tag);
     toIdle(QStringLiteral("IdleStart 30"));
     statusLine(QStringLiteral("Good Elester Connection Established"), tag);
-    fireNotify(OnModemConnect);
+    fireNotify(owner()->OnModemConnect);
     ModemConnected = true;
     statusLine(QStringLiteral("ModemConnected=True"), tag);
     ConnectionDangerState = false;

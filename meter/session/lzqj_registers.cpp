@@ -2,6 +2,7 @@
 // meters, the meter number of foreign and OBIS meters, the register table of older KMO and TVR
 // meters, and the answers of meters that send no block check.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -40,7 +41,7 @@ const Probe probes[] = {
 
 } // namespace
 
-void TCustomLZQJ::stSendTestCommand()
+void RegisterSteps::stSendTestCommand()
 {
     ++acttestcom;
     // The line rests a moment before each probe and after it.
@@ -55,7 +56,7 @@ void TCustomLZQJ::stSendTestCommand()
     });
 }
 
-void TCustomLZQJ::stWaitForAcceptTestCommand()
+void RegisterSteps::stWaitForAcceptTestCommand()
 {
     // The probe's answer is looked at once, when its time is over (an answer that comes sooner
     // may not be whole), and whatever it holds the next probe or the end follows: there is no
@@ -63,7 +64,7 @@ void TCustomLZQJ::stWaitForAcceptTestCommand()
     resumeIn(timeouts::kLzmProbeAnswer, [this] { lzmProbeAnswered(); });
 }
 
-void TCustomLZQJ::lzmProbeAnswered()
+void RegisterSteps::lzmProbeAnswered()
 {
     const QString tag = stateTag();
     bool answered = (GotLN && GotPN) || (GotACK && LastCommand == "E2_SETENA(1)");
@@ -98,7 +99,7 @@ void TCustomLZQJ::lzmProbeAnswered()
     }
 }
 
-void TCustomLZQJ::stWaitForMeterNumber()
+void RegisterSteps::stWaitForMeterNumber()
 {
     const QString tag = stateTag();
     if (GotVDEWNumber && answerBeganTooSoon()) {
@@ -135,7 +136,7 @@ void TCustomLZQJ::stWaitForMeterNumber()
             MachineState = ZMDState == ZmdStep::ChainedProfile ? ms_GetZMDBlock : ms_GetZMDTime;
             if (ZMDState != ZmdStep::ChainedProfile) {
                 KMObuff.clear();
-                sendZMDTimeQuestion();
+                self().sendZMDTimeQuestion();
             }
             return;
         }
@@ -158,7 +159,7 @@ void TCustomLZQJ::stWaitForMeterNumber()
     }
 }
 
-void TCustomLZQJ::stPrepareRegistryTable()
+void RegisterSteps::stPrepareRegistryTable()
 {
     const bool full = trybkmoa == "lcmFR" || trybkmoa == "lcmCFR";
     if (full || trybkmoa == "lcmRU1" || trybkmoa == "lcmCRU1") {
@@ -188,11 +189,11 @@ void TCustomLZQJ::stPrepareRegistryTable()
     toIdle(QStringLiteral("IdleStart 23"));
 }
 
-void TCustomLZQJ::stWaitForRegistryTable()
+void RegisterSteps::stWaitForRegistryTable()
 {
     const QString tag = stateTag();
     // A meter that stopped answering ends the readout: waiting on would never end.
-    if (commandAnswerTimedOut(tag, GotNAK ? Heard::AskAgain : Heard::Nothing))
+    if (self().commandAnswerTimedOut(tag, GotNAK ? Heard::AskAgain : Heard::Nothing))
         return;
     if (GotSTX && GotETX) {
         QByteArray text = SBuffer.text();
@@ -251,19 +252,19 @@ void TCustomLZQJ::stWaitForRegistryTable()
     resumeIn(timeouts::kAnswerPause);
 }
 
-void TCustomLZQJ::FinishKMOReadout()
+void RegisterSteps::FinishKMOReadout()
 {
     KMObuff += "!\r\n";
     const QByteArray framed = MakeBCCFrame(KMObuff);
     const QByteArray identification = FDataList.isEmpty() ? QByteArray() : FDataList.first();
     FDataList = {identification + "\r\n" + framed};
-    if (OnMeterReaded)
-        OnMeterReaded(this, dataListText(), true);
+    if (owner()->OnMeterReaded)
+        owner()->OnMeterReaded(owner(), dataListText(), true);
     MachineState = ms_Disconnect;
     applyLinkKeepingRule();
 }
 
-void TCustomLZQJ::stWaitForDataLZMWBCC()
+void RegisterSteps::stWaitForDataLZMWBCC()
 {
     const QString tag = stateTag();
     if (DataArrived) {
@@ -274,8 +275,8 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
     if (isPlainTableMode(FLZQJMode)) {
         if (GotEndData) {
             FDataList.append(SBuffer.text());
-            if (OnMeterReaded)
-                OnMeterReaded(this, dataListText(), true);
+            if (owner()->OnMeterReaded)
+                owner()->OnMeterReaded(owner(), dataListText(), true);
             AddToDebug(QString::fromLatin1(SBuffer.text()));
             AddToDebug(QString::fromLatin1(SBuffer.text()));
             MachineState = ms_Disconnect;
@@ -288,7 +289,7 @@ void TCustomLZQJ::stWaitForDataLZMWBCC()
         // command loop's own count as it sends, not here.
         if (platform::tickCount() - Timer > qint64(FWatchDogInterval) || GotNAK) {
             Timer = platform::tickCount();
-            raiseSendTimeOut(true);
+            self().raiseSendTimeOut(true);
             statusLine(
                 QStringLiteral("Brak odpowiedzi na polecenie %1").arg(QString::fromLatin1(LastCommand)), tag);
             COMPutString(LastCommand);

@@ -1,11 +1,13 @@
-// The session frame: steps run when they are due, the start and stop operations, the start
-// state with the opening of the link, the TCP link to a transparent module, the delay state and
-// the end of a session.
-#include "meter/lzqj.h"
+// The start and the end of a session: the start and stop operations, the start state with the
+// opening of the link, the TCP link to a transparent module, the delay state and the session's
+// end.
+#include "meter/session/lzqj_session.h"
 
+#include "meter/lzqj.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_kinds.h"
 #include "meter/service_conf.h"
+#include "meter/session/session.h"
 #include "meter/session/session_states.h"
 #include "platform/open_port.h"
 
@@ -27,336 +29,9 @@ const QByteArray BreakCommandForeign("\x01"
 } // namespace
 
 // ----------------------------------------------------------------------------------------------
-// The frame
-
-void TCustomLZQJ::OnMainTimer()
-{
-    if (MTEnabled) {
-        RunMachine();
-        return;
-    }
-    m_mainTimer->setEnabled(false);
-    AddToDebug(QStringLiteral("MainTimer Disabled 2"));
-    m_machineWatchDog->setEnabled(false);
-    AddToDebug(QStringLiteral("MachineWatchDog Disabled 2"));
-}
-
-void TCustomLZQJ::RunMachine()
-{
-    MachineAlive = true;
-    if (InMainLoop) {
-        m_runAgain = true; // a step is on the stack (an owner's handler let the event loop run)
-        return;
-    }
-    if (!lineIsQuiet())
-        return;
-    if (m_sends->busy()) {
-        m_machineWaitsForSends = true; // the characters still queued go out first
-        return;
-    }
-    if (m_resume && !resumeDue())
-        return;
-    const qint64 receivedBefore = m_lastReceivedTick;
-    InMainLoop = true;
-    const std::shared_ptr<bool> alive = m_alive;
-    auto release = qScopeGuard([&] {
-        if (*alive)
-            InMainLoop = false;
-    });
-    QString failure;
-    try {
-        // A step that changed the state, or asked to run again now, is followed by the next one
-        // at once; a bounded number of them, so that states handing over to each other without
-        // end leave the rest to the heartbeat.
-        for (int step = 0; step < MaxStepsAtOnce; ++step) {
-            // The rest of a step that waited inside itself ends that step: it is measured against
-            // the state the step began in.
-            const bool resuming = m_resume.has_value();
-            const TLZQJState state = resuming ? m_stepState : MachineState;
-            if (resuming) {
-                const std::function<void()> rest = std::move(m_resume->rest);
-                m_resume.reset();
-                if (rest)
-                    rest();
-                if (!*alive)
-                    return;
-            } else if (!isKnownState(state)) {
-                MachineState = msInit;
-            } else {
-                m_stepState = state;
-                m_stepTx = FTxCounter;
-                m_runAgain = false;
-                runState(state);
-                if (!*alive)
-                    return;
-            }
-            if (m_resume) {
-                // The step waits inside itself: the rest of it, and the common end, come later.
-                if (m_resume->due >= 0)
-                    wakeAt(m_resume->due);
-                return;
-            }
-            if (resuming || isKnownState(state)) {
-                // The common end of every state but the end states: a stop leads into the end.
-                const bool endState =
-                    state == ms_SendDisconnect || state == ms_Disconnect || state == ms_Done;
-                const bool delayToEnd = state == ms_Delay && (NextStateAfterDelay == ms_SendDisconnect ||
-                                                              NextStateAfterDelay == ms_Disconnect);
-                if (breaking && !endState && !delayToEnd)
-                    MachineState = ms_Disconnect;
-            }
-            if (OnChangeState)
-                OnChangeState(this);
-            if (!*alive || !MTEnabled || !m_mainTimer->isEnabled())
-                return;
-            if (m_sends->busy()) {
-                m_machineWaitsForSends = true;
-                return;
-            }
-            if (m_lastReceivedTick != receivedBefore && !m_lineBusy) {
-                wakeAt(requestDueTick()); // bytes came meanwhile: the next step waits for silence
-                return;
-            }
-            const bool again = std::exchange(m_runAgain, false) || takeDueWake();
-            if (MachineState == state && !again)
-                return;
-        }
-        takeDueWake(); // what is still due waits for the heartbeat
-        return;
-    } catch (const std::exception &e) {
-        failure = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        failure = QStringLiteral("nieznany błąd");
-    }
-    if (!*alive)
-        return;
-    m_resume.reset();
-    AddToDebug(QStringLiteral("Main Exception %1").arg(failure));
-    InMainLoop = false;
-    MachineAlive = false;
-    AddToDebug(QStringLiteral("Wywołuję błąd watchdoga maszyny stanów"));
-    OnMachineWatchDogTimer();
-}
-
-bool TCustomLZQJ::resumeDue()
-{
-    if (!m_resume)
-        return true;
-    if (m_resume->changes != m_outsideChanges) {
-        // The session was changed from outside while the step waited: what the step meant to do
-        // after its wait no longer holds.
-        m_resume.reset();
-        return true;
-    }
-    const bool timeUp = m_resume->due >= 0 && platform::tickCount() >= m_resume->due;
-    if (timeUp || (m_resume->ready && m_resume->ready()))
-        return true;
-    m_runAgain = true; // the machine was due meanwhile: it looks again right after the rest
-    if (m_resume->due >= 0)
-        wakeAt(m_resume->due);
-    return false;
-}
-
-void TCustomLZQJ::resumeIn(qint64 ms, std::function<void()> rest)
-{
-    AddToDebug(QStringLiteral("DELAY(%1)").arg(ms));
-    resumeWhen({}, std::max<qint64>(0, ms), std::move(rest));
-}
-
-void TCustomLZQJ::resumeWhen(std::function<bool()> ready, qint64 ms, std::function<void()> rest)
-{
-    const qint64 due = ms < 0 ? -1 : platform::tickCount() + ms;
-    m_resume = Resume{std::move(rest), std::move(ready), due, m_outsideChanges};
-}
-
-bool TCustomLZQJ::lineIsQuiet()
-{
-    const qint64 now = platform::tickCount();
-    if (now >= requestDueTick()) {
-        m_silenceWaitSince = 0;
-        m_lineBusy = false;
-        return true;
-    }
-    // Bytes came a moment ago: the machine runs when the line has been silent for the shortest
-    // reaction time; on a line that does not fall silent for a second, as if it had.
-    if (m_silenceWaitSince == 0)
-        m_silenceWaitSince = now;
-    if (now - m_silenceWaitSince >= BusyLineLimitMs)
-        m_lineBusy = true;
-    if (m_lineBusy)
-        return true;
-    wakeAt(requestDueTick());
-    return false;
-}
-
-void TCustomLZQJ::wakeAt(qint64 tick)
-{
-    platform::TimeSource &source = platform::timeSource();
-    if (m_wakeCall && m_wakeSource == &source) {
-        // The earlier of the two is armed; the later is kept for after it.
-        const qint64 later = std::max(tick, m_wakeTick);
-        if (later > std::min(tick, m_wakeTick) && (m_nextWake == 0 || later < m_nextWake))
-            m_nextWake = later;
-        if (m_wakeTick <= tick)
-            return;
-        source.cancel(m_wakeCall);
-        m_wakeCall = 0;
-    } else {
-        cancelWake();
-    }
-    armWake(tick);
-}
-
-void TCustomLZQJ::armWake(qint64 tick)
-{
-    platform::TimeSource &source = platform::timeSource();
-    m_wakeSource = &source;
-    m_wakeTick = tick;
-    m_wakeCall = source.schedule(std::max<qint64>(0, tick - source.tickCount()), [this] {
-        m_wakeCall = 0;
-        m_wakeSource = nullptr;
-        armNextWake();
-        onWake();
-    });
-}
-
-void TCustomLZQJ::armNextWake()
-{
-    if (const qint64 next = std::exchange(m_nextWake, 0); next != 0)
-        armWake(next);
-}
-
-void TCustomLZQJ::cancelWake()
-{
-    if (m_wakeCall && m_wakeSource)
-        m_wakeSource->cancel(m_wakeCall);
-    m_wakeCall = 0;
-    m_wakeSource = nullptr;
-    m_nextWake = 0;
-}
-
-bool TCustomLZQJ::takeDueWake()
-{
-    if (!m_wakeCall || m_wakeTick > platform::tickCount())
-        return false;
-    m_wakeSource->cancel(m_wakeCall);
-    m_wakeCall = 0;
-    m_wakeSource = nullptr;
-    armNextWake();
-    return true;
-}
-
-void TCustomLZQJ::onWake()
-{
-    // A machine that was stopped (its main timer off) is not run by a wake asked for before.
-    if (MTEnabled && m_mainTimer->isEnabled())
-        RunMachine();
-}
-
-void TCustomLZQJ::runState(TLZQJState state)
-{
-    const StateRow *row = findState(state);
-    if (!row || !row->step)
-        return;
-    (this->*row->step)();
-}
-
-void TCustomLZQJ::OnMachineWatchDogTimer()
-{
-    try {
-        if (MachineAlive) {
-            MachineAlive = false;
-            return;
-        }
-        changedFromOutside();
-        const QString tag = QStringLiteral("OnMachineWatchDogTimer");
-        statusLine(QStringLiteral("Machine WatchDog"), tag);
-        m_machineWatchDog->setEnabled(false);
-        reportError(leMachineWatchDogError, tag);
-        m_mainTimer->setEnabled(false);
-        MTEnabled = FConnected = ModemConnected = ConnectionDangerState = false;
-        AddToDebug(QStringLiteral("Status: FConnected=False  [OnMachineWatchDogTimer]"));
-        fireNotify(OnDisconnect);
-        AddToDebug(QStringLiteral("Status: OnDisconnect 003  [OnMachineWatchDogTimer]"));
-    } catch (...) {
-        AddToDebug(QStringLiteral("Status: Except w MachineWatchdog  [OnMachineWatchDogTimer]"));
-    }
-}
-
-void TCustomLZQJ::toDelay(TLZQJState nextState, qint64 ms)
-{
-    NextStateAfterDelay = nextState;
-    tmpDelay = int(ms);
-    DelayTimer = platform::tickCount();
-    MachineState = ms_Delay;
-    // A waiting step that only looks again after a short pause (it sent nothing and comes
-    // back to itself) is due when bytes come or its time-out falls, which wake it on their
-    // own; every other pause wakes the machine when it ends.
-    const bool quietShort = FTxCounter == m_stepTx && ms <= LookAgainMs;
-    m_lookPause = quietShort && nextState == m_stepState;
-    m_settlePause = quietShort && nextState != m_stepState;
-    if (ms >= 0 && !m_lookPause)
-        wakeAt(DelayTimer + ms + 1);
-}
-
-void TCustomLZQJ::toIdle(const QString &idleLine)
-{
-    MachineState = ms_Idle;
-    IdleStart = platform::tickCount();
-    if (!idleLine.isEmpty())
-        AddToDebug(idleLine);
-}
-
-void TCustomLZQJ::applyLinkKeepingRule()
-{
-    if (FModemTransmission || FWithTransparentETH || FNDa2smEthTransparent || FNDa2smModTransparent)
-        BreakOnlyMeter = true;
-}
-
-void TCustomLZQJ::endWithError(int code, const QString &tag, const QString &name)
-{
-    applyLinkKeepingRule();
-    reportError(code, tag, name);
-    MachineState = ms_Disconnect;
-}
-
-// ----------------------------------------------------------------------------------------------
-// Reset routines
-
-void TCustomLZQJ::InitClear()
-{
-    clearIdentification();
-    LastCommand.clear();
-    FirstOffSetena = MRVLatarka = breaking = BreakOnlyMeter = false;
-    SendTimeOut = 1;
-    StaryKMO = false;
-    vLZM = 0;
-    PassToU.clear();
-    KMObuff.clear();
-    typek.clear();
-    trybkmoa.clear();
-    acttestcom = 0;
-    Actual = 1;
-    VDEW = MRV_OBIS = FConnected = false;
-    statusLine(QStringLiteral("FConnected=False"), QStringLiteral("InitClear"));
-    FDataList.clear();
-    m_passwordAsked = false;
-}
-
-void TCustomLZQJ::ClearAnswerFlags()
-{
-    clearAnswerFlags();
-    if (StaryKMO && !hasTrait(families::OldNumbering)) {
-        DataArrived = false;
-        if (ZMDState != ZmdStep::ChainedProfile)
-            RecievedCounter = 0;
-    }
-}
-
-// ----------------------------------------------------------------------------------------------
 // Starting and stopping
 
-void TCustomLZQJ::Connect()
+void SessionStartEnd::Connect()
 {
     AddToDebug(QStringLiteral("Connect >"));
     changedFromOutside();
@@ -376,7 +51,7 @@ void TCustomLZQJ::Connect()
     AddToDebug(QStringLiteral("Connect <"));
 }
 
-void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
+void SessionStartEnd::TestConnect(platform::Port *Port, QObject *AOwner)
 {
     Q_UNUSED(AOwner) // the owner assigns `Memo` and `Terminal` itself
     changedFromOutside();
@@ -402,7 +77,7 @@ void TCustomLZQJ::TestConnect(platform::Port *Port, QObject *AOwner)
     wakeIn(0);
 }
 
-void TCustomLZQJ::ReadByModem()
+void SessionStartEnd::ReadByModem()
 {
     const QString tag = QStringLiteral("ReadByModem");
     changedFromOutside();
@@ -449,7 +124,7 @@ void TCustomLZQJ::ReadByModem()
     wakeIn(0);
 }
 
-void TCustomLZQJ::Disconnect()
+void SessionStartEnd::Disconnect()
 {
     const QString tag = QStringLiteral("Disconnect");
     statusLine(QStringLiteral("Dostałem Disconnect"), tag);
@@ -462,7 +137,7 @@ void TCustomLZQJ::Disconnect()
     wakeIn(0);
 }
 
-void TCustomLZQJ::DisconnectFromMeter()
+void SessionStartEnd::DisconnectFromMeter()
 {
     const QString tag = QStringLiteral("DisconnectFromMeter");
     statusLine(QStringLiteral("Dostałem DisconnectFromMeter"), tag);
@@ -478,25 +153,7 @@ void TCustomLZQJ::DisconnectFromMeter()
 // ----------------------------------------------------------------------------------------------
 // msInit: the link is opened
 
-void TCustomLZQJ::BusyPort()
-{
-    reportError(lePortIsBusy, QStringLiteral("BusyPort"));
-    MachineState = ms_Done;
-}
-
-void TCustomLZQJ::BadPort()
-{
-    reportError(leNoSelectedPort, QStringLiteral("BadPort"));
-    MachineState = ms_Done;
-}
-
-void TCustomLZQJ::OtherBadPort()
-{
-    reportError(lePortOpenError, QStringLiteral("OtherBadPort"));
-    MachineState = ms_Done;
-}
-
-void TCustomLZQJ::stInit()
+void SessionStartEnd::stInit()
 {
     const QString tag = stateTag();
     InitClear();
@@ -528,7 +185,7 @@ void TCustomLZQJ::stInit()
     if (tcp)
         TooManyUsers = GotEND = false;
     platform::configurePort(*port, tcp ? platform::LinkSettings::tcp(FEthIP, quint16(FEthPort))
-                                       : platform::LinkSettings::serial(ComDevice()));
+                                       : platform::LinkSettings::serial(self().ComDevice()));
 
     // Open.
     statusLine(QStringLiteral("Otwieranie portu"), tag);
@@ -560,7 +217,7 @@ void TCustomLZQJ::stInit()
             port->discardInput();
         if (FWithIrda) {
             // The head is looked for first: the rest of the start follows once that is over.
-            detectIrdaHead([this, tcp](bool found) { initLinkOpen(tcp, found); });
+            self().detectIrdaHead([this, tcp](bool found) { initLinkOpen(tcp, found); });
             return;
         }
         initLinkOpen(tcp, true);
@@ -570,7 +227,7 @@ void TCustomLZQJ::stInit()
         AttachTerminal();
 }
 
-void TCustomLZQJ::initLinkOpen(bool tcp, bool headFound)
+void SessionStartEnd::initLinkOpen(bool tcp, bool headFound)
 {
     const QString tag = stateTag();
     bool started = true;
@@ -621,7 +278,7 @@ void TCustomLZQJ::initLinkOpen(bool tcp, bool headFound)
 // ----------------------------------------------------------------------------------------------
 // The TCP link to a transparent module
 
-void TCustomLZQJ::stWaitForETHConnection()
+void SessionStartEnd::stWaitForETHConnection()
 {
     const qint64 elapsed = platform::tickCount() - Timer;
     if (FEthTimeout >= 0 && elapsed <= FEthTimeout) {
@@ -634,7 +291,7 @@ void TCustomLZQJ::stWaitForETHConnection()
     MachineState = ms_Disconnect;
 }
 
-void TCustomLZQJ::stWaitForStabilization()
+void SessionStartEnd::stWaitForStabilization()
 {
     if (platform::tickCount() - Timer <= timeouts::kTcpLinkSettle) {
         wakeAt(Timer + timeouts::kTcpLinkSettle + 1);
@@ -649,7 +306,7 @@ void TCustomLZQJ::stWaitForStabilization()
     MachineState = ms_ConnectByETH;
 }
 
-void TCustomLZQJ::stConnectByETH()
+void SessionStartEnd::stConnectByETH()
 {
     IsOnlineReaded = IsProfileReaded = false;
     if (FWithGPRS && !FNDasmModemTransmission) {
@@ -662,7 +319,7 @@ void TCustomLZQJ::stConnectByETH()
     }
 }
 
-void TCustomLZQJ::stConnectByETHPacket()
+void SessionStartEnd::stConnectByETHPacket()
 {
     FConnectTries = 6;
     if (packetNumber < DelayCounter) {
@@ -677,7 +334,7 @@ void TCustomLZQJ::stConnectByETHPacket()
     toDelay(ms_ConnectByETHPacket, tmpDelay);
 }
 
-void TCustomLZQJ::stConnectByETHStep2()
+void SessionStartEnd::stConnectByETHStep2()
 {
     if (breaking)
         return;
@@ -690,14 +347,14 @@ void TCustomLZQJ::stConnectByETHStep2()
     }
     toIdle(QString());
     statusLine(QStringLiteral("Good ETH Connection Established"), tag);
-    fireNotify(OnModemConnect);
+    fireNotify(owner()->OnModemConnect);
     ModemConnected = true;
     statusLine(QStringLiteral("ModemConnected=True"), tag);
     ConnectionDangerState = false;
     statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
 }
 
-void TCustomLZQJ::stDelay()
+void SessionStartEnd::stDelay()
 {
     // A short pause that hands over to another state only lets the line settle: no step runs
     // before the line has been silent for the shortest reaction time, longer than such a pause.
@@ -715,7 +372,7 @@ void TCustomLZQJ::stDelay()
 // ----------------------------------------------------------------------------------------------
 // The end of a session
 
-void TCustomLZQJ::stDisconnect()
+void SessionStartEnd::stDisconnect()
 {
     const QString tag = stateTag();
     if (FLZQJMode == lcm24 && IsProfileReaded && FConnected) {
@@ -779,7 +436,7 @@ void TCustomLZQJ::stDisconnect()
     toDelay(ms_SendDisconnect, timeouts::kNextTurn);
 }
 
-void TCustomLZQJ::idleReturn(bool fromSendDisconnect)
+void SessionStartEnd::idleReturn(bool fromSendDisconnect)
 {
     InitClear();
     ClearAnswerFlags();
@@ -788,10 +445,10 @@ void TCustomLZQJ::idleReturn(bool fromSendDisconnect)
     IdleStart = platform::tickCount();
     if (fromSendDisconnect)
         AddToDebug(QStringLiteral("IdleStart 51"));
-    fireNotify(OnMeterDisconnect);
+    fireNotify(owner()->OnMeterDisconnect);
 }
 
-void TCustomLZQJ::stSendDisconnect()
+void SessionStartEnd::stSendDisconnect()
 {
     AddToDebug(QStringLiteral("DS: %1 [ms_SendDisconnect]").arg(int(DisconnectState)));
     // Sends LastCommand n times, waiting after each; true once all are sent.
@@ -892,7 +549,7 @@ void TCustomLZQJ::stSendDisconnect()
         wakeIn(0); // the next part of the end follows at once
 }
 
-void TCustomLZQJ::stDone()
+void SessionStartEnd::stDone()
 {
     const QString tag = stateTag();
     m_mainTimer->setEnabled(false);
@@ -905,7 +562,7 @@ void TCustomLZQJ::stDone()
     statusLine(QStringLiteral("ModemConnected=False"), tag);
     statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
     statusLine(QStringLiteral("OnDisconnect 005"), tag);
-    fireNotify(OnDisconnect);
+    fireNotify(owner()->OnDisconnect);
     AddToDebug(QStringLiteral("*** DONE ***"));
 }
 

@@ -2,6 +2,7 @@
 // wake-up characters and breaks, the sign-on request, the work-mode acceptance and the switch to
 // the agreed speed.
 #include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include "meter/iec_frames.h"
 #include "meter/lzqj_errors.h"
@@ -25,7 +26,7 @@ bool isForeignFamily(TLZQJLT t)
 
 } // namespace
 
-void TCustomLZQJ::stConnect()
+void SignOn::stConnect()
 {
     const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = WasPartialDataEnd = IsMeterOBIS = IsxRU2 = IsxRU4 = IsxRUWithQI =
@@ -56,7 +57,7 @@ void TCustomLZQJ::stConnect()
         setPortModemLines(true);
         setPortFrame(FWithMBus ? 8 : 7, true);
         if (!FWithTransparentETH)
-            statusLine(QStringLiteral("Prędkość początkowa: %1").arg(m_portBaud), tag);
+            statusLine(QStringLiteral("Prędkość początkowa: %1").arg(portBaud()), tag);
     }
 
     Counter = 1;
@@ -77,7 +78,7 @@ void TCustomLZQJ::stConnect()
     }
 }
 
-void TCustomLZQJ::stCheckForDebris()
+void SignOn::stCheckForDebris()
 {
     const QString tag = stateTag();
     if (FNDasmModemTransmission || FWithElester)
@@ -101,7 +102,7 @@ void TCustomLZQJ::stCheckForDebris()
     statusLine(QStringLiteral("Linia czysta"), tag);
 }
 
-void TCustomLZQJ::stAddressCall()
+void SignOn::stAddressCall()
 {
     if (FLZQJMode == lcmSimpleIEC) {
         MachineState = ms_ConnectAddress;
@@ -136,7 +137,7 @@ void TCustomLZQJ::stAddressCall()
     }
 }
 
-void TCustomLZQJ::stSendNulls()
+void SignOn::stSendNulls()
 {
     if (FLZQJMode == lcmSimpleIEC) {
         MachineState = ms_ConnectAddress;
@@ -171,7 +172,7 @@ void TCustomLZQJ::stSendNulls()
     toDelay(ms_SendNulls, tmpDelay);
 }
 
-void TCustomLZQJ::stConnectAddress()
+void SignOn::stConnectAddress()
 {
     const QString tag = stateTag();
     IsOnlineReaded = IsProfileReaded = false;
@@ -214,7 +215,7 @@ void TCustomLZQJ::stConnectAddress()
     MachineState = ms_WaitForConnectAddress;
 }
 
-void TCustomLZQJ::stConnectAddressStep1()
+void SignOn::stConnectAddressStep1()
 {
     const QString tag = stateTag();
     if (GotNAK) {
@@ -235,7 +236,7 @@ void TCustomLZQJ::stConnectAddressStep1()
     MachineState = ms_WaitForConnectAddress;
 }
 
-void TCustomLZQJ::stConnectAddressStep2()
+void SignOn::stConnectAddressStep2()
 {
     const QString tag = stateTag();
     if (NullWysylac && DelayCounter <= NullIle + 1) {
@@ -262,7 +263,7 @@ void TCustomLZQJ::stConnectAddressStep2()
     MachineState = ms_WaitForData;
 }
 
-void TCustomLZQJ::signOnFailed(const QString &tag)
+void SignOn::signOnFailed(const QString &tag)
 {
     statusLine(QStringLiteral("NIE ZESTAWIONO POŁĄCZENIA !!!"), tag);
     MachineState = ms_Disconnect;
@@ -272,7 +273,7 @@ void TCustomLZQJ::signOnFailed(const QString &tag)
     reportError(leNoConnect, tag);
 }
 
-void TCustomLZQJ::stWaitForConnectAddress()
+void SignOn::stWaitForConnectAddress()
 {
     // The call is made again through its states (breaks, wake-up characters) while tries remain.
     const bool timedOut = platform::tickCount() - Timer >= qint64(FWatchDogInterval);
@@ -305,7 +306,7 @@ void TCustomLZQJ::stWaitForConnectAddress()
     signOnFailed(QStringLiteral("ms_WaitForConnectAddress"));
 }
 
-void TCustomLZQJ::stConnectPalkaZapalka()
+void SignOn::stConnectPalkaZapalka()
 {
     IsOnlineReaded = IsProfileReaded = false;
     Actual = quint8(Counter);
@@ -335,7 +336,7 @@ void TCustomLZQJ::stConnectPalkaZapalka()
     VDEWNR.clear();
 }
 
-void TCustomLZQJ::stWaitForConnectPalkaZapalka()
+void SignOn::stWaitForConnectPalkaZapalka()
 {
     const QString tag = stateTag();
     // The sign-on request is made again (after a speed change on the last try) while tries remain.
@@ -361,15 +362,15 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
     ++Counter;
     const bool onBus = FWith485 || FWithCLO;
     if (Counter <= FConnectTries) {
-        if (Counter == FConnectTries && !onBus && !FWithIrda && !FModemTransmission && m_portBaud == 300) {
+        if (Counter == FConnectTries && !onBus && !FWithIrda && !FModemTransmission && portBaud() == 300) {
             // The last request at 300 baud goes after a break at the higher speed.
             setPortBaud(FOPTOHigher ? HigherBaud : 9600);
-            statusLine(QStringLiteral("B0 on Baud = %1").arg(m_portBaud), tag);
+            statusLine(QStringLiteral("B0 on Baud = %1").arg(portBaud()), tag);
             COMPutString(WrapTransparent(BreakCommand));
             setPortBaud(300);
         }
         MachineState = ms_ConnectPalkaZapalka;
-    } else if (!FWithIrda && m_portBaud == 300 && FCheck2x) {
+    } else if (!FWithIrda && portBaud() == 300 && FCheck2x) {
         setPortBaud(9600);
         FConnectTriesSetting = FWithGPRS || FWithRadio ? 5 : 3;
         statusLine(QStringLiteral("Próbuję OPTO na 9600"), tag);
@@ -387,7 +388,7 @@ void TCustomLZQJ::stWaitForConnectPalkaZapalka()
     }
 }
 
-void TCustomLZQJ::stAcceptWorkMode()
+void SignOn::stAcceptWorkMode()
 {
     const bool goOn = !IsEcho || FWithCLO || FWith485 || isForeignFamily(FMeterType) ||
                       platform::tickCount() - Timer >= timeouts::kEchoSettle;
@@ -416,13 +417,13 @@ void TCustomLZQJ::stAcceptWorkMode()
     }
 }
 
-void TCustomLZQJ::stAcceptWorkModeStep1()
+void SignOn::stAcceptWorkModeStep1()
 {
     const QString tag = stateTag();
     COMPutString(WrapTransparent(LastCommand));
     if (!FWith485 && !FWithCLO && !FWithIrda && !FModemTransmission) {
         setPortBaud(NextSpeed);
-        statusLine(QStringLiteral("Zmieniam prędkość: %1").arg(m_portBaud), tag);
+        statusLine(QStringLiteral("Zmieniam prędkość: %1").arg(portBaud()), tag);
     }
     const bool foreign = EMHXC || ZMD || ABB || APA;
     if (isReadoutMode(FLZQJMode)) {

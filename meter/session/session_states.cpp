@@ -1,6 +1,6 @@
 #include "meter/session/session_states.h"
 
-#include "meter/lzqj.h"
+#include "meter/session/session.h"
 
 #include <array>
 #include <iterator>
@@ -11,7 +11,7 @@ namespace meter {
 // The table names the component's steps, which are its own: it is a friend of the component.
 struct SessionStates
 {
-    using L = TCustomLZQJ;
+    using L = Session;
 // A row starts with the state and its name, both from the one enumerator.
 #define STATE(id) id, u"" #id
     static constexpr StateRow rows[] = {
@@ -218,7 +218,7 @@ bool isKnownState(int state)
     return findState(state) != nullptr;
 }
 
-QString TCustomLZQJ::stateTag() const
+QString SessionCore::stateTag() const
 {
     return stateName(MachineState);
 }

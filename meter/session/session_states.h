@@ -13,10 +13,10 @@
 
 namespace meter {
 
-class TCustomLZQJ;
+class Session;
 
 // The step of a state: it runs each time the machine runs while the session is in the state.
-using StateStep = void (TCustomLZQJ::*)();
+using StateStep = void (Session::*)();
 
 struct StateRow
 {

@@ -211,14 +211,18 @@ TEST(ComponentProperties, ADefaultOnlineReadoutReportsNothingRead)
         EXPECT_EQ(r.CzuM, -1);
         EXPECT_EQ(r.DT, 0);
     };
-    // No model: nothing to ask, so the record with nothing read comes at once.
+    QStringList lines;
+    c.OnDebug = [&](TCustomLZQJ *, const QString &l) { lines << l; };
+    const QString over = QStringLiteral("Status: Koniec Online zgaszony [DecodeOnline]");
+    // No model: nothing to ask, so the record with nothing read comes at once, and the online
+    // readout is over.
     c.ReadOnline(1, 0);
     EXPECT_EQ(c.LZQJMode(), lcmRR);
     EXPECT_EQ(reports, 1);
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_EQ(lines.count(over), 1);
     c.DecodeOnline("/MRV5KMO\r\n");
     EXPECT_EQ(reports, 2);
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_EQ(lines.count(over), 2);
 }
 
 TEST(ComponentProperties, MBusDataDescribesTheLastTelegramsMeter)

@@ -1,5 +1,8 @@
 // The M-Bus session against the simulated M-Bus meter in virtual time: the readout in several
 // telegrams, the link faults, the commands and the broadcasts.
+#include "meter/iec_frames.h"
+#include "meter/receive_parser.h"
+#include "tests/meter/support/session_access.h"
 #include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
@@ -588,7 +591,7 @@ TEST_F(MBusSession, GetDataTakesTheHeaderUntilTheMeterIsIdentified)
     EXPECT_EQ(c._mbusExtAddr, "12345678");
     EXPECT_EQ(c._mbusMeterVer, "03.05");
     EXPECT_EQ(c._mbusProducent, "MRV");
-    c.GotHeader = true;
+    metertest::session(c).GotHeader = true;
     EXPECT_TRUE(c.GetData(hex("08 01 72 11 11 11 11 36 56 45 02 01 00 00 00")));
     EXPECT_EQ(c._mbusExtAddr, "12345678");
     EXPECT_EQ(c._mbusMeterType, 0);
@@ -604,7 +607,7 @@ TEST_F(MBusSession, GetDataIdentifiesTheMeterOutsideAnOnlineReadout)
     EXPECT_EQ(c.typek, "xRU");
     EXPECT_EQ(c._mbusMeterNo, "123");
     EXPECT_TRUE(c.Header.endsWith("xRU-123-VP03.05*\r\n"));
-    EXPECT_TRUE(c.GotHeader);
+    EXPECT_TRUE(metertest::session(c).GotHeader);
     EXPECT_TRUE(c.Connected());
     EXPECT_EQ(events.connects, 1);
     EXPECT_TRUE(events.debugContains("Status: ConnectedMBUS [GetData]"));
@@ -613,10 +616,10 @@ TEST_F(MBusSession, GetDataIdentifiesTheMeterOutsideAnOnlineReadout)
     TLZQJ other;
     Events e;
     record(other, e);
-    other.IsOnlineReaded = true;
+    metertest::session(other).IsOnlineReaded = true;
     EXPECT_TRUE(other.GetData(telegramBytes("0D FF 38 03 333231")));
     EXPECT_EQ(other.typek, "xRU");
-    EXPECT_FALSE(other.GotHeader);
+    EXPECT_FALSE(metertest::session(other).GotHeader);
     EXPECT_FALSE(other.Connected());
     EXPECT_EQ(e.connects, 0);
 }
@@ -624,18 +627,18 @@ TEST_F(MBusSession, GetDataIdentifiesTheMeterOutsideAnOnlineReadout)
 TEST_F(MBusSession, ATelegramThatCannotBeDecodedIsNotTaken)
 {
     c.KMObuff = "before\r\n";
-    c.GotGoodTelegram = true;
+    metertest::session(c).GotGoodTelegram = true;
     // Known records, then a key that is not in the table.
     EXPECT_FALSE(c.GetData(telegramBytes("04 04 39300000 04 03 39300000 04 02 39300000 05 FD 3B 00000000")));
     EXPECT_EQ(c.KMObuff, "before\r\n");
-    EXPECT_FALSE(c.GotGoodTelegram);
-    EXPECT_TRUE(c.GotBadTelegram);
+    EXPECT_FALSE(metertest::session(c).GotGoodTelegram);
+    EXPECT_TRUE(metertest::session(c).GotBadTelegram);
     EXPECT_TRUE(events.debugContains("MBus: Timeout decode"));
-    EXPECT_EQ(c.IleCykli, 1);
+    EXPECT_EQ(metertest::session(c).IleCykli, 1);
     EXPECT_EQ(progress.size(), 1);
     // Shorter than its header.
     EXPECT_FALSE(c.GetData(hex("08 01 72 78 56")));
-    EXPECT_EQ(c.IleCykli, 2);
+    EXPECT_EQ(metertest::session(c).IleCykli, 2);
     EXPECT_EQ(c.KMObuff, "before\r\n");
 }
 

@@ -1,6 +1,7 @@
 // The meter component's side of an online readout: the request fills the command queue, the
 // decoding ends with the hand-over of the record to the owner.
 #include "meter/lzqj.h"
+#include "tests/meter/support/session_access.h"
 
 #include "platform/time_source.h"
 
@@ -25,7 +26,7 @@ struct Component : ::testing::Test
 
     Component()
     {
-        c.Header = "/MRV5TVR-12345678-VP01.20\r\n";
+        metertest::session(c).Header = "/MRV5TVR-12345678-VP01.20\r\n";
         c.typek = "TVR";
         c.OnDebug = [this](TCustomLZQJ *, const QString &l) { lines << l; };
     }
@@ -34,7 +35,8 @@ struct Component : ::testing::Test
         c.OnOnlineReaded = [this](TCustomLZQJ *sender, TOnlineRec r) {
             EXPECT_EQ(sender, &c);
             records << r;
-            readingDuringEvent << (c.IsOnlineReaded || !c.OnlineBuffer.isEmpty());
+            readingDuringEvent << (metertest::session(c).IsOnlineReaded ||
+                                   !metertest::session(c).OnlineBuffer.isEmpty());
         };
     }
     QStringList decodeLines() const
@@ -58,8 +60,8 @@ TEST_F(Component, ADecodedReadoutIsHandedOverOnceAfterTheStateIsCleared)
 {
     listen();
     EXPECT_EQ(c.GetMRVSoft(), 120);
-    c.IsOnlineReaded = true;
-    c.OnlineBuffer = "collected";
+    metertest::session(c).IsOnlineReaded = true;
+    metertest::session(c).OnlineBuffer = "collected";
     c.DecodeOnline("\x02"
                    "107(12;1500)\r\n0.8.0(42.5)\r\n!\r\n\x03"
                    "A");
@@ -83,20 +85,20 @@ TEST_F(Component, AnAbandonedDecodingDeliversThePresetsWithoutTheMeterNumber)
 
 TEST_F(Component, WithoutAHandlerTheStateIsClearedAllTheSame)
 {
-    c.IsOnlineReaded = true;
-    c.OnlineBuffer = "x";
+    metertest::session(c).IsOnlineReaded = true;
+    metertest::session(c).OnlineBuffer = "x";
     c.DecodeOnline("0.8.0(1)\r\n");
-    EXPECT_FALSE(c.IsOnlineReaded);
-    EXPECT_TRUE(c.OnlineBuffer.isEmpty());
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
+    EXPECT_TRUE(metertest::session(c).OnlineBuffer.isEmpty());
     EXPECT_EQ(decodeLines(), (QStringList{Entry, End, Cleared}));
 }
 
 TEST_F(Component, AFailingHandlerReachesTheCallerWithTheStateCleared)
 {
-    c.IsOnlineReaded = true;
+    metertest::session(c).IsOnlineReaded = true;
     c.OnOnlineReaded = [](TCustomLZQJ *, TOnlineRec) { throw std::runtime_error("owner"); };
     EXPECT_THROW(c.DecodeOnline("0.8.0(1)\r\n"), std::runtime_error);
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
     EXPECT_FALSE(decodeLines().contains(After));
 }
 
@@ -109,7 +111,7 @@ TEST_F(Component, AHandlerMayStartTheNextReadout)
     };
     c.DecodeOnline("0.8.0(1)\r\n");
     EXPECT_EQ(events, 1);
-    EXPECT_TRUE(c.IsOnlineReaded);
+    EXPECT_TRUE(metertest::session(c).IsOnlineReaded);
     EXPECT_EQ(c.CommandList(), QList<QByteArray>{"R1T()"});
 }
 
@@ -120,7 +122,7 @@ TEST_F(Component, ReadOnlineQueuesTheModelsCommands)
     EXPECT_EQ(lines.value(0), "Status: Wejście w ReadOnline 63 1 [ReadOnline]");
     EXPECT_EQ(c.CommandList(), (QList<QByteArray>{"R1T()", "R1P()", "R1E0()"}));
     EXPECT_EQ(c.LZQJMode(), lcmRR);
-    EXPECT_TRUE(c.IsOnlineReaded);
+    EXPECT_TRUE(metertest::session(c).IsOnlineReaded);
     EXPECT_EQ(c.SendTimeOut, 1);
 }
 
@@ -133,11 +135,11 @@ TEST_F(Component, AModelWithoutCommandsIsAnsweredAtOnce)
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].Meter_Num, c.GetMeterNumber().left(20));
     EXPECT_TRUE(std::isnan(records[0].P[0]));
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
     EXPECT_TRUE(lines.contains("Status: Brak poleceń odczytu online dla ZMG [ReadOnline]"));
     records.clear();
-    c.typek = "GWD";                     // firmware 120 is covered ...
-    c.Header = "/MRV5GWD-1-VP04.00\r\n"; // ... 400 is not
+    c.typek = "GWD";                                         // firmware 120 is covered ...
+    metertest::session(c).Header = "/MRV5GWD-1-VP04.00\r\n"; // ... 400 is not
     c.ReadOnline(0x3F, 0x1);
     EXPECT_EQ(records.size(), 1);
 }
@@ -149,7 +151,7 @@ TEST_F(Component, AnMBusAddressThatIsNoNumberIsRefusedBeforeTheReadoutStarts)
     c.setMBusNo("5a");
     c.setCommandList({"R1T()"});
     c.ReadOnline(0, 1);
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
     EXPECT_EQ(c.CommandList(), QList<QByteArray>{"R1T()"});
     EXPECT_TRUE(lines.contains("Status: Błędny adres MBus: 5a [ReadOnline]"));
 }

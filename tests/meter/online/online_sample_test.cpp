@@ -2,6 +2,7 @@
 #include "meter/lzqj.h"
 #include "meter/online/online_decoder.h"
 #include "meter/online/online_sample.h"
+#include "tests/meter/support/session_access.h"
 
 #include "platform/time_source.h"
 
@@ -54,7 +55,7 @@ TEST(OnlineSample, ComponentTestDeliversTheRecordOncePerCall)
     platform::VirtualTime vt;
     TLZQJ c;
     c.typek = "ZMD";
-    c.IsOnlineReaded = true;
+    metertest::session(c).IsOnlineReaded = true;
     std::vector<TOnlineRec> records;
     c.OnOnlineReaded = [&](TCustomLZQJ *sender, TOnlineRec r) {
         EXPECT_EQ(sender, &c);
@@ -62,7 +63,7 @@ TEST(OnlineSample, ComponentTestDeliversTheRecordOncePerCall)
     };
     c.Test();
     EXPECT_EQ(c.typek, "EC9");
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
     c.Test();
     ASSERT_EQ(records.size(), 2u);
     for (const TOnlineRec &r : records)
@@ -73,9 +74,9 @@ TEST(OnlineSample, ComponentTestWithoutHandlerStillEndsTheReadout)
 {
     platform::VirtualTime vt;
     TLZQJ c;
-    c.IsOnlineReaded = true;
+    metertest::session(c).IsOnlineReaded = true;
     c.Test();
-    EXPECT_FALSE(c.IsOnlineReaded);
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
     EXPECT_EQ(c.typek, "EC9");
 }
 

@@ -2,6 +2,7 @@
 // meters it keeps: the meter list, the data table plain and in packets, online values, profile,
 // last cycles, daily data, and the transparent mode.
 #include "tests/meter/support/links_fixture.h"
+#include "tests/meter/support/session_access.h"
 
 #include "meter/lzqj_errors.h"
 
@@ -61,7 +62,7 @@ TEST_F(NdaOverModem, LogsOnListsTheMetersAndReadsTheTable)
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.readouts.first().startsWith("/MRV5KMO-22222222-VP01.62\r\n"));
     EXPECT_TRUE(events.readouts.first().contains(dataMessage(nda.meters[1].table)));
-    EXPECT_EQ(c.NDaMeterIndex, 1);
+    EXPECT_EQ(metertest::session(c).NDaMeterIndex, 1);
     // The adapter is logged off ("QUIT" twice) before the modem hangs up.
     EXPECT_EQ(writesOf("QUIT\r\n"), 2);
 }
@@ -337,7 +338,7 @@ TEST_F(NdaOverModem, AnIndexOfTwoDigitsIsReadWhole)
     c.setNo485("30000012");
     c.Connect();
     ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(c.NDaMeterIndex, 12);
+    EXPECT_EQ(metertest::session(c).NDaMeterIndex, 12);
     EXPECT_EQ(dataQuestions(), QList<QByteArray>{"ONL12"});
     ASSERT_EQ(events.readouts.size(), 1);
     EXPECT_TRUE(events.readouts.first().startsWith("/MRV5KMO-30000012"));

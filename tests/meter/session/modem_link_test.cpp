@@ -1,6 +1,7 @@
 // The dial-up modem in front of the meter, the communication unit WQT behind the modem, and the
 // IrDA head detection at the start of a session.
 #include "tests/meter/support/links_fixture.h"
+#include "tests/meter/support/session_access.h"
 
 #include "meter/irda.h"
 #include "meter/lzqj_errors.h"
@@ -239,7 +240,7 @@ TEST_F(WqtLink, LogsOnWithThePasswordAndReadsTheMeter)
     EXPECT_TRUE(events.debugContains("Status: Chcemy hasełka! No to masz [ms_WaitForWQT]"));
     EXPECT_TRUE(events.debugContains("Status: WQT Says READY [ms_WaitForWQTLogging]"));
     EXPECT_TRUE(events.debugContains("IdleStart 6"));
-    EXPECT_TRUE(c.IsWQT210);
+    EXPECT_TRUE(metertest::session(c).IsWQT210);
     EXPECT_EQ(events.readouts.size(), 1);
     // The unit is logged off twice before the modem is hung up.
     EXPECT_EQ(writesOf(QByteArray("\x01"

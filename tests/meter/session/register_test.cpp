@@ -1,6 +1,8 @@
 // Register reads and writes in programming mode: the password answers to the meter's seed, the
 // switch into programming mode and back, the command loop, and the register table of older
 // meters.
+#include "meter/decoder_seams.h"
+#include "tests/meter/support/session_access.h"
 #include "tests/meter/support/session_fixture.h"
 
 #include "meter/iec_frames.h"
@@ -298,7 +300,7 @@ TEST_F(Registers, AnLZMMeterIsProbedForItsFirmwareAndAnswersWithoutBlockCheck)
     EXPECT_TRUE(events.debugContains("LZM v. 1.09 - 1.11"));
     EXPECT_TRUE(events.debugContains("Status: Connected9 [ms_WaitForAcceptTestCommand]"));
     EXPECT_GE(vt.tickCount() - start, 5 * 1200);
-    EXPECT_FALSE(c.isbcc);
+    EXPECT_FALSE(metertest::session(c).isbcc);
     ASSERT_TRUE(command("R10.9.1()"));
     EXPECT_TRUE(c.DataList().last().contains("0.9.1(10:00:00)"));
     EXPECT_TRUE(events.debugContains("IdleStart 31"));
@@ -385,8 +387,8 @@ TEST_F(Registers, AnOnlineReadoutCollectsItsAnswersAndDecodesThemOnce)
     EXPECT_EQ(powers, QList<double>{1.5});
     EXPECT_TRUE(online.decoded.contains("1.8.0(000123.456*kWh)"));
     EXPECT_TRUE(online.decoded.contains("0.9.1(10:00:00)"));
-    EXPECT_FALSE(c.IsOnlineReaded);
-    EXPECT_TRUE(c.OnlineBuffer.isEmpty());
+    EXPECT_FALSE(metertest::session(c).IsOnlineReaded);
+    EXPECT_TRUE(metertest::session(c).OnlineBuffer.isEmpty());
 }
 
 TEST_F(Registers, TheTimeSetCommandEndsTheKeepAlive)

@@ -2,6 +2,7 @@
 // passed, the owner asked for something), a request never leaves sooner than the shortest
 // reaction time after the answer before it, the time-outs and the machine's watchdog keep
 // their times, and an idle session is woken by its heartbeat only.
+#include "tests/meter/support/session_access.h"
 #include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
@@ -148,7 +149,7 @@ TEST_F(Rhythm, ALineThatNeverFallsSilentHoldsACommandBackASecondAtMost)
     const qint64 queued = vt.tickCount();
     c.SendCommand("R1T()");
     ASSERT_TRUE(runUntil([&] { return !asked.isEmpty(); }, 5000));
-    EXPECT_LE(asked.first().at - queued, TCustomLZQJ::BusyLineLimitMs + 5);
+    EXPECT_LE(asked.first().at - queued, meter::SessionCore::BusyLineLimitMs + 5);
     noise.stop();
 }
 

@@ -1,4 +1,5 @@
 // The table of session states: each state once with its number, name, text and step.
+#include "tests/meter/support/session_access.h"
 #include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
@@ -108,12 +109,13 @@ TEST_F(StateSteps, AStateWithoutAStepRunsNothingAndAStopStillEndsTheSession)
     vt.advance(300); // the first tick opens the port
     int changes = 0;
     c.OnChangeState = [&](TCustomLZQJ *) { ++changes; };
-    c.MachineState = ms_DelayDisconnect;
+    metertest::session(c).MachineState = ms_DelayDisconnect;
     vt.advance(c.MainTimer()->interval()); // the next heartbeat runs the state: nothing happens
     EXPECT_EQ(c.GetMachineState(), ms_DelayDisconnect);
     EXPECT_GE(changes, 1);
     c.Disconnect();
-    c.MachineState = ms_DelayDisconnect; // a stop that finds the session there leads it to the end
+    metertest::session(c).MachineState =
+        ms_DelayDisconnect; // a stop that finds the session there leads it to the end
     std::vector<int> after;
     c.OnChangeState = [&](TCustomLZQJ *l) { after.push_back(l->GetMachineState()); };
     ASSERT_TRUE(runToEnd());

@@ -1,6 +1,7 @@
 // The session frame and its failures: opening the port, links the component does not carry,
 // a damaged readout, the machine's own guards, and the TCP link to a transparent module as the
 // KX configurator's test readout uses it.
+#include "tests/meter/support/session_access.h"
 #include "tests/meter/support/session_fixture.h"
 
 #include "meter/lzqj_errors.h"
@@ -20,13 +21,13 @@ using namespace metertest;
 
 namespace {
 
-class Session : public MeterSession
+class SessionFrame : public MeterSession
 {
 };
 
 } // namespace
 
-TEST_F(Session, ADamagedReadoutIsDeliveredMarkedAndReported)
+TEST_F(SessionFrame, ADamagedReadoutIsDeliveredMarkedAndReported)
 {
     meter.faults.badBccReply = 2; // the identification is reply 1
     c.setLZQJMode(lcmFR);
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(IdentificationAndData, SessionRepliedTwice,
                          ::testing::Values(DoubledReply{1, false, "-12345678-VP01.62\r\n", "ms_WaitForData"},
                                            DoubledReply{2, true, "", "ms_WaitForData"}));
 
-TEST_F(Session, AReadoutSplitIntoSingleBytesIsReadWhole)
+TEST_F(SessionFrame, AReadoutSplitIntoSingleBytesIsReadWhole)
 {
     meter.faults.splitReply = sim::TransportFaults::Every;
     meter.faults.echo = false;
@@ -110,7 +111,7 @@ TEST_F(Session, AReadoutSplitIntoSingleBytesIsReadWhole)
     EXPECT_TRUE(events.readouts.first().contains(readoutBlock(meter.readoutLines())));
 }
 
-TEST_F(Session, AReadoutThatStopsHalfWayIsAskedForAgainAndThenGivenUp)
+TEST_F(SessionFrame, AReadoutThatStopsHalfWayIsAskedForAgainAndThenGivenUp)
 {
     meter.faults.dropReply = 2;
     c.setLZQJMode(lcmFR);
@@ -132,7 +133,7 @@ TEST_F(Session, AReadoutThatStopsHalfWayIsAskedForAgainAndThenGivenUp)
     EXPECT_TRUE(second.readouts.isEmpty());
 }
 
-TEST_F(Session, PortThatCannotBeOpenedIsReported)
+TEST_F(SessionFrame, PortThatCannotBeOpenedIsReported)
 {
     port.refuseOpen = true;
     c.Connect();
@@ -142,7 +143,7 @@ TEST_F(Session, PortThatCannotBeOpenedIsReported)
     EXPECT_EQ(events.order, (QStringList{"error -101", "disconnect"}));
 }
 
-TEST_F(Session, MissingSerialDeviceIsReported)
+TEST_F(SessionFrame, MissingSerialDeviceIsReported)
 {
     TLZQJ own;
     Events e;
@@ -161,7 +162,7 @@ struct NotCarried
     int code;
 };
 
-TEST_F(Session, LinksWithoutTheirDeviceEndTheSessionWithTheirCode)
+TEST_F(SessionFrame, LinksWithoutTheirDeviceEndTheSessionWithTheirCode)
 {
     const NotCarried cases[] = {
         {"modem", [](TCustomLZQJ &x) { x.setModemTransmission(true); }, leModemInitError},
@@ -195,14 +196,14 @@ TEST_F(Session, LinksWithoutTheirDeviceEndTheSessionWithTheirCode)
     }
 }
 
-TEST_F(Session, AnUnknownStateIsTurnedIntoTheStartState)
+TEST_F(SessionFrame, AnUnknownStateIsTurnedIntoTheStartState)
 {
     c.Connect();
     vt.advance(300);   // the first tick opens the port
     QList<int> states; // after each step
     c.OnChangeState = [&](TCustomLZQJ *sender) { states << sender->GetMachineState(); };
-    c.MachineState = TLZQJState(300); // no state
-    vt.advance(TCustomLZQJ::HeartbeatMs);
+    metertest::session(c).MachineState = TLZQJState(300); // no state
+    vt.advance(meter::SessionCore::HeartbeatMs);
     // The start state; it runs at once after.
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.first(), msInit);
@@ -210,7 +211,7 @@ TEST_F(Session, AnUnknownStateIsTurnedIntoTheStartState)
     ASSERT_TRUE(runToEnd());
 }
 
-TEST_F(Session, DisconnectOfAStoppedComponentOnlySetsTheState)
+TEST_F(SessionFrame, DisconnectOfAStoppedComponentOnlySetsTheState)
 {
     c.Disconnect();
     vt.advance(1000);
@@ -219,7 +220,7 @@ TEST_F(Session, DisconnectOfAStoppedComponentOnlySetsTheState)
     EXPECT_EQ(events.disconnects, 0);
 }
 
-TEST_F(Session, AnExceptionInAStepStopsTheMachineAsItsWatchdogDoes)
+TEST_F(SessionFrame, AnExceptionInAStepStopsTheMachineAsItsWatchdogDoes)
 {
     c.OnChangeState = [](TCustomLZQJ *sender) {
         if (sender->GetMachineState() == ms_ConnectPalkaZapalka)
@@ -233,7 +234,7 @@ TEST_F(Session, AnExceptionInAStepStopsTheMachineAsItsWatchdogDoes)
     EXPECT_EQ(GetMainResultStr(leMachineWatchDogError), QStringLiteral("???"));
 }
 
-TEST_F(Session, TheTcpTimeoutComesFromTheServiceSettingsWhileLeftAtItsDefault)
+TEST_F(SessionFrame, TheTcpTimeoutComesFromTheServiceSettingsWhileLeftAtItsDefault)
 {
     platform::IniFile ini(platform::besideProgram(QStringLiteral("global.ini")));
     ini.writeInteger(QStringLiteral("TCP"), QStringLiteral("Timeout"), 8000);
