@@ -36,6 +36,7 @@
 // argument 2: runs (default 1); further arguments: "-v" for the session's log with the time of
 // each line, "trickle" (see above).
 #include "meter/lzqj.h"
+#include "meter/session/session_core.h"
 #include "meter/trace_outputs.h"
 
 #include "platform/dialogs.h"
@@ -59,7 +60,7 @@ namespace {
 
 constexpr int ReactionMs = 200;
 constexpr int Baud = 9600;
-constexpr int ShortestReactionMs = meter::TCustomLZQJ::ShortestReactionMs;
+constexpr int ShortestReactionMs = meter::SessionCore::ShortestReactionMs;
 constexpr double ClockCheckPauseMs = 1000;
 constexpr double RecalcPauseMs = 1500;
 constexpr double WakeUpPauseMs = 500;
