@@ -8,8 +8,9 @@
 // - ParserReport: what the receive parser reports of the bytes received (the answer buffer, the
 //   Got*/Is*/Was* flags, the texts it takes out of answers, its counters); the session reads it
 //   and clears it before a new question.
-// The component is built on all three (`LzqjFields`), so the published names stay reachable as
-// they are; the receive parser writes only its report and reads the other two.
+// The session's core is built on all three (`LzqjFields`); the component reaches the published
+// names there. The receive parser writes only its report and reads the other two; what its
+// findings call for there the session does, told through the parser's hooks.
 
 #include "meter/answer_buffer.h"
 #include "meter/lzqj_types.h"
@@ -109,8 +110,7 @@ struct OwnerSettings
 };
 
 // Written by the session: its frame, its steps and the identification it runs (acceptWorkMode,
-// SetMeterTypek). The receive parser reads it; the few changes its findings make here go
-// through ReceiveParser::SessionChanges.
+// SetMeterTypek). The receive parser only reads it.
 struct SessionState
 {
     // ----- behind the published read-only properties

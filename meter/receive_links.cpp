@@ -4,9 +4,7 @@
 #include "meter/receive_parser.h"
 
 #include "meter/iec_frames.h"
-#include "meter/meter_identity.h"
 
-#include "platform/time_source.h"
 
 namespace meter {
 
@@ -56,7 +54,7 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
             const quint8 n = quint8(frame + 2);
             if (data.size() >= 2 && data.at(0) == 'A' && quint8(data.at(1)) == n) {
                 log(QStringLiteral("Status: Frame %1 completed ! [ApdComPortTriggerAvail]").arg(frame));
-                m_changes.enterState(frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester);
+                m_hooks.radioFrameRegistered(frame);
             } else {
                 log(QStringLiteral("Status: Frame %1 error ! [ApdComPortTriggerAvail]").arg(frame));
                 log(QStringLiteral("Status: Ponowienie rejestracji ramki nr %1 [ApdComPortTriggerAvail]")
@@ -90,10 +88,9 @@ void ReceiveParser::lostCarrier()
     if (!text.mid(from).toUpper().contains("NO CARRIER"))
         return;
     report.IsNoCarrier = true;
-    m_changes.breakOff();
     report.CallNoCarrierError = true;
     log(QStringLiteral("Status: Got NO CARRIER [ApdComPortTriggerAvail]"));
-    m_changes.enterState(ms_Disconnect);
+    m_hooks.carrierLost();
 }
 
 bool ReceiveParser::packetTest()
@@ -145,7 +142,7 @@ void ReceiveParser::adapterHeader()
         report.GotHeader = true;
     }
     if (report.GotHeader)
-        m_changes.identifyMeter([this](const QString &line) { log(line); });
+        m_hooks.identificationReceived();
 }
 
 // 8. The keyword answers, by state.
@@ -260,36 +257,6 @@ void ReceiveParser::linkKeywords()
                 report.GotStatus3 = true;
         }
     }
-}
-
-void ReceiveParser::SessionChanges::enterState(TLZQJState state)
-{
-    m_fields.MachineState = state;
-}
-
-void ReceiveParser::SessionChanges::breakOff()
-{
-    m_fields.breaking = true;
-}
-
-void ReceiveParser::SessionChanges::mbusBytesCame()
-{
-    m_fields.Timer = platform::tickCount();
-}
-
-void ReceiveParser::SessionChanges::takeMeterType(TLZQJLT type)
-{
-    m_fields.FMeterType = type;
-}
-
-void ReceiveParser::SessionChanges::logTraffic(const QByteArray &bytes)
-{
-    m_fields.BuffLog.append(bytes);
-}
-
-void ReceiveParser::SessionChanges::identifyMeter(const DebugSink &debug)
-{
-    SetMeterTypek(m_fields, debug);
 }
 
 } // namespace meter

@@ -88,7 +88,7 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
         report.FRxCounter += block.size();
         if (settings.FWithMBus) {
             report.t_ansiBuf.append(block);
-            m_changes.mbusBytesCame();
+            m_hooks.mbusBytesCame();
         }
         // 2. Raw port log.
         if (settings.PortDebugOn) {
@@ -101,7 +101,7 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
         // 3. Radio frames: only the data of a whole frame go on.
         text = settings.FWithElester ? radioUnwrap(block) : block;
         if (!settings.FWithMBus && settings.IsBuffLogging && settings.IsDeviceLogging)
-            m_changes.logTraffic(settings.FWithElester ? maskSecrets(text) : masked);
+            m_hooks.trafficReceived(settings.FWithElester ? maskSecrets(text) : masked);
         // 5. Counters.
         if (!text.isEmpty())
             report.DataArrived = true;
@@ -214,7 +214,7 @@ void ReceiveParser::mbus(const QByteArray &block)
     if (loneAck(report.t_ansiBuf, report.t_ansiBuf.size() - block.size()))
         report.GotACK = true;
     if (settings.IsBuffLogging && settings.IsDeviceLogging)
-        m_changes.logTraffic(block);
+        m_hooks.trafficReceived(block);
     if (session.MachineState != ms_WaitForMBusTelegram || report.t_ansiBuf.size() < 3)
         return;
     const QByteArray &b = report.t_ansiBuf;
@@ -539,7 +539,7 @@ void ReceiveParser::signOnAnswers()
             report.GotAnswer = true;
         if (session.MachineState == ms_WaitForConnectAddress && crlf && report.SBuffer.contains("/MRV") &&
             headerFrom("/MRV", false) && report.Header.contains("/MRV")) {
-            m_changes.takeMeterType(mtMRVOBIS);
+            m_hooks.meterTypeFound(mtMRVOBIS);
             report.GotHeader = report.GotAnswer = true;
         }
         break;

@@ -16,8 +16,11 @@ namespace meter {
 // echoes, the identification message, the meter number of foreign meters, the answers to the
 // sign-on and the addressed call, the password seed, control characters, the end of a table
 // and parentheses. It reports by setting its report (`ParserReport`); the state machine reads it
-// when its next step runs. It reads the session and the settings and changes them only through the few
-// named `SessionChanges`. It never waits, never sends and never fails towards its caller.
+// when its next step runs. It only reads the session and the settings: a finding that calls for
+// a change there (a lost carrier, a radio registration answered, another kind of meter, the
+// adapter's identification of the meter) is handed to the session through its Hooks at once, and
+// the session decides what it changes. It never waits, never sends and never fails towards its
+// caller.
 //
 // Every search is a first-occurrence search on the buffer that remembers how far it looked, so a
 // long answer is looked at once per searched text, not once per block: the work is linear in
@@ -38,43 +41,33 @@ public:
         virtual bool mbusTelegram(const QByteArray &userData, int lastIndex) = 0;
         // Sends a radio frame at once, unframed (confirmations and registration repeats).
         virtual void sendRadioFrame(const QByteArray &frame) { Q_UNUSED(frame) }
+        // What the parser found that is the session's to act on, each told at once (the parser
+        // goes on with the session as the session then leaves it):
+        // M-Bus bytes came;
+        virtual void mbusBytesCame() {}
+        // received bytes for the owner's traffic log (IsBuffLogging with IsDeviceLogging);
+        virtual void trafficReceived(const QByteArray &bytes) { Q_UNUSED(bytes) }
+        // the radio modem confirmed registration frame 1, 2 or 3;
+        virtual void radioFrameRegistered(int frame) { Q_UNUSED(frame) }
+        // the carrier of a modem link was lost;
+        virtual void carrierLost() {}
+        // the answer to the addressed call shows another kind of meter;
+        virtual void meterTypeFound(TLZQJLT type) { Q_UNUSED(type) }
+        // the adapter's answer held the meter's identification message (now in Header).
+        virtual void identificationReceived() {}
     };
 
     // During the sign-on the answer buffer never holds more than this: an identification
     // message is a few dozen characters, and anything beyond is noise.
     static constexpr qsizetype SignOnBufferLimit = 4096;
 
-    // What the parser's findings change outside its report: the session's state and the
-    // settings. Each change is made at once, so the parser goes on with the session as it then
-    // stands.
-    class SessionChanges
-    {
-    public:
-        explicit SessionChanges(LzqjFields &fields) : m_fields(fields) {}
-        // A radio registration was answered; the carrier was lost.
-        void enterState(TLZQJState state);
-        // The carrier was lost: the session is broken off.
-        void breakOff();
-        // M-Bus bytes came: the session's time-out starts again.
-        void mbusBytesCame();
-        // The answer to the addressed call shows another kind of meter.
-        void takeMeterType(TLZQJLT type);
-        // Received bytes for the owner's traffic log.
-        void logTraffic(const QByteArray &bytes);
-        // The adapter's answer held the meter's identification message: the meter is identified
-        // by it.
-        void identifyMeter(const DebugSink &debug);
-
-    private:
-        LzqjFields &m_fields;
-    };
-
-    // The parser writes the report of fields and reads the session and the settings; what its
-    // findings change there goes through its SessionChanges.
-    ReceiveParser(LzqjFields &fields, Hooks &hooks)
-        : report(fields), session(fields), settings(fields), m_changes(fields), m_hooks(hooks)
+    // The parser writes its report and only reads the session and the settings.
+    ReceiveParser(ParserReport &report, const SessionState &session, const OwnerSettings &settings,
+                  Hooks &hooks)
+        : report(report), session(session), settings(settings), m_hooks(hooks)
     {
     }
+    ReceiveParser(LzqjFields &fields, Hooks &hooks) : ReceiveParser(fields, fields, fields, hooks) {}
 
     void feed(const QByteArray &block);
     // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
@@ -132,7 +125,6 @@ private:
     ParserReport &report;
     const SessionState &session;
     const OwnerSettings &settings;
-    SessionChanges m_changes;
     Hooks &m_hooks;
     // Passwords a line echoes are masked in the received stream as a whole, however it is split.
     SecretMaskStream m_rxMask;

@@ -79,4 +79,9 @@ void RadioLink::stConnectByElester()
     statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
 }
 
+void RadioLink::radioFrameRegistered(int frame)
+{
+    MachineState = frame < 3 ? regElesterFrameState(frame + 1) : ms_ConnectByElester;
+}
+
 } // namespace meter

@@ -12,6 +12,8 @@ class RadioLink : public virtual SessionLink
 
 private:
     void sendRadioFrame(const QByteArray &frame) override;
+    // The radio modem confirmed a registration frame: the next one, or the link is up.
+    void radioFrameRegistered(int frame) override;
     void sendRegisterFrame(int frame);
     void stRegElesterFrame(int frame);
     void stWaitForRegFrame(int frame);

@@ -85,6 +85,38 @@ void SessionCore::rawReceived(const QByteArray &block)
     writePortReceived(link, platform::now(), block, AddDTToPort);
 }
 
+// ----------------------------------------------------------------------------------------------
+// What the receive parser found that changes the session
+
+void SessionCore::mbusBytesCame()
+{
+    // The time-out of the M-Bus wait starts again.
+    Timer = platform::tickCount();
+}
+
+void SessionCore::trafficReceived(const QByteArray &bytes)
+{
+    BuffLog.append(bytes);
+}
+
+void SessionCore::carrierLost()
+{
+    // The session is broken off and ends.
+    breaking = true;
+    MachineState = ms_Disconnect;
+}
+
+void SessionCore::meterTypeFound(TLZQJLT type)
+{
+    FMeterType = type;
+}
+
+void SessionCore::identificationReceived()
+{
+    // The meter behind the adapter is identified by the message it relayed.
+    SetMeterTypek(*this, [this](const QString &line) { AddToDebug(line); });
+}
+
 void SessionCore::reportError(int code, const QString &tag, const QString &name)
 {
     if (owner()->OnError) {

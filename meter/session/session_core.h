@@ -216,6 +216,12 @@ private:
     // ----- ReceiveParser::Hooks
     void debugLine(const QString &line) override { AddToDebug(line); }
     void rawReceived(const QByteArray &block) override;
+    // What the parser found that changes the session.
+    void mbusBytesCame() override;
+    void trafficReceived(const QByteArray &bytes) override;
+    void carrierLost() override;
+    void meterTypeFound(TLZQJLT type) override;
+    void identificationReceived() override;
 
     // The wake armed by wakeAt() has come: the machine runs when it is running at all.
     void onWake();

@@ -33,6 +33,11 @@ struct RecordingHooks : ReceiveParser::Hooks
         telegrams << userData;
         return lastTelegram;
     }
+    // What the parser hands the session to act on.
+    QByteArray traffic;
+    QList<TLZQJLT> meterTypes;
+    void trafficReceived(const QByteArray &bytes) override { traffic += bytes; }
+    void meterTypeFound(TLZQJLT type) override { meterTypes << type; }
 };
 
 class Parser : public ::testing::Test
@@ -190,11 +195,14 @@ TEST_F(Parser, AnswersToTheAddressedCall)
     feed("/g1");
     EXPECT_TRUE(f.GotAnswer);
 
-    // The maker's OBIS meter answers the call with its identification: the family changes.
+    // The maker's OBIS meter answers the call with its identification: the session is told the
+    // family (and the parser changes nothing of the settings itself).
     reset();
     f.FNo485 = "123 4567";
+    hooks.meterTypes.clear();
     feed("/MRV5PELQ-1234567-VP05.10\r\n");
-    EXPECT_EQ(f.FMeterType, mtMRVOBIS);
+    EXPECT_EQ(hooks.meterTypes, QList<TLZQJLT>{mtMRVOBIS});
+    EXPECT_EQ(f.FMeterType, mtMRV);
     EXPECT_TRUE(f.GotHeader);
 
     reset();
@@ -508,10 +516,11 @@ TEST_F(Parser, CountersLogsAndTheTrafficBuffer)
     EXPECT_EQ(hooks.raw, QList<QByteArray>{"de"});
     EXPECT_EQ(f.FRxCounter, 5);
     EXPECT_TRUE(f.DataArrived);
-    EXPECT_EQ(f.BuffLog, "abcde");
+    EXPECT_EQ(hooks.traffic, "abcde");
+    EXPECT_TRUE(f.BuffLog.isEmpty());
     // A password a head echoes never stands in the traffic buffer.
     feed("P1(secret)");
-    EXPECT_FALSE(f.BuffLog.contains("secret"));
+    EXPECT_FALSE(hooks.traffic.contains("secret"));
 }
 
 TEST_F(Parser, AnEchoedPasswordSplitAcrossBlocksIsMaskedInBothLogs)
@@ -524,7 +533,7 @@ TEST_F(Parser, AnEchoedPasswordSplitAcrossBlocksIsMaskedInBothLogs)
         feed(piece);
     const QByteArray raw = hooks.raw.join();
     EXPECT_EQ(raw, QByteArray("\x01P1\x02(***)\x03"));
-    EXPECT_EQ(f.BuffLog, raw);
+    EXPECT_EQ(hooks.traffic, raw);
 }
 
 TEST_F(Parser, DebrisOnTheLine)

@@ -20,6 +20,11 @@ struct Hooks : ReceiveParser::Hooks
     void rawReceived(const QByteArray &) override {}
     bool mbusTelegram(const QByteArray &, int) override { return true; }
     void sendRadioFrame(const QByteArray &frame) override { frames << frame; }
+    // What the parser hands the session to act on.
+    QList<int> registered;
+    int carrierLosses = 0;
+    void radioFrameRegistered(int frame) override { registered << frame; }
+    void carrierLost() override { ++carrierLosses; }
 };
 
 struct Keyword
@@ -202,16 +207,18 @@ TEST(LinkParser, NoCarrierOnAModemLinkEndsTheSessionOnce)
     parser.feed("\x02"
                 "1.8.0(1)\r\n");
     parser.feed("\r\nNO CAR");
-    EXPECT_FALSE(f.breaking);
+    EXPECT_EQ(hooks.carrierLosses, 0);
     parser.feed("RIER\r\n"); // split across blocks
-    EXPECT_TRUE(f.breaking);
+    EXPECT_EQ(hooks.carrierLosses, 1);
     EXPECT_TRUE(f.CallNoCarrierError);
-    EXPECT_EQ(f.MachineState, ms_Disconnect);
-    // During the end it changes nothing any more.
+    // The session decides what the loss changes: the parser leaves the session alone.
+    EXPECT_FALSE(f.breaking);
+    EXPECT_EQ(f.MachineState, ms_WaitForData);
+    // During the end it finds nothing any more.
     f.MachineState = ms_SendDisconnect;
     f.CallNoCarrierError = false;
     parser.feed("\r\nNO CARRIER\r\n");
-    EXPECT_EQ(f.MachineState, ms_SendDisconnect);
+    EXPECT_EQ(hooks.carrierLosses, 1);
     EXPECT_EQ(hooks.lines.count("Status: Got NO CARRIER [ApdComPortTriggerAvail]"), 1);
 }
 
@@ -246,7 +253,7 @@ TEST(LinkParser, RadioBlocksAreUnwrapped)
     EXPECT_EQ(f.SBuffer.text(), QByteArray("/MRV5KMO-1\r\n"));
 }
 
-TEST(LinkParser, RegistrationAnswersMoveTheMachineOneStepPerBlock)
+TEST(LinkParser, RegistrationAnswersAreHandedOverOnePerBlock)
 {
     LzqjFields f;
     Hooks hooks;
@@ -254,14 +261,15 @@ TEST(LinkParser, RegistrationAnswersMoveTheMachineOneStepPerBlock)
     f.FWithElester = true;
     f.MachineState = ms_WaitForRegFrameNo1;
     parser.feed(frameOf(0, QByteArray("A\x03", 2)));
-    EXPECT_EQ(f.MachineState, ms_RegElesterFrameNo2); // and not tested against frame 2
+    EXPECT_EQ(hooks.registered, QList<int>{1}); // and not tested against frame 2
     EXPECT_TRUE(hooks.frames.isEmpty());
+    f.MachineState = ms_RegElesterFrameNo2; // the session went on to frame 2
     parser.feed(frameOf(0, QByteArray("A\x03", 2))); // wrong for frame 2: frame 2 again
-    EXPECT_EQ(f.MachineState, ms_RegElesterFrameNo2);
+    EXPECT_EQ(hooks.registered, QList<int>{1});
     ASSERT_EQ(hooks.frames.size(), 1);
     EXPECT_EQ(hooks.frames.first().toHex(' '), QByteArray("f1 00 00 00 00 00 04 00 01 04 00 00 76 6f f2"));
     EXPECT_TRUE(hooks.lines.contains("Status: Frame 2 error ! [ApdComPortTriggerAvail]"));
     f.MachineState = ms_WaitForRegFrameNo3;
     parser.feed(frameOf(0, QByteArray("A\x05", 2)));
-    EXPECT_EQ(f.MachineState, ms_ConnectByElester);
+    EXPECT_EQ(hooks.registered, (QList<int>{1, 3}));
 }
