@@ -41,7 +41,7 @@ double parseMs(const QByteArray &answer, qsizetype piece, TLZQJMode mode)
     QElapsedTimer clock;
     clock.start();
     for (qsizetype at = 0; at < answer.size(); at += piece)
-        parser.feed(answer.mid(at, piece));
+        parser.feed(answer.mid(at, piece)).into(f);
     const bool complete = f.GotETX && CheckCRC(f.SBuffer.text(), false, {});
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     if (!complete || f.SBuffer.size() != answer.size()) {

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int piece = 1 + data[2] % 16;
     const QByteArray all(reinterpret_cast<const char *>(data) + 3, qsizetype(size) - 3);
     for (qsizetype at = 0; at < all.size(); at += piece) {
-        parser.feed(all.mid(at, piece));
+        parser.feed(all.mid(at, piece)).into(f);
         if (f.MachineState == ms_WaitForNDaPacket && f.GotNDAPacket && f.SBuffer.size() < 9)
             std::abort();
     }

@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReceiveParser parser(r, hooks);
     r.MachineState = ms_WaitForConnectPalkaZapalka;
     r.FNo485 = "12345678";
-    parser.feed(h);
+    parser.feed(h).into(r);
     if (r.GotHeader) {
         const QByteArray &header = r.Header;
         check(header.size() > 4 && header.contains("\r\n"));

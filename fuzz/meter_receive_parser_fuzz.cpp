@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (at < size) {
         const size_t n = std::min<size_t>(size - at - 1, size_t(data[at] % 64) + 1);
         const QByteArray piece(reinterpret_cast<const char *>(data + at + 1), qsizetype(n));
-        parser.feed(piece);
+        parser.feed(piece).into(f);
         total += piece.size();
         at += n + 1;
         const bool signOn = f.MachineState == ms_Connect ||

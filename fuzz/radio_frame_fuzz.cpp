@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ms_WaitForData, ms_WaitForRegFrameNo1, ms_RegElesterFrameNo2, ms_WaitForRegFrameNo3, ms_Connect,
         ms_Idle};
     fields.MachineState = states[(data[0] >> 5) % 6];
-    parser.feed(block);
+    parser.feed(block).into(fields);
     if (fields.FRxCounter != block.size())
         std::abort();
     if (f.DataToFrame(block) && !fields.SBuffer.isEmpty())

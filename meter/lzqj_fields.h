@@ -5,12 +5,13 @@
 //   fields); the session reads them.
 // - SessionState: what the session's frame and steps keep (the state, timers, counters, the
 //   command loop, the meter's identification as the session settled it, passwords under way).
-// - ParserReport: what the receive parser reports of the bytes received (the answer buffer, the
-//   Got*/Is*/Was* flags, the texts it takes out of answers, its counters); the session reads it
-//   and clears it before a new question.
+// - ParserReport: the bytes received as the receive parser stores them (ReceivedBytes: the
+//   answer buffer, its counters) and what it found in them (ParserFindings: the Got*/Is*/Was*
+//   flags, the texts it takes out of answers), which the parser hands back as a value and the
+//   session takes; the session reads both and clears them before a new question.
 // The session's core is built on all three (`LzqjFields`); the component reaches the published
-// names there. The receive parser writes only its report and reads the other two; what its
-// findings call for there the session does, told through the parser's hooks.
+// names there. The receive parser stores the bytes and only reads the rest; what it found it
+// hands back, and what its findings call for the session does, told through the parser's hooks.
 
 #include "meter/answer_buffer.h"
 #include "meter/lzqj_types.h"
@@ -199,12 +200,10 @@ struct SessionState
     }
 };
 
-// Written by the receive parser. The session reads it, clears it before a new question and
-// takes answers out of SBuffer. A few steps also stand in for an answer the link cannot give
-// (GotACK, GotHeader and Header of M-Bus, GotVDEWNumber, jestCONNECT, GotNDaONLINE,
-// StartCyclesReading, GotBadTelegram, ZMDTIME/ZMDDATE of the /EMH readout, RecievedCounter), and
-// the identification refines ZMD, ABB, EMHXC, APA and VDEWNR.
-struct ParserReport
+// The bytes received, as the receive parser stores them: the answer buffer and its partial
+// buffering, the M-Bus answer, the counters. The session takes answers out of SBuffer and clears
+// it before a new question.
+struct ReceivedBytes
 {
     qint64 FRxCounter = 0; // behind the published property RxCounter
 
@@ -216,7 +215,17 @@ struct ParserReport
     bool DataArrived = false;
     QByteArray t_ansiBuf; // the M-Bus answer
     bool WasPartialDataEnd = false;
+};
 
+// What the receive parser found in the bytes received: the session's record of what the meter,
+// the modem and the units have answered. The parser never writes the session's record: it
+// works on a copy and hands the record as it found it back (`ReceiveParser::feed` returns it),
+// and the session takes it. A few steps also stand in for an answer the link cannot give
+// (GotACK, GotHeader and Header of M-Bus, GotVDEWNumber, jestCONNECT, GotNDaONLINE,
+// StartCyclesReading, GotBadTelegram, ZMDTIME/ZMDDATE of the /EMH readout), and the
+// identification refines ZMD, ABB, EMHXC, APA and VDEWNR.
+struct ParserFindings
+{
     // The meter's identification message, its family and number, its clock.
     QByteArray Header;
     bool GotHeader = false;
@@ -236,6 +245,7 @@ struct ParserReport
     bool GotP0 = false;
     // The password request came with a wrong block check: its seed was not taken.
     bool GotDamagedP0 = false;
+    // The block check of the last whole block looked at was right.
     bool isbcc = false;
     QByteArray KMOPass;
 
@@ -257,7 +267,11 @@ struct ParserReport
     bool GotPacketConfirm = false, GotNDAPacket = false;
     bool GotStatus0 = false, GotStatus3 = false, GotStatus6 = false, GotStatus7 = false;
     bool GotError0 = false, GotError1 = false;
+};
 
+// What the receive parser keeps of the bytes received and found in them.
+struct ParserReport : ReceivedBytes, ParserFindings
+{
     // Before a new question: the answer flags of the meter and the modem, and the answer buffer.
     void clearAnswerFlags()
     {

@@ -43,7 +43,7 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
     switch (m_radio.FrameType()) {
     case eftConfirm:
         if (m_radio.MakeConfirmFrame())
-            m_hooks.sendRadioFrame(m_radio.frameBytes());
+            withRecordTaken([&] { m_hooks.sendRadioFrame(m_radio.frameBytes()); });
         return {};
     case eftError: log(QStringLiteral("Status: Ramka ELESTER błąd [ApdComPortTriggerAvail]")); return {};
     case eftRegister: {
@@ -61,7 +61,7 @@ QByteArray ReceiveParser::radioUnwrap(const QByteArray &block)
                         .arg(frame));
                 TFrameObject_ELESTER again;
                 if (again.MakeRegisterFrame(n))
-                    m_hooks.sendRadioFrame(again.frameBytes());
+                    withRecordTaken([&] { m_hooks.sendRadioFrame(again.frameBytes()); });
             }
             break; // one registration answer per block
         }
@@ -79,23 +79,23 @@ void ReceiveParser::lostCarrier()
     if (!settings.FModemTransmission && !settings.FWQTTransmission)
         return;
     const int s = session.MachineState;
-    if (s == ms_InitModem || s == ms_ConnectByModem || isEnding(session) || report.CallNoCarrierError)
+    if (s == ms_InitModem || s == ms_ConnectByModem || isEnding(session) || found->CallNoCarrierError)
         return;
     // Only the new characters (and the few before them) can complete the text: the search
     // stays linear in a long readout.
-    const QByteArray &text = report.SBuffer.text();
+    const QByteArray &text = store.SBuffer.text();
     const qsizetype from = std::max<qsizetype>(0, text.size() - m_lastTextSize - 9);
     if (!text.mid(from).toUpper().contains("NO CARRIER"))
         return;
-    report.IsNoCarrier = true;
-    report.CallNoCarrierError = true;
+    found->IsNoCarrier = true;
+    found->CallNoCarrierError = true;
     log(QStringLiteral("Status: Got NO CARRIER [ApdComPortTriggerAvail]"));
     m_hooks.carrierLost();
 }
 
 bool ReceiveParser::packetTest()
 {
-    AnswerBuffer &b = report.SBuffer;
+    AnswerBuffer &b = store.SBuffer;
     if (!hasChar(b, STX) || !hasChar(b, SOH) || !hasChar(b, ETX))
         return false;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
@@ -120,17 +120,17 @@ bool ReceiveParser::packetTest()
 
 void ReceiveParser::adapterHeader()
 {
-    const QByteArray &text = report.SBuffer.text();
+    const QByteArray &text = store.SBuffer.text();
     qsizetype start = 0;
     while (start < text.size() && isBlankOrControl(text.at(start)))
         ++start;
     const QByteArray trimmed = text.mid(start);
     const qsizetype slash = trimmed.indexOf('/');
     const QByteArray s = slash >= 0 ? trimmed.mid(slash) : trimmed;
-    report.VDEWNR.clear();
+    found->VDEWNR.clear();
     const qsizetype number = trimmed.indexOf("C.1.0(");
     if (number >= 0)
-        report.VDEWNR = trimmed.mid(number);
+        found->VDEWNR = trimmed.mid(number);
     for (const char *marker : {"/EMH", "/MRV"}) {
         const qsizetype at = s.indexOf(marker);
         if (at < 0)
@@ -138,101 +138,101 @@ void ReceiveParser::adapterHeader()
         const qsizetype end = s.indexOf("\r\n", at);
         if (end < 0)
             continue;
-        report.Header = s.mid(at, end + 2 - at);
-        report.GotHeader = true;
+        found->Header = s.mid(at, end + 2 - at);
+        found->GotHeader = true;
     }
-    if (report.GotHeader)
-        m_hooks.identificationReceived();
+    if (found->GotHeader)
+        withRecordTaken([&] { m_hooks.identificationReceived(); });
 }
 
 // 8. The keyword answers, by state.
 void ReceiveParser::linkKeywords()
 {
-    AnswerBuffer &b = report.SBuffer;
+    AnswerBuffer &b = store.SBuffer;
     const int s = session.MachineState;
     auto upper = [&b] { return b.text().toUpper(); };
 
     if (s == ms_InitModem || s == ms_ConnectByModem) {
         const QByteArray u = upper();
-        report.GotOK = u.contains("OK");
-        report.jestCONNECT = u.contains("CONNECT");
-        report.IsNoDialTone = u.contains("NO DIALTONE");
-        report.IsBusy = u.contains("BUSY");
-        report.IsNoCarrier = u.contains("NO CARRIER");
+        found->GotOK = u.contains("OK");
+        found->jestCONNECT = u.contains("CONNECT");
+        found->IsNoDialTone = u.contains("NO DIALTONE");
+        found->IsBusy = u.contains("BUSY");
+        found->IsNoCarrier = u.contains("NO CARRIER");
         return;
     }
     if (s == ms_WaitForWQT || s == ms_WaitForWQTLogging) {
         const QByteArray u = upper();
         const bool wqt = u.contains("WQT");
-        report.GotWQTPassword = wqt && u.contains("HASLO");
-        report.GotWQTOK = wqt && u.contains(">");
+        found->GotWQTPassword = wqt && u.contains("HASLO");
+        found->GotWQTOK = wqt && u.contains(">");
         if (wqt && u.contains("2.10"))
-            report.IsWQT210 = true;
+            found->IsWQT210 = true;
         if (u.contains("\x01"
                        "0100T\x04"))
-            report.WQTPassAccepted = true;
+            found->WQTPassAccepted = true;
         if ((wqt && u.contains("DOSTEPU")) || u.contains("\x01"
                                                          "0100N\x04"))
-            report.WQTPassRejected = true;
+            found->WQTPassRejected = true;
         return;
     }
     if (!isAdapterLink(settings))
         return;
     if (s == msInit || s == ms_WaitForNDa) {
         const QByteArray u = upper();
-        report.TooManyUsers = u.contains("USERS");
-        report.GotEND = u.contains("END.");
+        found->TooManyUsers = u.contains("USERS");
+        found->GotEND = u.contains("END.");
     }
     if (s == ms_WaitForNDa || s == ms_WaitForNDaLogging) {
         const QByteArray u = upper();
         const bool nda = u.contains("NDA");
-        report.GotNDaPassword = nda && u.contains("HASLO");
-        report.GotNDaOK = nda && u.contains(">");
+        found->GotNDaPassword = nda && u.contains("HASLO");
+        found->GotNDaOK = nda && u.contains(">");
         if (s == ms_WaitForNDaLogging) {
             if (u.contains("POLECENIE"))
-                report.NDaPassAccepted = true;
+                found->NDaPassAccepted = true;
             if (u.contains("HASLO"))
-                report.NDaPassRejected = true;
+                found->NDaPassRejected = true;
         }
         return;
     }
     const bool stxEtxEnd = hasChar(b, STX) && hasChar(b, ETX) && b.contains("endm.");
     if (s == ms_WaitForData || s == ms_WaitForNDaPacket || s == ms_WaitForNDaOnline || s == ms_NDaWaitForDays)
-        report.GotDataActualization = b.contains("Aktualizacja danych");
+        found->GotDataActualization = b.contains("Aktualizacja danych");
     switch (s) {
     case ms_WaitForMeterList: {
         const QByteArray u = upper();
-        report.GotMeterList = u.contains("LIST") && u.contains("ENDLIST");
+        found->GotMeterList = u.contains("LIST") && u.contains("ENDLIST");
         break;
     }
     case ms_WaitForNDaOnline:
-        report.GotNDaONLINE = stxEtxEnd;
-        if (!report.GotHeader)
+        found->GotNDaONLINE = stxEtxEnd;
+        if (!found->GotHeader)
             adapterHeader();
         break;
     case ms_NDaWaitForDays:
-        report.GotNDaONLINE = stxEtxEnd;
+        found->GotNDaONLINE = stxEtxEnd;
         if (hasChar(b, STX) && b.contains("MRV"))
-            report.StartCyclesReading = true;
-        report.IsNoCarrier = upper().contains("NO CARRIER");
-        report.GotNoData = b.contains("Brak danych");
-        if (!report.GotHeader)
+            found->StartCyclesReading = true;
+        found->IsNoCarrier = upper().contains("NO CARRIER");
+        found->GotNoData = b.contains("Brak danych");
+        if (!found->GotHeader)
             adapterHeader();
         break;
-    case ms_WaitForPacketMode: report.GotPacketConfirm = b.contains("PACKET TRA"); break;
+    case ms_WaitForPacketMode: found->GotPacketConfirm = b.contains("PACKET TRA"); break;
     case ms_WaitForNDaPacket:
-        report.GotNDAPacket = packetTest();
-        report.GotEndData = b.contains("ENDDAT");
-        report.GotNoData = b.contains("Brak danych");
-        report.IsNoCarrier = upper().contains("NO CARRIER");
-        if (!report.GotHeader)
+        found->GotNDAPacket = packetTest();
+        found->GotEndData = b.contains("ENDDAT");
+        found->GotNoData = b.contains("Brak danych");
+        found->IsNoCarrier = upper().contains("NO CARRIER");
+        if (!found->GotHeader)
             adapterHeader();
         break;
     case ms_WaitForData:
         if (settings.FLZQJMode == lcmNDaProfile || settings.FLZQJMode == lcmNDa24 ||
             settings.FLZQJMode == lcmNDaFR) {
-            report.GotEndData = stxEtxEnd;
-            if (!report.GotHeader)
+            found->GotEndData = stxEtxEnd;
+            if (!found->GotHeader)
                 adapterHeader();
         }
         break;
@@ -241,20 +241,20 @@ void ReceiveParser::linkKeywords()
     if (s >= ms_NDaTransparentStateR && s <= ms_WaitForBAccept) {
         const QByteArray u = upper();
         if (u.contains("STATUS 0"))
-            report.GotStatus0 = true;
+            found->GotStatus0 = true;
         if (u.contains("STATUS 6"))
-            report.GotStatus6 = true;
+            found->GotStatus6 = true;
         if (u.contains("STATUS 7"))
-            report.GotStatus7 = true;
+            found->GotStatus7 = true;
         if (u.contains("ERROR 1"))
-            report.GotError1 = true;
+            found->GotError1 = true;
         if (u.contains("ERROR 0"))
-            report.GotError0 = true;
+            found->GotError0 = true;
         if (s == ms_WaitForRAccept || s == ms_WaitForStatus3) {
             if (settings.FNDa2smEthTransparent && u.contains("STATUS 3"))
-                report.GotStatus3 = true;
+                found->GotStatus3 = true;
             if (settings.FNDa2smModTransparent && u.contains("3"))
-                report.GotStatus3 = true;
+                found->GotStatus3 = true;
         }
     }
 }

@@ -55,25 +55,35 @@ bool awaitsPasswordAnswer(int s)
 
 } // namespace
 
-void ReceiveParser::feed(const QByteArray &block)
+ReceiveParser::Received ReceiveParser::feed(const QByteArray &block)
 {
+    return look(block, false);
+}
+
+ReceiveParser::Received ReceiveParser::refeed(const QByteArray &text)
+{
+    if (text.isEmpty() || settings.FWithMBus)
+        return Received{record};
+    return look(text, true);
+}
+
+ReceiveParser::Received ReceiveParser::look(const QByteArray &block, bool counted)
+{
+    Received received{record};
+    found = &received.found;
     try {
-        run(block, false);
+        run(block, counted);
     } catch (...) {
         // The parser never fails towards the port event; what it could not look at is lost and
         // the failure goes no further.
     }
+    found = nullptr;
+    return received;
 }
 
-void ReceiveParser::refeed(const QByteArray &text)
+void ReceiveParser::log(const QString &line)
 {
-    if (text.isEmpty() || settings.FWithMBus)
-        return;
-    try {
-        run(text, true);
-    } catch (...) {
-        // What the parser could not look at is lost; the failure goes no further.
-    }
+    withRecordTaken([&] { m_hooks.debugLine(line); });
 }
 
 void ReceiveParser::run(const QByteArray &block, bool counted)
@@ -85,9 +95,9 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
             m_rxMask.endEcho();
         const QByteArray masked = m_rxMask.feed(block);
         // 1. Count and copy.
-        report.FRxCounter += block.size();
+        store.FRxCounter += block.size();
         if (settings.FWithMBus) {
-            report.t_ansiBuf.append(block);
+            store.t_ansiBuf.append(block);
             m_hooks.mbusBytesCame();
         }
         // 2. Raw port log.
@@ -104,19 +114,19 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
             m_hooks.trafficReceived(settings.FWithElester ? maskSecrets(text) : masked);
         // 5. Counters.
         if (!text.isEmpty())
-            report.DataArrived = true;
-        report.RecievedCounter += text.size();
-        report.PartialCounter += text.size();
+            store.DataArrived = true;
+        store.RecievedCounter += text.size();
+        store.PartialCounter += text.size();
     }
     m_lastTextSize = text.size();
     // 4. Buffer.
     if (!settings.FWithMBus) {
-        report.SBuffer.append(text);
+        store.SBuffer.append(text);
         m_blockBang = text.contains('!');
         m_blockStx = text.contains(STX);
         m_blockEtx = text.contains(ETX);
-        if (isEchoState(session.MachineState) && report.SBuffer.size() > SignOnBufferLimit)
-            report.SBuffer.setText(report.SBuffer.text().right(SignOnBufferLimit / 4));
+        if (isEchoState(session.MachineState) && store.SBuffer.size() > SignOnBufferLimit)
+            store.SBuffer.setText(store.SBuffer.text().right(SignOnBufferLimit / 4));
     }
     // 6. M-Bus mode ends here.
     if (settings.FWithMBus) {
@@ -149,25 +159,25 @@ void ReceiveParser::run(const QByteArray &block, bool counted)
     if (!isRegisterMode(mode))
         tableEnd();
     // 17. A leading ETX before the STX of an answer relayed by a second unit or the adapter.
-    if ((settings.FWQTTransmission || settings.FNDasmModemTransmission) && report.SBuffer.size() >= 2 &&
-        report.SBuffer.at(0) == ETX && report.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
-        report.SBuffer.remove(0, 1);
+    if ((settings.FWQTTransmission || settings.FNDasmModemTransmission) && store.SBuffer.size() >= 2 &&
+        store.SBuffer.at(0) == ETX && store.SBuffer.indexOf(QByteArrayView("\x02", 1)) == 1)
+        store.SBuffer.remove(0, 1);
     // 18. Parentheses.
     if (stateIn(state, {ms_WaitForData, ms_SendCommandDelay, ms_SendCommand, ms_SendTestCommand,
                         ms_WaitForAcceptTestCommand, ms_WaitForDataLZMWBCC})) {
-        if (!report.GotLN && report.SBuffer.contains('('))
-            report.GotLN = true;
-        if (!report.GotPN && report.SBuffer.contains(')'))
-            report.GotPN = true;
+        if (!found->GotLN && store.SBuffer.contains('('))
+            found->GotLN = true;
+        if (!found->GotPN && store.SBuffer.contains(')'))
+            found->GotPN = true;
         if (settings.FNDasmModemTransmission) {
-            report.GotNoData = report.SBuffer.contains("Brak danych");
-            if (!report.GotHeader)
+            found->GotNoData = store.SBuffer.contains("Brak danych");
+            if (!found->GotHeader)
                 adapterHeader();
         }
     }
     // 19. Debris on the line before the sign-on.
-    if (state == ms_CheckForDebris && report.SBuffer.size() > 20)
-        report.IsDebris = true;
+    if (state == ms_CheckForDebris && store.SBuffer.size() > 20)
+        found->IsDebris = true;
     // A long answer put back whole may now show its number.
     if (partialBuffering())
         meterNumber();
@@ -211,13 +221,13 @@ qsizetype longFrameStart(const QByteArray &b)
 
 void ReceiveParser::mbus(const QByteArray &block)
 {
-    if (loneAck(report.t_ansiBuf, report.t_ansiBuf.size() - block.size()))
-        report.GotACK = true;
+    if (loneAck(store.t_ansiBuf, store.t_ansiBuf.size() - block.size()))
+        found->GotACK = true;
     if (settings.IsBuffLogging && settings.IsDeviceLogging)
         m_hooks.trafficReceived(block);
-    if (session.MachineState != ms_WaitForMBusTelegram || report.t_ansiBuf.size() < 3)
+    if (session.MachineState != ms_WaitForMBusTelegram || store.t_ansiBuf.size() < 3)
         return;
-    const QByteArray &b = report.t_ansiBuf;
+    const QByteArray &b = store.t_ansiBuf;
     const qsizetype p = longFrameStart(b);
     if (p < 0 || b.size() - p < 4)
         return;
@@ -225,8 +235,8 @@ void ReceiveParser::mbus(const QByteArray &block)
     const int l2 = quint8(b.at(p + 2));
     if (l1 != l2) {
         log(QStringLiteral("Długości niezgodne"));
-        report.GotGoodTelegram = false;
-        report.GotBadTelegram = true;
+        found->GotGoodTelegram = false;
+        found->GotBadTelegram = true;
         return;
     }
     if (b.size() - p < l1 + 6)
@@ -234,25 +244,26 @@ void ReceiveParser::mbus(const QByteArray &block)
     const QByteArray userData = b.mid(p + 4, l1);
     const bool sumOk = SumBytes(userData) == quint8(b.at(p + 4 + l1));
     // The frame is looked at once: bytes that come after it must not hand it over again.
-    report.t_ansiBuf.remove(0, p + l1 + 6);
+    store.t_ansiBuf.remove(0, p + l1 + 6);
     if (!sumOk) {
         log(QStringLiteral("Status: MBus: bład CRC telegramu [ApdComPortTriggerAvail]"));
-        report.GotGoodTelegram = false;
-        report.GotBadTelegram = true;
+        found->GotGoodTelegram = false;
+        found->GotBadTelegram = true;
         return;
     }
     // A telegram already taken, come again (sent twice, or late after the request was repeated),
     // answers no request that is still open: it is dropped and the flags stay as they are.
     const std::optional<quint8> access = mbus::accessNumber(userData);
-    if (access && int(*access) == report.LastMBusAccess) {
+    if (access && int(*access) == found->LastMBusAccess) {
         log(QStringLiteral("MBus: telegram powtórzony (numer dostępu %1) pominięty").arg(*access));
         return;
     }
-    report.GotBadTelegram = false;
-    report.GotGoodTelegram = true;
-    report.WasLastTelegram = m_hooks.mbusTelegram(userData, l1 - 1);
-    if (report.GotGoodTelegram && access)
-        report.LastMBusAccess = *access;
+    found->GotBadTelegram = false;
+    found->GotGoodTelegram = true;
+    const bool last = withRecordTaken([&] { return m_hooks.mbusTelegram(userData, l1 - 1); });
+    found->WasLastTelegram = last;
+    if (found->GotGoodTelegram && access)
+        found->LastMBusAccess = *access;
     log(QStringLiteral("CRC zgodne"));
 }
 
@@ -262,12 +273,12 @@ void ReceiveParser::signOnEcho()
     const QByteArray plain("/?!\r\n");
     const QByteArray addressed = "/?" + settings.FNo485 + "!\r\n";
     const QByteArray closing("/C!\r\n");
-    if (report.SBuffer.contains(plain) || report.SBuffer.contains(closing) ||
-        report.SBuffer.contains(addressed)) {
-        report.SBuffer.removeFirst(plain);
-        report.SBuffer.removeFirst(addressed);
-        report.SBuffer.removeFirst(closing);
-        report.IsEcho = true;
+    if (store.SBuffer.contains(plain) || store.SBuffer.contains(closing) ||
+        store.SBuffer.contains(addressed)) {
+        store.SBuffer.removeFirst(plain);
+        store.SBuffer.removeFirst(addressed);
+        store.SBuffer.removeFirst(closing);
+        found->IsEcho = true;
     }
     m_blockBang = false;
 }
@@ -275,54 +286,54 @@ void ReceiveParser::signOnEcho()
 // 10. The identification message.
 void ReceiveParser::identification()
 {
-    if (!report.SBuffer.contains(CrLf))
+    if (!store.SBuffer.contains(CrLf))
         return;
     for (const char *marker : {"/EMH", "/MRV", "/LGZ", "/ABB"}) {
-        const qsizetype at = report.SBuffer.indexOf(marker);
+        const qsizetype at = store.SBuffer.indexOf(marker);
         if (at < 0)
             continue;
         // A later marker without a whole message after it (noise behind the message) leaves
         // the message an earlier marker gave alone.
-        const QByteArray header = messageAt(report.SBuffer.text(), at);
+        const QByteArray header = messageAt(store.SBuffer.text(), at);
         if (header.size() <= 4 || !header.contains(CrLf))
             continue;
-        report.Header = header;
+        found->Header = header;
         const QByteArray m(marker);
         if (m == "/EMH") {
-            report.ZMD = report.ABB = false;
-            const bool mark = report.Header.contains("\\@");
+            found->ZMD = found->ABB = false;
+            const bool mark = found->Header.contains("\\@");
             switch (settings.FMeterType) {
             case mtLGZ:
-                report.EMHXC = mark;
-                report.APA = false;
-                report.GotHeader = true;
+                found->EMHXC = mark;
+                found->APA = false;
+                found->GotHeader = true;
                 break;
             case mtAPA:
-                report.APA = mark;
-                report.EMHXC = false;
-                report.GotHeader = true;
+                found->APA = mark;
+                found->EMHXC = false;
+                found->GotHeader = true;
                 break;
             case mtEMH:
-                report.EMHXC = report.APA = false;
-                report.GotHeader = true;
+                found->EMHXC = found->APA = false;
+                found->GotHeader = true;
                 break;
             default:
                 if (!mark) {
-                    report.EMHXC = report.APA = false;
-                    report.GotHeader = true;
+                    found->EMHXC = found->APA = false;
+                    found->GotHeader = true;
                 }
             }
         } else if (m == "/MRV") {
-            report.ZMD = report.ABB = report.EMHXC = report.APA = false;
-            report.GotHeader = true;
+            found->ZMD = found->ABB = found->EMHXC = found->APA = false;
+            found->GotHeader = true;
         } else if (m == "/LGZ") {
-            report.ZMD = true;
-            report.ABB = report.EMHXC = report.APA = false;
-            report.GotHeader = true;
+            found->ZMD = true;
+            found->ABB = found->EMHXC = found->APA = false;
+            found->GotHeader = true;
         } else {
-            report.ABB = true;
-            report.ZMD = report.EMHXC = report.APA = false;
-            report.GotHeader = true;
+            found->ABB = true;
+            found->ZMD = found->EMHXC = found->APA = false;
+            found->GotHeader = true;
         }
     }
 }
@@ -335,19 +346,19 @@ ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int mi
     const auto wholeAt = [&](qsizetype at) {
         if (at == 0)
             return true;
-        const char before = report.SBuffer.at(at - 1);
+        const char before = store.SBuffer.at(at - 1);
         return before == '\r' || before == '\n' || before == ')' || before == ' ' || before == STX ||
                before == SOH;
     };
-    qsizetype at = report.SBuffer.indexOf(code, from);
+    qsizetype at = store.SBuffer.indexOf(code, from);
     while (at >= 0 && !wholeAt(at))
-        at = report.SBuffer.indexOf(code, at + 1);
+        at = store.SBuffer.indexOf(code, at + 1);
     if (at < 0)
         return r;
     const qsizetype valueAt = at + code.size();
-    if (report.SBuffer.size() - valueAt < minFollow)
+    if (store.SBuffer.size() - valueAt < minFollow)
         return r;
-    const qsizetype close = report.SBuffer.indexOf(")", valueAt);
+    const qsizetype close = store.SBuffer.indexOf(")", valueAt);
     if (close < 0)
         return r;
     r.found = true;
@@ -359,16 +370,16 @@ ReceiveParser::Register ReceiveParser::registerAt(const QByteArray &code, int mi
 
 ReceiveParser::Block ReceiveParser::blockOf(const Register &r)
 {
-    if (families::familyHas(session.typek, families::LzmModel) && !report.isbcc)
+    if (families::familyHas(session.typek, families::LzmModel) && !found->isbcc)
         return Block::Good; // these meters close their answers without a block check
-    const QByteArray &t = report.SBuffer.text();
+    const QByteArray &t = store.SBuffer.text();
     // The block starts at the last STX or SOH before the register.
     qsizetype start = r.at - 1;
     while (start >= 0 && t.at(start) != STX && t.at(start) != SOH)
         --start;
     if (start < 0)
         return Block::Good; // not framed: nothing to check
-    const qsizetype etx = report.SBuffer.indexOf(QByteArrayView("\x03", 1), r.close);
+    const qsizetype etx = store.SBuffer.indexOf(QByteArrayView("\x03", 1), r.close);
     if (etx < 0 || etx + 1 >= t.size())
         return Block::Incomplete;
     const quint8 check = xorBytes(t.mid(start + 1, etx - start));
@@ -381,9 +392,9 @@ bool ReceiveParser::numberBlockGood(const Register &r)
     case Block::Good: return true;
     case Block::Incomplete: return false;
     case Block::Damaged:
-        if (!report.GotDamagedNumber)
+        if (!found->GotDamagedNumber)
             log(QStringLiteral("Status: Błąd CRC w odpowiedzi z numerem licznika [ApdComPortTriggerAvail]"));
-        report.GotDamagedNumber = true;
+        found->GotDamagedNumber = true;
         return false;
     }
     return false;
@@ -393,30 +404,30 @@ void ReceiveParser::takeNumber(const Register &r, bool decimal, bool needZmdnr)
 {
     if (!numberBlockGood(r))
         return;
-    const QByteArray value = report.SBuffer.text().mid(r.valueAt, r.valueSize());
-    report.VDEWNR = value;
+    const QByteArray value = store.SBuffer.text().mid(r.valueAt, r.valueSize());
+    found->VDEWNR = value;
     if (decimal) {
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
         if (ok && !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9')
-            report.VDEWNR = QByteArray::number(n);
+            found->VDEWNR = QByteArray::number(n);
         else
-            log(QStringLiteral("Błąd w obróbce nr: %1").arg(QString::fromLatin1(report.VDEWNR)));
+            log(QStringLiteral("Błąd w obróbce nr: %1").arg(QString::fromLatin1(found->VDEWNR)));
     }
-    report.ZMDNR = report.SBuffer.text().mid(r.at, r.close + 1 - r.at);
-    if (!needZmdnr || !report.ZMDNR.isEmpty())
-        report.GotVDEWNumber = true;
+    found->ZMDNR = store.SBuffer.text().mid(r.at, r.close + 1 - r.at);
+    if (!needZmdnr || !found->ZMDNR.isEmpty())
+        found->GotVDEWNumber = true;
 }
 
 // 11. The meter number of foreign meters and of the maker's OBIS meters.
 void ReceiveParser::meterNumber()
 {
     const int state = session.MachineState;
-    if (!stateIn(state, {ms_WaitForData, ms_WaitForP0, ms_WaitForMeterNumber}) || report.GotVDEWNumber)
+    if (!stateIn(state, {ms_WaitForData, ms_WaitForP0, ms_WaitForMeterNumber}) || found->GotVDEWNumber)
         return;
-    if (report.ZMD || report.ABB || report.EMHXC) {
+    if (found->ZMD || found->ABB || found->EMHXC) {
         const Register c10 = registerAt("C.1.0(", 8);
-        if (report.ZMD) {
+        if (found->ZMD) {
             const Register d110 = registerAt("D110(", 11);
             const Register c901 = registerAt("C.90.1(", 11);
             const Register c000 = registerAt("0.0.0(", 11);
@@ -427,11 +438,11 @@ void ReceiveParser::meterNumber()
             else if (c901.found)
                 takeNumber(c901, false, false);
             else if (c000.found && c000.valueSize() == 8)
-                takeNumber(c000, report.EMHXC, false);
+                takeNumber(c000, found->EMHXC, false);
         } else if (c10.found) {
-            takeNumber(c10, report.EMHXC, true);
+            takeNumber(c10, found->EMHXC, true);
         }
-    } else if (report.APA) {
+    } else if (found->APA) {
         const Register c000 = registerAt("0.0.0(", 11);
         if (c000.found && c000.valueSize() == 8)
             takeNumber(c000, true, false);
@@ -439,8 +450,8 @@ void ReceiveParser::meterNumber()
         const Register c10 =
             registerAt("C.1.0(", families::familyHas(session.typek, families::ShortObisNumber) ? 11 : 14);
         if (c10.found && numberBlockGood(c10)) {
-            report.VDEWNR = report.SBuffer.text().mid(c10.valueAt, c10.valueSize());
-            report.GotVDEWNumber = true;
+            found->VDEWNR = store.SBuffer.text().mid(c10.valueAt, c10.valueSize());
+            found->GotVDEWNumber = true;
             log(QStringLiteral("Status: Jest On Connect [ApdComPortTriggerAvail]"));
         }
     }
@@ -456,10 +467,10 @@ void ReceiveParser::meterClock()
     const int state = session.MachineState;
     if (state != ms_GetZMDTime && state != ms_GetZMDDate)
         return;
-    const bool foreign = report.ZMD || report.ABB || report.EMHXC;
-    if (!foreign && !report.APA)
+    const bool foreign = found->ZMD || found->ABB || found->EMHXC;
+    if (!foreign && !found->APA)
         return;
-    const bool separators = foreign && !report.ABB && !report.EMHXC;
+    const bool separators = foreign && !found->ABB && !found->EMHXC;
     auto digits = [](const QByteArray &v, qsizetype n) {
         return v.size() == n && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
@@ -480,7 +491,7 @@ void ReceiveParser::meterClock()
             r = registerAt(code, 0, r.close);
         if (!r.found || blockOf(r) != Block::Good)
             return false;
-        *value = report.SBuffer.text().mid(r.valueAt, r.valueSize());
+        *value = store.SBuffer.text().mid(r.valueAt, r.valueSize());
         return true;
     };
     // The register as it is kept: as sent, or for the /LGZ family with its separators.
@@ -491,104 +502,104 @@ void ReceiveParser::meterClock()
         *got = true;
     };
     QByteArray v;
-    if (state == ms_GetZMDTime && !report.GotZMDTime) {
+    if (state == ms_GetZMDTime && !found->GotZMDTime) {
         if (take("0.9.1(", &v))
-            keep("0.9.1(", v, ':', &report.ZMDTIME, &report.GotZMDTime);
+            keep("0.9.1(", v, ':', &found->ZMDTIME, &found->GotZMDTime);
         if (foreign && take("C001(", &v) && digits(v, 12)) {
-            report.ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
-            report.ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
-            report.GotZMDTime = report.GotZMDDate = true;
+            found->ZMDTIME = withSeparators("0.9.1(", v.mid(6), ':');
+            found->ZMDDATE = withSeparators("0.9.2(", v.left(6), '-');
+            found->GotZMDTime = found->GotZMDDate = true;
         }
-    } else if (state == ms_GetZMDDate && !report.GotZMDDate && take("0.9.2(", &v)) {
-        keep("0.9.2(", v, '-', &report.ZMDDATE, &report.GotZMDDate);
+    } else if (state == ms_GetZMDDate && !found->GotZMDDate && take("0.9.2(", &v)) {
+        keep("0.9.2(", v, '-', &found->ZMDDATE, &found->GotZMDDate);
     }
 }
 
 // 12. Answers to the sign-on request and to the addressed call.
 void ReceiveParser::signOnAnswers()
 {
-    const bool crlf = report.SBuffer.contains(CrLf);
+    const bool crlf = store.SBuffer.contains(CrLf);
     // The message from the marker on; a marker without a whole message after it changes nothing.
     auto headerFrom = [&](const char *marker, bool zmrAsZmg) {
-        QByteArray header = messageAt(report.SBuffer.text(), report.SBuffer.indexOf(marker));
+        QByteArray header = messageAt(store.SBuffer.text(), store.SBuffer.indexOf(marker));
         if (zmrAsZmg)
             header.replace("ZMR", "ZMG");
         if (header.size() <= 4 || !header.contains(CrLf))
             return false;
-        report.Header = header;
+        found->Header = header;
         return true;
     };
     switch (settings.FMeterType) {
     case mtLGZ:
     case mtABB:
     case mtAPA: {
-        const bool lgzModel = report.SBuffer.contains("ZMD") || report.SBuffer.contains("ZFD") ||
-                              report.SBuffer.contains("ZMG") || report.SBuffer.contains("ZMR") ||
-                              report.SBuffer.contains("ZFG");
-        if (crlf && report.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
-            report.GotHeader = report.GotAnswer = true;
-        if (crlf && report.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
-            report.GotHeader = report.GotAnswer = true;
-        if (crlf && report.SBuffer.contains("/EMH") && headerFrom("/EMH", false))
-            report.GotHeader = report.GotAnswer = true;
+        const bool lgzModel = store.SBuffer.contains("ZMD") || store.SBuffer.contains("ZFD") ||
+                              store.SBuffer.contains("ZMG") || store.SBuffer.contains("ZMR") ||
+                              store.SBuffer.contains("ZFG");
+        if (crlf && store.SBuffer.contains("/LGZ") && lgzModel && headerFrom("/LGZ", true))
+            found->GotHeader = found->GotAnswer = true;
+        if (crlf && store.SBuffer.contains("/ABB") && headerFrom("/ABB", false))
+            found->GotHeader = found->GotAnswer = true;
+        if (crlf && store.SBuffer.contains("/EMH") && headerFrom("/EMH", false))
+            found->GotHeader = found->GotAnswer = true;
         break;
     }
     case mtMRV: {
         const bool anyAddress = settings.FNo485 == "000.0000000" || settings.FNo485 == "00000000";
-        if (report.SBuffer.contains(anyAddress ? QByteArray("/g") : "/g" + settings.FNo485 + CrLf))
-            report.GotAnswer = true;
-        if (session.MachineState == ms_WaitForConnectAddress && crlf && report.SBuffer.contains("/MRV") &&
-            headerFrom("/MRV", false) && report.Header.contains("/MRV")) {
+        if (store.SBuffer.contains(anyAddress ? QByteArray("/g") : "/g" + settings.FNo485 + CrLf))
+            found->GotAnswer = true;
+        if (session.MachineState == ms_WaitForConnectAddress && crlf && store.SBuffer.contains("/MRV") &&
+            headerFrom("/MRV", false) && found->Header.contains("/MRV")) {
             m_hooks.meterTypeFound(mtMRVOBIS);
-            report.GotHeader = report.GotAnswer = true;
+            found->GotHeader = found->GotAnswer = true;
         }
         break;
     }
     case mtMRVOBIS: break;
     case mtEMH:
-        if (report.SBuffer.contains("/g" + settings.FNo485 + "!\r\n"))
-            report.GotAnswer = true;
+        if (store.SBuffer.contains("/g" + settings.FNo485 + "!\r\n"))
+            found->GotAnswer = true;
         break;
     }
-    if (settings.FMeterType == mtMRVOBIS && crlf && report.SBuffer.contains("/MRV") &&
+    if (settings.FMeterType == mtMRVOBIS && crlf && store.SBuffer.contains("/MRV") &&
         headerFrom("/MRV", false))
-        report.GotHeader = report.GotAnswer = true;
+        found->GotHeader = found->GotAnswer = true;
 }
 
 // 13. The password seed "P0".
 void ReceiveParser::passwordSeed()
 {
     if (families::familyHas(session.typek, families::LzmModel)) {
-        if (report.SBuffer.contains(QByteArray("\x01P0()"))) {
-            report.GotP0 = true;
-            report.isbcc = false;
+        if (store.SBuffer.contains(QByteArray("\x01P0()"))) {
+            found->GotP0 = true;
+            found->isbcc = false;
         }
-        if (report.SBuffer.contains(QByteArray("\x01P0\x02()\x03"))) {
-            report.GotP0 = true;
-            report.isbcc = true;
+        if (store.SBuffer.contains(QByteArray("\x01P0\x02()\x03"))) {
+            found->GotP0 = true;
+            found->isbcc = true;
         }
         return;
     }
-    const qsizetype p0 = report.SBuffer.indexOf(QByteArray("P0\x02("));
-    if (p0 < 0 || !report.SBuffer.contains(QByteArray(")\x03")))
+    const qsizetype p0 = store.SBuffer.indexOf(QByteArray("P0\x02("));
+    if (p0 < 0 || !store.SBuffer.contains(QByteArray(")\x03")))
         return;
     // The seed counts only with its block check: XOR from after the SOH through the ETX.
-    const qsizetype etx = report.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
+    const qsizetype etx = store.SBuffer.indexOf(QByteArray(")\x03"), p0) + 1;
     if (etx <= 0)
         return;
-    if (etx + 1 >= report.SBuffer.size())
+    if (etx + 1 >= store.SBuffer.size())
         return; // the block check is still to come
-    if (xorBytes(report.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(report.SBuffer.at(etx + 1))) {
-        if (!report.GotDamagedP0)
+    if (xorBytes(store.SBuffer.text().mid(p0, etx + 1 - p0)) != quint8(store.SBuffer.at(etx + 1))) {
+        if (!found->GotDamagedP0)
             log(QStringLiteral("Status: Błąd CRC w żądaniu hasła [ApdComPortTriggerAvail]"));
-        report.GotDamagedP0 = true;
+        found->GotDamagedP0 = true;
         return;
     }
-    report.GotP0 = true;
-    report.isbcc = true;
+    found->GotP0 = true;
+    found->isbcc = true;
     if (isMakersCode(session.typek)) {
-        const qsizetype open = report.SBuffer.indexOf("(");
-        report.KMOPass = report.SBuffer.text().mid(open + 1, 4);
+        const qsizetype open = store.SBuffer.indexOf("(");
+        found->KMOPass = store.SBuffer.text().mid(open + 1, 4);
     }
 }
 
@@ -597,11 +608,11 @@ void ReceiveParser::commandEcho()
 {
     const TLZQJMode mode = settings.FLZQJMode;
     const bool registerLike = isRegisterMode(mode) || isObisTableMode(mode);
-    if ((settings.FWithCLO || settings.FWith485 || report.IsEcho) &&
+    if ((settings.FWithCLO || settings.FWith485 || found->IsEcho) &&
         (session.MachineState != ms_WaitForData || registerLike) && !session.CLOCommand.isEmpty())
-        report.SBuffer.removeFirst(session.CLOCommand);
+        store.SBuffer.removeFirst(session.CLOCommand);
     if (registerLike)
-        report.GotACK = report.GotSTX = report.GotETX = report.GotEOT = report.GotLN = report.GotPN = false;
+        found->GotACK = found->GotSTX = found->GotETX = found->GotEOT = found->GotLN = found->GotPN = false;
 }
 
 // 15. Control characters of register answers.
@@ -611,7 +622,7 @@ void ReceiveParser::commandEcho()
 // seen from its own start.
 void ReceiveParser::resynchronise()
 {
-    AnswerBuffer &b = report.SBuffer;
+    AnswerBuffer &b = store.SBuffer;
     for (;;) {
         const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
         if (etx < 0 || etx + 1 >= b.size())
@@ -624,52 +635,52 @@ void ReceiveParser::resynchronise()
                 .arg(etx + 2)
                 .arg(QString::fromLatin1(b.text().left(etx + 2))));
         b.remove(0, etx + 2);
-        report.GotETX = false;
-        report.GotNAK = false;
+        found->GotETX = false;
+        found->GotNAK = false;
     }
 }
 
 void ReceiveParser::controlCharacters()
 {
-    const AnswerBuffer &b = report.SBuffer;
+    const AnswerBuffer &b = store.SBuffer;
     if (b.contains(QByteArrayView("\x06", 1)))
-        report.GotACK = true;
+        found->GotACK = true;
     const qsizetype nak = b.indexOf(QByteArrayView("\x15", 1));
     if (nak >= 0) {
         if (nak > 0 && b.at(nak - 1) == ETX)
-            report.GotNAK = false; // the NAK is the block check character
+            found->GotNAK = false; // the NAK is the block check character
         else if (!b.contains("(") && !b.contains(")"))
-            report.GotNAK = true; // beside a bracket the NAK byte may be data
+            found->GotNAK = true; // beside a bracket the NAK byte may be data
     }
     if (b.contains("ERR01"))
-        report.GotNAK = true;
+        found->GotNAK = true;
     if (b.contains("ERR03"))
-        report.GotERR03 = true;
+        found->GotERR03 = true;
     if (b.contains(QByteArrayView("\x04", 1)))
-        report.GotEOT = true;
+        found->GotEOT = true;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
     if (stx >= 0)
-        report.GotSTX = true;
-    if (!report.GotETX) {
+        found->GotSTX = true;
+    if (!found->GotETX) {
         const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
         if (etx >= 0 && (stx < 0 || etx > stx) && etx + 1 < b.size())
-            report.GotETX = true;
+            found->GotETX = true;
     }
 }
 
 // 16. The end of a table answer.
 void ReceiveParser::tableEnd()
 {
-    const AnswerBuffer &b = report.SBuffer;
-    if (m_blockBang || report.WasPartialDataEnd) {
+    const AnswerBuffer &b = store.SBuffer;
+    if (m_blockBang || store.WasPartialDataEnd) {
         if (b.contains("!\r\n"))
-            report.GotEndData = true;
-        report.WasPartialDataEnd = true;
+            found->GotEndData = true;
+        store.WasPartialDataEnd = true;
     }
-    if (!report.GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
-        report.GotSTX = true;
-    if ((report.GotETX && session.MachineState != ms_WaitForUserTableOBIS) ||
-        (!m_blockEtx && !report.WasPartialDataEnd))
+    if (!found->GotSTX && m_blockStx && b.contains(QByteArrayView("\x02", 1)))
+        found->GotSTX = true;
+    if ((found->GotETX && session.MachineState != ms_WaitForUserTableOBIS) ||
+        (!m_blockEtx && !store.WasPartialDataEnd))
         return;
     const qsizetype stx = b.indexOf(QByteArrayView("\x02", 1));
     const qsizetype etx = b.indexOf(QByteArrayView("\x03", 1));
@@ -677,11 +688,11 @@ void ReceiveParser::tableEnd()
         return;
     log(QStringLiteral("WasPartialDataEnd 0"));
     if (etx + 1 < b.size())
-        report.GotETX = true;
+        found->GotETX = true;
     if (isObisTableMode(settings.FLZQJMode)) {
         log(QStringLiteral("WasPartialDataEnd 1"));
-        report.WasPartialDataEnd = true;
-        report.GotETX = true;
+        store.WasPartialDataEnd = true;
+        found->GotETX = true;
     }
 }
 
@@ -693,24 +704,24 @@ bool ReceiveParser::partialBuffering()
     if (!isPartialBufferMode(mode) ||
         (session.MachineState != ms_WaitForData && session.MachineState != ms_WaitForUserTableOBIS))
         return false;
-    if (report.PartialCounter > session.PartialBufSize && !report.WasPartialDataEnd) {
-        report.SPartialBuffer.append(report.SBuffer.text());
-        log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(report.PartialCounter));
-        report.SBuffer.clear();
-        report.PartialCounter = 0;
+    if (store.PartialCounter > session.PartialBufSize && !store.WasPartialDataEnd) {
+        store.SPartialBuffer.append(store.SBuffer.text());
+        log(QStringLiteral("Status: Przeniesienie:%1 [ApdComPortTriggerAvail]").arg(store.PartialCounter));
+        store.SBuffer.clear();
+        store.PartialCounter = 0;
     }
-    if (report.WasPartialDataEnd) {
-        if (!report.SPartialBuffer.isEmpty()) {
-            report.SBuffer.setText(report.SPartialBuffer + report.SBuffer.text());
+    if (store.WasPartialDataEnd) {
+        if (!store.SPartialBuffer.isEmpty()) {
+            store.SBuffer.setText(store.SPartialBuffer + store.SBuffer.text());
             log(QStringLiteral("Status: Doklejenie powrotne:%1 [ApdComPortTriggerAvail]")
-                    .arg(report.PartialCounter));
-            report.SPartialBuffer.clear();
-            report.PartialCounter = 0;
+                    .arg(store.PartialCounter));
+            store.SPartialBuffer.clear();
+            store.PartialCounter = 0;
             restored = true;
         }
         if (isObisTableMode(mode)) {
             log(QStringLiteral("GotEndData 1"));
-            report.GotEndData = true;
+            found->GotEndData = true;
         }
     }
     return restored;

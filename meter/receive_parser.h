@@ -6,6 +6,7 @@
 #include "meter/secret_mask.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 #include <QString>
 
 namespace meter {
@@ -15,12 +16,13 @@ namespace meter {
 // buffer `SBuffer` and looked at, by the current session state, for what the states wait for:
 // echoes, the identification message, the meter number of foreign meters, the answers to the
 // sign-on and the addressed call, the password seed, control characters, the end of a table
-// and parentheses. It reports by setting its report (`ParserReport`); the state machine reads it
-// when its next step runs. It only reads the session and the settings: a finding that calls for
-// a change there (a lost carrier, a radio registration answered, another kind of meter, the
-// adapter's identification of the meter) is handed to the session through its Hooks at once, and
-// the session decides what it changes. It never waits, never sends and never fails towards its
-// caller.
+// and parentheses. It stores the bytes (`ReceivedBytes`) and hands back what it found in them: the
+// session's record of what has been heard (`ParserFindings`) as the block leaves it, a value the
+// session takes; the state machine reads it when its next step runs. The parser never writes the
+// session's record, its state or its settings: a finding that calls for a change there (a lost
+// carrier, a radio registration answered, another kind of meter, the adapter's identification of
+// the meter) is told to the session through its Hooks at once, and the session decides what it
+// changes. It never waits, never sends and never fails towards its caller.
 //
 // Every search is a first-occurrence search on the buffer that remembers how far it looked, so a
 // long answer is looked at once per searched text, not once per block: the work is linear in
@@ -39,6 +41,15 @@ public:
         // A good M-Bus long frame: its user data (C field to the last data byte) and the index
         // of its last byte. True when this was the readout's last telegram.
         virtual bool mbusTelegram(const QByteArray &userData, int lastIndex) = 0;
+        // The session takes the record as the parser has found it so far, before a call that
+        // may read or change it (a debug line, an M-Bus telegram, the adapter's identification);
+        // the parser goes on with the record as the call leaves it. False: the record is not
+        // taken (and the parser keeps its own).
+        virtual bool takeFindings(const ParserFindings &found)
+        {
+            Q_UNUSED(found)
+            return false;
+        }
         // Sends a radio frame at once, unframed (confirmations and registration repeats).
         virtual void sendRadioFrame(const QByteArray &frame) { Q_UNUSED(frame) }
         // What the parser found that is the session's to act on, each told at once (the parser
@@ -61,21 +72,30 @@ public:
     // message is a few dozen characters, and anything beyond is noise.
     static constexpr qsizetype SignOnBufferLimit = 4096;
 
-    // The parser writes its report and only reads the session and the settings.
-    ReceiveParser(ParserReport &report, const SessionState &session, const OwnerSettings &settings,
-                  Hooks &hooks)
-        : report(report), session(session), settings(settings), m_hooks(hooks)
+    // What one block brought: the session's record of what has been heard, as the parser found
+    // it after the block.
+    struct Received
+    {
+        ParserFindings found;
+        // The record takes it.
+        void into(ParserFindings &record) const { record = found; }
+    };
+
+    // The parser stores the bytes and reads the session's record, state and settings.
+    ReceiveParser(ReceivedBytes &store, const ParserFindings &record, const SessionState &session,
+                  const OwnerSettings &settings, Hooks &hooks)
+        : store(store), record(record), session(session), settings(settings), m_hooks(hooks)
     {
     }
-    ReceiveParser(LzqjFields &fields, Hooks &hooks) : ReceiveParser(fields, fields, fields, hooks) {}
+    ReceiveParser(LzqjFields &fields, Hooks &hooks) : ReceiveParser(fields, fields, fields, fields, hooks) {}
 
-    void feed(const QByteArray &block);
+    [[nodiscard]] Received feed(const QByteArray &block);
     // A secret with no mark of its own was sent: its echo is masked in the raw port log and the
     // traffic buffer wherever it comes while the answer to the log-on is awaited.
     void expectSecretEcho(const QByteArray &secret) { m_rxMask.expectEcho(secret); }
     // Looks at bytes already received and counted once more, as the answer buffer's new start
     // (what followed an answer that was discarded).
-    void refeed(const QByteArray &text);
+    [[nodiscard]] Received refeed(const QByteArray &text);
 
 private:
     void run(const QByteArray &block, bool counted);
@@ -99,7 +119,20 @@ private:
     void linkKeywords();
     void adapterHeader();
     bool packetTest();
-    void log(const QString &line) { m_hooks.debugLine(line); }
+    void log(const QString &line);
+    // Runs the whole look at a block on a copy of the session's record, and returns it.
+    Received look(const QByteArray &block, bool counted);
+    // A call to the session: it takes the record found so far first, and the parser goes on
+    // with the record as the call leaves it.
+    template <class Call> auto withRecordTaken(Call call)
+    {
+        const bool taken = m_hooks.takeFindings(*found);
+        const auto reread = qScopeGuard([&] {
+            if (taken)
+                *found = record;
+        });
+        return call();
+    }
 
     // code(value): the value and the whole register, when the code stands in the buffer
     // followed by at least minFollow characters and a ")" after it.
@@ -122,7 +155,11 @@ private:
     Block blockOf(const Register &r);
     bool numberBlockGood(const Register &r);
 
-    ParserReport &report;
+    ReceivedBytes &store;
+    // The session's record as the session last took it, and the copy the block now being looked
+    // at changes (only while it is).
+    const ParserFindings &record;
+    ParserFindings *found = nullptr;
     const SessionState &session;
     const OwnerSettings &settings;
     Hooks &m_hooks;

@@ -208,7 +208,7 @@ void LinkStages::stConnectByModem()
         }
         // The unit's or adapter's greeting may have come in the same block as "CONNECT": the
         // answer so far is looked at again with the rules of the new state.
-        m_parser.feed(QByteArray());
+        take(m_parser.feed(QByteArray()));
         return;
     }
     const int code = IsBusy         ? leIsBusy

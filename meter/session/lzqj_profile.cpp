@@ -137,7 +137,7 @@ void SessionCore::discardStaleAnswer(const QString &tag)
                    .arg(QString::fromLatin1(m_pairing.pending().command)),
                tag);
     ClearAnswerFlags();
-    m_parser.refeed(rest);
+    take(m_parser.refeed(rest));
 }
 
 bool ProfileSteps::commandAnswerTimedOut(const QString &tag, Heard heard, const QString &errorName,

@@ -88,6 +88,17 @@ void SessionCore::rawReceived(const QByteArray &block)
 // ----------------------------------------------------------------------------------------------
 // What the receive parser found that changes the session
 
+void SessionCore::take(const ReceiveParser::Received &received)
+{
+    received.into(*this);
+}
+
+bool SessionCore::takeFindings(const ParserFindings &found)
+{
+    static_cast<ParserFindings &>(*this) = found;
+    return true;
+}
+
 void SessionCore::mbusBytesCame()
 {
     // The time-out of the M-Bus wait starts again.

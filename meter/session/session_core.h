@@ -170,6 +170,9 @@ protected:
     {
         return !IsEcho && !FWithCLO && m_answerStartTick - m_lastSentTick < ShortestReactionMs;
     }
+    // The session takes what the parser found in a block of bytes: its record of what has been
+    // heard becomes the parser's.
+    void take(const ReceiveParser::Received &received);
     // Discards the first whole block of the answer buffer (an answer to a request given up on)
     // and looks at what followed it as the start of the answer.
     void discardStaleAnswer(const QString &tag);
@@ -216,6 +219,7 @@ private:
     // ----- ReceiveParser::Hooks
     void debugLine(const QString &line) override { AddToDebug(line); }
     void rawReceived(const QByteArray &block) override;
+    bool takeFindings(const ParserFindings &found) override;
     // What the parser found that changes the session.
     void mbusBytesCame() override;
     void trafficReceived(const QByteArray &bytes) override;

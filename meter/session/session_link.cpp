@@ -221,7 +221,7 @@ void SessionLink::onReadyRead()
 
 void SessionLink::ApdComPortTriggerAvail(const TACArray &block)
 {
-    m_parser.feed(block);
+    take(m_parser.feed(block));
 }
 
 void SessionLink::onLineError(int kind)

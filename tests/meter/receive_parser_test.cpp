@@ -52,11 +52,11 @@ protected:
         f.MachineState = state;
         f.FLZQJMode = mode;
     }
-    void feed(const QByteArray &bytes) { parser.feed(bytes); }
+    void feed(const QByteArray &bytes) { parser.feed(bytes).into(f); }
     void feedInPieces(const QByteArray &bytes, int size)
     {
         for (qsizetype at = 0; at < bytes.size(); at += size)
-            parser.feed(bytes.mid(at, size));
+            parser.feed(bytes.mid(at, size)).into(f);
     }
     // Fresh fields for the next case, in the same state and mode.
     void reset()

@@ -681,9 +681,9 @@ TEST(MBusReceiveParser, AFrameIsHandedOverOnce)
     f.FWithMBus = true;
     f.MachineState = ms_WaitForMBusTelegram;
     ReceiveParser parser(f, hooks);
-    parser.feed(longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00")));
-    parser.feed(hex("00"));
-    parser.feed(hex("E5"));
+    parser.feed(longFrame(hex("08 01 72 78 56 34 12 56 36 04 02 01 00 00 00"))).into(f);
+    parser.feed(hex("00")).into(f);
+    parser.feed(hex("E5")).into(f);
     EXPECT_EQ(hooks.telegrams, 1);
     EXPECT_TRUE(f.GotGoodTelegram);
 }
@@ -723,7 +723,7 @@ TEST(MBusReceiveParser, OnlyALoneE5Acknowledges)
             f.MachineState = state;
             ReceiveParser parser(f, hooks);
             for (const QByteArray &b : k.blocks)
-                parser.feed(b);
+                parser.feed(b).into(f);
             EXPECT_EQ(f.GotACK, k.ack);
         }
     }
@@ -743,24 +743,24 @@ TEST(MBusReceiveParser, ATelegramComeAgainIsDropped)
     f.FWithMBus = true;
     f.MachineState = ms_WaitForMBusTelegram;
     ReceiveParser parser(f, hooks);
-    parser.feed(frameWith(7));
+    parser.feed(frameWith(7)).into(f);
     EXPECT_EQ(hooks.telegrams, 1);
     EXPECT_EQ(f.LastMBusAccess, 7);
     f.GotGoodTelegram = false; // the session took it and asked for the next
     f.t_ansiBuf.clear();
-    parser.feed(frameWith(7));
+    parser.feed(frameWith(7)).into(f);
     EXPECT_EQ(hooks.telegrams, 1);
     EXPECT_FALSE(f.GotGoodTelegram);
     EXPECT_FALSE(f.GotBadTelegram);
     // The tail of a frame cut off by the request (holding a 68 that starts no frame), then
     // the answer.
-    parser.feed(frameWith(7).mid(10) + frameWith(8));
+    parser.feed(frameWith(7).mid(10) + frameWith(8)).into(f);
     EXPECT_EQ(hooks.telegrams, 2);
     EXPECT_TRUE(f.GotGoodTelegram);
     EXPECT_TRUE(f.WasLastTelegram);
     EXPECT_EQ(f.LastMBusAccess, 8);
     // Come again while the telegram just taken waits for the session: the flags stay.
-    parser.feed(frameWith(8));
+    parser.feed(frameWith(8)).into(f);
     EXPECT_EQ(hooks.telegrams, 2);
     EXPECT_TRUE(f.GotGoodTelegram);
     EXPECT_TRUE(f.WasLastTelegram);

@@ -142,7 +142,7 @@ TEST(LinkParser, KeywordAnswersByState)
         if (k.setUp)
             k.setUp(f);
         f.MachineState = k.state;
-        parser.feed(k.answer);
+        parser.feed(k.answer).into(f);
         EXPECT_TRUE(k.expect(f));
     }
 }
@@ -188,7 +188,7 @@ TEST(LinkParser, PacketTest)
         ReceiveParser parser(f, hooks);
         f.FNDasmModemTransmission = true;
         f.MachineState = ms_WaitForNDaPacket;
-        parser.feed(k.buffer);
+        parser.feed(k.buffer).into(f);
         EXPECT_EQ(f.GotNDAPacket, k.packet);
         if (k.buffer.contains(STX)) {
             EXPECT_EQ(f.SBuffer.text().at(0), STX);
@@ -205,10 +205,10 @@ TEST(LinkParser, NoCarrierOnAModemLinkEndsTheSessionOnce)
     f.FLZQJMode = lcmFR;
     f.MachineState = ms_WaitForData;
     parser.feed("\x02"
-                "1.8.0(1)\r\n");
-    parser.feed("\r\nNO CAR");
+                "1.8.0(1)\r\n").into(f);
+    parser.feed("\r\nNO CAR").into(f);
     EXPECT_EQ(hooks.carrierLosses, 0);
-    parser.feed("RIER\r\n"); // split across blocks
+    parser.feed("RIER\r\n").into(f); // split across blocks
     EXPECT_EQ(hooks.carrierLosses, 1);
     EXPECT_TRUE(f.CallNoCarrierError);
     // The session decides what the loss changes: the parser leaves the session alone.
@@ -217,7 +217,7 @@ TEST(LinkParser, NoCarrierOnAModemLinkEndsTheSessionOnce)
     // During the end it finds nothing any more.
     f.MachineState = ms_SendDisconnect;
     f.CallNoCarrierError = false;
-    parser.feed("\r\nNO CARRIER\r\n");
+    parser.feed("\r\nNO CARRIER\r\n").into(f);
     EXPECT_EQ(hooks.carrierLosses, 1);
     EXPECT_EQ(hooks.lines.count("Status: Got NO CARRIER [ApdComPortTriggerAvail]"), 1);
 }
@@ -232,23 +232,23 @@ TEST(LinkParser, RadioBlocksAreUnwrapped)
     f.MachineState = ms_WaitForData;
 
     const QByteArray data = frameOf(3, "/MRV5KMO-1\r\n");
-    parser.feed(data.left(5)); // half a frame: dropped, and so is its rest
-    parser.feed(data.mid(5));
+    parser.feed(data.left(5)).into(f); // half a frame: dropped, and so is its rest
+    parser.feed(data.mid(5)).into(f);
     EXPECT_TRUE(f.SBuffer.isEmpty());
-    parser.feed(data);
+    parser.feed(data).into(f);
     EXPECT_EQ(f.SBuffer.text(), QByteArray("/MRV5KMO-1\r\n"));
     EXPECT_EQ(f.FRxCounter, 2 * data.size());
 
     // A frame asking for confirmation is confirmed and its data dropped.
     TFrameObject_ELESTER::setElesterFrameCounter(5);
-    parser.feed(frameOf(8, "zz"));
+    parser.feed(frameOf(8, "zz")).into(f);
     ASSERT_EQ(hooks.frames.size(), 1);
     TFrameObject_ELESTER confirm;
     ASSERT_FALSE(confirm.DataToFrame(hooks.frames.first()));
     EXPECT_EQ(confirm.FrameType(), 8);
     EXPECT_EQ(confirm.record().Data, QByteArray("\x01\x05\x00", 3));
     // An error report is logged and dropped.
-    parser.feed(frameOf(5, "e"));
+    parser.feed(frameOf(5, "e")).into(f);
     EXPECT_TRUE(hooks.lines.contains("Status: Ramka ELESTER błąd [ApdComPortTriggerAvail]"));
     EXPECT_EQ(f.SBuffer.text(), QByteArray("/MRV5KMO-1\r\n"));
 }
@@ -260,16 +260,16 @@ TEST(LinkParser, RegistrationAnswersAreHandedOverOnePerBlock)
     ReceiveParser parser(f, hooks);
     f.FWithElester = true;
     f.MachineState = ms_WaitForRegFrameNo1;
-    parser.feed(frameOf(0, QByteArray("A\x03", 2)));
+    parser.feed(frameOf(0, QByteArray("A\x03", 2))).into(f);
     EXPECT_EQ(hooks.registered, QList<int>{1}); // and not tested against frame 2
     EXPECT_TRUE(hooks.frames.isEmpty());
     f.MachineState = ms_RegElesterFrameNo2; // the session went on to frame 2
-    parser.feed(frameOf(0, QByteArray("A\x03", 2))); // wrong for frame 2: frame 2 again
+    parser.feed(frameOf(0, QByteArray("A\x03", 2))).into(f); // wrong for frame 2: frame 2 again
     EXPECT_EQ(hooks.registered, QList<int>{1});
     ASSERT_EQ(hooks.frames.size(), 1);
     EXPECT_EQ(hooks.frames.first().toHex(' '), QByteArray("f1 00 00 00 00 00 04 00 01 04 00 00 76 6f f2"));
     EXPECT_TRUE(hooks.lines.contains("Status: Frame 2 error ! [ApdComPortTriggerAvail]"));
     f.MachineState = ms_WaitForRegFrameNo3;
-    parser.feed(frameOf(0, QByteArray("A\x05", 2)));
+    parser.feed(frameOf(0, QByteArray("A\x05", 2))).into(f);
     EXPECT_EQ(hooks.registered, (QList<int>{1, 3}));
 }
