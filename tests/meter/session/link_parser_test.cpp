@@ -263,7 +263,7 @@ TEST(LinkParser, RegistrationAnswersAreHandedOverOnePerBlock)
     parser.feed(frameOf(0, QByteArray("A\x03", 2)));
     EXPECT_EQ(hooks.registered, QList<int>{1}); // and not tested against frame 2
     EXPECT_TRUE(hooks.frames.isEmpty());
-    f.MachineState = ms_RegElesterFrameNo2; // the session went on to frame 2
+    f.MachineState = ms_RegElesterFrameNo2;          // the session went on to frame 2
     parser.feed(frameOf(0, QByteArray("A\x03", 2))); // wrong for frame 2: frame 2 again
     EXPECT_EQ(hooks.registered, QList<int>{1});
     ASSERT_EQ(hooks.frames.size(), 1);
