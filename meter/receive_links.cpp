@@ -5,7 +5,6 @@
 
 #include "meter/iec_frames.h"
 
-
 namespace meter {
 
 namespace {

@@ -12,7 +12,6 @@ class AdapterReadout : public virtual SessionLink
     friend struct SessionStates;
 
 public:
-    void fireSetOnConnect(const QString &tag);
     // A question to the adapter through the command loop that stays unanswered: true when it
     // was asked often enough and the readout has ended.
     bool adapterAskedTooOften(const QString &tag);
@@ -21,6 +20,7 @@ public:
     bool adapterWaitRules(const QString &tag);
 
 private:
+    void fireSetOnConnect(const QString &tag);
     QByteArray adapterQuestion(const char *code) const;
     void askAdapter(const QByteArray &question, const QString &tag);
     void adapterReadoutEnds(int code, const QString &status, const QString &tag, bool keepLink);

@@ -13,10 +13,10 @@ class LinkStages : public virtual SessionLink
 public:
     // Looks for the IrDA head on the port (waiting inside the step), then runs then.
     void detectIrdaHead(std::function<void(bool found)> then);
-    void linkUp(const QString &tag, int idleNumber);
-    void linkFailed(int code, const QString &status, const QString &tag);
 
 private:
+    void linkUp(const QString &tag, int idleNumber);
+    void linkFailed(int code, const QString &status, const QString &tag);
     // A wait inside the modem initialisation: then runs once "OK" came or ms have passed.
     void modemWait(qint64 ms, std::function<void()> then);
     // Sends a command to the modem and waits for its "OK" at most ms.

@@ -10,10 +10,8 @@ class Passwords : public virtual SessionLink
 {
     friend struct SessionStates;
 
-public:
-    void AskMeterPassword();
-
 private:
+    void AskMeterPassword();
     void stWaitForP0();
     void stWaitForAcceptDynamicPass();
     void stWaitForAcceptStaticPass();

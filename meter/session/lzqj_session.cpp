@@ -185,7 +185,7 @@ void SessionStartEnd::stInit()
     if (tcp)
         TooManyUsers = GotEND = false;
     platform::configurePort(*port, tcp ? platform::LinkSettings::tcp(FEthIP, quint16(FEthPort))
-                                       : platform::LinkSettings::serial(self().ComDevice()));
+                                       : platform::LinkSettings::serial(ComDevice()));
 
     // Open.
     statusLine(QStringLiteral("Otwieranie portu"), tag);

@@ -89,10 +89,10 @@ public:
     bool &WasFound = Plan.WasFound;
     QByteArray &Forg232_0 = Plan.Forg232_0;
     int &IleCykli = Plan.IleCykli;
-    // The machine runs soon: the owner queued something.
-    void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
 
 protected:
+    // The machine runs once ms have passed.
+    void wakeIn(qint64 ms) { wakeAt(platform::tickCount() + ms); }
     // The session is going: nothing of it runs any more (a step that waits is dropped, no wake
     // comes).
     void stopForGood();

@@ -44,6 +44,14 @@ public:
     // call does not wait: the characters go from a queue, see m_sends).
     void COMPutString(const QByteArray &T);
     void COMPutChar(char C);
+    // The link is a TCP connection.
+    bool linkIsTcp() const;
+    // Drops what is still queued to be sent.
+    void dropQueuedSends();
+    // Whether characters are still queued to be sent.
+    bool sendsQueued() const;
+
+protected:
     // Sends characters as COMPutChar does, one at a time pauseMs after each (see m_sends).
     void putCharsPaced(const QByteArray &chars, int pauseMs);
     // Writes to the port at once, or behind the characters still queued (m_sends).
@@ -59,17 +67,11 @@ public:
     void sendCommandText(const QByteArray &command);
 
     void usePort(platform::Port *port, bool borrowed);
-    bool portBorrowed() const { return m_portBorrowed; }
     platform::Port *serialPort() const;
     platform::Port *socketPort() const;
-    bool linkIsTcp() const;
     bool linkIsOpen() const;
     // Closes the link; what is still queued to be sent is dropped.
     void closeLink();
-    // Drops what is still queued to be sent.
-    void dropQueuedSends();
-    // Whether characters are still queued to be sent.
-    bool sendsQueued() const;
     void setPortBaud(int baud);
     void setPortFrame(int dataBits, bool evenParity);
     void setPortModemLines(bool on);
@@ -78,8 +80,6 @@ public:
     void StopWatchDog();
     void AttachTerminal();
     void deactivateTerminal();
-    // The socket is given up and a new one made (after an error).
-    platform::Timer *socketErrorDelay() const { return m_wsErrorDelayed; }
 
     void sendLinkText(const QByteArray &text);
     // Sends a text inside a radio data frame; false when it does not fit in one.

@@ -204,8 +204,10 @@ TEST(LinkParser, NoCarrierOnAModemLinkEndsTheSessionOnce)
     f.FModemTransmission = true;
     f.FLZQJMode = lcmFR;
     f.MachineState = ms_WaitForData;
-    parser.feed("\x02"
-                "1.8.0(1)\r\n").into(f);
+    parser
+        .feed("\x02"
+              "1.8.0(1)\r\n")
+        .into(f);
     parser.feed("\r\nNO CAR").into(f);
     EXPECT_EQ(hooks.carrierLosses, 0);
     parser.feed("RIER\r\n").into(f); // split across blocks
@@ -263,7 +265,7 @@ TEST(LinkParser, RegistrationAnswersAreHandedOverOnePerBlock)
     parser.feed(frameOf(0, QByteArray("A\x03", 2))).into(f);
     EXPECT_EQ(hooks.registered, QList<int>{1}); // and not tested against frame 2
     EXPECT_TRUE(hooks.frames.isEmpty());
-    f.MachineState = ms_RegElesterFrameNo2; // the session went on to frame 2
+    f.MachineState = ms_RegElesterFrameNo2;                  // the session went on to frame 2
     parser.feed(frameOf(0, QByteArray("A\x03", 2))).into(f); // wrong for frame 2: frame 2 again
     EXPECT_EQ(hooks.registered, QList<int>{1});
     ASSERT_EQ(hooks.frames.size(), 1);
