@@ -3,9 +3,9 @@
 // A meter session, whole: its core and its parts. The component (meter/lzqj.h) owns one and is
 // its face; nothing else in the program reaches it.
 //
-// Each part is a class of its own over the shared core (session_core.h): it holds the steps of
-// one concern and the state only it keeps. The table of states (session_states.cpp) names the
-// step of every state.
+// Each part is a class of its own over the shared core (session_core.h, on session_events.h): it
+// holds the steps of one concern and the state only it keeps. The table of states
+// (session_states.cpp) names the step of every state.
 //   SessionLink      the port or socket, writing and receiving
 //   SessionStartEnd  the start operations, the opening of the link, the delay state, the end
 //   LinkStages       IrDA head, modem, WQT and NDa log-ons

@@ -22,14 +22,14 @@
 
 namespace meter {
 
-SessionCore::SessionCore(TCustomLZQJ *owner, Session *self) : m_owner(owner), m_self(self)
+SessionCore::SessionCore(TCustomLZQJ *owner, Session *self) : SessionEvents(owner, self)
 {
     DebugOn = TServiceConf::ServiceDebug();
     PortDebugOn = TServiceConf::PortServiceDebug();
-    m_mainTimer = new platform::Timer(&m_context, HeartbeatMs);
-    m_machineWatchDog = new platform::Timer(&m_context, 15000);
-    QObject::connect(m_mainTimer, &platform::Timer::timeout, &m_context, [this] { OnMainTimer(); });
-    QObject::connect(m_machineWatchDog, &platform::Timer::timeout, &m_context,
+    m_mainTimer = new platform::Timer(context(), HeartbeatMs);
+    m_machineWatchDog = new platform::Timer(context(), 15000);
+    QObject::connect(m_mainTimer, &platform::Timer::timeout, context(), [this] { OnMainTimer(); });
+    QObject::connect(m_machineWatchDog, &platform::Timer::timeout, context(),
                      [this] { OnMachineWatchDogTimer(); });
 }
 
@@ -44,39 +44,6 @@ void SessionCore::stopForGood()
     m_resume.reset(); // what a waiting step holds (an IrDA detection) ends while the port is here
     m_mainTimer->setEnabled(false);
     cancelWake();
-}
-
-// ----------------------------------------------------------------------------------------------
-// Debug lines and events
-
-void SessionCore::AddToDebug(const QString &S)
-{
-    try {
-        const QString line = maskSecrets(S);
-        if (Memo && !QCoreApplication::closingDown() && Memo->isVisible())
-            addMemoLine(*Memo, line);
-        if (owner()->OnDebug)
-            owner()->OnDebug(owner(), line);
-        if (DebugOn) {
-            const LogLink link{self().linkIsTcp(), FComNumber, FEthIP, FEthPort};
-            writeCommunicationLine(link, platform::now(), meter::GetMeterNumber(*this), line);
-        }
-    } catch (...) {
-        // A debug line that cannot be shown or written goes no further.
-    }
-}
-
-void SessionCore::statusLine(const QString &text, const QString &tag)
-{
-    AddToDebug(QStringLiteral("Status: %1 [%2]").arg(text, tag));
-}
-
-void SessionCore::logDroppedBytes(const QByteArray &bytes, const QString &tag)
-{
-    statusLine(QStringLiteral("Pominięto %1 znaków spoza odpowiedzi: %2")
-                   .arg(bytes.size())
-                   .arg(QString::fromLatin1(bytes)),
-               tag);
 }
 
 void SessionCore::rawReceived(const QByteArray &block)
@@ -126,72 +93,6 @@ void SessionCore::identificationReceived()
 {
     // The meter behind the adapter is identified by the message it relayed.
     SetMeterTypek(*this, [this](const QString &line) { AddToDebug(line); });
-}
-
-void SessionCore::reportError(int code, const QString &tag, const QString &name)
-{
-    if (owner()->OnError) {
-        try {
-            owner()->OnError(owner(), QString(), code);
-        } catch (...) {
-            // An exception of the owner's handler goes no further: the session goes on.
-        }
-    }
-    AddToDebug(QStringLiteral("Error: %1 [%2]").arg(name.isEmpty() ? errorName(code) : name, tag));
-}
-
-void SessionCore::fireNotify(const TNotifyEvent &event)
-{
-    if (!event)
-        return;
-    try {
-        event(owner());
-    } catch (...) {
-        // An exception of the owner's handler goes no further: the session goes on.
-    }
-}
-
-void SessionCore::fireCommandCompleted(const QByteArray &command)
-{
-    if (!owner()->OnCommandCompleted)
-        return;
-    try {
-        owner()->OnCommandCompleted(owner(), command);
-    } catch (...) {
-        // An exception of the owner's handler goes no further: the session goes on.
-    }
-}
-
-void SessionCore::fireReading()
-{
-    if (!owner()->OnOnMeterReading)
-        return;
-    try {
-        owner()->OnOnMeterReading(owner(), int(RecievedCounter), DataLimit);
-    } catch (...) {
-        // An exception of the owner's handler goes no further: the session goes on.
-    }
-}
-
-void SessionCore::fireConnectOnce()
-{
-    // A session that signs on again (a readout asked for anew, a repeated attempt) is still one
-    // connection for the owner.
-    if (m_connectReported)
-        return;
-    m_connectReported = true;
-    fireNotify(owner()->OnConnect);
-}
-
-void SessionCore::reportConnected(const QString &tag, const QString &lastLine)
-{
-    fireConnectOnce();
-    FConnected = true;
-    statusLine(QStringLiteral("FConnected=True"), tag);
-    ConnectionDangerState = false;
-    statusLine(QStringLiteral("ConnectionDangerState=False"), tag);
-    if (!lastLine.isEmpty())
-        statusLine(lastLine, tag);
 }
 
 void SessionCore::changedFromOutside()

@@ -1,8 +1,9 @@
 #pragma once
 
 // What every part of a meter session shares: the session's fields, the rhythm of its machine
-// (a step runs when it is due), the waits for answers, the receive parser, the pairing of answers
-// with requests, the events and the debug lines. The parts of the session (session.h) build on
+// (a step runs when it is due), the waits for answers, the receive parser and what it hands
+// over, the pairing of answers with requests; on the session's events and debug lines
+// (session_events.h). The parts of the session (session.h) build on
 // it, each with the steps of one concern and the state only it keeps; a part reaches another
 // part only through self(), and only what that part offers in its public section.
 
@@ -15,6 +16,7 @@
 #include "meter/radio_frame.h"
 #include "meter/receive_parser.h"
 #include "meter/session/await_answer.h"
+#include "meter/session/session_events.h"
 
 #include "platform/time_source.h"
 
@@ -37,14 +39,8 @@ class OnlineReadout;
 class Session;
 class TCustomLZQJ;
 
-class SessionCore : public LzqjFields, private ReceiveParser::Hooks
+class SessionCore : public SessionEvents, private ReceiveParser::Hooks
 {
-    // Declared first: what belongs to it (timers, ports, queued calls) goes last, after every
-    // part of the session.
-    QObject m_context;
-    TCustomLZQJ *m_owner;
-    Session *m_self = nullptr;
-
 public:
     // The rhythm of the machine. A step runs when it is due: at once after a step that changed
     // the state, when bytes came and the line has fallen silent, when the owner starts
@@ -74,7 +70,6 @@ public:
     SessionCore(const SessionCore &) = delete;
     SessionCore &operator=(const SessionCore &) = delete;
 
-    void AddToDebug(const QString &S);
     // The online readout's decoder (not owned).
     void setOnlineReadout(OnlineReadout *readout) { m_onlineReadout = readout; }
     int GetMachineState() const { return MachineState; }
@@ -96,24 +91,8 @@ protected:
     // The session is going: nothing of it runs any more (a step that waits is dropped, no wake
     // comes).
     void stopForGood();
-    // The whole session this core is part of.
-    Session &self() { return *m_self; }
-    const Session &self() const { return *m_self; }
-    TCustomLZQJ *owner() const { return m_owner; }
-    // The object the session's timers, ports and queued calls belong to: they go with it.
-    QObject *context() { return &m_context; }
 
-    // ----- debug lines, events and errors
-    void statusLine(const QString &text, const QString &tag);
-    // Received bytes that answer no request: they are left out and only written to the log.
-    void logDroppedBytes(const QByteArray &bytes, const QString &tag);
-    void reportError(int code, const QString &tag, const QString &name = QString());
-    void fireNotify(const TNotifyEvent &event);
-    void fireCommandCompleted(const QByteArray &command);
-    void fireReading();
-    void reportConnected(const QString &tag, const QString &lastLine);
-    // `OnConnect`, once a session.
-    void fireConnectOnce();
+    // ----- the end of a session
     void applyLinkKeepingRule();
     // Reports the error and ends the session (the link kept as the rule above says).
     void endWithError(int code, const QString &tag, const QString &name = QString());
@@ -209,8 +188,6 @@ protected:
     // Cleared when the session is destroyed (an owner's handler that a step calls may destroy
     // the component and its session).
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // `OnConnect` was fired in this session.
-    bool m_connectReported = false;
     // The password dialog is asked for and the seed's answer waits for it.
     bool m_passwordAsked = false;
 
