@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace meter {
 
@@ -70,14 +71,16 @@ ReceiveParser::Received ReceiveParser::refeed(const QByteArray &text)
 ReceiveParser::Received ReceiveParser::look(const QByteArray &block, bool counted)
 {
     Received received{record};
-    found = &received.found;
+    // A block fed from inside a call to the session (an owner's handler) is looked at on its
+    // own; the block it came in the middle of goes on afterwards.
+    ParserFindings *const outer = std::exchange(found, &received.found);
     try {
         run(block, counted);
     } catch (...) {
         // The parser never fails towards the port event; what it could not look at is lost and
         // the failure goes no further.
     }
-    found = nullptr;
+    found = outer;
     return received;
 }
 

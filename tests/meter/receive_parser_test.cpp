@@ -544,3 +544,43 @@ TEST_F(Parser, DebrisOnTheLine)
     feed("x");
     EXPECT_TRUE(f.IsDebris);
 }
+
+// An owner's handler may feed bytes while the parser is calling the session (here for a debug
+// line): that block is looked at on its own, and the one it came in the middle of goes on with
+// the record as the call left it.
+TEST(ParserCalls, ABlockFedFromInsideACallIsLookedAtOnItsOwn)
+{
+    LzqjFields f;
+    struct Reentering : ReceiveParser::Hooks
+    {
+        LzqjFields *f = nullptr;
+        ReceiveParser *parser = nullptr;
+        QStringList lines;
+        void debugLine(const QString &line) override
+        {
+            lines << line;
+            if (lines.size() == 1)
+                parser->feed(QByteArray("\x06", 1)).into(*f);
+        }
+        void rawReceived(const QByteArray &) override {}
+        bool mbusTelegram(const QByteArray &, int) override { return true; }
+        bool takeFindings(const ParserFindings &found) override
+        {
+            static_cast<ParserFindings &>(*f) = found;
+            return true;
+        }
+    } hooks;
+    ReceiveParser parser(f, hooks);
+    hooks.f = &f;
+    hooks.parser = &parser;
+    f.MachineState = ms_WaitForData;
+    f.FLZQJMode = lcmRR;
+    // The end of an earlier answer (its ETX and block check, no STX before them) is dropped and
+    // logged; the handler of that line feeds an ACK. What the inner block found stays in the
+    // record the outer one hands back.
+    parser.feed("1.8.0(1)\x03Q").into(f);
+    ASSERT_FALSE(hooks.lines.isEmpty());
+    EXPECT_TRUE(hooks.lines.first().startsWith("Status: Pominięto 10 znaków bez początku odpowiedzi"));
+    EXPECT_TRUE(f.GotACK);
+    EXPECT_FALSE(f.GotETX);
+}
