@@ -1,23 +1,14 @@
-// The session's core: its creation, the machine's rhythm, the debug lines and the events.
+// The session's core: its creation, the machine's rhythm and resets, and what the receive parser
+// hands over.
 #include "meter/session/session_core.h"
 
 #include "meter/comm_log.h"
-#include "meter/iec_frames.h"
 #include "meter/lzqj.h"
-#include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
-#include "meter/secret_mask.h"
 #include "meter/service_conf.h"
 #include "meter/session/session.h"
 #include "meter/session/session_states.h"
-#include "meter/trace_outputs.h"
 
-#include "platform/open_port.h"
-#include "platform/port.h"
-
-#include <QAbstractSocket>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace meter {
@@ -62,7 +53,7 @@ void SessionCore::take(const ReceiveParser::Received &received)
 
 bool SessionCore::takeFindings(const ParserFindings &found)
 {
-    static_cast<ParserFindings &>(*this) = found;
+    take(ReceiveParser::Received{found});
     return true;
 }
 

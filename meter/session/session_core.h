@@ -3,9 +3,9 @@
 // What every part of a meter session shares: the session's fields, the rhythm of its machine
 // (a step runs when it is due), the waits for answers, the receive parser and what it hands
 // over, the pairing of answers with requests; on the session's events and debug lines
-// (session_events.h). The parts of the session (session.h) build on
-// it, each with the steps of one concern and the state only it keeps; a part reaches another
-// part only through self(), and only what that part offers in its public section.
+// (session_events.h). The parts of the session (session.h) build on it, each with the steps of
+// one concern and the state only it keeps; a part reaches another part only through self(), and
+// only what that part offers in its public section.
 
 #include "meter/answer_pairing.h"
 #include "meter/families/meter_families.h"
@@ -157,7 +157,8 @@ protected:
     void discardStaleAnswer(const QString &tag);
 
     // ----- members
-    // The receive parser writes its report and reads the session and the settings.
+    // The receive parser: it stores the bytes received, reads the session and the settings, and
+    // hands back what it found (take()).
     ReceiveParser m_parser{*this, *this};
     // The request out and what answers it: noted by every send, asked by every state that waits.
     AnswerPairing m_pairing;

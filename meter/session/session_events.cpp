@@ -2,23 +2,14 @@
 #include "meter/session/session_events.h"
 
 #include "meter/comm_log.h"
-#include "meter/iec_frames.h"
 #include "meter/lzqj.h"
 #include "meter/lzqj_errors.h"
 #include "meter/meter_identity.h"
 #include "meter/secret_mask.h"
-#include "meter/service_conf.h"
 #include "meter/session/session.h"
-#include "meter/session/session_states.h"
 #include "meter/trace_outputs.h"
 
-#include "platform/open_port.h"
-#include "platform/port.h"
-
-#include <QAbstractSocket>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QScopeGuard>
 
 namespace meter {
 
