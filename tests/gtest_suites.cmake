@@ -17,7 +17,8 @@ if(NOT EXISTS "${KXSUITE_SUITE_LIST}" OR "${KXSUITE_TEST_PROGRAM}" IS_NEWER_THAN
   if(NOT result EQUAL 0)
     # A program that cannot list its tests is a failing test, not a silently shorter run.
     get_filename_component(program "${KXSUITE_TEST_PROGRAM}" NAME)
-    add_test("${program}_CANNOT_LIST_ITS_TESTS" "${KXSUITE_TEST_PROGRAM}" --gtest_list_tests)
+    add_test("${program}_CANNOT_LIST_ITS_TESTS" sh -c
+             "echo '${program} --gtest_list_tests ended with ${result}' >&2; exit 1")
     file(REMOVE "${KXSUITE_SUITE_LIST}")
     return()
   endif()
