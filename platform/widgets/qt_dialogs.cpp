@@ -13,6 +13,9 @@ namespace platform {
 
 namespace {
 
+// Set on a question box closed because its operation ended.
+constexpr char kClosedProperty[] = "kxsuiteClosedUnanswered";
+
 QWidget *parentWindow()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -88,14 +91,33 @@ void QtDialogs::installAsDefault()
 
 int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
 {
-    QMessageBox *box = makeBox(text, kind, buttons, caption);
+    QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption);
+    const bool question = box->standardButtons() != QMessageBox::Ok;
+    if (question)
+        m_questions.append(box);
     const int answer = box->exec();
+    m_questions.removeAll(box);
+    const bool closed = box && box->property(kClosedProperty).toBool();
     delete box;
+    if (closed)
+        return mrNone;
     for (const ButtonMap &b : kButtons) {
         if (answer == b.qt)
             return b.result;
     }
     return mrCancel;
+}
+
+void QtDialogs::closeQuestions()
+{
+    // Innermost first: each box's own event loop ends as its box closes.
+    const QList<QPointer<QMessageBox>> open = m_questions;
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        if (QMessageBox *box = *it) {
+            box->setProperty(kClosedProperty, true);
+            box->done(QDialog::Rejected);
+        }
+    }
 }
 
 void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption)
