@@ -18,6 +18,8 @@ void ToolCloser::start()
     if (m_window) {
         // The answers to the pings come back through the root window.
         m_x11.watchTopLevels();
+        m_shownBefore = m_x11.shownWindowsOf(m_pid);
+        m_shownBefore.removeAll(m_window);
         m_x11.requestClose(m_window);
         // Right behind the request: a configurator that asks its user answers it from the
         // question's event loop; one that hangs on the request does not.
@@ -61,8 +63,9 @@ void ToolCloser::look()
         return;
     }
     const bool mainShown = m_x11.isShown(m_window) && m_x11.processOf(m_window) == m_pid;
+    // The boxes and dialogs it has opened since the request: its questions about the close.
     QList<WindowId> others = m_x11.shownWindowsOf(m_pid);
-    others.removeAll(m_window);
+    others.removeIf([this](WindowId w) { return w == m_window || m_shownBefore.contains(w); });
     if (lingers(now, mainShown || !others.isEmpty())) {
         end();
         return;

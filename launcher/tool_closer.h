@@ -14,9 +14,11 @@ namespace launcher {
 // Closes one configurator the launcher started, as the technician would: asks its main window to
 // close and leaves the rest to the configurator, which may ask its user first. The launcher ends
 // the process only when the configurator does not answer at all (a ping that stays unanswered:
-// it is hung), or when it runs on without any window after its windows have closed. A
-// configurator that answers and keeps its main window, with no box or dialog open any more,
-// stays: its user chose so, and a write it is doing goes on.
+// it is hung), or when it runs on without a window of its own after its main window and the
+// boxes it opened have closed. A configurator that answers and keeps its main window, with no
+// box or dialog open any more, stays: its user chose so, and a write it is doing goes on. Windows
+// it showed before the request (a log viewer left open, a box asked before) are no question
+// about the close: they neither keep the launcher waiting nor keep the process alive.
 class ToolCloser : public QObject
 {
     Q_OBJECT
@@ -83,6 +85,8 @@ private:
     // Since when the configurator shows its main window alone, and since when no window at all.
     std::optional<qint64> m_aloneSince;
     std::optional<qint64> m_windowlessSince;
+    // The windows besides the main window it showed when it was asked to close.
+    QList<WindowId> m_shownBefore;
 };
 
 } // namespace launcher

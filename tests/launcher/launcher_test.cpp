@@ -146,9 +146,12 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-    if (QString::fromLatin1(c.settings).startsWith(QStringLiteral("boxAfterMs"))) {
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box")); }, kEventLimitMs));
+    // What it shows before the launcher closes is up first.
+    for (const char *shown : {"box", "viewer"}) {
+        if (QString::fromLatin1(c.settings).startsWith(QLatin1String(shown))) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QLatin1String(shown)); },
+                                        kEventLimitMs));
+        }
     }
     qint64 endedAt = 0;
     QObject::connect(entry(0).process, &QProcess::finished, [&] { endedAt = platform::tickCount(); });
@@ -216,8 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"AskedAndToldToClose", "askOnClose=1", "yes", 6500, false, CloseCase::Closes},
                       CloseCase{"KeepsItsWindowWithoutAsking", "ignoreClose=1", "", 0, false,
                                 CloseCase::Stays},
-                      // Its box was open before: the close request does not reach the window it blocks.
-                      CloseCase{"ShowedABoxBefore", "boxAfterMs=300", "ok", 6500, false, CloseCase::Stays},
+                      // Its box was open before: the close request does not reach the window it
+                      // blocks, and the box is no question about the close.
+                      CloseCase{"ShowedABoxBefore", "boxAfterMs=300", "", 0, false, CloseCase::Stays},
+                      // A window of its own left open before (a log viewer) keeps neither the
+                      // launcher waiting nor the process alive once its main window has closed.
+                      CloseCase{"LeftAViewerOpen", "viewerAfterMs=2500", "", 0, false, CloseCase::IsEnded},
                       CloseCase{"HungOnTheRequest", "hangOnClose=1", "", 0, false, CloseCase::IsEnded},
                       CloseCase{"HungWhileAsking", "askOnClose=1", "", 0, true, CloseCase::IsEnded}),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });

@@ -9,12 +9,14 @@
 //   askOnClose=1        asks its user whether to close (a modal question, as a configurator
 //                       asks in the middle of a write) and closes only on "Tak"
 //   hangOnClose=1       stops answering anything when asked to close (hung)
+//   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
+//                       open), which stays when the main window closes
 // The user's answer to the box on the screen is the word the test writes into "<path>.answer":
 // "yes", "no" or "ok" (the file is taken away once the box has been answered).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
-// "box" (the box is up), "asked" (the close question is up), "answer WORD" (the box was
-// answered), "press" (a mouse button went down in its window).
+// "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up), "answer
+// WORD" (the box was answered), "press" (a mouse button went down in its window).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -150,6 +152,16 @@ int main(int argc, char **argv)
         QTimer::singleShot(showAfterMs, &window, show);
     else
         show();
+    QWidget viewer;
+    const int viewerAfterMs = settings.value(QStringLiteral("viewerAfterMs")).toInt();
+    if (viewerAfterMs > 0) {
+        QTimer::singleShot(viewerAfterMs, &viewer, [&viewer] {
+            viewer.setWindowTitle(QStringLiteral("Podgląd"));
+            viewer.resize(200, 120);
+            viewer.show();
+            note(QStringLiteral("viewer"));
+        });
+    }
     const int changeAfterMs = settings.value(QStringLiteral("changeAfterMs")).toInt();
     if (changeAfterMs > 0) {
         QTimer::singleShot(changeAfterMs, &window, [&window] {
