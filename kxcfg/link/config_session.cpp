@@ -1,5 +1,6 @@
 #include "config_session.h"
 
+#include "connection_messages.h"
 #include "firmware_image.h"
 #include "flag_scope.h"
 #include "kxcfg/blocks/block_bytes.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -39,6 +41,9 @@ ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
     m_link.memo = [this](const QString &line) { memo(line); };
     m_dialer->memo = m_link.memo;
     m_dialer->status = [this](const QString &text) { m_host.showStatus(text); };
+    m_dialer->waitStatus = [this](const QString &text, qint64 deadline) {
+        m_host.showWaitStatus(text, deadline);
+    };
     m_dialer->onConnected = [this]() { modemConnected(); };
     m_dialer->onFailed = [this](int text) { modemFailed(text); };
 
@@ -79,7 +84,7 @@ void ConfigSession::notify(const QString &text, platform::MsgKind kind)
 QString ConfigSession::requestInFlight() const
 {
     if (m_lastState == PasswordFrame)
-        return QStringLiteral("hasło dostępu");
+        return QStringLiteral("Hasło dostępu");
     if (m_lastState == WakeUpWord)
         return QStringLiteral("ENTERCONFIG");
     QString name = requestName(m_lastState);
@@ -88,12 +93,15 @@ QString ConfigSession::requestInFlight() const
     return name;
 }
 
-void ConfigSession::waitingStatus()
+void ConfigSession::waitingStatus(qint64 from)
 {
     // An idle session only keeps the module awake: nothing to wait for.
-    m_host.showStatus(lastIsKeepAlive() ? QString()
-                                        : QStringLiteral("%1: czekam na odpowiedź modułu (najwyżej %2 s)")
-                                              .arg(requestInFlight(), waitSeconds(replyWaitMs())));
+    if (lastIsKeepAlive())
+        m_host.showStatus(QString());
+    else
+        m_host.showWaitStatus(requestInFlight() +
+                                  QStringLiteral(": czekam na odpowiedź modułu (najwyżej %1 s)"),
+                              from + replyWaitMs());
 }
 
 void ConfigSession::resendStatus(const QString &why, int attempt, int limit)
@@ -121,19 +129,12 @@ void ConfigSession::refusedStatus()
                               .arg(MaxSends));
         return;
     }
-    const QString left = waitSeconds(m_link.Timer + replyWaitMs() - platform::tickCount());
-    if (lastIsEndRequest() || m_link.TryNumber >= MaxSends)
-        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3); koniec za %4 s")
-                              .arg(name)
-                              .arg(m_link.TryNumber)
-                              .arg(MaxSends)
-                              .arg(left));
-    else
-        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3), ponowię za %4 s")
-                              .arg(name)
-                              .arg(m_link.TryNumber)
-                              .arg(MaxSends)
-                              .arg(left));
+    const bool last = lastIsEndRequest() || m_link.TryNumber >= MaxSends;
+    m_host.showWaitStatus(
+        name +
+            QStringLiteral(": moduł odrzucił polecenie (próba %1 z %2)").arg(m_link.TryNumber).arg(MaxSends) +
+            (last ? QStringLiteral("; koniec za %1 s") : QStringLiteral(", ponowię za %1 s")),
+        m_link.Timer + replyWaitMs());
 }
 
 void ConfigSession::setProgress(int position, int maximum, bool visible)
@@ -261,8 +262,9 @@ void ConfigSession::resetSessionState()
 bool ConfigSession::loadFirmwareImage()
 {
     // `ODF`: firmware images, in the program's folder.
-    const QString path = platform::dialogs().openFileName(QString(), platform::baseFolder(),
-                                                          QStringLiteral("Pliki z Firmware (*.img)"));
+    const QString path =
+        platform::dialogs().openFileName(QStringLiteral("Wybierz obraz firmware"), platform::baseFolder(),
+                                         QStringLiteral("Obrazy firmware (*.img)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -370,9 +372,10 @@ bool ConfigSession::openLink()
         return false;
     }
     if (m_interface == LinkInterface::Gprs)
-        m_host.showStatus(QStringLiteral("Łączenie z modułem %1:%2 (czekam najwyżej %3 s)")
-                              .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(),
-                                   waitSeconds(TCPTimeout->interval())));
+        m_host.showWaitStatus(QStringLiteral("Łączenie z modułem ") +
+                                  tcpEndpoint(m_host.moduleAddress(), m_host.configPort()) +
+                                  QStringLiteral(" (czekam najwyżej %1 s)"),
+                              platform::tickCount() + TCPTimeout->interval());
     m_link.setDtr(false);
     if (!pause(500))
         return false;
@@ -416,7 +419,9 @@ void ConfigSession::TCPTimeoutTimer()
     if (TCPConnected || !m_running)
         return;
     m_host.writeLog(QStringLiteral("SocketTimeout"), QStringLiteral("!!!"));
-    notify(m_host.text(131), platform::MsgKind::Error);
+    notify(m_host.text(131) + QLatin1Char('\n') +
+               connectionTimeout(sessionLinkPlace(m_host, m_interface), TCPTimeout->interval()),
+           platform::MsgKind::Error);
     btnEndClick();
 }
 
@@ -454,15 +459,16 @@ void ConfigSession::CPortWsError(int code, const QString &text)
         m_link.isConnecting())
         return;
     TCPTimeout->stop();
-    notify(m_host.text(131) + QStringLiteral("\n%1:%2: %3")
-                                  .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(), text),
+    notify(m_host.text(131) + QLatin1Char('\n') +
+               connectionFailure(sessionLinkPlace(m_host, m_interface), text),
            platform::MsgKind::Error);
     btnEndClick();
 }
 
 void ConfigSession::modemConnected()
 {
-    m_host.showStatus(QStringLiteral("Modem połączony: za 3 s budzenie modułu"));
+    m_host.showWaitStatus(QStringLiteral("Modem połączony: za %1 s budzenie modułu"),
+                          platform::tickCount() + 3000);
     if (!pause(3000))
         return;
     // What came during the pause is dropped.
@@ -483,7 +489,9 @@ void ConfigSession::TCPTimer()
     if (platform::tickCount() - StartEnterConfig >= WakeUpLimitMs) {
         m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG TIMEOUT"));
         btnEndClick();
-        notify(m_host.text(264), platform::MsgKind::Error);
+        notify(m_host.text(264) + QLatin1Char('\n') +
+                   wakeUpTimeout(m_interface, sessionLinkPlace(m_host, m_interface), WakeUpLimitMs),
+               platform::MsgKind::Error);
         return;
     }
     CFGTimer->setInterval(m_interface == LinkInterface::Gprs ? 8000 : 3000);
@@ -492,10 +500,15 @@ void ConfigSession::TCPTimer()
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
     ++m_wakeUpSends;
-    m_host.showStatus(QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze "
-                                     "najwyżej %2 s")
-                          .arg(m_wakeUpSends)
-                          .arg(waitSeconds(StartEnterConfig + WakeUpLimitMs - platform::tickCount())));
+    // The word goes out on every tick until the one past the limit, which ends the wait.
+    const qint64 now = platform::tickCount(), every = CFGTimer->interval();
+    const qint64 ticksLeft =
+        (std::max<qint64>(StartEnterConfig + WakeUpLimitMs - now, 0) + every - 1) / every;
+    m_host.showWaitStatus(
+        QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze najwyżej ")
+                .arg(m_wakeUpSends) +
+            QStringLiteral("%1 s"),
+        now + ticksLeft * every);
     m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
 }
 
@@ -669,8 +682,13 @@ void ConfigSession::sendState(int s)
     // made meanwhile must not be overwritten.
     setMachineState(state::WaitReply);
     // Said before the send, which may let the reply (and the end of the session) come first.
-    waitingStatus();
+    const quint64 waiting = m_stateSerial;
+    const qint64 sending = platform::tickCount();
+    waitingStatus(sending);
     m_link.sendFrame(request->type, request->data, request->memoPrefix);
+    // A paced send takes its time: the wait counts from its end.
+    if (m_link.Timer != sending && m_stateSerial == waiting && m_running && !m_replied)
+        waitingStatus(m_link.Timer);
 }
 
 void ConfigSession::replyWait()

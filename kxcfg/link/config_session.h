@@ -172,7 +172,8 @@ private:
     void notify(const QString &text, platform::MsgKind kind);
     // The status line: what the request in flight is, and what became of it.
     QString requestInFlight() const;
-    void waitingStatus();
+    // The wait for the reply to the request in flight, counted down from `from` (a tick count).
+    void waitingStatus(qint64 from);
     // A re-send: the attempt it is and the most there will be (0: not said).
     void resendStatus(const QString &why, int attempt, int limit = MaxSends);
     void refusedStatus();

@@ -8,6 +8,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/modem_dialer.h"
+#include "kxcfg/link/status_countdown.h"
 #include "meter_readouts.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_templates.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,6 +45,8 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     setObjectName(QStringLiteral("TfrmGPRS1"));
     setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
     platform::setProgramTitle(windowTitle());
+    // What every box and secondary window of the program is titled with.
+    platform::setProgramShortName(QStringLiteral("KXCFG"));
     // The system's sans-serif font, at a pixel size: the layout is made for this window size
     // whatever the desktop's font settings.
     QFont font(QStringLiteral("Sans Serif"));
@@ -58,6 +62,10 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     buildDiagnosticView();
     buildTestReadoutView();
 
+    m_status = std::make_unique<StatusCountdown>([this](const QString &text) {
+        lblStatus->setText(text);
+        lblStatus->setVisible(!text.isEmpty());
+    });
     // The module session and the parts that bind it to the controls.
     m_session = std::make_unique<ConfigSession>(*this);
     m_fieldRules = std::make_unique<FieldRules>(*this, m_device);

@@ -41,6 +41,7 @@ class FormBlockCodecs;
 class FormConfigFile;
 class FormRules;
 class MeterReadouts;
+class StatusCountdown;
 class ReportValues;
 class TTechHorizMeter;
 class TfrmTemplates;
@@ -396,6 +397,7 @@ public:
     void clearMemo() override;
     void showProgress(int position, int maximum, bool visible) override;
     void showStatus(const QString &text) override;
+    void showWaitStatus(const QString &text, qint64 deadline) override;
     void setClockCaption(const QString &caption) override;
     void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;
@@ -437,6 +439,8 @@ private:
     bool m_shownOnce = false;
 
     DeviceInfo m_device;
+    // `lblStatus` as the session and the meter check set it; it goes after them.
+    std::unique_ptr<StatusCountdown> m_status;
     std::unique_ptr<FieldRules> m_fieldRules;
     std::unique_ptr<FormRules> m_rules;
     std::unique_ptr<FormBlockCodecs> m_codecs;

@@ -109,7 +109,7 @@ TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
     ASSERT_FALSE(dialogs.entries().isEmpty());
     const auto &dialog = dialogs.entries().first();
     EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::OpenFile);
-    EXPECT_EQ(dialog.filter, QStringLiteral("Pliki z Firmware (*.img)"));
+    EXPECT_EQ(dialog.filter, QStringLiteral("Obrazy firmware (*.img)"));
     EXPECT_EQ(QDir(dialog.folder), QDir(platform::baseFolder()));
     EXPECT_FALSE(f->btnStart->isHidden());
 }
@@ -251,15 +251,16 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
             return !f->btnStart->isHidden();
         },
         300000));
-    const QString piece = QStringLiteral("zapis fragmentu firmware (adres 0): ");
+    const QString piece = QStringLiteral("Zapis fragmentu firmware (adres 0): ");
     QStringList expected{piece + QStringLiteral("czekam na odpowiedź modułu (najwyżej 10 s)")};
     for (int n = 1; n <= 5; ++n) {
         if (n > 1)
             expected << piece + QStringLiteral("moduł odrzucił polecenie, ponawiam (próba %1 z 5)").arg(n);
-        expected << piece + (n < 5
-                                 ? QStringLiteral("moduł odrzucił polecenie (próba %1 z 5), ponowię za 10 s")
-                                 : QStringLiteral("moduł odrzucił polecenie (próba 5 z 5); koniec za 10 s"))
-                                .arg(n);
+        // The wait until the next send (or the end) counts down second by second.
+        for (int left = 10; left >= 0; --left)
+            expected << piece + QStringLiteral("moduł odrzucił polecenie (próba %1 z 5)").arg(n) +
+                            (n < 5 ? QStringLiteral(", ponowię za %1 s") : QStringLiteral("; koniec za %1 s"))
+                                .arg(left);
     }
     EXPECT_EQ(shown.filter(QStringLiteral("fragmentu")), expected) << shown.join('\n').toStdString();
     EXPECT_TRUE(f->lblStatus->isHidden());
