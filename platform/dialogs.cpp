@@ -98,6 +98,27 @@ QString captionOf(MsgKind kind)
     return programTitle();
 }
 
+namespace {
+
+DialogOwner *g_owner = nullptr;
+
+} // namespace
+
+DialogOwner::DialogOwner(QWidget *window) : m_window(window), m_outer(g_owner)
+{
+    g_owner = this;
+}
+
+DialogOwner::~DialogOwner()
+{
+    g_owner = m_outer;
+}
+
+QWidget *DialogOwner::current()
+{
+    return g_owner ? g_owner->m_window : nullptr;
+}
+
 Dialogs &dialogs()
 {
     static LoggedDialogs logged;
@@ -130,9 +151,11 @@ DialogRecorder::~DialogRecorder()
 
 void DialogRecorder::record(const Entry &e)
 {
-    m_entries.append(e);
+    Entry recorded = e;
+    recorded.owner = DialogOwner::current();
+    m_entries.append(recorded);
     if (onEntry)
-        onEntry(e);
+        onEntry(recorded);
 }
 
 int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)

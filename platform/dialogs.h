@@ -59,6 +59,25 @@ QString dialogWindowTitle(const QString &caption);
 // one is titled with the short name alone.
 QString messageWindowTitle(MsgKind kind, const QString &caption);
 
+// While it lives, the dialogs asked for belong to window: they open over it and keep it in front
+// of the program's other windows. A secondary window (a viewer) whose buttons ask for a file or
+// tell a result names itself so; without it a box belongs to the active window, else to the main
+// window, which would come up over the viewer. Scopes nest, the innermost names the owner.
+class DialogOwner
+{
+public:
+    explicit DialogOwner(QWidget *window);
+    ~DialogOwner();
+    DialogOwner(const DialogOwner &) = delete;
+    DialogOwner &operator=(const DialogOwner &) = delete;
+    // The window of the innermost scope, else nullptr.
+    static QWidget *current();
+
+private:
+    QWidget *m_window;
+    DialogOwner *m_outer;
+};
+
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.
 class Dialogs
@@ -110,7 +129,8 @@ public:
         MsgButtons buttons = 0;
         QString folder; // file dialogs: the initial folder and the filter
         QString filter;
-        bool closed = false; // a question closed by closeQuestions() before it was answered
+        bool closed = false;      // a question closed by closeQuestions() before it was answered
+        QWidget *owner = nullptr; // the window a DialogOwner named when it was asked
     };
 
     DialogRecorder();

@@ -20,6 +20,8 @@ QWidget *parentWindow()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
+    if (QWidget *owner = DialogOwner::current())
+        return owner;
     if (QWidget *active = QApplication::activeWindow())
         return active;
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -63,9 +65,10 @@ constexpr ButtonMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
-QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                     QWidget *parent)
 {
-    auto *box = new QMessageBox(parentWindow());
+    auto *box = new QMessageBox(parent);
     box->setIcon(iconOf(kind));
     box->setWindowTitle(messageWindowTitle(kind, caption));
     box->setText(text);
@@ -91,7 +94,7 @@ void QtDialogs::installAsDefault()
 
 int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
 {
-    QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption);
+    QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption, parentWindow());
     const bool question = box->standardButtons() != QMessageBox::Ok;
     if (question)
         m_questions.append(box);
@@ -122,8 +125,10 @@ void QtDialogs::closeQuestions()
 
 void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption)
 {
-    post([text, kind, caption]() {
-        QMessageBox *box = makeBox(text, kind, mbOK, caption);
+    // The owner named now, if any, still owns the box shown in a moment (while it is there).
+    const QPointer<QWidget> owner = DialogOwner::current();
+    post([text, kind, caption, owner]() {
+        QMessageBox *box = makeBox(text, kind, mbOK, caption, owner ? owner.data() : parentWindow());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         box->open();

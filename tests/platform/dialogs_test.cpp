@@ -244,3 +244,49 @@ TEST(Dialogs, ABoxBelongsToTheMainWindowWhenNoWindowIsActive)
     EXPECT_EQ(owner, &main);
     EXPECT_TRUE(main.geometry().contains(centre));
 }
+
+// A box asked from a secondary window that names itself the owner belongs to it, whichever window
+// is active, so that the secondary window stays in front of the main one; the file dialogs too.
+TEST(Dialogs, ABoxBelongsToTheWindowThatNamesItselfItsOwner)
+{
+    QWidget main;
+    main.setGeometry(50, 40, 500, 400);
+    main.show();
+    auto *viewer = new QWidget(&main, Qt::Window);
+    viewer->setGeometry(300, 300, 400, 200);
+    viewer->show();
+    main.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    QtDialogs qt;
+    DialogRecorder rec;
+    QList<QWidget *> owners;
+    const auto closeTheBox = [&owners] {
+        QTimer::singleShot(0, [&owners] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            owners.append(box->parentWidget());
+            if (auto *m = qobject_cast<QMessageBox *>(box))
+                m->done(QMessageBox::Ok);
+            else if (auto *d = qobject_cast<QDialog *>(box))
+                d->reject();
+        });
+    };
+    {
+        const DialogOwner owner(viewer);
+        EXPECT_EQ(DialogOwner::current(), viewer);
+        closeTheBox();
+        qt.message(QStringLiteral("Zapisano plik /tmp/log.csv"), MsgKind::Information, mbOK, {});
+        closeTheBox();
+        EXPECT_TRUE(
+            qt.saveFileName(QStringLiteral("Zapisz"), QStringLiteral("/tmp"), {}, {}, true).isEmpty());
+        // The recorder tells the owner too.
+        dialogs().message(QStringLiteral("Zapisano"), MsgKind::Information, mbOK, {});
+    }
+    EXPECT_EQ(DialogOwner::current(), nullptr);
+    closeTheBox();
+    qt.message(QStringLiteral("Błąd"), MsgKind::Error, mbOK, {});
+    EXPECT_EQ(owners, (QList<QWidget *>{viewer, viewer, &main}));
+    ASSERT_EQ(rec.entries().size(), 1);
+    EXPECT_EQ(rec.entries().first().owner, viewer);
+}
