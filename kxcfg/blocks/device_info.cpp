@@ -110,6 +110,12 @@ bool is1602Firmware(int f)
            (f >= 2102 && f <= 2999);
 }
 
+QString moduleDescription(const DeviceInfo &d)
+{
+    const QString kind = d.kindName.isEmpty() ? QStringLiteral("moduł nieznanego rodzaju") : d.kindName;
+    return QStringLiteral("%1, firmware %2.%3").arg(kind, twoDigits(d.FirstF), twoDigits(d.SecondF));
+}
+
 DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
 {
     DeviceInfo d;

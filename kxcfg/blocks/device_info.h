@@ -66,6 +66,9 @@ struct DeviceInfo
     Layout layout = Layout::Unchanged;
 };
 
+// The module as the technician knows it: its kind and firmware ("ROr-u, firmware 01.05").
+QString moduleDescription(const DeviceInfo &d);
+
 // Decodes the data of the accepting reply to the read of block 00 (block number first; offsets
 // from 80 on are ignored; any length).
 DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text);

@@ -14,6 +14,7 @@
 #include "platform/win1250.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -29,6 +30,21 @@ constexpr int MeterChannelIdleMs = 12000;
 QString hexByte(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// Why a module read (in this session, or earlier over the same link) does not take a firmware
+// update, and which modules do.
+QString updateRefusal(const DeviceInfo &d, bool readEarlier)
+{
+    QString text = QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.") +
+                   QStringLiteral("\n%1: %2. Aktualizację firmware przyjmują tylko moduły "
+                                  "ROr-u / KXm-sa z firmware 01.04 lub nowszym.")
+                       .arg(readEarlier ? QStringLiteral("Odczytany moduł") : QStringLiteral("Moduł"),
+                            moduleDescription(d));
+    if (readEarlier)
+        text += QStringLiteral("\nJeśli podłączono teraz inny moduł, odczytaj go najpierw w trybie "
+                               "„Konfiguracja”.");
+    return text;
 }
 
 } // namespace
@@ -195,6 +211,8 @@ QString ConfigSession::interruption(const QString &cause)
 {
     if (!m_operation.running())
         return {};
+    // A question about the operation (whether to break it off) has lost its reason.
+    platform::dialogs().closeQuestions();
     const bool write = m_operation.kind() == OperationRecord::Kind::Write;
     const QString held = m_operation.moduleState();
     m_operation.clear();
@@ -233,6 +251,20 @@ void ConfigSession::stopAndClose()
     closeLink();
 }
 
+QString ConfigSession::linkIdentity(LinkInterface linkInterface) const
+{
+    switch (linkInterface) {
+    case LinkInterface::Gprs:
+        return QStringLiteral("tcp %1:%2")
+            .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed());
+    case LinkInterface::Modem:
+        return QStringLiteral("modem %1 %2")
+            .arg(platform::serialPortItemDevice(m_host.serialDevice()), m_host.phoneNumber().trimmed());
+    case LinkInterface::OptoUsb: break;
+    }
+    return QStringLiteral("serial %1").arg(platform::serialPortItemDevice(m_host.serialDevice()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Session start
 
@@ -255,6 +287,7 @@ void ConfigSession::resetSessionState()
     m_device = DeviceInfo();
     FWAddress = 0;
     m_firmwareLeft.clear();
+    m_firmwareSize = 0;
     FirmwareFile.clear();
     m_params.clear();
 }
@@ -276,6 +309,7 @@ bool ConfigSession::loadFirmwareImage()
     }
     FirmwareFile = path;
     m_firmwareLeft = *image;
+    m_firmwareSize = image->size();
     return true;
 }
 
@@ -295,6 +329,12 @@ void ConfigSession::btnStartClick()
     // 0.0.0.0, which is this computer.
     if (linkInterface == LinkInterface::Gprs && !hostAddress(m_host.moduleAddress().trimmed())) {
         notify(hostAddressRefusal(m_host.text(19), m_host.moduleAddress()), platform::MsgKind::Error);
+        return;
+    }
+    // A module read over this link that takes no update is refused before the image is asked for.
+    if (mode == itemIndexOf(WorkMode::FirmwareUpdate) && m_device.Firmware > 0 && !isNewRoru() &&
+        m_deviceLink == linkIdentity(linkInterface)) {
+        notify(updateRefusal(m_device, true), platform::MsgKind::Error);
         return;
     }
     m_host.sessionStarting(linkInterface);
@@ -1020,6 +1060,7 @@ void ConfigSession::writeRefused(int s)
 void ConfigSession::afterBlock00(const QByteArray &data)
 {
     m_device = DecodeBlock00(data, [this](int n) { return m_host.text(n); });
+    m_deviceLink = linkIdentity(m_interface);
     for (auto it = m_device.params.cbegin(); it != m_device.params.cend(); ++it)
         m_params.set(it.key(), it.value());
     setProgress(m_progress, m_mode == WorkMode::FirmwareUpdate ? WriteOrders + 3 : m_device.progressMax,
@@ -1046,8 +1087,7 @@ void ConfigSession::afterBlock00(const QByteArray &data)
         } else if (m_mode == WorkMode::Configuration) {
             nextState(state::ReadBlock01);
         } else {
-            notify(QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."),
-                   platform::MsgKind::Error);
+            notify(updateRefusal(m_device, false), platform::MsgKind::Error);
             btnEndClick();
         }
         break;
@@ -1066,13 +1106,35 @@ void ConfigSession::completeOperation()
     FullyConnected = false;
     m_lastState = NoRequest;
     m_host.hideConfiguration(true);
+    // A question about the operation (whether to break it off) has lost its reason: only the
+    // result is shown.
+    platform::dialogs().closeQuestions();
     if (m_mode == WorkMode::Configuration) {
         // The report step says that programming is complete, and where the report went.
         m_host.programmingCompleted();
+    } else if (m_mode == WorkMode::FirmwareUpdate) {
+        notify(updateCompleted(), platform::MsgKind::Information);
     } else {
         notify(m_host.text(107), platform::MsgKind::Information);
     }
     btnEndClick();
+}
+
+QString ConfigSession::updateCompleted() const
+{
+    // The restart's reply says nothing of the new firmware: the version the module reported is
+    // the one it had before, and the next read shows the one it has now.
+    const int pieces = std::max(1, int((m_firmwareSize + PacketLength - 1) / PacketLength));
+    return QStringLiteral("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały nowy firmware "
+                          "(plik „%1”, %2 bajtów w %3 %4).\n")
+               .arg(QFileInfo(FirmwareFile).fileName())
+               .arg(m_firmwareSize)
+               .arg(pieces)
+               .arg(pieces == 1 ? QStringLiteral("części") : QStringLiteral("częściach")) +
+           m_host.text(107) +
+           QStringLiteral("\nPrzed aktualizacją moduł zgłaszał: %1; wersję, którą zgłasza teraz, pokaże "
+                          "odczyt modułu po jego ponownym uruchomieniu.")
+               .arg(moduleDescription(m_device));
 }
 
 } // namespace kxcfg

@@ -157,6 +157,11 @@ private:
     void afterBlock00(const QByteArray &data);
     void writeRefused(int s);
     void completeOperation();
+    // What a completed firmware update says.
+    QString updateCompleted() const;
+    // Where a link of this kind goes now (the port, the address, the number): a module read over
+    // the same link is taken to be the one there.
+    QString linkIdentity(LinkInterface linkInterface) const;
     void meterChannelTick();
     void nextState(int s, bool progress = true);
     bool lastIsEndRequest() const { return m_lastState == state::EndConfig; }
@@ -209,6 +214,7 @@ private:
     int m_wakeUpSends = 0;             // the wake-up words of this session
 
     DeviceInfo m_device;
+    QString m_deviceLink; // the link over which m_device was read
     ReportValues m_params;
     OperationRecord m_operation; // the write or update under way
     int m_progress = 0;
@@ -218,6 +224,7 @@ private:
     // Firmware update: the image's bytes not sent yet, the next piece's address, bytes a piece.
     QString FirmwareFile;
     QByteArray m_firmwareLeft;
+    qsizetype m_firmwareSize = 0;
     quint32 FWAddress = 0;
     int PacketLength = 1019;
     int WriteOrders = 1;

@@ -74,7 +74,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
     m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
     m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
-    m_unfinished = std::make_unique<UnfinishedWrite>(*this, *m_rules);
+    m_unfinished = std::make_unique<UnfinishedWrite>(*this, *m_rules, *m_configFile);
     m_meters = std::make_unique<MeterReadouts>(*this, *m_session);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
@@ -165,6 +165,8 @@ void TfrmGPRS1::showEvent(QShowEvent *event)
         if (!FS.restore(&error))
             platform::dialogs().message(error, platform::MsgKind::Error);
         FormShow();
+        // A write that stopped before its end when the program last ran waits for its module.
+        m_unfinished->restore();
     }
     QWidget::showEvent(event);
 }
@@ -181,8 +183,11 @@ void TfrmGPRS1::FormShow()
 
 void TfrmGPRS1::closeEvent(QCloseEvent *event)
 {
-    // A write or an update under way is broken off only when the technician says so.
-    if (!mayBreakOff(true)) {
+    // A write or an update under way is broken off, and a module left with part of a new
+    // configuration is let go, only when the technician says so; the values of the write are kept
+    // beside the program, to be offered at the next read of the module.
+    if (!mayBreakOff(true) ||
+        !m_unfinished->keepForClosing(m_session->operation() == OperationRecord::Kind::Write, m_device)) {
         event->ignore();
         return;
     }

@@ -432,7 +432,9 @@ private:
     void saveFormState();
     void setSessionControlsEnabled(bool enabled);
     // Asks before a write or a firmware update under way is broken off ("Zakończ", or closing the
-    // window); true when none is under way or the technician agrees.
+    // window), and before the window closes on a write that stopped before its end; true when
+    // there is nothing to ask or the technician agrees (a question closed because its operation
+    // ended is no agreement).
     bool mayBreakOff(bool closing);
 
     QWidget *m_strip = nullptr;

@@ -62,8 +62,13 @@ void TfrmGPRS1::btnEndClick()
 bool TfrmGPRS1::mayBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
-    if (kind == OperationRecord::Kind::None)
-        return true;
+    if (kind == OperationRecord::Kind::None) {
+        // After a write that stopped: the window goes only when the technician says so.
+        const QString question = closing ? m_unfinished->closingQuestion() : QString();
+        return question.isEmpty() ||
+               platform::dialogs().message(question, platform::MsgKind::Confirmation,
+                                           platform::mbYes | platform::mbNo) == platform::mrYes;
+    }
     const bool write = kind == OperationRecord::Kind::Write;
     const QString what =
         write ? QStringLiteral(

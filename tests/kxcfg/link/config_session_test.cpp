@@ -861,7 +861,12 @@ TEST_F(Session, FirmwareUpdate)
         EXPECT_EQ(requests().mid(before, 2), QStringList({"01 00", "03 13"}));
         EXPECT_EQ(requests().last(), "03 12");
         EXPECT_EQ(module.firmwareImage(), image);
-        EXPECT_EQ(messages(), QStringList{"Urządzenie zrestartowane poprawnie."});
+        // The update is said to be complete, the restart as in the restart mode.
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_TRUE(messages()[0].startsWith("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały "
+                                             "nowy firmware (plik „fw.img”, 2038 bajtów"))
+            << messages()[0].toStdString();
+        EXPECT_TRUE(messages()[0].contains("\nUrządzenie zrestartowane poprawnie.\n"));
         EXPECT_EQ(host.progressMax, 2038 / (row.interface == 0 ? 1019 : 507) + 1 + 3);
     }
 
@@ -871,7 +876,10 @@ TEST_F(Session, FirmwareUpdate)
     module.setFirmware(2100, 1);
     start(0, 3);
     ASSERT_TRUE(ended());
-    EXPECT_EQ(messages(), QStringList{"Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        messages()[0].startsWith("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.\n"
+                                 "Moduł: KXqm, firmware 21.00."));
     dialogs.clear();
     start(0, 3);
     EXPECT_FALSE(session.isRunning());
