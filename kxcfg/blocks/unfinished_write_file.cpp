@@ -100,11 +100,11 @@ std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &byte
     record.firmware = firmware.toInt(&ok);
     if (!ok || record.firmware < 0 || record.firmware > 9999 ||
         deviceKindOf(record.firmware) == DeviceKind::Unknown)
-        return fail(QStringLiteral("firmware modułu \"%1\" nie jest firmware modułu KX").arg(firmware));
+        return fail(QStringLiteral("firmware modułu „%1” nie jest firmware modułu KX").arg(firmware));
     const QString serial = ini.readString(ModuleSection, QStringLiteral("SERIAL"), QStringLiteral("0"));
     record.moduleNumber = serial.toUInt(&ok);
     if (!ok)
-        return fail(QStringLiteral("numer modułu \"%1\" nie jest liczbą").arg(serial));
+        return fail(QStringLiteral("numer modułu „%1” nie jest liczbą").arg(serial));
 
     for (const QString &name : ini.keys(ControlsSection))
         record.controls.append({name, ini.readString(ControlsSection, name)});
@@ -114,8 +114,8 @@ std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &byte
         const QString days = ini.readString(ScriptsSection, entryKey(n, "DAYS"), QStringLiteral("-1"));
         s.dni = days.toInt(&ok);
         if (!ok || s.dni < -1 || s.dni > MaxDays)
-            return fail(QStringLiteral("wartość \"%1\" klucza %2 nie jest liczbą dni")
-                            .arg(days, entryKey(n, "DAYS")));
+            return fail(
+                QStringLiteral("wartość „%1” klucza %2 nie jest liczbą dni").arg(days, entryKey(n, "DAYS")));
         const std::optional<QByteArray> original =
             hexBytes(ini.readString(ScriptsSection, entryKey(n, "TEMPLATE")), MaxTemplateSize);
         const std::optional<QByteArray> fromModule =

@@ -314,7 +314,7 @@ bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *
         if (!others.contains(w))
             continue; // a control this window does not have, or one the file has no say in
         if (!fits(w, text)) {
-            *error = QStringLiteral("wartość \"%1\" nie pasuje do pola %2").arg(text, name);
+            *error = QStringLiteral("wartość „%1” nie pasuje do pola %2").arg(text, name);
             return false;
         }
         extra.append({w, text});

@@ -75,16 +75,16 @@ TEST(UnfinishedWriteFile, AFileThatIsNotWholeIsRefused)
         {replaced("[MODULE]", "[MODUL]"),
          QStringLiteral("brak sekcji [MODULE]: nie wiadomo, do którego modułu był zapis")},
         {replaced("FIRMWARE=105", "FIRMWARE=3105"),
-         QStringLiteral("firmware modułu \"3105\" nie jest firmware modułu KX")},
+         QStringLiteral("firmware modułu „3105” nie jest firmware modułu KX")},
         {replaced("FIRMWARE=105", "FIRMWARE=x"),
-         QStringLiteral("firmware modułu \"x\" nie jest firmware modułu KX")},
-        {replaced("SERIAL=4000000000", "SERIAL=-1"), QStringLiteral("numer modułu \"-1\" nie jest liczbą")},
+         QStringLiteral("firmware modułu „x” nie jest firmware modułu KX")},
+        {replaced("SERIAL=4000000000", "SERIAL=-1"), QStringLiteral("numer modułu „-1” nie jest liczbą")},
         {replaced("S1DAYS=7", "S1DAYS=10000"),
-         QStringLiteral("wartość \"10000\" klucza S1DAYS nie jest liczbą dni")},
+         QStringLiteral("wartość „10000” klucza S1DAYS nie jest liczbą dni")},
         {replaced("S1TEMPLATE=23", "S1TEMPLATE=2"), QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
         {replaced("S8FROMMODULE=AAAA", "S8FROMMODULE=AAAAAA"),
          QStringLiteral("skrypt odczytu wpisu 8 jest uszkodzony")},
-        {replaced("CBPING=1", "CBPING=tak"), QStringLiteral("wartość \"tak\" klucza CBPING nie jest liczbą")},
+        {replaced("CBPING=1", "CBPING=tak"), QStringLiteral("wartość „tak” klucza CBPING nie jest liczbą")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.why.toStdString());
