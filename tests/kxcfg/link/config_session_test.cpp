@@ -1329,8 +1329,9 @@ TEST(SessionRequests, EveryRequestNameBeginsAStatusLine)
     for (int s = 0; s <= 255; ++s) {
         const QString name = requestName(s);
         EXPECT_EQ(name.isEmpty(), !requestForState(s).has_value()) << s;
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             EXPECT_TRUE(name.front().isUpper()) << s << " " << name.toStdString();
+        }
     }
     EXPECT_EQ(requestName(state::WriteBlock01 + 1), QStringLiteral("Zapis bloku 02"));
     EXPECT_EQ(requestName(state::ReadBlock04 + 8), QStringLiteral("Odczyt bloku 0C"));
