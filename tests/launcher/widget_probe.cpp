@@ -7,22 +7,29 @@
 // widget named in KXSUITE_PROBE_WIDGETS (names separated by commas):
 //   widget NAME SHOWN ENABLED FOCUSED X Y W H TEXT
 //                                              (FOCUSED: it has its window's focus; X Y: in its
-//                                              window; TEXT: a line edit's or a button's text)
+//                                              window; TEXT: a line edit's, a spin box's or a
+//                                              button's text)
 //   tab NAME INDEX PAGE X Y W H TEXT           (each tab of a named tab widget, PAGE: the name of
 //                                               its page)
+//   item NAME INDEX X Y W H TEXT               (each radio button of a named group box)
 // and, while a modal box or dialog is open:
 //   modal TEXT                                 (line breaks as \n)
+//   modal-window ID                            (its X11 window)
 //   button X Y W H TEXT                        (each of its buttons, in the box)
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QGenericPlugin>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -36,6 +43,8 @@ QString textOf(const QWidget *w)
 {
     if (const auto *edit = qobject_cast<const QLineEdit *>(w))
         return edit->text();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return spin->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(w))
         return button->text();
     return {};
@@ -80,11 +89,22 @@ private:
                                       place(tabs->tabBar(), tabs->tabBar()->tabRect(i)), tabs->tabText(i));
                 }
             }
+            if (qobject_cast<const QGroupBox *>(w)) {
+                const QList<QRadioButton *> items = w->findChildren<QRadioButton *>();
+                for (int i = 0; i < items.size(); ++i) {
+                    lines << QStringLiteral("item %1 %2 %3 %4")
+                                 .arg(w->objectName())
+                                 .arg(i)
+                                 .arg(place(items[i], items[i]->rect()), items[i]->text());
+                }
+            }
         }
         if (QWidget *modal = QApplication::activeModalWidget()) {
             const auto *box = qobject_cast<const QMessageBox *>(modal);
             lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())
                                                     .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            if (const QWindow *window = modal->windowHandle())
+                lines << QStringLiteral("modal-window %1").arg(window->winId());
             for (const QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
                 if (b->isVisible())
                     lines << QStringLiteral("button %1 %2").arg(place(b, b->rect()), b->text());
