@@ -456,7 +456,7 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaidAndSetAside)
         {"no module", text("[CFG]\r\nRGTRYB=0\r\n"),
          QStringLiteral("brak sekcji [MODULE]: nie wiadomo, do którego modułu był zapis")},
         {"not a KX module", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=3000\r\n"),
-         QStringLiteral("firmware modułu \"3000\" nie jest firmware modułu KX")},
+         QStringLiteral("firmware modułu „3000” nie jest firmware modułu KX")},
         {"damaged script", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
          QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
     };
