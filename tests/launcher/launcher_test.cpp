@@ -146,11 +146,19 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-    // What it shows before the launcher closes is up first.
+    // What it shows before the launcher closes is up first, on the screen (a window manager
+    // maps it a moment after the program has asked for it).
     for (const char *shown : {"box", "viewer"}) {
         if (QString::fromLatin1(c.settings).startsWith(QLatin1String(shown))) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QLatin1String(shown)); },
                                         kEventLimitMs));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QList<WindowId> shownNow = x11().shownWindowsOf(entry(0).pid);
+                    shownNow.removeAll(entry(0).window);
+                    return !shownNow.isEmpty();
+                },
+                kEventLimitMs));
         }
     }
     qint64 endedAt = 0;
