@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
 
+#include <QApplication>
 #include <QDir>
 
 namespace gsm {
@@ -108,10 +109,16 @@ void UnfinishedWrite::readCompleted()
 
 void UnfinishedWrite::offer(const KeptWrite &kept)
 {
-    // Asked once the read's own message has been shown.
+    // Asked once the read's own message has been shown and answered: two boxes over one another
+    // would take each other's keys.
     platform::post(this, [this, kept] {
         if (m_closed || m_exchange.isBusy() || !sameModule(kept.records, m_exchange.records()))
             return; // the window has gone, or another operation has begun meanwhile
+        if (QApplication::activeModalWidget()) {
+            platform::post(
+                this, [this, kept] { offer(kept); }, BoxLookMs);
+            return;
+        }
         const QString text =
             QStringLiteral(
                 "Zapis konfiguracji do modułu %1 nie został dokończony.\nWpisać do formularza "

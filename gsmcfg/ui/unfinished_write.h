@@ -20,6 +20,9 @@ class GsmFormMapping;
 class UnfinishedWrite : public QObject
 {
 public:
+    // How often the offer looks whether the box before it has been answered.
+    static constexpr int BoxLookMs = 200;
+
     UnfinishedWrite(Build build, GsmExchange &exchange, GsmFormMapping &mapping, QObject *parent = nullptr);
 
     // Values of a stopped write are kept in this run of the program.

@@ -114,13 +114,13 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
     EXPECT_EQ(window.probe().text(QStringLiteral("seModuleTCPPort")), QString::number(port));
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
-    // Asked over the read's own message, which stays until the technician has seen it.
+    // Asked once the read's own message has been answered: one box at a time.
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
     const QString offer = QStringLiteral("nie został dokończony.\nWpisać do formularza");
-    ASSERT_TRUE(window.waitBox(offer, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_TRUE(window.waitBox(offer, kEventLimitMs)) << window.probe().modal.toStdString();
     ASSERT_EQ(window.probe().text(QStringLiteral("sePacketSize")), moduleSize)
         << "record 05 was written before the module died";
     ASSERT_NO_FATAL_FAILURE(window.answer(offer, QStringLiteral("Tak"), kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_TRUE(window.waitProbe(idle));
     EXPECT_EQ(window.probe().text(QStringLiteral("sePacketSize")), QStringLiteral("256"));
     EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
