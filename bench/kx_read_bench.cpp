@@ -59,6 +59,7 @@ public:
     void clearMemo() override {}
     void showProgress(int, int, bool) override {}
     void showStatus(const QString &) override {}
+    void showWaitStatus(const QString &, qint64) override {}
     void setClockCaption(const QString &) override {}
     void sessionStarting(kxcfg::LinkInterface) override {}
     void sessionRunning() override {}

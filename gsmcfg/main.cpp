@@ -1,4 +1,5 @@
 // The GSM configurator program; the build (QV-1/JQ-3 or VA-1/ZO-3) is chosen when compiling.
+#include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/main_form.h"
 #include "gsmcfg/ui/splash_form.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     platform::QtDialogs::installAsDefault();
     // Every message box names the program, also those shown while the window is being made.
     platform::setProgramTitle(gsm::GsmMainForm::captionOf(kBuild));
+    // Every secondary window and box names the program ("XJGSMCFG – Log zdarzeń").
+    platform::setProgramShortName(gsm::programShortNameOf(kBuild));
     GSMCFG_FORM form;
     TfrmSplash splash(kBuild);
     form.show();

@@ -12,9 +12,9 @@ namespace launcher {
 namespace {
 
 constexpr ToolKind kTools[] = {
-    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1"},
-    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3"},
-    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM"},
+    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1", "ZO Zeduzizododo"},
+    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3", "Konfigurator modułów VA-1/ZO-3/GSM"},
+    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM", "Konfigurator modułów QV-1/JQ-3/GSM"},
 };
 
 } // namespace
@@ -28,17 +28,15 @@ const ToolKind *toolKind(int number)
     return nullptr;
 }
 
-ToolHost::ToolHost(QWidget *host, QObject *parent)
-    : QObject(parent), m_host(host), m_closeTimer(nullptr, CloseWaitMs)
+ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(host)
 {
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
-    m_closeTimer.setSingleShot(true);
-    connect(&m_closeTimer, &platform::Timer::timeout, this, &ToolHost::onCloseTimeout);
 }
 
 ToolHost::~ToolHost()
 {
-    m_closeTimer.stop();
+    delete m_closer;
+    m_closer = nullptr;
     // A process still running here is ended by its QProcess; nothing may call back into the
     // entries meanwhile.
     for (auto &entry : m_entries) {
@@ -258,6 +256,10 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
                 entry->frame->raise();
         }
         return;
+    case WindowEvent::Kind::PingAnswered:
+        if (m_closer)
+            m_closer->pingAnswered(event.serial);
+        return;
     default: break;
     }
     if (event.kind == WindowEvent::Kind::Configured && m_host &&
@@ -312,7 +314,7 @@ void ToolHost::announcePositions()
     }
 }
 
-void ToolHost::closeAll(std::function<void()> done)
+void ToolHost::closeAll(std::function<void(bool)> done)
 {
     if (m_closing)
         return;
@@ -335,13 +337,7 @@ void ToolHost::closeNext()
         if (CloseTool(entry))
             return;
     }
-    platform::post(this, [this] {
-        if (m_onClosed) {
-            auto done = std::move(m_onClosed);
-            m_onClosed = nullptr;
-            done();
-        }
-    });
+    closeDone(true);
 }
 
 bool ToolHost::CloseTool(Entry *entry)
@@ -351,9 +347,6 @@ bool ToolHost::CloseTool(Entry *entry)
     QProcess *process = entry->process;
     if (!process || process->state() == QProcess::NotRunning)
         return false;
-    m_closingEntry = entry;
-    m_killed = false;
-    m_endedConnection = connect(process, &QProcess::finished, this, &ToolHost::toolEnded);
 
     // The window to ask: the docked one while it is still this process's main window, else
     // the main window the process shows now (one that came up late).
@@ -363,35 +356,40 @@ bool ToolHost::CloseTool(Entry *entry)
     if (!target)
         target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
 
-    if (target)
-        m_x11.requestClose(target);
-    // With or without a window to ask, the process gets its time to end by itself.
-    m_closeTimer.start(CloseWaitMs);
+    m_closer = new ToolCloser(m_x11, process, entry->pid, target, this);
+    connect(m_closer, &ToolCloser::finished, this,
+            [this, entry](ToolCloser::Outcome outcome) { toolClosed(entry, outcome); });
+    m_closer->start();
     return true;
 }
 
-void ToolHost::onCloseTimeout()
+void ToolHost::toolClosed(const Entry *entry, ToolCloser::Outcome outcome)
 {
-    Entry *entry = m_closingEntry;
-    if (!entry)
-        return;
-    if (!m_killed && entry->process && entry->process->state() != QProcess::NotRunning) {
-        m_killed = true;
-        entry->process->kill();
-        m_closeTimer.start(ReapWaitMs);
+    m_closer->deleteLater();
+    m_closer = nullptr;
+    if (outcome != ToolCloser::Outcome::Stayed) {
+        closeNext();
         return;
     }
-    toolEnded();
+    // The configurator answers and keeps its window: its user chose to stay, and it is not
+    // ended from outside. The launcher stays with it.
+    const ToolKind *kind = toolKind(entry->toolNumber);
+    platform::dialogs().notify(
+        QStringLiteral("Program „%1” pozostał otwarty, więc PRVB też pozostaje otwarty.\n"
+                       "Aby zamknąć PRVB, zamknij najpierw okno tego programu.")
+            .arg(QString::fromUtf8(kind ? kind->caption : "")),
+        platform::MsgKind::Warning);
+    m_closing = false;
+    closeDone(false);
 }
 
-void ToolHost::toolEnded()
+void ToolHost::closeDone(bool closed)
 {
-    if (!m_closingEntry)
-        return;
-    m_closeTimer.stop();
-    disconnect(m_endedConnection);
-    m_closingEntry = nullptr;
-    closeNext();
+    // Taken now: a close begun again meanwhile brings its own.
+    std::function<void(bool)> done = std::move(m_onClosed);
+    m_onClosed = nullptr;
+    if (done)
+        platform::post(this, [done, closed] { done(closed); });
 }
 
 } // namespace launcher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/tool_closer.h"
 #include "launcher/x11_windows.h"
 #include "platform/time_source.h"
 
@@ -19,13 +20,14 @@ namespace launcher {
 
 class DockFrame;
 
-// One configurator the launcher knows: its program below the launcher's folder and the X11
-// class of its main window.
+// One configurator the launcher knows: its program below the launcher's folder, the X11 class of
+// its main window and its name on the launcher's side bar (UTF-8).
 struct ToolKind
 {
     int number;
     const char *relativePath;
     const char *windowClass;
+    const char *caption;
 };
 
 // The three configurators, by tool number 1..3; nullptr for any other number.
@@ -38,16 +40,14 @@ class ToolHost : public QObject
 {
     Q_OBJECT
 public:
-    // How long a started configurator's window may take to come up, and a close request to be
-    // obeyed, before the launcher gives up on it.
+    // How long a started configurator's window may take to come up before the launcher gives up
+    // on it, and a close request to be obeyed before the launcher looks whether it answers.
     static constexpr int WindowWaitMs = 5000;
-    static constexpr int CloseWaitMs = 5000;
+    static constexpr int CloseWaitMs = ToolCloser::CloseWaitMs;
     // How often the launcher looks for a started configurator's window.
     static constexpr int PollMs = 50;
     // How long a window manager may take to give up a window the launcher takes over.
     static constexpr int ReleaseWaitMs = 2000;
-    // How long an ended process may take to be reaped.
-    static constexpr int ReapWaitMs = 2000;
 
     enum class EntryState {
         Starting,   // the process is being started
@@ -86,10 +86,12 @@ public:
     void StartTool(const QString &path, int toolNumber);
 
     // Closes the started configurators that still run, one after another in the order of the
-    // starts: each gets a close request to its main window (when it shows one) and CloseWaitMs
-    // to end, then its process is ended. done runs (from the event loop) when all are closed. Starts are
-    // refused from then on.
-    void closeAll(std::function<void()> done);
+    // starts (ToolCloser): each gets a close request to its main window (when it shows one);
+    // one that does not answer is ended. done(true) runs (from the event loop) when all are
+    // closed; starts are refused from the beginning of the close. When one of them keeps its
+    // window (its user chose to stay), the close is given up there and said why: those closed
+    // before stay closed, the rest are left alone, starts are taken again and done(false) runs.
+    void closeAll(std::function<void(bool closed)> done);
     bool isClosing() const { return m_closing; }
 
     // Tells the docked windows where they now are on the screen. Runs by itself whenever the
@@ -123,8 +125,8 @@ private:
 
     void closeNext();
     bool CloseTool(Entry *entry);
-    void onCloseTimeout();
-    void toolEnded();
+    void toolClosed(const Entry *entry, ToolCloser::Outcome outcome);
+    void closeDone(bool closed);
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
@@ -133,11 +135,9 @@ private:
 
     bool m_closing = false;
     std::size_t m_closeIndex = 0;
-    Entry *m_closingEntry = nullptr;
-    bool m_killed = false;
-    platform::Timer m_closeTimer;
-    QMetaObject::Connection m_endedConnection;
-    std::function<void()> m_onClosed;
+    // The close of the configurator being closed; nullptr between two.
+    ToolCloser *m_closer = nullptr;
+    std::function<void(bool)> m_onClosed;
 };
 
 } // namespace launcher

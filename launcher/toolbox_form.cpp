@@ -47,17 +47,20 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     column->setSpacing(0);
     CategoryPanelGroup1->setWidget(panels);
 
+    // Each panel bears its configurator's name.
+    const auto caption = [](int toolNumber) {
+        return QString::fromUtf8(launcher::toolKind(toolNumber)->caption);
+    };
     KXKonfigurator =
-        addPanel(QStringLiteral("KXKonfigurator"), QStringLiteral("ZO Zeduzizododo"), 141,
+        addPanel(QStringLiteral("KXKonfigurator"), caption(1), 141,
                  {QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
                   QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"), QStringLiteral("KXqm v. 20.xx, 21.xx")},
                  Button1, QStringLiteral("Button1"));
-    CategoryPanel1 =
-        addPanel(QStringLiteral("CategoryPanel1"), QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"), 105,
-                 {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3, QStringLiteral("Button3"));
-    Konfiguratormodulowkx1kx3 = addPanel(
-        QStringLiteral("Konfiguratormodulowkx1kx3"), QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM"),
-        105, {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2, QStringLiteral("Button2"));
+    CategoryPanel1 = addPanel(QStringLiteral("CategoryPanel1"), caption(2), 105,
+                              {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3, QStringLiteral("Button3"));
+    Konfiguratormodulowkx1kx3 =
+        addPanel(QStringLiteral("Konfiguratormodulowkx1kx3"), caption(3), 105,
+                 {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2, QStringLiteral("Button2"));
     column->addWidget(KXKonfigurator);
     column->addWidget(CategoryPanel1);
     column->addWidget(Konfiguratormodulowkx1kx3);
@@ -153,7 +156,12 @@ void TfrmToolbox::StartTool(const QString &path, int toolNumber)
 void TfrmToolbox::FormClose()
 {
     CategoryPanelGroup1->setEnabled(false);
-    m_tools->closeAll([this] {
+    m_tools->closeAll([this](bool closed) {
+        if (!closed) {
+            // A configurator stayed open (the launcher has said so): the launcher stays too.
+            CategoryPanelGroup1->setEnabled(true);
+            return;
+        }
         m_toolsClosed = true;
         close();
     });

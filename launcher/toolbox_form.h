@@ -42,7 +42,8 @@ public slots:
     void StartTool(const QString &path, int toolNumber);
 
 protected:
-    // Closes the started configurators first; the window closes once they are closed.
+    // Closes the started configurators first; the window closes once they are closed, and stays
+    // open when one of them stays open.
     void closeEvent(QCloseEvent *event) override;
 
 private:

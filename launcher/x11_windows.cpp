@@ -31,6 +31,7 @@ struct X11Windows::Atoms
     Atom utf8String;
     Atom netWmState;
     Atom netWmStateModal;
+    Atom netWmPing;
     Window root;
 };
 
@@ -187,6 +188,7 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "UTF8_STRING", False),
         XInternAtom(m_display, "_NET_WM_STATE", False),
         XInternAtom(m_display, "_NET_WM_STATE_MODAL", False),
+        XInternAtom(m_display, "_NET_WM_PING", False),
         DefaultRootWindow(m_display),
     };
 }
@@ -374,6 +376,21 @@ bool X11Windows::isManaged(WindowId window) const
     return !state.empty() && state.front() != WithdrawnState;
 }
 
+bool X11Windows::isShown(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes) || trap.failed())
+        return false;
+    if (attributes.map_state != IsUnmapped)
+        return true;
+    const std::vector<unsigned long> state =
+        longProperty(m_display, window, m_atoms->wmState, m_atoms->wmState);
+    return !state.empty() && state.front() == IconicState;
+}
+
 void X11Windows::withdraw(WindowId window) const
 {
     if (!m_display || window == 0)
@@ -427,7 +444,7 @@ void X11Windows::announcePosition(WindowId window) const
     XSendEvent(m_display, window, False, StructureNotifyMask, &event);
 }
 
-bool X11Windows::requestClose(WindowId window) const
+bool X11Windows::sendProtocol(WindowId window, unsigned long protocol, unsigned long argument) const
 {
     if (!m_display || window == 0)
         return false;
@@ -437,10 +454,25 @@ bool X11Windows::requestClose(WindowId window) const
     event.xclient.window = window;
     event.xclient.message_type = m_atoms->wmProtocols;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(m_atoms->wmDeleteWindow);
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = static_cast<long>(protocol);
+    event.xclient.data.l[1] = static_cast<long>(argument);
+    event.xclient.data.l[2] = static_cast<long>(window);
     XSendEvent(m_display, window, False, NoEventMask, &event);
     return !trap.failed();
+}
+
+bool X11Windows::requestClose(WindowId window) const
+{
+    return m_atoms && sendProtocol(window, m_atoms->wmDeleteWindow, CurrentTime);
+}
+
+unsigned long X11Windows::ping(WindowId window)
+{
+    if (!m_atoms)
+        return 0;
+    // The number goes out and comes back as a 32-bit item; 0 is none.
+    m_lastPing = m_lastPing % 0xFFFFFFFFUL + 1;
+    return sendProtocol(window, m_atoms->netWmPing, m_lastPing) ? m_lastPing : 0;
 }
 
 class X11Windows::EventFilter : public QAbstractNativeEventFilter
@@ -489,6 +521,14 @@ public:
         case XCB_UNMAP_NOTIFY:
             reportOwn<xcb_unmap_notify_event_t>(message, WindowEvent::Kind::Unmapped);
             break;
+        case XCB_CLIENT_MESSAGE: {
+            // A ping sent back: to the root window, with the pinged window and the ping's number.
+            const auto *e = static_cast<const xcb_client_message_event_t *>(message);
+            if (e->window == m_atoms.root && e->format == 32 && e->type == m_atoms.wmProtocols &&
+                e->data.data32[0] == m_atoms.netWmPing)
+                m_handler({WindowEvent::Kind::PingAnswered, e->data.data32[2], {}, e->data.data32[1]});
+            break;
+        }
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = static_cast<const xcb_property_notify_event_t *>(message);
             if (e->atom == m_atoms.netWmName || e->atom == XA_WM_NAME)

@@ -34,10 +34,12 @@ struct WindowEvent
         TopLevelsChanged, // a top-level window came, went or was taken by the window manager
         OwnerChanged,     // a window's WM_TRANSIENT_FOR changed
         Pressed,          // a mouse button went down in a window whose clicks are grabbed
+        PingAnswered,     // a program answered a ping (window: the window pinged)
     };
     Kind kind;
     WindowId window;
-    QSize size; // Configured: the window's size
+    QSize size;               // Configured: the window's size
+    unsigned long serial = 0; // PingAnswered: the number the ping carried
 };
 
 // The launcher's own connection to the X server its windows live on: finding a configurator's
@@ -73,6 +75,9 @@ public:
     QPoint screenPosition(WindowId window) const;
     // True while a window manager manages the window (it carries WM_STATE, not withdrawn).
     bool isManaged(WindowId window) const;
+    // True while the window is shown: mapped (in a docked frame or on the desktop), or iconified
+    // by a window manager.
+    bool isShown(WindowId window) const;
 
     // Asks the window manager to give the window up (ICCCM withdraw).
     void withdraw(WindowId window) const;
@@ -87,6 +92,11 @@ public:
     // Sends WM_DELETE_WINDOW, the close request of a window's title bar. False when the window
     // is gone.
     bool requestClose(WindowId window) const;
+    // Pings the window's program (_NET_WM_PING, as a window manager checks that a program still
+    // answers): a program that runs its event loop sends the ping back through the root window,
+    // which the event handler reports as PingAnswered with the number returned here, once
+    // watchTopLevels() is on. 0 when the window is gone.
+    unsigned long ping(WindowId window);
 
     // The top-level windows the process shows (its main window, boxes and dialogs), with or
     // without a window manager, but for override-redirect ones (menus, tooltips).
@@ -110,8 +120,8 @@ public:
     bool watch(WindowId window) const;
     // Has the event loop report the changes of a window's owner (OwnerChanged).
     bool watchOwner(WindowId window) const;
-    // Has the event loop report the top-level windows that come and go (TopLevelsChanged);
-    // false when the application does not run on X11.
+    // Has the event loop report the top-level windows that come and go (TopLevelsChanged) and
+    // the pings sent back (PingAnswered); false when the application does not run on X11.
     bool watchTopLevels() const;
     // Has the event loop report every mouse button pressed in a window of this application,
     // whoever's window below it the pointer is over (Pressed); the click then goes on to where
@@ -123,6 +133,9 @@ private:
     struct Atoms;
     class EventFilter;
     bool isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid, bool viewableOnly) const;
+    // Sends a WM_PROTOCOLS message (the protocol's atom, its argument, the window) to the
+    // window's owner. False when the window is gone.
+    bool sendProtocol(WindowId window, unsigned long protocol, unsigned long argument) const;
     // The top-level windows: the root's children, and the clients a window manager lists.
     std::vector<WindowId> topLevelWindows() const;
 
@@ -130,6 +143,7 @@ private:
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11
     Atoms *m_atoms = nullptr;
     std::unique_ptr<EventFilter> m_filter;
+    unsigned long m_lastPing = 0;
 };
 
 } // namespace launcher

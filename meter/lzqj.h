@@ -204,6 +204,10 @@ public:
     // The meter's identification message as the sign-on took it (read only): the meter check
     // names it when the component can tell no firmware version.
     const QByteArray &Header = m_f.Header;
+    // Why the TCP connection of the last session could not be made (refused, no route, ...), in
+    // Polish; empty when it was made or its wait ran out unanswered (read only): the owner names
+    // the reason beside the error the session reported.
+    const QString &LinkError = m_f.LinkError;
     // The idle session's keep-alive time-out, set at creation.
     quint32 &IdleTimeout = m_f.IdleTimeout;
 

@@ -186,6 +186,10 @@ struct SessionState
     bool ReadP01 = true, ReadP02 = false;
     bool TransparentActive = false;
 
+    // Why the TCP connection of the session could not be made, in the port's words (Polish);
+    // empty while nothing has gone wrong. A session clears it when it opens its link.
+    QString LinkError;
+
     // Links in stages, and the adapter readout.
     int NDaMeterIndex = -1;
     int SI = 0, DB = 0, UB = 0, Max = 0;

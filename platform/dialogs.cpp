@@ -39,19 +39,10 @@ namespace {
 QString g_programTitle;
 QString g_programShortName;
 
-QString joinTitle(const QStringList &parts)
+// A box offers a choice when it has more than one button.
+bool offersChoice(MsgButtons buttons)
 {
-    QStringList kept;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || kept.contains(part))
-            continue;
-        // A program's title that begins with its short name takes the short name's place.
-        if (!kept.isEmpty() && part.startsWith(kept.first()))
-            kept.first() = part;
-        else
-            kept << part;
-    }
-    return kept.join(QStringLiteral(" – "));
+    return (buttons & (buttons - 1)) != 0;
 }
 
 } // namespace
@@ -80,8 +71,12 @@ QString programShortName()
 
 QString dialogWindowTitle(const QString &caption)
 {
-    const QString title = programTitle();
-    return joinTitle({programShortName(), caption, caption.contains(title) ? QString() : title});
+    const QString name = programShortName();
+    if (caption.isEmpty() || caption == programTitle() || caption == name)
+        return name.isEmpty() ? caption : name;
+    if (name.isEmpty())
+        return caption;
+    return name + QStringLiteral(" – ") + caption;
 }
 
 QString messageWindowTitle(MsgKind kind, const QString &caption)
@@ -101,6 +96,27 @@ QString captionOf(MsgKind kind)
     case MsgKind::Custom: break;
     }
     return programTitle();
+}
+
+namespace {
+
+DialogOwner *g_owner = nullptr;
+
+} // namespace
+
+DialogOwner::DialogOwner(QWidget *window) : m_window(window), m_outer(g_owner)
+{
+    g_owner = this;
+}
+
+DialogOwner::~DialogOwner()
+{
+    g_owner = m_outer;
+}
+
+QWidget *DialogOwner::current()
+{
+    return g_owner ? g_owner->m_window : nullptr;
 }
 
 Dialogs &dialogs()
@@ -135,14 +151,24 @@ DialogRecorder::~DialogRecorder()
 
 void DialogRecorder::record(const Entry &e)
 {
-    m_entries.append(e);
+    Entry recorded = e;
+    recorded.owner = DialogOwner::current();
+    m_entries.append(recorded);
     if (onEntry)
-        onEntry(e);
+        onEntry(recorded);
 }
 
 int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
 {
+    const qsizetype index = m_entries.size();
+    const bool question = offersChoice(buttons);
+    if (question)
+        m_openQuestions.append(index);
     record({Type::Message, kind, caption.isEmpty() ? captionOf(kind) : caption, text, buttons, {}, {}});
+    if (question)
+        m_openQuestions.removeAll(index);
+    if (m_entries.value(index).closed)
+        return mrNone;
     if (!messageAnswers.empty()) {
         const int a = messageAnswers.front();
         messageAnswers.pop_front();
@@ -155,6 +181,15 @@ int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons button
     if (buttons & mbRetry)
         return mrRetry;
     return mrOk;
+}
+
+void DialogRecorder::closeQuestions()
+{
+    for (const qsizetype index : std::as_const(m_openQuestions)) {
+        if (index < m_entries.size())
+            m_entries[index].closed = true;
+    }
+    m_openQuestions.clear();
 }
 
 void DialogRecorder::notify(const QString &text, MsgKind kind, const QString &caption)

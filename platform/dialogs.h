@@ -49,15 +49,34 @@ QString programTitle();
 void setProgramShortName(const QString &name);
 QString programShortName();
 // The title of a dialog's window, so that a box shown over the launcher (which docks several
-// programs) names the program that raised it even where a narrow box cuts its title short: the
-// program's short name first, then the caption, then the program's title unless the caption
-// holds it ("KXCFG – Hasło – ZO Zeduzizododo v. 01.12"). A title that begins with the short name
-// stands first in its place ("PRVB v. 01.00 – Błąd").
+// programs) names the program that raised it, and short enough that a window manager shows it
+// whole: the program's short name, then what the dialog is for ("KXCFG – Hasło"). The program's
+// title and version belong to its main window; a caption that is the program's title adds
+// nothing ("KXCFG").
 QString dialogWindowTitle(const QString &caption);
 // The title of a message box of the given kind: its own caption, or the kind's where none is
-// given or the one given is the program's title ("XJGSMCFG – Błąd – Konfigurator modułów
-// QV-1/JQ-3/GSM"); a Custom message without one has no kind's caption.
+// given or the one given is the program's title ("XJGSMCFG – Błąd"); a Custom message without
+// one is titled with the short name alone.
 QString messageWindowTitle(MsgKind kind, const QString &caption);
+
+// While it lives, the dialogs asked for belong to window: they open over it and keep it in front
+// of the program's other windows. A secondary window (a viewer) whose buttons ask for a file or
+// tell a result names itself so; without it a box belongs to the active window, else to the main
+// window, which would come up over the viewer. Scopes nest, the innermost names the owner.
+class DialogOwner
+{
+public:
+    explicit DialogOwner(QWidget *window);
+    ~DialogOwner();
+    DialogOwner(const DialogOwner &) = delete;
+    DialogOwner &operator=(const DialogOwner &) = delete;
+    // The window of the innermost scope, else nullptr.
+    static QWidget *current();
+
+private:
+    QWidget *m_window;
+    DialogOwner *m_outer;
+};
 
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.
@@ -66,9 +85,14 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // A modal message dialog; the caption is the kind's unless one is given.
+    // A modal message dialog; the caption is the kind's unless one is given. mrNone when the box
+    // was closed by closeQuestions().
     virtual int message(const QString &text, MsgKind kind, MsgButtons buttons = mbOK,
                         const QString &caption = {}) = 0;
+    // Closes the questions open now (message boxes offering a choice, not a plain OK): the
+    // operation they asked about has ended, so only its result is to be shown. Their message()
+    // returns mrNone. A box with OK alone stays.
+    virtual void closeQuestions() {}
     // Shows an OK-only message after the current handler has finished (never from inside a
     // protocol handler while bytes may arrive), and returns at once.
     virtual void notify(const QString &text, MsgKind kind, const QString &caption = {}) = 0;
@@ -105,6 +129,8 @@ public:
         MsgButtons buttons = 0;
         QString folder; // file dialogs: the initial folder and the filter
         QString filter;
+        bool closed = false;      // a question closed by closeQuestions() before it was answered
+        QWidget *owner = nullptr; // the window a DialogOwner named when it was asked
     };
 
     DialogRecorder();
@@ -116,6 +142,9 @@ public:
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
                          const QString &defaultSuffix, bool confirmOverwrite) override;
+    // A question still "open" (its onEntry call under way) is closed: it is marked closed and its
+    // message() returns mrNone instead of the next answer.
+    void closeQuestions() override;
 
     // Answers, used in order.
     std::deque<int> messageAnswers;
@@ -127,11 +156,17 @@ public:
     const QList<Entry> &entries() const { return m_entries; }
     QStringList texts() const; // the texts of messages and notifications
     bool contains(const QString &text) const { return texts().contains(text); }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_openQuestions.clear();
+    }
 
 private:
     void record(const Entry &e);
     QList<Entry> m_entries;
+    // The entries of the questions being asked now (indexes), innermost last.
+    QList<qsizetype> m_openQuestions;
     Dialogs *m_previous = nullptr;
 };
 

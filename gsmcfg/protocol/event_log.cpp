@@ -81,6 +81,16 @@ bool isBlankOrControl(char c)
     return static_cast<quint8>(c) <= 0x20;
 }
 
+// A description whose lead text is empty (an error of an unknown type, say) starts with the blank
+// that joined it to the rest; files written so are read the same way.
+QString withoutLeadingBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    while (from < text.size() && text[from] == u' ')
+        ++from;
+    return text.mid(from);
+}
+
 int numberOrMinusOne(const QString &text)
 {
     bool ok = false;
@@ -124,11 +134,11 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
     QString event, description;
     switch (e.EventId) {
     case 1:
-        event = QStringLiteral("poprawne logowanie GSM");
+        event = QStringLiteral("Poprawne logowanie GSM");
         description = QStringLiteral("PIN (") + T + u')';
         break;
     case 2:
-        event = QStringLiteral("poprawne logowanie GPRS");
+        event = QStringLiteral("Poprawne logowanie GPRS");
         if (C == QLatin1String("1"))
             event += QStringLiteral(" - sieć 2G");
         description = QStringLiteral("APN (") + T + u')';
@@ -138,7 +148,7 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
         description = phoneRule(QStringLiteral("Nr tel. "), T, C);
         break;
     case 4:
-        event = QStringLiteral("Wysłanie danych SMS (z harmongoramu)");
+        event = QStringLiteral("Wysłanie danych SMS (z harmonogramu)");
         description = phoneRule(QStringLiteral("Nr tel. "), T, C);
         break;
     case 5:
@@ -279,7 +289,7 @@ EventLogRow eventLogRow(const TGSMLogEntry &e)
     row[EventLogRow::Id] = QString::number(e.EventId);
     row[EventLogRow::Time] = eventTimeText(e);
     row[EventLogRow::Event] = event;
-    row[EventLogRow::Description] = description;
+    row[EventLogRow::Description] = withoutLeadingBlanks(description);
     row[EventLogRow::Type] = Y;
     row[EventLogRow::Code] = C;
     return row;
@@ -352,7 +362,7 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
         row[EventLogRow::Id] = parts[0];
         row[EventLogRow::Time] = parts[1];
         row[EventLogRow::Event] = parts[2];
-        row[EventLogRow::Description] = parts.mid(3, fields - 5).join(u';');
+        row[EventLogRow::Description] = withoutLeadingBlanks(parts.mid(3, fields - 5).join(u';'));
         row[EventLogRow::Type] = parts[fields - 2];
         row[EventLogRow::Code] = parts[fields - 1];
         rows.append(row);

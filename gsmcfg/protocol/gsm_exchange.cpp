@@ -67,6 +67,8 @@ void GsmExchange::beginCommand()
     m_linkLost = false;
     m_awaiting = false;
     m_refusal.clear();
+    m_moduleKnown = false;
+    m_readShown = false;
 }
 
 void GsmExchange::readDevice(const GsmConnection &c)
@@ -95,8 +97,9 @@ void GsmExchange::writeDevice(const GsmConnection &c)
     IsReadingLog = false;
     IsWritingConfig = true;
     beginCommand();
-    // the version read, the records and the save (the clearing of the log adds no room)
-    setProgress(0, static_cast<int>(writableBlocks.size()) + 2);
+    // the version and serial-number reads, the records and the save (the clearing of the log adds
+    // no room)
+    setProgress(0, static_cast<int>(writableBlocks.size()) + 3);
     if (c.gprs) {
         OnGPRSConnecting.start();
         FState = msWriteRemoteAuthorization;
@@ -143,9 +146,9 @@ GsmExchange::Outcome GsmExchange::abort()
     if (OnDisconnectModule.isEnabled())
         told = outcome(); // over, and due to be told in a moment
     else if (isWriting())
-        told = {
-            writeInterrupted(QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.")),
-            platform::MsgKind::Warning};
+        told = {stoppedWriteReport(
+                    QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.")),
+                platform::MsgKind::Warning};
     ++m_session;
     detachPort();
     tmMain.stop();
@@ -161,6 +164,9 @@ GsmExchange::Outcome GsmExchange::abort()
 
 void GsmExchange::endExchange()
 {
+    // A question about the operation (closing the window during a write) has lost its reason:
+    // only the outcome is shown.
+    platform::dialogs().closeQuestions();
     FState = msNone;
     m_closing = false;
     m_connected = false;
@@ -565,23 +571,9 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
                            .arg(fieldText(v.CompilationDate), fieldText(v.CompilationTime)));
         if (refuseOtherFamily())
             return;
-        if (!IsWritingConfig) {
-            sendRead(msReadStatus);
-            return;
-        }
-        FStates.clear();
-        if (!formToConfig || !formToConfig()) {
-            // The form's own message said why; nothing is written and the link is closed.
-            CloseConnection();
-            return;
-        }
-        if (FStates.isEmpty()) {
-            CloseConnection();
-            return;
-        }
-        m_planned = FStates;
-        setStatus(QStringLiteral("Zapis konfiguracji ..."));
-        SendBlockWrite(FStates.constFirst());
+        // A write asks which module it is, by its serial number, so that values it leaves
+        // unwritten are kept for that module.
+        sendRead(IsWritingConfig ? msReadSerial : msReadStatus);
         return;
     }
     case msReadStatus: {
@@ -602,9 +594,33 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
         emit infoAdded(QStringLiteral("Token licznika: %1.").arg(fieldText(r.FGSMToken.Token)));
         sendRead(msReadConfig);
         return;
-    case msReadSerial: CloseConnection(); return;
+    case msReadSerial:
+        if (!IsWritingConfig) {
+            CloseConnection();
+            return;
+        }
+        m_moduleKnown = true;
+        startWrites();
+        return;
     default: sendRead(static_cast<TMachineState>(FState + 1)); return;
     }
+}
+
+void GsmExchange::startWrites()
+{
+    FStates.clear();
+    if (!formToConfig || !formToConfig()) {
+        // The form's own message said why; nothing is written and the link is closed.
+        CloseConnection();
+        return;
+    }
+    if (FStates.isEmpty()) {
+        CloseConnection();
+        return;
+    }
+    m_planned = FStates;
+    setStatus(QStringLiteral("Zapis konfiguracji ..."));
+    SendBlockWrite(FStates.constFirst());
 }
 
 std::optional<Build> GsmExchange::moduleFamily(const TGSMVersion &version)
@@ -631,12 +647,12 @@ bool GsmExchange::refuseOtherFamily()
     if (!family || *family == m_build)
         return false;
     m_refusal = QStringLiteral("Moduł %1 z oprogramowaniem %2.%3 nie jest obsługiwany przez ten program.\n"
-                               "Do tego modułu należy użyć programu \"%4\".")
+                               "Do tego modułu należy użyć programu „%4”.")
                     .arg(fieldText(v.ModuleName))
                     .arg(v.Major, 2, 10, QLatin1Char('0'))
                     .arg(v.Minor, 2, 10, QLatin1Char('0'))
                     .arg(configuratorOf(*family));
-    emit infoAdded(QStringLiteral("Moduł wymaga programu \"%1\".").arg(configuratorOf(*family)));
+    emit infoAdded(QStringLiteral("Moduł wymaga programu „%1”.").arg(configuratorOf(*family)));
     if (IsWritingConfig) {
         m_refusal += QStringLiteral("\nNic nie zostało zapisane.");
     } else {
@@ -679,13 +695,18 @@ void GsmExchange::OnDisconnectModuleTimer()
     OnDisconnectModule.stop();
     setStatus(QStringLiteral("Rozłączony."));
     m_receiver.clear();
+    // A question still open about this operation is closed first: only the outcome shows.
+    platform::dialogs().closeQuestions();
     const Outcome told = outcome();
     if (!told.text.isEmpty()) {
         if (told.kind == platform::MsgKind::Error)
             setProgress(0, m_progressMax);
         notify(told.text, told.kind);
     }
+    const bool read = m_readShown;
     endExchange();
+    if (read)
+        emit readCompleted();
 }
 
 GsmExchange::Outcome GsmExchange::outcome()
@@ -699,19 +720,16 @@ GsmExchange::Outcome GsmExchange::outcome()
         text = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
     } else {
         switch (FState) {
-        case msReadSerial: {
-            QString why;
-            if (!configToForm || configToForm(&why)) {
-                text = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
-                kind = MsgKind::Information;
-            } else {
-                text = why;
-            }
+        case msReadSerial:
+            // In a write, the serial number was read and the form then refused: it said why.
+            if (!IsWritingConfig)
+                return readOutcome();
             break;
-        }
         case msSaveConfig:
             text = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
             kind = MsgKind::Information;
+            if (writeCompleted)
+                writeCompleted();
             break;
         case msFactorySettings:
             text = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
@@ -736,8 +754,30 @@ GsmExchange::Outcome GsmExchange::outcome()
     const bool writeStopped = IsWritingConfig && m_refusal.isEmpty() &&
                               (m_linkLost || FState == msWriteError || FState == msTimeOutError);
     if (writeStopped)
-        text = writeInterrupted(text);
+        text = stoppedWriteReport(text);
     return {text, kind};
+}
+
+GsmExchange::Outcome GsmExchange::readOutcome()
+{
+    QString why;
+    if (configToForm && !configToForm(&why))
+        return {why, platform::MsgKind::Error};
+    m_readShown = true;
+    return {QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."),
+            platform::MsgKind::Information};
+}
+
+QString GsmExchange::stoppedWriteReport(const QString &headline)
+{
+    QString report = writeInterrupted(headline);
+    // Values are kept for a module that told who it is, once the writes have begun.
+    if (m_moduleKnown && !m_planned.isEmpty() && keepStoppedWrite) {
+        const QString kept = keepStoppedWrite(!m_accepted.isEmpty() || m_inFlight != msNone);
+        if (!kept.isEmpty())
+            report += u'\n' + kept;
+    }
+    return report;
 }
 
 QString GsmExchange::writeStepName(TMachineState step)

@@ -69,6 +69,13 @@ public:
     std::function<bool()> formToConfig;
     // Shows the records on the form; false, with the reason, when they cannot be shown.
     std::function<bool(QString *error)> configToForm;
+    // A configuration write stopped part-way once the module had told its serial number: the
+    // records it was writing (records(), in the layout of fwVersion()) are to be kept for that
+    // module. partlyWritten: the module may hold some of them. Returns a line for the report of
+    // the stopped write (where they are kept), or nothing.
+    std::function<QString(bool partlyWritten)> keepStoppedWrite;
+    // A configuration write completed: what was kept for that module (records().FGSMSerial) is done.
+    std::function<void()> writeCompleted;
 
     // The commands; confirmations and the choice of the link are the window's.
     void readDevice(const GsmConnection &connection);
@@ -111,6 +118,9 @@ public:
     // The last request frame sent.
     QByteArray lastRequest() const { return Data; }
 
+    // The module a configuration write goes to has told its version and serial number.
+    bool writeModuleKnown() const { return m_moduleKnown; }
+
     // The family of modules a version answer tells: firmware 01.xx is a QV-1/JQ-3 module
     // (XJGSMCfg), 12.xx a VA-1/ZO-3 module (KX1KX3Cfg); nullopt for any other firmware.
     static std::optional<Build> moduleFamily(const TGSMVersion &version);
@@ -134,12 +144,19 @@ signals:
     void finished();
     // An operation began (true) or ended (false).
     void busyChanged(bool busy);
+    // A read of the whole configuration completed and was shown (after its message).
+    void readCompleted();
 
 private:
     void tellPendingOutcome();
     // What the ended exchange tells (the records shown first, after a whole read).
     Outcome outcome();
+    Outcome readOutcome();
     void beginCommand();
+    // The writes that FormToConfig queued, sent once the module has told its serial number.
+    void startWrites();
+    // The report of a write that stopped part-way, with where its values are kept.
+    QString stoppedWriteReport(const QString &headline);
     // The end of every exchange, whatever ended it.
     void endExchange();
     void OpenConnection(const GsmConnection &connection);
@@ -197,13 +214,15 @@ private:
     TGSMLogEntries FGSMLogEntries;
     QList<TGSMLogEntry> m_logEntries;
 
-    bool m_connected = false; // the link is up (after the connect event)
-    bool m_closing = false;   // we are closing the link ourselves
-    bool m_linkLost = false;  // the link went away in the middle of the exchange
-    bool m_awaiting = false;  // a request has been sent and its answer may come
-    quint64 m_request = 0;    // bumps on every request sent: earlier bytes answer none of them
-    QString m_refusal;        // why the exchange was stopped on purpose, told as its outcome
-    bool m_busy = false;      // an operation runs (see isBusy())
+    bool m_connected = false;   // the link is up (after the connect event)
+    bool m_closing = false;     // we are closing the link ourselves
+    bool m_linkLost = false;    // the link went away in the middle of the exchange
+    bool m_awaiting = false;    // a request has been sent and its answer may come
+    quint64 m_request = 0;      // bumps on every request sent: earlier bytes answer none of them
+    QString m_refusal;          // why the exchange was stopped on purpose, told as its outcome
+    bool m_busy = false;        // an operation runs (see isBusy())
+    bool m_moduleKnown = false; // the module of the write has told its serial number
+    bool m_readShown = false;   // the read completed and its records are on the form
     // The write in progress: the steps planned, those the module accepted, the one sent and not
     // yet answered, the one it refused.
     QList<TMachineState> m_planned;

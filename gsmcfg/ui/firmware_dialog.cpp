@@ -1,6 +1,7 @@
 #include "firmware_dialog.h"
 
 #include "edits.h"
+#include "platform/dialogs.h"
 #include "platform/widgets/radio_group.h"
 
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *paren
       m_chosen(std::move(chosen))
 {
     setObjectName(QStringLiteral("TfrmFW"));
-    setWindowTitle(QStringLiteral("Wybierz wersję modułu"));
+    setWindowTitle(platform::dialogWindowTitle(QStringLiteral("Wybierz wersję modułu")));
     setModal(true);
     const bool xj = build == gsm::Build::XJ;
     rgFW = new platform::RadioGroup(QStringLiteral("Moduł z oprogramowaniem:"),

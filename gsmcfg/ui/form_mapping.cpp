@@ -51,7 +51,10 @@ QString outOfRange(const QString &name, int value, int min, int max)
 
 void GsmFormMapping::fail(const QString &text) const
 {
-    platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
+    if (m_refusal)
+        *m_refusal = text;
+    else
+        platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,6 +341,18 @@ bool GsmFormMapping::FormToConfig(GsmRecords &r, int fwVersion, QList<TMachineSt
             return false;
     }
     return true;
+}
+
+bool GsmFormMapping::collectQuietly(GsmRecords &r, int fwVersion, QString *why)
+{
+    QString refusal;
+    m_refusal = &refusal;
+    QList<TMachineState> steps;
+    const bool collected = FormToConfig(r, fwVersion, steps);
+    m_refusal = nullptr;
+    if (why)
+        *why = refusal;
+    return collected;
 }
 
 bool GsmFormMapping::collect(quint8 block, GsmRecords &r, int fwVersion)

@@ -42,6 +42,8 @@ public:
     // when the phone book or the address book holds a duplicate or an address row holds a text that is no
     // address; the records and steps up to there are kept.
     bool FormToConfig(GsmRecords &records, int fwVersion, QList<TMachineState> &states);
+    // Collects the form into the records without a message: the reason of a refusal goes to why.
+    bool collectQuietly(GsmRecords &records, int fwVersion, QString *why);
 
 private:
     // Shows and collects a field by its kind.
@@ -56,6 +58,7 @@ private:
     const Build m_build;
     GsmParameterPages &m_pages;
     QString m_title;
+    QString *m_refusal = nullptr; // where a refusal goes instead of a message
 };
 
 } // namespace gsm

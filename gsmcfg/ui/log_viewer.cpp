@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -122,7 +123,7 @@ TfrmLogViewer::TfrmLogViewer(const QString &title, QWidget *parent)
     m_refresh->setSingleShot(true);
     connect(m_refresh, &platform::Timer::timeout, this, &TfrmLogViewer::showPendingRows);
     setObjectName(QStringLiteral("TfrmLogViewer"));
-    setWindowTitle(QStringLiteral("Log zdarzeń"));
+    setWindowTitle(platform::dialogWindowTitle(QStringLiteral("Log zdarzeń")));
 
     lvLog = new QTableView(this);
     lvLog->setObjectName(QStringLiteral("lvLog"));
@@ -212,7 +213,8 @@ void TfrmLogViewer::showPendingRows()
 
 void TfrmLogViewer::showRowCount()
 {
-    setWindowTitle(QStringLiteral("Log zdarzeń (%1)").arg(m_model->rows().size()));
+    setWindowTitle(
+        platform::dialogWindowTitle(QStringLiteral("Log zdarzeń (%1)").arg(m_model->rows().size())));
 }
 
 void TfrmLogViewer::lvLogInsert()
@@ -222,6 +224,8 @@ void TfrmLogViewer::lvLogInsert()
 
 void TfrmLogViewer::btnSaveLogClick()
 {
+    // Its dialogs belong to the viewer, which stays in front of the main window.
+    const platform::DialogOwner owner(this);
     const QString folder = logFolder();
     showPendingRows();
     if (m_model->rows().isEmpty())
@@ -236,13 +240,16 @@ void TfrmLogViewer::btnSaveLogClick()
                                     platform::MsgKind::Error, platform::mbOK, m_title);
         return;
     }
-    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie"), platform::MsgKind::Information,
-                                platform::mbOK, m_title);
+    const QFileInfo saved(path);
+    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie.\nPlik: %1\nFolder: %2")
+                                    .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath())),
+                                platform::MsgKind::Information, platform::mbOK, m_title);
 }
 
 void TfrmLogViewer::btnLoadLogClick()
 {
     using namespace platform;
+    const DialogOwner owner(this);
     showPendingRows();
     if (!m_model->rows().isEmpty() &&
         dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie "

@@ -11,6 +11,7 @@
 #include "platform/widgets/widget_lists.h"
 #include "port_list.h"
 #include "spin_edit.h"
+#include "unfinished_write.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -72,6 +73,10 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
             [this]() { m_pages->edRemoteConfigPasswordRightButtonClick(edLoginPassword); });
     x.formToConfig = [this]() { return FormToConfig(); };
     x.configToForm = [this](QString *error) { return ConfigToForm(error); };
+    m_unfinished = std::make_unique<UnfinishedWrite>(build, x, *m_mapping);
+    x.keepStoppedWrite = [this](bool partlyWritten) { return m_unfinished->stopped(partlyWritten); };
+    x.writeCompleted = [this]() { m_unfinished->completed(); };
+    connect(&x, &GsmExchange::readCompleted, this, [this]() { m_unfinished->readCompleted(); });
 
     // The event-log viewer and the firmware-version dialog live as long as the window.
     frmLogViewer = new TfrmLogViewer(captionOf(build), this);
@@ -325,11 +330,16 @@ void GsmMainForm::FormShow()
 void GsmMainForm::closeEvent(QCloseEvent *event)
 {
     using namespace platform;
-    if (m_exchange->isWriting() &&
-        dialogs().message(QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w "
-                                         "module część nowej konfiguracji.\n"
-                                         "Czy przerwać zapis i zamknąć program?"),
-                          MsgKind::Warning, mbYes | mbNo, captionOf(m_build)) != mrYes) {
+    // Asked while a write runs, or while one that stopped part-way is pending. A question closed
+    // because the operation ended meanwhile (no answer) keeps the window: only the outcome shows.
+    QString question;
+    if (m_exchange->isWriting())
+        question = QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module "
+                                  "część nowej konfiguracji.\nCzy przerwać zapis i zamknąć program?");
+    else
+        question = m_unfinished->closeQuestion();
+    if (!question.isEmpty() &&
+        dialogs().message(question, MsgKind::Warning, mbYes | mbNo, captionOf(m_build)) != mrYes) {
         event->ignore();
         return;
     }
@@ -338,6 +348,11 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
     const GsmExchange::Outcome told = m_exchange->abort();
     if (!told.text.isEmpty())
         dialogs().message(told.text, told.kind, mbOK, captionOf(m_build));
+    // The values of a write that stopped part-way outlive the window.
+    if (!m_unfinished->keepOnClose()) {
+        event->ignore();
+        return;
+    }
     writeSettings();
     QMainWindow::closeEvent(event);
 }
@@ -392,8 +407,11 @@ bool GsmMainForm::confirm(const QString &question)
 void GsmMainForm::btnReadDeviceClick()
 {
     GsmConnection c;
-    if (connectionForCommand(&c))
-        m_exchange->readDevice(c);
+    if (!connectionForCommand(&c))
+        return;
+    // The read replaces the form: values of a stopped write that it holds are taken first.
+    m_unfinished->readStarting();
+    m_exchange->readDevice(c);
 }
 
 void GsmMainForm::btnWriteDeviceClick()
@@ -438,8 +456,9 @@ void GsmMainForm::btnSaveFileClick()
     QList<TMachineState> steps;
     if (!m_mapping->FormToConfig(x.records(), fw, steps))
         return;
-    const QString chosen = platform::dialogs().saveFileName(QString(), configFolder(),
-                                                            configFileFilter(m_build), QString(), false);
+    const QString chosen =
+        platform::dialogs().saveFileName(QStringLiteral("Zapisz konfigurację do pliku"), configFolder(),
+                                         configFileFilter(m_build), QString(), false);
     if (chosen.isEmpty())
         return;
     // Asked about the name the file will have, extension included.
@@ -455,8 +474,8 @@ void GsmMainForm::btnSaveFileClick()
 void GsmMainForm::btnLoadFileClick()
 {
     GsmExchange &x = *m_exchange;
-    const QString path =
-        platform::dialogs().openFileName(QString(), configFolder(), configFileFilter(m_build));
+    const QString path = platform::dialogs().openFileName(QStringLiteral("Wczytaj konfigurację z pliku"),
+                                                          configFolder(), configFileFilter(m_build));
     if (path.isEmpty())
         return;
     const std::optional<LoadedConfigFile> loaded =

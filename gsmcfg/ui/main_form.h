@@ -29,6 +29,7 @@ class SerialPortPicker;
 namespace gsm {
 
 class GsmParameterPages;
+class UnfinishedWrite;
 
 // The main window of the GSM configurators: the connection group, the command buttons, the
 // info memo, the progress bar and the status bar around the module's parameter pages. It owns
@@ -44,6 +45,8 @@ public:
     Build build() const { return m_build; }
     GsmExchange &exchange() { return *m_exchange; }
     static QString captionOf(Build build);
+    // The values of a write that stopped part-way, kept until written or declined.
+    UnfinishedWrite &unfinishedWrite() { return *m_unfinished; }
 
     // The chosen or typed serial device, empty when there is none.
     QString GetSelectedCOM() const;
@@ -119,6 +122,7 @@ private:
     TfrmLogViewer *frmLogViewer = nullptr;
     TfrmFW *frmFW = nullptr;
     std::unique_ptr<GsmFormMapping> m_mapping;
+    std::unique_ptr<UnfinishedWrite> m_unfinished;
     ShellSettings m_settings;
     bool m_shown = false;
 };

@@ -143,6 +143,17 @@ QString protectedText(const QString &text)
     return text;
 }
 
+ConfigFileType configFileTypeOf(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::ROru: return {QStringLiteral("KXms (*.kxms)"), QStringLiteral("kxms")};
+    case DeviceKind::VA1ZO3: return {QStringLiteral("VA-1/ZO-3 (*.kx13)"), QStringLiteral("kx13")};
+    case DeviceKind::KXqm: return {QStringLiteral("KXqm (*.kxqm)"), QStringLiteral("kxqm")};
+    case DeviceKind::Unknown: break;
+    }
+    return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
+}
+
 } // namespace
 
 const QList<ConfigKey> &configFileKeys()
@@ -155,12 +166,12 @@ ConfigFileType configFileType(const DeviceInfo &device)
 {
     // When several kinds were set, the last of ROr-u, VA-1/ZO-3, KXqm wins.
     if (device.IsKXqm)
-        return {QStringLiteral("KXqm (*.kxqm)"), QStringLiteral("kxqm")};
+        return configFileTypeOf(DeviceKind::KXqm);
     if (device.IsKX13)
-        return {QStringLiteral("VA-1/ZO-3 (*.kx13)"), QStringLiteral("kx13")};
+        return configFileTypeOf(DeviceKind::VA1ZO3);
     if (device.IsKXms)
-        return {QStringLiteral("KXms (*.kxms)"), QStringLiteral("kxms")};
-    return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
+        return configFileTypeOf(DeviceKind::ROru);
+    return configFileTypeOf(DeviceKind::Unknown);
 }
 
 QString configFileOpenFilter(const DeviceInfo &device)
@@ -172,13 +183,21 @@ QString configFileOpenFilter(const DeviceInfo &device)
 DeviceKind configFileKind(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("kxqm"))
-        return DeviceKind::KXqm;
-    if (suffix == QLatin1String("kx13"))
-        return DeviceKind::VA1ZO3;
-    if (suffix == QLatin1String("kxms"))
-        return DeviceKind::ROru;
+    for (const DeviceKind kind : {DeviceKind::ROru, DeviceKind::VA1ZO3, DeviceKind::KXqm}) {
+        if (suffix == configFileTypeOf(kind).extension)
+            return kind;
+    }
     return DeviceKind::Unknown;
+}
+
+QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind)
+{
+    if (fileKind == DeviceKind::Unknown || moduleKind == DeviceKind::Unknown || fileKind == moduleKind)
+        return {};
+    return QStringLiteral("to konfiguracja modułu %1, a odczytano moduł %2. Formularz pozostał bez zmian; "
+                          "dla tego modułu wczytaj plik *.%3 (albo *.%4).")
+        .arg(deviceKindTitle(fileKind), deviceKindTitle(moduleKind), configFileTypeOf(moduleKind).extension,
+             configFileTypeOf(DeviceKind::Unknown).extension);
 }
 
 QString configFolder()
@@ -227,7 +246,7 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *er
             continue;
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
-            return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: \"%2\"")
+            return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
                             .arg(lineNumber)
                             .arg(platform::fromWin1250(line.left(60))));
         const QString key = platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper();
@@ -243,7 +262,7 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *er
         const QString text = found.value(k.key.toUpper(), k.def);
         int number = 0;
         if (k.kind != ConfigKind::Text && !platform::strToIntOk(text, &number))
-            return fail(QStringLiteral("wartość \"%1\" klucza %2 nie jest liczbą").arg(text, k.key));
+            return fail(QStringLiteral("wartość „%1” klucza %2 nie jest liczbą").arg(text, k.key));
         values.texts.append(text);
         values.numbers.append(number);
     }

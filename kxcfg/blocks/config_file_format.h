@@ -53,6 +53,10 @@ QString configFileOpenFilter(const DeviceInfo &device);
 // The device kind a file was saved for, by its extension (any letter case); Unknown for a
 // "gprscfg" file and any other name.
 DeviceKind configFileKind(const QString &path);
+// Why a file saved for one kind of module is not loaded into a window that has read a module of
+// another kind (naming both, and the files that would do); empty when it may be: a window that
+// has read no module takes every file, and a file of no kind goes into every window.
+QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind);
 
 // The folder "CFGS" beside the program, created when missing.
 QString configFolder();

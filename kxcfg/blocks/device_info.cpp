@@ -93,10 +93,27 @@ DeviceKind deviceKindOf(int firmware)
     return DeviceKind::Unknown;
 }
 
+QString deviceKindTitle(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::ROru: return QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx");
+    case DeviceKind::VA1ZO3: return QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx");
+    case DeviceKind::KXqm: return QStringLiteral("KXqm v. 20.xx, 21.xx");
+    case DeviceKind::Unknown: break;
+    }
+    return {};
+}
+
 bool is1602Firmware(int f)
 {
     return (f >= 303 && f <= 399) || (f >= 403 && f <= 499) || (f >= 1102 && f <= 1999) ||
            (f >= 2102 && f <= 2999);
+}
+
+QString moduleDescription(const DeviceInfo &d)
+{
+    const QString kind = d.kindName.isEmpty() ? QStringLiteral("moduł nieznanego rodzaju") : d.kindName;
+    return QStringLiteral("%1, firmware %2.%3").arg(kind, twoDigits(d.FirstF), twoDigits(d.SecondF));
 }
 
 DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)

@@ -16,6 +16,9 @@ using TextLookup = std::function<QString(int number)>;
 // The device kinds of the KX family, by firmware number (major x 100 + minor).
 enum class DeviceKind { Unknown, ROru, VA1ZO3, KXqm };
 DeviceKind deviceKindOf(int firmware);
+// The modules of a kind and their firmware versions, as the launcher lists them
+// ("KXqm v. 20.xx, 21.xx"); empty for Unknown.
+QString deviceKindTitle(DeviceKind kind);
 // The modules that offer only "GPRS - praca ciągła".
 bool is1602Firmware(int firmware);
 
@@ -62,6 +65,9 @@ struct DeviceInfo
     int progressMax = 5;
     Layout layout = Layout::Unchanged;
 };
+
+// The module as the technician knows it: its kind and firmware ("ROr-u, firmware 01.05").
+QString moduleDescription(const DeviceInfo &d);
 
 // Decodes the data of the accepting reply to the read of block 00 (block number first; offsets
 // from 80 on are ignored; any length).

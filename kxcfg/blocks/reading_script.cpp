@@ -109,7 +109,7 @@ private:
 
     bool operandError(const QByteArray &text)
     {
-        return fail(QStringLiteral("\"%1\" nie jest liczbą").arg(QString::fromLatin1(text)));
+        return fail(QStringLiteral("„%1” nie jest liczbą").arg(QString::fromLatin1(text)));
     }
 
     // Each operand text as a number in its number of bytes, low byte first.
@@ -220,7 +220,7 @@ private:
         for (qsizetype &c : commas) {
             c = line.indexOf(',', from);
             if (c < 0)
-                return fail(QStringLiteral("po \"%1\" brakuje trzech argumentów")
+                return fail(QStringLiteral("po „%1” brakuje trzech argumentów")
                                 .arg(QString::fromLatin1(line.mid(at, keywordLength))));
             from = c + 1;
         }

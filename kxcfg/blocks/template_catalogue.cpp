@@ -132,7 +132,7 @@ TemplateCatalogue parseTemplateCatalogue(const platform::IniFile &ini)
             const QString file = ini.readString(section, QString::number(withDays ? n + 2 : n + 1));
             const std::optional<QString> relative = relativeName(file);
             if (!relative) {
-                note(n, QStringLiteral("niepoprawna nazwa wzorca \"%1\"").arg(file));
+                note(n, QStringLiteral("niepoprawna nazwa wzorca „%1”").arg(file));
                 continue;
             }
             type.readouts.append({ini.readString(section, key), *relative, withDays});
@@ -201,7 +201,7 @@ std::optional<QByteArray> readTemplate(const QString &folder, const QString &fil
     const std::optional<QString> relative = relativeName(fileName);
     if (!relative) {
         if (error)
-            *error = QStringLiteral("Niepoprawna nazwa wzorca: \"%1\"").arg(fileName);
+            *error = QStringLiteral("Niepoprawna nazwa wzorca: „%1”").arg(fileName);
         return std::nullopt;
     }
     const QString path = findBelow(folder, *relative);

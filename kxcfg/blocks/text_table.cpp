@@ -114,7 +114,7 @@ const Entry kEntries[] = {
     {97, "Programuj", "Programm"},
     {98, "Wczytaj konfigurację", "Load configuration"},
     {99, "Zapisz konfigurację", "Save configuration"},
-    {100, "Proszę wybrać port COM", "Please choose a COM port"},
+    {100, "Proszę wybrać port szeregowy", "Please choose a serial port"},
     {101, "Błąd otwarcia portu", "Port open error"},
     {102, "ZRESTARTUJ URZĄDZENIE !!!", "RESTART THE DEVICE !!!"},
     {103, "Zbyt dużo błędnych ramek. Proszę sprawdzić poprawność podłączenia do ROr-u",

@@ -1,5 +1,6 @@
 #include "config_session.h"
 
+#include "connection_messages.h"
 #include "firmware_image.h"
 #include "flag_scope.h"
 #include "kxcfg/blocks/block_bytes.h"
@@ -13,7 +14,9 @@
 #include "platform/win1250.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -29,6 +32,21 @@ QString hexByte(int v)
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// Why a module read (in this session, or earlier over the same link) does not take a firmware
+// update, and which modules do.
+QString updateRefusal(const DeviceInfo &d, bool readEarlier)
+{
+    QString text = QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.") +
+                   QStringLiteral("\n%1: %2. Aktualizację firmware przyjmują tylko moduły "
+                                  "ROr-u / KXm-sa z firmware 01.04 lub nowszym.")
+                       .arg(readEarlier ? QStringLiteral("Odczytany moduł") : QStringLiteral("Moduł"),
+                            moduleDescription(d));
+    if (readEarlier)
+        text += QStringLiteral("\nJeśli podłączono teraz inny moduł, odczytaj go najpierw w trybie "
+                               "„Konfiguracja”.");
+    return text;
+}
+
 } // namespace
 
 ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
@@ -39,6 +57,9 @@ ConfigSession::ConfigSession(SessionHost &host, QObject *parent)
     m_link.memo = [this](const QString &line) { memo(line); };
     m_dialer->memo = m_link.memo;
     m_dialer->status = [this](const QString &text) { m_host.showStatus(text); };
+    m_dialer->waitStatus = [this](const QString &text, qint64 deadline) {
+        m_host.showWaitStatus(text, deadline);
+    };
     m_dialer->onConnected = [this]() { modemConnected(); };
     m_dialer->onFailed = [this](int text) { modemFailed(text); };
 
@@ -79,7 +100,7 @@ void ConfigSession::notify(const QString &text, platform::MsgKind kind)
 QString ConfigSession::requestInFlight() const
 {
     if (m_lastState == PasswordFrame)
-        return QStringLiteral("hasło dostępu");
+        return QStringLiteral("Hasło dostępu");
     if (m_lastState == WakeUpWord)
         return QStringLiteral("ENTERCONFIG");
     QString name = requestName(m_lastState);
@@ -88,12 +109,15 @@ QString ConfigSession::requestInFlight() const
     return name;
 }
 
-void ConfigSession::waitingStatus()
+void ConfigSession::waitingStatus(qint64 from)
 {
     // An idle session only keeps the module awake: nothing to wait for.
-    m_host.showStatus(lastIsKeepAlive() ? QString()
-                                        : QStringLiteral("%1: czekam na odpowiedź modułu (najwyżej %2 s)")
-                                              .arg(requestInFlight(), waitSeconds(replyWaitMs())));
+    if (lastIsKeepAlive())
+        m_host.showStatus(QString());
+    else
+        m_host.showWaitStatus(requestInFlight() +
+                                  QStringLiteral(": czekam na odpowiedź modułu (najwyżej %1 s)"),
+                              from + replyWaitMs());
 }
 
 void ConfigSession::resendStatus(const QString &why, int attempt, int limit)
@@ -121,19 +145,12 @@ void ConfigSession::refusedStatus()
                               .arg(MaxSends));
         return;
     }
-    const QString left = waitSeconds(m_link.Timer + replyWaitMs() - platform::tickCount());
-    if (lastIsEndRequest() || m_link.TryNumber >= MaxSends)
-        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3); koniec za %4 s")
-                              .arg(name)
-                              .arg(m_link.TryNumber)
-                              .arg(MaxSends)
-                              .arg(left));
-    else
-        m_host.showStatus(QStringLiteral("%1: moduł odrzucił polecenie (próba %2 z %3), ponowię za %4 s")
-                              .arg(name)
-                              .arg(m_link.TryNumber)
-                              .arg(MaxSends)
-                              .arg(left));
+    const bool last = lastIsEndRequest() || m_link.TryNumber >= MaxSends;
+    m_host.showWaitStatus(
+        name +
+            QStringLiteral(": moduł odrzucił polecenie (próba %1 z %2)").arg(m_link.TryNumber).arg(MaxSends) +
+            (last ? QStringLiteral("; koniec za %1 s") : QStringLiteral(", ponowię za %1 s")),
+        m_link.Timer + replyWaitMs());
 }
 
 void ConfigSession::setProgress(int position, int maximum, bool visible)
@@ -194,6 +211,8 @@ QString ConfigSession::interruption(const QString &cause)
 {
     if (!m_operation.running())
         return {};
+    // A question about the operation (whether to break it off) has lost its reason.
+    platform::dialogs().closeQuestions();
     const bool write = m_operation.kind() == OperationRecord::Kind::Write;
     const QString held = m_operation.moduleState();
     m_operation.clear();
@@ -232,6 +251,20 @@ void ConfigSession::stopAndClose()
     closeLink();
 }
 
+QString ConfigSession::linkIdentity(LinkInterface linkInterface) const
+{
+    switch (linkInterface) {
+    case LinkInterface::Gprs:
+        return QStringLiteral("tcp %1:%2")
+            .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed());
+    case LinkInterface::Modem:
+        return QStringLiteral("modem %1 %2")
+            .arg(platform::serialPortItemDevice(m_host.serialDevice()), m_host.phoneNumber().trimmed());
+    case LinkInterface::OptoUsb: break;
+    }
+    return QStringLiteral("serial %1").arg(platform::serialPortItemDevice(m_host.serialDevice()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Session start
 
@@ -254,6 +287,7 @@ void ConfigSession::resetSessionState()
     m_device = DeviceInfo();
     FWAddress = 0;
     m_firmwareLeft.clear();
+    m_firmwareSize = 0;
     FirmwareFile.clear();
     m_params.clear();
 }
@@ -261,8 +295,9 @@ void ConfigSession::resetSessionState()
 bool ConfigSession::loadFirmwareImage()
 {
     // `ODF`: firmware images, in the program's folder.
-    const QString path = platform::dialogs().openFileName(QString(), platform::baseFolder(),
-                                                          QStringLiteral("Pliki z Firmware (*.img)"));
+    const QString path =
+        platform::dialogs().openFileName(QStringLiteral("Wybierz obraz firmware"), platform::baseFolder(),
+                                         QStringLiteral("Obrazy firmware (*.img)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -274,6 +309,7 @@ bool ConfigSession::loadFirmwareImage()
     }
     FirmwareFile = path;
     m_firmwareLeft = *image;
+    m_firmwareSize = image->size();
     return true;
 }
 
@@ -293,6 +329,12 @@ void ConfigSession::btnStartClick()
     // 0.0.0.0, which is this computer.
     if (linkInterface == LinkInterface::Gprs && !hostAddress(m_host.moduleAddress().trimmed())) {
         notify(hostAddressRefusal(m_host.text(19), m_host.moduleAddress()), platform::MsgKind::Error);
+        return;
+    }
+    // A module read over this link that takes no update is refused before the image is asked for.
+    if (mode == itemIndexOf(WorkMode::FirmwareUpdate) && m_device.Firmware > 0 && !isNewRoru() &&
+        m_deviceLink == linkIdentity(linkInterface)) {
+        notify(updateRefusal(m_device, true), platform::MsgKind::Error);
         return;
     }
     m_host.sessionStarting(linkInterface);
@@ -370,9 +412,10 @@ bool ConfigSession::openLink()
         return false;
     }
     if (m_interface == LinkInterface::Gprs)
-        m_host.showStatus(QStringLiteral("Łączenie z modułem %1:%2 (czekam najwyżej %3 s)")
-                              .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(),
-                                   waitSeconds(TCPTimeout->interval())));
+        m_host.showWaitStatus(QStringLiteral("Łączenie z modułem ") +
+                                  tcpEndpoint(m_host.moduleAddress(), m_host.configPort()) +
+                                  QStringLiteral(" (czekam najwyżej %1 s)"),
+                              platform::tickCount() + TCPTimeout->interval());
     m_link.setDtr(false);
     if (!pause(500))
         return false;
@@ -416,7 +459,9 @@ void ConfigSession::TCPTimeoutTimer()
     if (TCPConnected || !m_running)
         return;
     m_host.writeLog(QStringLiteral("SocketTimeout"), QStringLiteral("!!!"));
-    notify(m_host.text(131), platform::MsgKind::Error);
+    notify(m_host.text(131) + QLatin1Char('\n') +
+               connectionTimeout(sessionLinkPlace(m_host, m_interface), TCPTimeout->interval()),
+           platform::MsgKind::Error);
     btnEndClick();
 }
 
@@ -454,15 +499,16 @@ void ConfigSession::CPortWsError(int code, const QString &text)
         m_link.isConnecting())
         return;
     TCPTimeout->stop();
-    notify(m_host.text(131) + QStringLiteral("\n%1:%2: %3")
-                                  .arg(m_host.moduleAddress().trimmed(), m_host.configPort().trimmed(), text),
+    notify(m_host.text(131) + QLatin1Char('\n') +
+               connectionFailure(sessionLinkPlace(m_host, m_interface), text),
            platform::MsgKind::Error);
     btnEndClick();
 }
 
 void ConfigSession::modemConnected()
 {
-    m_host.showStatus(QStringLiteral("Modem połączony: za 3 s budzenie modułu"));
+    m_host.showWaitStatus(QStringLiteral("Modem połączony: za %1 s budzenie modułu"),
+                          platform::tickCount() + 3000);
     if (!pause(3000))
         return;
     // What came during the pause is dropped.
@@ -483,7 +529,9 @@ void ConfigSession::TCPTimer()
     if (platform::tickCount() - StartEnterConfig >= WakeUpLimitMs) {
         m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG TIMEOUT"));
         btnEndClick();
-        notify(m_host.text(264), platform::MsgKind::Error);
+        notify(m_host.text(264) + QLatin1Char('\n') +
+                   wakeUpTimeout(m_interface, sessionLinkPlace(m_host, m_interface), WakeUpLimitMs),
+               platform::MsgKind::Error);
         return;
     }
     CFGTimer->setInterval(m_interface == LinkInterface::Gprs ? 8000 : 3000);
@@ -492,10 +540,15 @@ void ConfigSession::TCPTimer()
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
     ++m_wakeUpSends;
-    m_host.showStatus(QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze "
-                                     "najwyżej %2 s")
-                          .arg(m_wakeUpSends)
-                          .arg(waitSeconds(StartEnterConfig + WakeUpLimitMs - platform::tickCount())));
+    // The word goes out on every tick until the one past the limit, which ends the wait.
+    const qint64 now = platform::tickCount(), every = CFGTimer->interval();
+    const qint64 ticksLeft =
+        (std::max<qint64>(StartEnterConfig + WakeUpLimitMs - now, 0) + every - 1) / every;
+    m_host.showWaitStatus(
+        QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze najwyżej ")
+                .arg(m_wakeUpSends) +
+            QStringLiteral("%1 s"),
+        now + ticksLeft * every);
     m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
 }
 
@@ -669,8 +722,13 @@ void ConfigSession::sendState(int s)
     // made meanwhile must not be overwritten.
     setMachineState(state::WaitReply);
     // Said before the send, which may let the reply (and the end of the session) come first.
-    waitingStatus();
+    const quint64 waiting = m_stateSerial;
+    const qint64 sending = platform::tickCount();
+    waitingStatus(sending);
     m_link.sendFrame(request->type, request->data, request->memoPrefix);
+    // A paced send takes its time: the wait counts from its end.
+    if (m_link.Timer != sending && m_stateSerial == waiting && m_running && !m_replied)
+        waitingStatus(m_link.Timer);
 }
 
 void ConfigSession::replyWait()
@@ -1002,6 +1060,7 @@ void ConfigSession::writeRefused(int s)
 void ConfigSession::afterBlock00(const QByteArray &data)
 {
     m_device = DecodeBlock00(data, [this](int n) { return m_host.text(n); });
+    m_deviceLink = linkIdentity(m_interface);
     for (auto it = m_device.params.cbegin(); it != m_device.params.cend(); ++it)
         m_params.set(it.key(), it.value());
     setProgress(m_progress, m_mode == WorkMode::FirmwareUpdate ? WriteOrders + 3 : m_device.progressMax,
@@ -1028,8 +1087,7 @@ void ConfigSession::afterBlock00(const QByteArray &data)
         } else if (m_mode == WorkMode::Configuration) {
             nextState(state::ReadBlock01);
         } else {
-            notify(QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."),
-                   platform::MsgKind::Error);
+            notify(updateRefusal(m_device, false), platform::MsgKind::Error);
             btnEndClick();
         }
         break;
@@ -1048,13 +1106,35 @@ void ConfigSession::completeOperation()
     FullyConnected = false;
     m_lastState = NoRequest;
     m_host.hideConfiguration(true);
+    // A question about the operation (whether to break it off) has lost its reason: only the
+    // result is shown.
+    platform::dialogs().closeQuestions();
     if (m_mode == WorkMode::Configuration) {
         // The report step says that programming is complete, and where the report went.
         m_host.programmingCompleted();
+    } else if (m_mode == WorkMode::FirmwareUpdate) {
+        notify(updateCompleted(), platform::MsgKind::Information);
     } else {
         notify(m_host.text(107), platform::MsgKind::Information);
     }
     btnEndClick();
+}
+
+QString ConfigSession::updateCompleted() const
+{
+    // The restart's reply says nothing of the new firmware: the version the module reported is
+    // the one it had before, and the next read shows the one it has now.
+    const int pieces = std::max(1, int((m_firmwareSize + PacketLength - 1) / PacketLength));
+    return QStringLiteral("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały nowy firmware "
+                          "(plik „%1”, %2 bajtów w %3 %4).\n")
+               .arg(QFileInfo(FirmwareFile).fileName())
+               .arg(m_firmwareSize)
+               .arg(pieces)
+               .arg(pieces == 1 ? QStringLiteral("części") : QStringLiteral("częściach")) +
+           m_host.text(107) +
+           QStringLiteral("\nPrzed aktualizacją moduł zgłaszał: %1; wersję, którą zgłasza teraz, pokaże "
+                          "odczyt modułu po jego ponownym uruchomieniu.")
+               .arg(moduleDescription(m_device));
 }
 
 } // namespace kxcfg

@@ -157,6 +157,11 @@ private:
     void afterBlock00(const QByteArray &data);
     void writeRefused(int s);
     void completeOperation();
+    // What a completed firmware update says.
+    QString updateCompleted() const;
+    // Where a link of this kind goes now (the port, the address, the number): a module read over
+    // the same link is taken to be the one there.
+    QString linkIdentity(LinkInterface linkInterface) const;
     void meterChannelTick();
     void nextState(int s, bool progress = true);
     bool lastIsEndRequest() const { return m_lastState == state::EndConfig; }
@@ -172,7 +177,8 @@ private:
     void notify(const QString &text, platform::MsgKind kind);
     // The status line: what the request in flight is, and what became of it.
     QString requestInFlight() const;
-    void waitingStatus();
+    // The wait for the reply to the request in flight, counted down from `from` (a tick count).
+    void waitingStatus(qint64 from);
     // A re-send: the attempt it is and the most there will be (0: not said).
     void resendStatus(const QString &why, int attempt, int limit = MaxSends);
     void refusedStatus();
@@ -208,6 +214,7 @@ private:
     int m_wakeUpSends = 0;             // the wake-up words of this session
 
     DeviceInfo m_device;
+    QString m_deviceLink; // the link over which m_device was read
     ReportValues m_params;
     OperationRecord m_operation; // the write or update under way
     int m_progress = 0;
@@ -217,6 +224,7 @@ private:
     // Firmware update: the image's bytes not sent yet, the next piece's address, bytes a piece.
     QString FirmwareFile;
     QByteArray m_firmwareLeft;
+    qsizetype m_firmwareSize = 0;
     quint32 FWAddress = 0;
     int PacketLength = 1019;
     int WriteOrders = 1;

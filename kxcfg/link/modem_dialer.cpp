@@ -61,6 +61,12 @@ void ModemDialer::say(const QString &text)
         status(text);
 }
 
+void ModemDialer::sayWait(const QString &text, qint64 deadline)
+{
+    if (waitStatus)
+        waitStatus(text, deadline);
+}
+
 void ModemDialer::onModemText(const QByteArray &text)
 {
     GotOK = text.contains("OK\r");
@@ -108,9 +114,9 @@ void ModemDialer::ModemTimerTimer()
                  m_settings.phoneNumber);
             m_link.clearReceiveBuffer();
             ModemState = 2;
-            say(QStringLiteral("Modem: wybieranie numeru %1, czekam na połączenie najwyżej %2 s")
-                    .arg(m_settings.phoneNumber)
-                    .arg(waitSeconds(ConnectMs - (platform::tickCount() - Timer))));
+            sayWait(QStringLiteral("Modem: wybieranie numeru ") + m_settings.phoneNumber +
+                        QStringLiteral(", czekam na połączenie najwyżej %1 s"),
+                    Timer + ConnectMs);
         } else if (TryNumber >= InitSends) {
             fail(119);
         } else {

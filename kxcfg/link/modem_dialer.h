@@ -39,6 +39,8 @@ public:
     std::function<void(const QString &)> memo;
     // What the dialling waits for, and each re-send, for the status line.
     std::function<void(const QString &)> status;
+    // A wait, counted down to its deadline (a tick count): "%1" stands for the seconds left.
+    std::function<void(const QString &, qint64)> waitStatus;
 
     int ModemState = 0;
     bool GotOK = false;
@@ -53,6 +55,7 @@ private:
     void sendInit();
     void fail(int textNumber);
     void say(const QString &text);
+    void sayWait(const QString &text, qint64 deadline);
 
     ModuleLink &m_link;
     Settings m_settings;

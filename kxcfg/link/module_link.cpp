@@ -6,6 +6,8 @@
 
 #include "platform/time_source.h"
 
+#include <utility>
+
 namespace kxcfg {
 
 namespace {
@@ -136,20 +138,50 @@ void ModuleLink::MyPutString(const QByteArray &bytes)
     platform::Port *p = m_active;
     if (!p)
         return;
+    // A new request replaces what is left of the previous one.
+    m_plan.clear();
+    ++m_planSerial;
     p->discardInput();
     const bool tcp = p->kind() == platform::Port::Kind::Tcp;
     const bool paced = m_interface != LinkInterface::OptoUsb && (ChunkedSend || m_firmwareMode);
-    const quint64 generation = m_generation;
-    for (const SendChunk &chunk : sendPlan(bytes, paced, tcp && m_firmwareMode ? 500 : 0)) {
-        if (chunk.pauseBeforeMs > 0)
-            platform::Delay(chunk.pauseBeforeMs);
-        if (generation != m_generation || m_active != p)
-            return; // the link was closed or reopened meanwhile: the rest is not sent
+    m_plan = sendPlan(bytes, paced, tcp && m_firmwareMode ? 500 : 0);
+    m_planPort = p;
+    m_planGeneration = m_generation;
+    m_planStamps = false;
+    // The pauses are waits of the event loop, not of the caller: whatever the program does
+    // meanwhile (a question on the screen, the technician's clicks) the pieces go on leaving.
+    sendDue();
+}
+
+void ModuleLink::sendDue()
+{
+    while (!m_plan.isEmpty()) {
+        if (m_planGeneration != m_generation || !m_planPort || m_active != m_planPort) {
+            m_plan.clear(); // the link was closed or reopened meanwhile: the rest is not sent
+            return;
+        }
+        SendChunk &chunk = m_plan.first();
+        if (const int pause = std::exchange(chunk.pauseBeforeMs, 0); pause > 0) {
+            const quint64 serial = m_planSerial;
+            platform::post(
+                this,
+                [this, serial] {
+                    if (serial == m_planSerial)
+                        sendDue();
+                },
+                pause);
+            return;
+        }
         if (!chunk.bytes.isEmpty())
-            p->write(chunk.bytes);
-        if (chunk.pauseAfterMs > 0)
-            platform::Delay(chunk.pauseAfterMs);
+            m_planPort->write(chunk.bytes);
+        const int after = chunk.pauseAfterMs;
+        m_plan.removeFirst();
+        if (!m_plan.isEmpty())
+            m_plan.first().pauseBeforeMs += after;
     }
+    // The whole request has left: its reply wait counts from now.
+    if (m_planStamps)
+        Timer = platform::tickCount();
 }
 
 void ModuleLink::sendFrame(quint8 type, const QByteArray &data, const QString &memoPrefix, bool secret)
@@ -168,9 +200,10 @@ void ModuleLink::sendFrame(quint8 type, const QByteArray &data, const QString &m
     if (memo)
         memo(memoPrefix + m_shownOrder);
     LastSendOrder = bytes;
-    MyPutString(LastSendOrder);
     TryNumber = 1;
     Timer = platform::tickCount();
+    MyPutString(LastSendOrder);
+    m_planStamps = sending();
 }
 
 void ModuleLink::sendWord(const QByteArray &word)
@@ -186,9 +219,10 @@ void ModuleLink::sendWord(const QByteArray &word)
 
 void ModuleLink::resend()
 {
-    MyPutString(LastSendOrder);
     ++TryNumber;
     Timer = platform::tickCount();
+    MyPutString(LastSendOrder);
+    m_planStamps = sending();
 }
 
 void ModuleLink::writeDirect()

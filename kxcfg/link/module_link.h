@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module_frame.h"
 #include "receive_assembler.h"
 #include "session_modes.h"
 
@@ -55,11 +56,16 @@ public:
     std::function<void(const QString &)> memo;
 
     // Sends bytes on the link (`MyPutString`): drops unread input of the port first; over the
-    // modem or TCP while writing or updating firmware, in paced pieces. Send errors are
-    // swallowed: a missing reply tells.
+    // modem or TCP while writing or updating firmware, in paced pieces. A paced send goes on from
+    // the event loop (each piece is due after its pause) while the caller returns at once; what
+    // is left of an earlier paced send is dropped. Send errors are swallowed: a missing reply
+    // tells.
     void MyPutString(const QByteArray &bytes);
+    // A paced send has pieces still to go.
+    bool sending() const { return !m_plan.isEmpty(); }
     // Builds, records and sends a frame: `LastOrder`, the memo line prefix + frame, then
-    // `LastSendOrder`, `TryNumber` = 1 and `Timer` = now. A secret frame (the password) shows
+    // `LastSendOrder`, `TryNumber` = 1 and `Timer` = now (again when the last piece of a paced
+    // send has left). A secret frame (the password) shows
     // in the memo with its data and CRC masked.
     void sendFrame(quint8 type, const QByteArray &data, const QString &memoPrefix, bool secret = false);
     // Sends plain text as the request in flight (the wake-up word).
@@ -75,7 +81,7 @@ public:
     QByteArray LastOrder;     // hexadecimal text of the request in flight (or the wake-up word)
     QByteArray LastSendOrder; // its bytes, as every re-send sends them
     int TryNumber = 0;        // sends of the request in flight
-    qint64 Timer = 0;         // tick count of its last send
+    qint64 Timer = 0;         // tick count of its last send (of its last piece, when paced)
 
     // The receive buffer (`ModuleReceiveBuffer`) forgets what it holds; frames already taken
     // from it are still handed on.
@@ -107,6 +113,8 @@ signals:
 
 private:
     void onReadyRead();
+    // Sends the pieces of the paced send that are due, and has the next one called when due.
+    void sendDue();
     void handOn();
     void queue(const QList<ReceiveAssembler::Event> &events);
     platform::Port *portFor(Medium medium);
@@ -122,6 +130,15 @@ private:
     LinkInterface m_interface = LinkInterface::OptoUsb;
     bool m_firmwareMode = false;
     quint64 m_generation = 0; // bumps on every open and close: a paced send stops when it changes
+
+    // The paced send under way: its pieces not sent yet, the port and the link's generation it
+    // goes to, whether its end stamps `Timer`, and its number (a wake-up of an earlier send that
+    // was replaced does nothing).
+    QList<SendChunk> m_plan;
+    QPointer<platform::Port> m_planPort;
+    quint64 m_planGeneration = 0;
+    bool m_planStamps = false;
+    quint64 m_planSerial = 0;
 
     QString m_shownOrder;
     ReceiveAssembler m_assembler;

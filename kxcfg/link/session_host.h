@@ -47,6 +47,9 @@ public:
     // What the session is doing or waiting for, and each re-send, in a line under the progress bar
     // (`lblStatus`); an empty text hides it.
     virtual void showStatus(const QString &text) = 0;
+    // The same for a wait: "%1" in text stands for the whole seconds left until deadline (a tick
+    // count), and the line counts them down as they pass until another status takes its place.
+    virtual void showWaitStatus(const QString &text, qint64 deadline) = 0;
     // Caption of `cbSetDT`, refreshed on every machine tick.
     virtual void setClockCaption(const QString &caption) = 0;
 

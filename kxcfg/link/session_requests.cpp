@@ -44,21 +44,21 @@ QString requestName(int s)
         return QStringLiteral("%1").arg(block, 2, 16, QLatin1Char('0')).toUpper();
     };
     if (const int block = readBlockOfState(s); block >= 0)
-        return QStringLiteral("odczyt bloku %1").arg(hex(block));
+        return QStringLiteral("Odczyt bloku %1").arg(hex(block));
     if (const int block = writeBlockOfState(s); block >= 0)
-        return QStringLiteral("zapis bloku %1").arg(hex(block));
+        return QStringLiteral("Zapis bloku %1").arg(hex(block));
     switch (s) {
-    case state::KeepAlive: return QStringLiteral("podtrzymanie połączenia");
-    case state::SaveAndRestart: return QStringLiteral("zapamiętanie konfiguracji i restart modułu");
-    case state::EndConfig: return QStringLiteral("zakończenie trybu konfiguracji");
-    case state::ReadDateTime: return QStringLiteral("odczyt daty i czasu");
-    case state::SetDateTime: return QStringLiteral("ustawienie daty i czasu");
-    case state::SignalQuality: return QStringLiteral("odczyt poziomu sygnału");
-    case state::OpenMeterChannel: return QStringLiteral("otwarcie kanału do licznika");
-    case state::Restart: return QStringLiteral("restart modułu");
-    case state::EraseFirmware: return QStringLiteral("kasowanie firmware");
-    case state::WriteFirmware: return QStringLiteral("zapis fragmentu firmware");
-    case state::BaseStations: return QStringLiteral("odczyt stacji bazowych");
+    case state::KeepAlive: return QStringLiteral("Podtrzymanie połączenia");
+    case state::SaveAndRestart: return QStringLiteral("Zapamiętanie konfiguracji i restart modułu");
+    case state::EndConfig: return QStringLiteral("Zakończenie trybu konfiguracji");
+    case state::ReadDateTime: return QStringLiteral("Odczyt daty i czasu");
+    case state::SetDateTime: return QStringLiteral("Ustawienie daty i czasu");
+    case state::SignalQuality: return QStringLiteral("Odczyt poziomu sygnału");
+    case state::OpenMeterChannel: return QStringLiteral("Otwarcie kanału do licznika");
+    case state::Restart: return QStringLiteral("Restart modułu");
+    case state::EraseFirmware: return QStringLiteral("Kasowanie firmware");
+    case state::WriteFirmware: return QStringLiteral("Zapis fragmentu firmware");
+    case state::BaseStations: return QStringLiteral("Odczyt stacji bazowych");
     default: return {};
     }
 }

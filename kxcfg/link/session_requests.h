@@ -53,8 +53,8 @@ struct RequestContents
 // The request of a sending state; none for the other states.
 std::optional<ModuleRequest> requestForState(int state, const RequestContents &contents = {});
 
-// What the request of a sending state does, in Polish, for the status line ("odczyt bloku 01");
-// empty for the other states.
+// What the request of a sending state does, in Polish, as the status line begins with it
+// ("Odczyt bloku 01"); empty for the other states.
 QString requestName(int state);
 
 // The whole seconds a wait of ms still has, rounded up, as the status line shows them.

@@ -30,6 +30,15 @@ QString fileError(const QString &path, const QString &why)
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
+// An item the module offers: one not switched off on its own. A group switched off as a whole
+// (the time server of a module working in CSD only, or of a kind without one) keeps a choice that
+// is not written, so any choice of it is one.
+bool offered(const platform::RadioGroup *group, int item)
+{
+    const QRadioButton *b = group->button(item);
+    return b && b->isEnabledTo(group);
+}
+
 } // namespace
 
 FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
@@ -81,6 +90,14 @@ bool FormConfigFile::save(const QString &path, QString *error) const
 
 bool FormConfigFile::load(const QString &path, QString *error)
 {
+    // The file's name says which kind of module it was saved for: another kind's values would
+    // land in fields this module does not have.
+    if (const QString refusal = configFileKindRefusal(configFileKind(path), m_form.device().kind);
+        !refusal.isEmpty()) {
+        if (error)
+            *error = fileError(path, refusal);
+        return false;
+    }
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
     if (!bytes) {
@@ -119,7 +136,7 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             fits = number >= -1 && number < g->count();
             // The work modes a module does not offer cannot be chosen.
             if (fits && number >= 0 && g == m_form.rgTryb)
-                fits = g->isItemEnabled(number);
+                fits = offered(g, number);
         } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
             // A list the module has not filled yet (the speeds) keeps no selection.
             fits = c->count() == 0 || (number >= -1 && number < c->count());
@@ -127,7 +144,7 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             fits = number == 0 || r->isEnabled();
         }
         if (!fits)
-            return QStringLiteral("wartość \"%1\" klucza %2 nie pasuje do pola \"%3\"")
+            return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
                 .arg(text, k.key, fieldCaption(w));
     }
     return {};
@@ -137,9 +154,8 @@ QString FormConfigFile::checkSelections() const
 {
     for (const ConfigKey &k : configFileKeys()) {
         const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
-        if (g && g->itemIndex() >= 0 && !g->isItemEnabled(g->itemIndex()))
-            return QStringLiteral(
-                       "wartość \"%1\" klucza %2 nie jest dostępna dla tego urządzenia w polu \"%3\"")
+        if (g && g->itemIndex() >= 0 && !offered(g, g->itemIndex()))
+            return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna dla tego urządzenia w polu „%3”")
                 .arg(g->itemIndex())
                 .arg(k.key, fieldCaption(g));
     }

@@ -3,6 +3,7 @@
 #include "kxcfg/blocks/block_bytes.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
+#include "kxcfg/link/connection_messages.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
@@ -401,6 +402,8 @@ void MeterReadouts::btnReadRemoteClick()
     memoStatLine(GetText(242));
     m_readoutStates.reset();
     m_readoutRunning = true;
+    m_readoutLinkUp = false;
+    m_readoutFailureSaid = false;
     GPRSRead->Connect();
 }
 
@@ -417,8 +420,21 @@ void MeterReadouts::GPRSReadChangeState(meter::TCustomLZQJ *)
         memoStatLine(QStringLiteral("Status: ") + *text);
 }
 
+void MeterReadouts::readoutLinkFailed()
+{
+    if (m_readoutLinkUp || m_readoutFailureSaid)
+        return;
+    m_readoutFailureSaid = true;
+    const QString where = tcpEndpoint(GPRSRead->EthIP(), QString::number(GPRSRead->EthPort()));
+    const QString why = GPRSRead->LinkError.isEmpty() ? connectionTimeout(where, GPRSRead->EthTimeout())
+                                                      : connectionFailure(where, GPRSRead->LinkError);
+    memoStatLine(why);
+    platform::dialogs().notify(GetText(131) + QLatin1Char('\n') + why, platform::MsgKind::Error);
+}
+
 void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
 {
+    m_readoutLinkUp = true;
     memoStatLine(GetText(259));
     memoStatLine(GetText(260));
     GPRSRead->ReadByModem();
@@ -456,6 +472,9 @@ void MeterReadouts::GPRSReadMeterDisconnect(meter::TCustomLZQJ *)
 
 void MeterReadouts::GPRSReadDisconnect(meter::TCustomLZQJ *)
 {
+    // A link that failed without an error of its own (a network that cannot be reached) says why.
+    if (!GPRSRead->LinkError.isEmpty())
+        readoutLinkFailed();
     m_readoutRunning = false;
     memoStatLine(QStringLiteral("Status: Rozłączono z modułem"));
     m_form.btnBreak->hide();
@@ -467,6 +486,9 @@ void MeterReadouts::GPRSReadError(meter::TCustomLZQJ *, const QString &, int Err
 {
     const int n = remoteErrorText(ErrorCode);
     memoStatLine(n ? GetText(n) : QString());
+    // The link to the module was not made: where it went, and why or what to check.
+    if (ErrorCode == meter::leModemConnectingError)
+        readoutLinkFailed();
 }
 
 } // namespace kxcfg

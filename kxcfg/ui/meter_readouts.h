@@ -97,6 +97,9 @@ public:
 private:
     void setUpComponent(meter::TLZQJ &c);
     void memoStatLine(const QString &line);
+    // Says once, in `MemoStat` and in a message, that the test readout's link to the module was
+    // not made: the address and port, and the reason or, when the wait ran out, what to check.
+    void readoutLinkFailed();
     // The end of a meter check: the button back, the module session over.
     void meterCheckOver();
 
@@ -107,6 +110,8 @@ private:
     MeterStateWatch m_checkStates;
     MeterStateWatch m_readoutStates;
     bool m_readoutRunning = false;
+    bool m_readoutLinkUp = false;      // the link to the module's transparent port was made
+    bool m_readoutFailureSaid = false; // its failure has been said
     std::unique_ptr<meter::MemoLines> m_memo1;
     // The traffic view as each component writes to it: whatever one does to its own (attaching,
     // letting go) leaves the other's alone.

@@ -8,6 +8,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/modem_dialer.h"
+#include "kxcfg/link/status_countdown.h"
 #include "meter_readouts.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_templates.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,6 +45,8 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     setObjectName(QStringLiteral("TfrmGPRS1"));
     setWindowTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
     platform::setProgramTitle(windowTitle());
+    // What every box and secondary window of the program is titled with.
+    platform::setProgramShortName(QStringLiteral("KXCFG"));
     // The system's sans-serif font, at a pixel size: the layout is made for this window size
     // whatever the desktop's font settings.
     QFont font(QStringLiteral("Sans Serif"));
@@ -58,6 +62,10 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     buildDiagnosticView();
     buildTestReadoutView();
 
+    m_status = std::make_unique<StatusCountdown>([this](const QString &text) {
+        lblStatus->setText(text);
+        lblStatus->setVisible(!text.isEmpty());
+    });
     // The module session and the parts that bind it to the controls.
     m_session = std::make_unique<ConfigSession>(*this);
     m_fieldRules = std::make_unique<FieldRules>(*this, m_device);
@@ -66,7 +74,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     m_writeStart = std::make_unique<WriteStart>(*this, *m_fieldRules, *m_codecs, m_device);
     m_diagnostics = std::make_unique<Diagnostics>(*this, *m_session);
     m_configFile = std::make_unique<FormConfigFile>(*this, *m_rules, *m_fieldRules);
-    m_unfinished = std::make_unique<UnfinishedWrite>(*this, *m_rules);
+    m_unfinished = std::make_unique<UnfinishedWrite>(*this, *m_rules, *m_configFile);
     m_meters = std::make_unique<MeterReadouts>(*this, *m_session);
     m_session->setCodecs(m_codecs.get());
     m_fieldRules->install();
@@ -157,6 +165,8 @@ void TfrmGPRS1::showEvent(QShowEvent *event)
         if (!FS.restore(&error))
             platform::dialogs().message(error, platform::MsgKind::Error);
         FormShow();
+        // A write that stopped before its end when the program last ran waits for its module.
+        m_unfinished->restore();
     }
     QWidget::showEvent(event);
 }
@@ -173,8 +183,11 @@ void TfrmGPRS1::FormShow()
 
 void TfrmGPRS1::closeEvent(QCloseEvent *event)
 {
-    // A write or an update under way is broken off only when the technician says so.
-    if (!mayBreakOff(true)) {
+    // A write or an update under way is broken off, and a module left with part of a new
+    // configuration is let go, only when the technician says so; the values of the write are kept
+    // beside the program, to be offered at the next read of the module.
+    if (!mayBreakOff(true) ||
+        !m_unfinished->keepForClosing(m_session->operation() == OperationRecord::Kind::Write, m_device)) {
         event->ignore();
         return;
     }

@@ -41,6 +41,7 @@ class FormBlockCodecs;
 class FormConfigFile;
 class FormRules;
 class MeterReadouts;
+class StatusCountdown;
 class ReportValues;
 class TTechHorizMeter;
 class TfrmTemplates;
@@ -396,6 +397,7 @@ public:
     void clearMemo() override;
     void showProgress(int position, int maximum, bool visible) override;
     void showStatus(const QString &text) override;
+    void showWaitStatus(const QString &text, qint64 deadline) override;
     void setClockCaption(const QString &caption) override;
     void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;
@@ -430,13 +432,17 @@ private:
     void saveFormState();
     void setSessionControlsEnabled(bool enabled);
     // Asks before a write or a firmware update under way is broken off ("Zakończ", or closing the
-    // window); true when none is under way or the technician agrees.
+    // window), and before the window closes on a write that stopped before its end; true when
+    // there is nothing to ask or the technician agrees (a question closed because its operation
+    // ended is no agreement).
     bool mayBreakOff(bool closing);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;
 
     DeviceInfo m_device;
+    // `lblStatus` as the session and the meter check set it; it goes after them.
+    std::unique_ptr<StatusCountdown> m_status;
     std::unique_ptr<FieldRules> m_fieldRules;
     std::unique_ptr<FormRules> m_rules;
     std::unique_ptr<FormBlockCodecs> m_codecs;

@@ -81,8 +81,9 @@ void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
 void TfrmGPRS1::btnSaveCfgClick()
 {
     const ConfigFileType type = configFileType(m_device);
-    QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz jako ..."), configFolder(),
-                                                    type.filter, type.extension, false);
+    // The dialogs are called as the buttons that open them.
+    QString path =
+        platform::dialogs().saveFileName(GetText(99), configFolder(), type.filter, type.extension, false);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -95,8 +96,8 @@ void TfrmGPRS1::btnSaveCfgClick()
 
 void TfrmGPRS1::btnLoadCfgClick()
 {
-    const QString path = platform::dialogs().openFileName(QStringLiteral("Otwórz konfigurację"),
-                                                          configFolder(), configFileOpenFilter(m_device));
+    const QString path =
+        platform::dialogs().openFileName(GetText(98), configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
         return;
     QString error;

@@ -9,6 +9,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/kx_log.h"
+#include "kxcfg/link/status_countdown.h"
 #include "kxcfg/widgets/gradient_bar.h"
 #include "meter_readouts.h"
 #include "platform/widgets/radio_group.h"
@@ -61,8 +62,13 @@ void TfrmGPRS1::btnEndClick()
 bool TfrmGPRS1::mayBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
-    if (kind == OperationRecord::Kind::None)
-        return true;
+    if (kind == OperationRecord::Kind::None) {
+        // After a write that stopped: the window goes only when the technician says so.
+        const QString question = closing ? m_unfinished->closingQuestion() : QString();
+        return question.isEmpty() ||
+               platform::dialogs().message(question, platform::MsgKind::Confirmation,
+                                           platform::mbYes | platform::mbNo) == platform::mrYes;
+    }
     const bool write = kind == OperationRecord::Kind::Write;
     const QString what =
         write ? QStringLiteral(
@@ -224,8 +230,12 @@ void TfrmGPRS1::showProgress(int position, int maximum, bool visible)
 
 void TfrmGPRS1::showStatus(const QString &text)
 {
-    lblStatus->setText(text);
-    lblStatus->setVisible(!text.isEmpty());
+    m_status->show(text);
+}
+
+void TfrmGPRS1::showWaitStatus(const QString &text, qint64 deadline)
+{
+    m_status->countDown(text, deadline);
 }
 
 void TfrmGPRS1::setClockCaption(const QString &caption)
@@ -240,7 +250,7 @@ void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
     // Nothing of the previous module is known any more.
     m_device = DeviceInfo();
     restoreText(180);
-    lblStatus->hide();
+    showStatus(QString());
     PB->setValue(0);
     PB1->setValue(0);
     lblCSQ->setText(QStringLiteral("_"));
@@ -273,7 +283,8 @@ void TfrmGPRS1::sessionRunning()
 
 void TfrmGPRS1::sessionEnded()
 {
-    platform::setShown({lblStatus, btnEnd, gbCfg, gbDiagnostic, cbNumber, edNumber}, false);
+    showStatus(QString());
+    platform::setShown({btnEnd, gbCfg, gbDiagnostic, cbNumber, edNumber}, false);
     m_meters->moduleSessionEnded();
     btnStart->show();
     setSessionControlsEnabled(true);
@@ -285,7 +296,7 @@ void TfrmGPRS1::sessionEnded()
 
 void TfrmGPRS1::stopRequested()
 {
-    lblStatus->hide();
+    showStatus(QString());
     m_diagnostics->ping().stop(); // `BreakPing`
 }
 

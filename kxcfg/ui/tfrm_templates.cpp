@@ -93,7 +93,8 @@ TfrmTemplates::TfrmTemplates(QWidget *parent)
 
 void TfrmTemplates::FormCreate()
 {
-    setWindowTitle(GetText(210));
+    // Whose window and what for, as every box of the program says it ("KXCFG – Wzorce odczytów").
+    setWindowTitle(platform::dialogWindowTitle(GetText(210)));
     gbTemplates->setTitle(GetText(211));
     Label1->setText(GetText(212));
     Label2->setText(GetText(213));

@@ -198,10 +198,10 @@ bool WriteStart::valuesFit()
     QWidget *control = first.control;
     QString value;
     if (const auto *e = qobject_cast<const QLineEdit *>(control))
-        value = QStringLiteral(" (\"") + e->text() + QStringLiteral("\")");
+        value = QStringLiteral(" („") + e->text() + QStringLiteral("”)");
     if (!first.reason.isEmpty())
         value += QStringLiteral(": ") + first.reason;
-    refuse(control, QStringLiteral("Niepoprawna wartość w polu \"%1\"%2. Konfiguracja nie została zapisana.")
+    refuse(control, QStringLiteral("Niepoprawna wartość w polu „%1”%2. Konfiguracja nie została zapisana.")
                         .arg(fieldCaption(control), value));
     return false;
 }
@@ -214,7 +214,11 @@ void WriteStart::askReportNumber()
     if (!ask)
         return;
     QString answer;
-    platform::dialogs().input(GetText(175), GetText(176), answer);
+    // The box's title is the question without its colon ("KXCFG – Podaj numer urządzenia").
+    QString caption = GetText(175).trimmed();
+    while (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    platform::dialogs().input(caption, GetText(176), answer);
     for (QChar &c : answer) {
         if (!c.isDigit() || c.unicode() > 127)
             c = QLatin1Char(' ');

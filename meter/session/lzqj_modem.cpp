@@ -379,6 +379,7 @@ void LinkStages::stWaitForNDa()
             ConnectionDangerState = true;
             statusLine(QStringLiteral("ConnectionDangerState=True"), tag);
             SocketError = false;
+            LinkError.clear();
             if (FComPort() && !FComPort()->isOpen() && !FComPort()->isConnecting())
                 FComPort()->open();
             StopWatchDog();

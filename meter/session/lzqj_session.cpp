@@ -195,6 +195,7 @@ void SessionStartEnd::stInit()
     ModemConnected = false;
     statusLine(QStringLiteral("ModemConnected=False"), tag);
     SocketError = false;
+    LinkError.clear();
     // A connection already asked for is waited for, not asked for again.
     const bool opened = port->isOpen() || port->isConnecting() || port->open();
     StopWatchDog();
@@ -281,7 +282,8 @@ void SessionStartEnd::initLinkOpen(bool tcp, bool headFound)
 void SessionStartEnd::stWaitForETHConnection()
 {
     const qint64 elapsed = platform::tickCount() - Timer;
-    if (FEthTimeout >= 0 && elapsed <= FEthTimeout) {
+    // A connection refused is not waited for.
+    if (LinkError.isEmpty() && FEthTimeout >= 0 && elapsed <= FEthTimeout) {
         wakeAt(Timer + FEthTimeout + 1);
         return;
     }

@@ -259,8 +259,10 @@ void SessionLink::onPortError(int code, const QString &text)
 {
     if (!linkIsTcp())
         return; // a serial line that is lost reports disconnected() as well
+    // Why the connection waited for did not come about, for the owner to say.
+    if (MachineState == ms_WaitForETHConnection)
+        LinkError = text;
     CSError(code == QAbstractSocket::ConnectionRefusedError ? 10061 : code);
-    Q_UNUSED(text)
 }
 
 void SessionLink::deactivateTerminal()
@@ -345,8 +347,14 @@ void SessionLink::CSError(int code)
     AddToDebug(QStringLiteral("Socket error: %1[CSError]").arg(code));
     if (socketPort())
         socketPort()->close();
-    if (code == 10061)
-        return; // the session's own time-out ends the wait
+    if (code == 10061) {
+        // Nothing will answer: a wait for the transparent link ends now, as its time-out would.
+        if (MachineState == ms_WaitForETHConnection) {
+            changedFromOutside();
+            wakeIn(0);
+        }
+        return;
+    }
     SocketError = true;
     ++SocketErrorCounter;
     changedFromOutside();

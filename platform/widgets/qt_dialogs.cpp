@@ -13,10 +13,15 @@ namespace platform {
 
 namespace {
 
+// Set on a question box closed because its operation ended.
+constexpr char kClosedProperty[] = "kxsuiteClosedUnanswered";
+
 QWidget *parentWindow()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
+    if (QWidget *owner = DialogOwner::current())
+        return owner;
     if (QWidget *active = QApplication::activeWindow())
         return active;
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -60,9 +65,10 @@ constexpr ButtonMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
-QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                     QWidget *parent)
 {
-    auto *box = new QMessageBox(parentWindow());
+    auto *box = new QMessageBox(parent);
     box->setIcon(iconOf(kind));
     box->setWindowTitle(messageWindowTitle(kind, caption));
     box->setText(text);
@@ -88,9 +94,16 @@ void QtDialogs::installAsDefault()
 
 int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
 {
-    QMessageBox *box = makeBox(text, kind, buttons, caption);
+    QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption, parentWindow());
+    const bool question = box->standardButtons() != QMessageBox::Ok;
+    if (question)
+        m_questions.append(box);
     const int answer = box->exec();
+    m_questions.removeAll(box);
+    const bool closed = box && box->property(kClosedProperty).toBool();
     delete box;
+    if (closed)
+        return mrNone;
     for (const ButtonMap &b : kButtons) {
         if (answer == b.qt)
             return b.result;
@@ -98,10 +111,24 @@ int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, co
     return mrCancel;
 }
 
+void QtDialogs::closeQuestions()
+{
+    // Innermost first: each box's own event loop ends as its box closes.
+    const QList<QPointer<QMessageBox>> open = m_questions;
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        if (QMessageBox *box = *it) {
+            box->setProperty(kClosedProperty, true);
+            box->done(QDialog::Rejected);
+        }
+    }
+}
+
 void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption)
 {
-    post([text, kind, caption]() {
-        QMessageBox *box = makeBox(text, kind, mbOK, caption);
+    // The owner named now, if any, still owns the box shown in a moment (while it is there).
+    const QPointer<QWidget> owner = DialogOwner::current();
+    post([text, kind, caption, owner]() {
+        QMessageBox *box = makeBox(text, kind, mbOK, caption, owner ? owner.data() : parentWindow());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         box->open();

@@ -2,6 +2,11 @@
 
 #include "platform/dialogs.h"
 
+#include <QList>
+#include <QPointer>
+
+class QMessageBox;
+
 namespace platform {
 
 // Qt's dialogs, parented to the active window, else to the program's main window.
@@ -17,6 +22,11 @@ public:
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
                          const QString &defaultSuffix, bool confirmOverwrite) override;
+    void closeQuestions() override;
+
+private:
+    // The question boxes open now, innermost last.
+    QList<QPointer<QMessageBox>> m_questions;
 };
 
 } // namespace platform

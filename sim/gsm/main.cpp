@@ -26,6 +26,11 @@ int main(int argc, char **argv)
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("Remote configuration password (log-in over TCP)."),
                                       QStringLiteral("text"));
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
+        QStringLiteral("Serial number of the module (up to 8 characters; default 26031601): another "
+                       "module for the configurator. Wins over the one of a state file."),
+        QStringLiteral("number"));
     const QCommandLineOption state(
         QStringLiteral("state"),
         QStringLiteral(
@@ -49,7 +54,8 @@ int main(int argc, char **argv)
     const QCommandLineOption refuse(QStringLiteral("refuse-write"),
                                     QStringLiteral("Refuse writes of this block (hex)."),
                                     QStringLiteral("block"));
-    p.addOptions({build, firmware, password, state, logEntries, badFcs, badCopy, shortAnswer, join, refuse});
+    p.addOptions(
+        {build, firmware, password, serial, state, logEntries, badFcs, badCopy, shortAnswer, join, refuse});
     p.process(app);
 
     const auto fail = [](const QString &text) { return sim::optionError("gsm-sim", text); };
@@ -66,6 +72,9 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--firmware must be 0102 or 0103"));
         fw = f == QLatin1String("0102") ? 102 : 103;
     }
+    const QByteArray serialNumber = p.value(serial).toLatin1();
+    if (p.isSet(serial) && (serialNumber.isEmpty() || serialNumber.size() > 8))
+        return fail(QStringLiteral("--serial must have 1 to 8 characters"));
     sim::GsmSimFaults f;
     int entries = 12;
     if (!common.read(&error) || !common.count(logEntries, 12, &entries, &error) ||
@@ -87,6 +96,8 @@ int main(int argc, char **argv)
             return fail(error);
         module.setStateFile(p.value(state));
     }
+    if (p.isSet(serial))
+        module.setBlockImage(sim::gsmrec::Serial, serialNumber + QByteArray(9 - serialNumber.size(), '\0'));
     sim::SimLink *link = common.createLink(&app);
     if (!link)
         return 1;

@@ -1,6 +1,7 @@
 // kx-sim: a KX module on a loopback TCP port or a pseudo-terminal, for trying the KX
 // configurator without hardware.
 #include "kx_module_sim.h"
+#include "kx_sim_frame.h"
 
 #include "sim/common/sim_options.h"
 
@@ -22,6 +23,24 @@ int fail(const QString &message)
     return sim::optionError("kx-sim", message);
 }
 
+// A request as --verbose prints it: its type and data, a firmware piece by its address and size,
+// and at the restart after an update the size of the image the module holds.
+void printRequest(const sim::KxModuleSim &module, quint8 type, const QByteArray &data)
+{
+    const auto code = data.isEmpty() ? 0 : quint8(data[0]);
+    const bool command = type == sim::kx::Command;
+    if (command && code == sim::kx::CmdWriteFirmware && data.size() >= 5)
+        std::printf("request %02X 14: firmware piece at %u, %d bytes\n", type,
+                    (quint32(quint8(data[1])) << 24) | (quint32(quint8(data[2])) << 16) |
+                        (quint32(quint8(data[3])) << 8) | quint32(quint8(data[4])),
+                    int(data.size() - 5));
+    else
+        std::printf("request %02X %s\n", type, data.toHex(' ').constData());
+    if (command && code == sim::kx::CmdRestart && module.firmwareErased())
+        std::printf("firmware image: %lld bytes\n", static_cast<long long>(module.firmwareImage().size()));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -33,11 +52,20 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral(
         "A simulated KX module for the KX configurator. It wakes on ENTERCONFIG, may ask for an access "
         "password, and answers reads and writes of blocks 00..0C, the commands and the keep-alive.\n"
-        "Replies are numbered from 1 in the order they are sent (the answer to ENTERCONFIG is 1)."));
+        "Replies are numbered from 1 in the order they are sent (the answer to ENTERCONFIG is 1).\n"
+        "Firmware update: the module takes the erase (command 0x13), the pieces of the image at their "
+        "addresses (0x14) and the restart (0x12), and keeps the image in memory. The KX configurator "
+        "updates only a ROr-u (KXm-sa) from firmware 01.04 on, so try it with --firmware 105 (the default "
+        "KXqm is refused once its block 00 has been read). The configurator takes any file with the "
+        "extension "
+        ".img as the image and sends it as it is; --verbose prints each piece and the image's size at the "
+        "restart."));
     p.addHelpOption();
     sim::CommonOptions common(p);
     const QCommandLineOption firmware("firmware",
-                                      "Firmware number, major x 100 + minor (default 2100, a KXqm).", "n");
+                                      "Firmware number, major x 100 + minor (default 2100, a KXqm; 105 a "
+                                      "ROr-u, which takes a firmware update).",
+                                      "n");
     const QCommandLineOption serial("serial", "Serial number of the module (default 123456).", "n");
     const QCommandLineOption password("password", "Ask for this access password.", "text");
     const QCommandLineOption state("state",
@@ -162,11 +190,9 @@ int main(int argc, char **argv)
     }
 
     if (p.isSet(verbose)) {
-        QObject::connect(&module, &sim::KxModuleSim::requestReceived,
-                         [](quint8 type, const QByteArray &data) {
-                             std::printf("request %02X %s\n", type, data.toHex(' ').constData());
-                             std::fflush(stdout);
-                         });
+        QObject::connect(
+            &module, &sim::KxModuleSim::requestReceived,
+            [&module](quint8 type, const QByteArray &data) { printRequest(module, type, data); });
         QObject::connect(
             &module, &sim::KxModuleSim::meterChannelClosed, [](sim::KxModuleSim::ChannelEnd why) {
                 using End = sim::KxModuleSim::ChannelEnd;

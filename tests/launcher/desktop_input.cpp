@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -42,7 +43,37 @@ std::vector<unsigned long> rootWindowList(const char *property)
     return result;
 }
 
+void tapKey(Display *display, KeySym key)
+{
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+}
+
 } // namespace
+
+void typeText(const QString &text)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    // Lower-case letters and digits are their own key symbols.
+    for (QChar c : text)
+        tapKey(x.display, c == QLatin1Char('.') ? XK_period : KeySym(c.unicode()));
+    XSync(x.display, False);
+}
+
+void typeWithControl(char letter)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    const KeyCode control = XKeysymToKeycode(x.display, XK_Control_L);
+    XTestFakeKeyEvent(x.display, control, True, CurrentTime);
+    tapKey(x.display, KeySym(letter));
+    XTestFakeKeyEvent(x.display, control, False, CurrentTime);
+    XSync(x.display, False);
+}
 
 void clickAt(QPoint screen)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include <vector>
 
@@ -9,6 +10,10 @@
 // A click of the left mouse button at a point of the screen, through the X server as a real
 // click (XTest): window managers and grabs see it as they see the technician's.
 void clickAt(QPoint screen);
+// Keys typed on the keyboard through the X server (XTest), going where the technician's would:
+// the text (lower-case letters, digits and '.'), or a letter with Control held.
+void typeText(const QString &text);
+void typeWithControl(char letter);
 // The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
 // empty without a window manager.
 std::vector<unsigned long> clientStacking();

@@ -1,6 +1,5 @@
-#include "launcher/dock_frame.h"
-#include "launcher/tool_host.h"
-#include "launcher/toolbox_form.h"
+#include "tests/launcher/launcher_fixture.h"
+
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
 #include "tests/launcher/desktop_input.h"
@@ -13,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -22,159 +22,11 @@
 #include <algorithm>
 #include <memory>
 
-using launcher::DockFrame;
-using launcher::ToolHost;
-using launcher::WindowId;
-using State = ToolHost::EntryState;
+#include <signal.h>
+
+using namespace launcher_test;
 
 namespace {
-
-const char *const kClasses[] = {"", "TfrmGPRS1", "TfrmKX1KX3", "TfrmQV1JQ3GSM"};
-
-// The launcher's window over a folder of its own, in which the stand-in program plays the
-// configurators. The folder's name holds spaces and characters a shell would act on.
-class LauncherTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "the launcher's tests need an X display (xvfb-run)";
-        ASSERT_TRUE(dir.isValid());
-        form = std::make_unique<TfrmToolbox>(dir.path());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kEventLimitMs));
-        ASSERT_TRUE(host().x11().isOpen());
-        if (qEnvironmentVariableIsSet("LAUNCHER_TEST_WINDOW_MANAGER")) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, kEventLimitMs))
-                << "no window manager came up";
-        }
-    }
-
-    ToolHost &host() { return form->tools(); }
-    launcher::X11Windows &x11() { return host().x11(); }
-    const ToolHost::Entry &entry(std::size_t index) { return *host().ProgHandle().at(index); }
-
-    // Puts the stand-in at a configurator's place, with its class and the given settings.
-    static void installAt(const QString &path, const char *windowClass, const QString &settings)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::link(QStringLiteral(STAND_IN_TOOL), path));
-        QFile conf(path + QStringLiteral(".conf"));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write(QStringLiteral("class=%1\n%2\n").arg(QLatin1String(windowClass), settings).toUtf8());
-    }
-    void install(int toolNumber, const QString &settings = {})
-    {
-        installAt(form->toolPath(toolNumber), kClasses[toolNumber], settings);
-    }
-
-    // The events the stand-in noted for one of its processes.
-    static QStringList events(const QString &path, qint64 pid)
-    {
-        QFile log(path + QStringLiteral(".log"));
-        QStringList result;
-        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
-            return result;
-        const QString prefix = QString::number(pid) + QLatin1Char(' ');
-        for (const QByteArray &raw : log.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw);
-            if (line.startsWith(prefix))
-                result << line.mid(prefix.size());
-        }
-        return result;
-    }
-    QStringList events(const ToolHost::Entry &e) { return events(e.path, e.pid); }
-
-    static bool waiting(State state)
-    {
-        return state == State::Starting || state == State::Waiting || state == State::Releasing;
-    }
-    bool waitSettled(std::size_t index, int ms = kEventLimitMs)
-    {
-        return QTest::qWaitFor(
-            [&] { return host().ProgHandle().size() > index && !waiting(entry(index).state); }, ms);
-    }
-    bool closeLauncher(int ms = kEventLimitMs)
-    {
-        form->close();
-        return QTest::qWaitFor([&] { return !form->isVisible(); }, ms);
-    }
-    static bool ended(const ToolHost::Entry &e)
-    {
-        return e.process && e.process->state() == QProcess::NotRunning;
-    }
-    // Whether the window sits anywhere inside the launcher's window.
-    bool insideLauncher(WindowId window)
-    {
-        const auto launcher = static_cast<WindowId>(form->winId());
-        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root(); up = x11().parentOf(up)) {
-            if (up == launcher)
-                return true;
-        }
-        return false;
-    }
-    void expectDockedInPnlBack(const ToolHost::Entry &e)
-    {
-        EXPECT_EQ(e.state, State::Docked);
-        ASSERT_NE(e.window, 0u);
-        ASSERT_NE(e.frame, nullptr);
-        EXPECT_EQ(e.frame->parentWidget(), form->pnlBack);
-        EXPECT_EQ(x11().parentOf(e.window), static_cast<WindowId>(e.frame->clientWindow()));
-        EXPECT_EQ(e.frame->clientSize(), x11().sizeOf(e.window));
-        EXPECT_EQ(x11().processOf(e.window), e.pid);
-        EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
-    }
-
-    // Docks the stand-ins of tools 1 and 3 (with tool 1's settings), the second frame over the
-    // lower right part of the first.
-    void dockTwoOverlapping(const QString &firstSettings = {})
-    {
-        install(1, firstSettings);
-        install(3);
-        form->Button1->click();
-        ASSERT_TRUE(waitSettled(0));
-        form->Button2->click();
-        ASSERT_TRUE(waitSettled(1));
-        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
-        entry(0).frame->move(0, 0);
-        entry(1).frame->move(160, 110);
-        host().announcePositions();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
-    }
-    // Which entry's frame is in front in the launcher; -1 when none is.
-    int topFrame()
-    {
-        const std::vector<unsigned long> stacking = childrenOf(form->pnlBack->winId());
-        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-            for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
-                if (entry(i).frame && *it == entry(i).frame->winId())
-                    return int(i);
-            }
-        }
-        return -1;
-    }
-    // A point of the screen inside an entry's docked window, near its lower left corner, that no
-    // other frame covers.
-    QPoint uncovered(std::size_t index)
-    {
-        const WindowId window = entry(index).window;
-        const QPoint at = x11().screenPosition(window) + QPoint(20, x11().sizeOf(window).height() - 15);
-        for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
-            if (i != index && entry(i).frame) {
-                EXPECT_FALSE(
-                    QRect(entry(i).frame->mapToGlobal(QPoint(0, 0)), entry(i).frame->size()).contains(at));
-            }
-        }
-        return at;
-    }
-
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/PRVB folder; $(touch pwned) & x-XXXXXX")};
-    std::unique_ptr<TfrmToolbox> form;
-    std::unique_ptr<QProcess> foreign;
-};
 
 TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
 {
@@ -260,29 +112,168 @@ TEST_F(LauncherTest, ConfiguratorClosedByHandIsSkippedWhenTheLauncherCloses)
     EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);
 }
 
-TEST_F(LauncherTest, ConfiguratorIgnoringTheCloseRequestIsEndedAfterFiveSeconds)
+// What becomes of a docked configurator when the launcher closes, and of the launcher.
+struct CloseCase
 {
-    install(1, QStringLiteral("ignoreClose=1"));
+    const char *name;
+    const char *settings; // the stand-in's (tool 1)
+    // What its user does: the answer to its box ("yes", "no", "ok"; none when empty), this long
+    // after the launcher's close.
+    const char *answer;
+    int answerAfterMs;
+    bool hangsWhileAsking; // it stops answering (SIGSTOP) once it has asked
+    enum Outcome { Closes, Stays, IsEnded } outcome;
+};
+
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LauncherCloseTest : public LauncherTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// Tool 1 plays the case, tool 3 an ordinary configurator started after it.
+TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
+{
+    const CloseCase &c = GetParam();
+    platform::DialogRecorder dialogs;
+    install(1, QString::fromLatin1(c.settings));
     install(3);
     form->Button1->click();
     form->Button2->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_TRUE(waitSettled(1));
-    qint64 stubbornEnded = 0;
-    qint64 otherEnded = 0;
-    QObject::connect(entry(0).process, &QProcess::finished, [&] { stubbornEnded = platform::tickCount(); });
-    QObject::connect(entry(1).process, &QProcess::finished, [&] { otherEnded = platform::tickCount(); });
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    // What it shows before the launcher closes is up first, on the screen (a window manager
+    // maps it a moment after the program has asked for it).
+    for (const char *shown : {"box", "viewer"}) {
+        if (QString::fromLatin1(c.settings).startsWith(QLatin1String(shown))) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QLatin1String(shown)); },
+                                        kEventLimitMs));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QList<WindowId> shownNow = x11().shownWindowsOf(entry(0).pid);
+                    shownNow.removeAll(entry(0).window);
+                    return !shownNow.isEmpty();
+                },
+                kEventLimitMs));
+        }
+    }
+    qint64 endedAt = 0;
+    QObject::connect(entry(0).process, &QProcess::finished, [&] { endedAt = platform::tickCount(); });
 
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher());
-    EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
-    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
-    EXPECT_GE(stubbornEnded - start, ToolHost::CloseWaitMs);
-    EXPECT_LT(stubbornEnded - start, 2 * ToolHost::CloseWaitMs); // not after a second wait
+    form->close();
+    if (c.hangsWhileAsking) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("asked")); },
+                                    kEventLimitMs));
+        ::kill(pid_t(entry(0).pid), SIGSTOP);
+    }
+    if (*c.answer) {
+        // Not killed while its box waits for the answer, however long that takes.
+        QTest::qWait(int(start + c.answerAfterMs - platform::tickCount()));
+        ASSERT_FALSE(ended(entry(0)));
+        QFile answer(entry(0).path + QStringLiteral(".answer"));
+        ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+        answer.write(c.answer);
+    }
+
+    const QString stayed =
+        QStringLiteral("Program „ZO Zeduzizododo” pozostał otwarty, więc PRVB też pozostaje "
+                       "otwarty.\nAby zamknąć PRVB, zamknij najpierw okno tego programu.");
+    if (c.outcome == CloseCase::Stays) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
+            kEventLimitMs));
+        EXPECT_EQ(dialogs.texts(), QStringList{stayed});
+        EXPECT_EQ(dialogs.entries().constFirst().kind, platform::MsgKind::Warning);
+        EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
+        // It runs on, and so does the launcher, which takes starts again; the one after it is
+        // left alone.
+        EXPECT_FALSE(ended(entry(0)));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(host().isClosing());
+        EXPECT_FALSE(ended(entry(1)));
+        EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("close")));
+        if (*c.answer) {
+            EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("answer ") + QLatin1String(c.answer)));
+        }
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    ASSERT_TRUE(ended(entry(0)));
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    if (c.outcome == CloseCase::Closes) {
+        EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
+        EXPECT_GE(endedAt - start, c.answerAfterMs);
+    } else {
+        EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
+        EXPECT_GE(endedAt - start, ToolHost::CloseWaitMs);
+        EXPECT_LT(endedAt - start, ToolHost::CloseWaitMs + launcher::ToolCloser::PingWaitMs +
+                                       launcher::ToolCloser::PingIntervalMs +
+                                       launcher::ToolCloser::ReapWaitMs);
+    }
     // The next one is closed after it, and obeys.
     EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
     EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);
-    EXPECT_GT(otherEnded, stubbornEnded);
+}
+
+// The answers come later than the launcher's wait for the close.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LauncherCloseTest,
+    ::testing::Values(CloseCase{"AskedAndToldToStay", "askOnClose=1", "no", 6500, false, CloseCase::Stays},
+                      CloseCase{"AskedAndToldToClose", "askOnClose=1", "yes", 6500, false, CloseCase::Closes},
+                      CloseCase{"KeepsItsWindowWithoutAsking", "ignoreClose=1", "", 0, false,
+                                CloseCase::Stays},
+                      // Its box was open before: the close request does not reach the window it
+                      // blocks, and the box is no question about the close.
+                      CloseCase{"ShowedABoxBefore", "boxAfterMs=300", "", 0, false, CloseCase::Stays},
+                      // A window of its own left open before (a log viewer) keeps neither the
+                      // launcher waiting nor the process alive once its main window has closed.
+                      CloseCase{"LeftAViewerOpen", "viewerAfterMs=2500", "", 0, false, CloseCase::IsEnded},
+                      CloseCase{"HungOnTheRequest", "hangOnClose=1", "", 0, false, CloseCase::IsEnded},
+                      CloseCase{"HungWhileAsking", "askOnClose=1", "", 0, true, CloseCase::IsEnded}),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+// After a configurator stayed, the launcher works as before; closed again, it asks the
+// configurator again.
+TEST_F(LauncherTest, LauncherClosedAgainAfterAConfiguratorStayedAsksItAgain)
+{
+    platform::DialogRecorder dialogs;
+    install(1, QStringLiteral("askOnClose=1"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    const QString answerFile = entry(0).path + QStringLiteral(".answer");
+    const auto answer = [&](const char *word) {
+        QFile file(answerFile);
+        return file.open(QIODevice::WriteOnly) && file.write(word) > 0;
+    };
+    form->close();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("asked")); }, kEventLimitMs));
+    ASSERT_TRUE(answer("no"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
+        kEventLimitMs));
+    ASSERT_TRUE(form->isVisible());
+
+    install(3);
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+
+    form->close();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).count(QStringLiteral("asked")) == 2; }, kEventLimitMs));
+    ASSERT_TRUE(answer("yes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    EXPECT_EQ(dialogs.entries().size(), 1);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ended(entry(i))) << i;
+        EXPECT_EQ(entry(i).process->exitStatus(), QProcess::NormalExit) << i;
+    }
 }
 
 TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)

@@ -6,9 +6,18 @@
 //   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
 //   boxAfterMs=300      then shows a modal message box over its window (as a configurator's
 //                       error message), small and near the window's top left corner
+//   askOnClose=1        asks its user whether to close (a modal question, as a configurator
+//                       asks in the middle of a write) and closes only on "Tak"
+//   hangOnClose=1       stops answering anything when asked to close (hung)
+//   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
+//                       open), which stays when the main window closes
+// The user's answer to the box on the screen is the word the test writes into "<path>.answer":
+// "yes", "no" or "ok" (the file is taken away once the box has been answered).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
-// "box" (the box is up), "press" (a mouse button went down in its window).
+// "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up), "answer
+// WORD" (the box was answered), "press" (a mouse button went down in its window).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMap>
@@ -17,9 +26,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 namespace {
 
 QString g_logPath;
+QString g_answerPath;
 
 void note(const QString &line)
 {
@@ -43,19 +55,53 @@ QMap<QString, QString> readSettings(const QString &path)
     return settings;
 }
 
+// Answers the box on the screen when the test has written its answer.
+void answerBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QFile file(g_answerPath);
+    if (!box || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString answer = QString::fromUtf8(file.readAll()).trimmed();
+    file.close();
+    file.remove();
+    const QMessageBox::StandardButton button = answer == QStringLiteral("yes")  ? QMessageBox::Yes
+                                               : answer == QStringLiteral("no") ? QMessageBox::No
+                                                                                : QMessageBox::Ok;
+    if (QAbstractButton *b = box->button(button)) {
+        note(QStringLiteral("answer ") + answer);
+        b->click();
+    }
+}
+
 class StandInWindow : public QWidget
 {
 public:
-    explicit StandInWindow(bool ignoreClose) : m_ignoreClose(ignoreClose) {}
+    enum class OnClose { Close, Ignore, Ask, Hang };
+    explicit StandInWindow(OnClose onClose) : m_onClose(onClose) {}
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
         note(QStringLiteral("close"));
-        if (m_ignoreClose)
-            event->ignore();
-        else
-            event->accept();
+        switch (m_onClose) {
+        case OnClose::Close: event->accept(); return;
+        case OnClose::Ignore: event->ignore(); return;
+        case OnClose::Hang:
+            for (;;)
+                ::pause();
+        case OnClose::Ask: {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Pytanie"),
+                            QStringLiteral("Trwa zapis.\nZamknąć okno i przerwać zapis?"),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            QTimer::singleShot(0, &box, [] { note(QStringLiteral("asked")); });
+            if (box.exec() == QMessageBox::Yes)
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+        }
     }
     void moveEvent(QMoveEvent *event) override
     {
@@ -64,8 +110,20 @@ protected:
     void mousePressEvent(QMouseEvent *) override { note(QStringLiteral("press")); }
 
 private:
-    bool m_ignoreClose;
+    OnClose m_onClose;
 };
+
+StandInWindow::OnClose onCloseOf(const QMap<QString, QString> &settings)
+{
+    const auto on = [&settings](const char *key) {
+        return settings.value(QLatin1String(key)) == QStringLiteral("1");
+    };
+    if (on("hangOnClose"))
+        return StandInWindow::OnClose::Hang;
+    if (on("askOnClose"))
+        return StandInWindow::OnClose::Ask;
+    return on("ignoreClose") ? StandInWindow::OnClose::Ignore : StandInWindow::OnClose::Close;
+}
 
 } // namespace
 
@@ -73,12 +131,16 @@ int main(int argc, char **argv)
 {
     const QString self = QString::fromLocal8Bit(argv[0]);
     g_logPath = self + QStringLiteral(".log");
+    g_answerPath = self + QStringLiteral(".answer");
     const QMap<QString, QString> settings = readSettings(self + QStringLiteral(".conf"));
     QCoreApplication::setApplicationName(settings.value(QStringLiteral("class"), QStringLiteral("StandIn")));
     QApplication app(argc, argv);
     note(QStringLiteral("started"));
 
-    StandInWindow window(settings.value(QStringLiteral("ignoreClose")) == QStringLiteral("1"));
+    StandInWindow window(onCloseOf(settings));
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, &answerBox);
+    answers.start(100);
     window.setWindowTitle(QCoreApplication::applicationName());
     window.resize(320, 200);
     const auto show = [&window] {
@@ -90,6 +152,16 @@ int main(int argc, char **argv)
         QTimer::singleShot(showAfterMs, &window, show);
     else
         show();
+    QWidget viewer;
+    const int viewerAfterMs = settings.value(QStringLiteral("viewerAfterMs")).toInt();
+    if (viewerAfterMs > 0) {
+        QTimer::singleShot(viewerAfterMs, &viewer, [&viewer] {
+            viewer.setWindowTitle(QStringLiteral("Podgląd"));
+            viewer.resize(200, 120);
+            viewer.show();
+            note(QStringLiteral("viewer"));
+        });
+    }
     const int changeAfterMs = settings.value(QStringLiteral("changeAfterMs")).toInt();
     if (changeAfterMs > 0) {
         QTimer::singleShot(changeAfterMs, &window, [&window] {

@@ -87,8 +87,9 @@ TEST(Dialogs, ACustomMessageHasTheProgramsTitle)
     EXPECT_EQ(captionOf(MsgKind::Custom), QCoreApplication::applicationName());
 }
 
-// A narrow box cuts its title short from the right: the program's short name comes first.
-TEST(Dialogs, AWindowTitleBeginsWithTheProgramsShortName)
+// A window manager cuts a long title in the middle: a box's title is short, the program's short
+// name and what the box is; the program's title and version belong to its main window.
+TEST(Dialogs, AWindowTitleIsTheProgramsShortNameAndTheBoxsKind)
 {
     const struct
     {
@@ -97,18 +98,18 @@ TEST(Dialogs, AWindowTitleBeginsWithTheProgramsShortName)
         QString caption;
         QString windowTitle;
     } cases[] = {
-        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Error, {}, "KXCFG – Błąd – ZO Zeduzizododo v. 01.12"},
-        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Custom, {}, "KXCFG – ZO Zeduzizododo v. 01.12"},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Error, {}, "KXCFG – Błąd"},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Information, {}, "KXCFG – Informacja"},
+        {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Custom, {}, "KXCFG"},
         {"KXCFG", "ZO Zeduzizododo v. 01.12", MsgKind::Information, "Zapis konfiguracji",
-         "KXCFG – Zapis konfiguracji – ZO Zeduzizododo v. 01.12"},
-        // The GSM programs give their title as the caption: the kind's caption stands beside it.
+         "KXCFG – Zapis konfiguracji"},
+        // The GSM programs give their title as the caption: the kind's caption stands instead.
         {"XJGSMCFG", "Konfigurator modułów QV-1/JQ-3/GSM", MsgKind::Warning,
-         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG – Ostrzeżenie – Konfigurator modułów QV-1/JQ-3/GSM"},
+         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG – Ostrzeżenie"},
         {"XJGSMCFG", "Konfigurator modułów QV-1/JQ-3/GSM", MsgKind::Custom,
-         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG – Konfigurator modułów QV-1/JQ-3/GSM"},
-        // A title that begins with the short name takes its place.
-        {"PRVB", "PRVB v. 01.00", MsgKind::Error, {}, "PRVB v. 01.00 – Błąd"},
-        {"PRVB", "PRVB v. 01.00", MsgKind::Custom, {}, "PRVB v. 01.00"},
+         "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG"},
+        {"PRVB", "PRVB v. 01.00", MsgKind::Error, {}, "PRVB – Błąd"},
+        {"PRVB", "PRVB v. 01.00", MsgKind::Custom, {}, "PRVB"},
     };
     for (const auto &c : cases) {
         setProgramShortName(QString::fromUtf8(c.shortName));
@@ -117,13 +118,65 @@ TEST(Dialogs, AWindowTitleBeginsWithTheProgramsShortName)
     }
     setProgramShortName(QStringLiteral("KXCFG"));
     setProgramTitle(QStringLiteral("ZO Zeduzizododo v. 01.12"));
-    EXPECT_EQ(dialogWindowTitle(QStringLiteral("Hasło")),
-              QStringLiteral("KXCFG – Hasło – ZO Zeduzizododo v. 01.12"));
-    EXPECT_EQ(dialogWindowTitle({}), QStringLiteral("KXCFG – ZO Zeduzizododo v. 01.12"));
+    EXPECT_EQ(dialogWindowTitle(QStringLiteral("Wybierz obraz firmware")),
+              QStringLiteral("KXCFG – Wybierz obraz firmware"));
+    EXPECT_EQ(dialogWindowTitle({}), QStringLiteral("KXCFG"));
     setProgramShortName({});
     setProgramTitle({});
     // Until it is set, the short name is the program's file name.
     EXPECT_EQ(programShortName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+// A question about an operation closes when the operation ends: its answer is "none", and a box
+// with OK alone (a result) stays.
+TEST(Dialogs, RecorderClosesTheQuestionsOpenNow)
+{
+    DialogRecorder rec;
+    rec.messageAnswers = {mrYes, mrYes};
+    rec.onEntry = [](const DialogRecorder::Entry &e) {
+        if (e.text == QStringLiteral("Przerwać zapis?")) {
+            // The write ends while the question is open: its result is shown.
+            dialogs().message(QStringLiteral("Wynik"), MsgKind::Information);
+            dialogs().closeQuestions();
+        }
+    };
+    EXPECT_EQ(dialogs().message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo),
+              mrNone);
+    // Not open any more: a later question is answered as usual.
+    dialogs().closeQuestions();
+    EXPECT_EQ(dialogs().message(QStringLiteral("Zapisać?"), MsgKind::Confirmation, mbYes | mbNo), mrYes);
+    ASSERT_EQ(rec.entries().size(), 3);
+    EXPECT_TRUE(rec.entries()[0].closed);
+    EXPECT_FALSE(rec.entries()[1].closed);
+    EXPECT_FALSE(rec.entries()[2].closed);
+}
+
+TEST(Dialogs, QtQuestionClosesWhenItsOperationEnds)
+{
+    QtDialogs qt;
+    QMessageBox *question = nullptr;
+    QTimer::singleShot(0, [&] {
+        question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        // The operation ends while its question is open.
+        qt.closeQuestions();
+    });
+    EXPECT_EQ(qt.message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}), mrNone);
+    EXPECT_NE(question, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // A box with OK alone is a result, not a question: it stays until answered.
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        qt.closeQuestions();
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            stayed = box != nullptr;
+            if (box)
+                box->done(QMessageBox::Ok);
+        });
+    });
+    EXPECT_EQ(qt.message(QStringLiteral("Zapis zakończony"), MsgKind::Information, mbOK, {}), mrOk);
+    EXPECT_TRUE(stayed);
 }
 
 // Qt's dialogs: the window of every box, whatever its kind, names the program that raised it
@@ -157,11 +210,10 @@ TEST(Dialogs, QtBoxesNameTheProgramInTheirTitle)
     QString value;
     closeTheBox();
     EXPECT_FALSE(qt.input(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło:"), value, true));
-    EXPECT_EQ(titles,
-              QStringList({QStringLiteral("KX1KX3CFG – Błąd – Konfigurator modułów VA-1/ZO-3/GSM"),
-                           QStringLiteral("KX1KX3CFG – Informacja – Konfigurator modułów VA-1/ZO-3/GSM"),
-                           QStringLiteral("KX1KX3CFG – Potwierdzenie – Konfigurator modułów VA-1/ZO-3/GSM"),
-                           QStringLiteral("KX1KX3CFG – Hasło – Konfigurator modułów VA-1/ZO-3/GSM")}));
+    EXPECT_EQ(
+        titles,
+        QStringList({QStringLiteral("KX1KX3CFG – Błąd"), QStringLiteral("KX1KX3CFG – Informacja"),
+                     QStringLiteral("KX1KX3CFG – Potwierdzenie"), QStringLiteral("KX1KX3CFG – Hasło")}));
     // Each box shows its kind's icon.
     EXPECT_EQ(icons, QList<QMessageBox::Icon>(
                          {QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question}));
@@ -191,4 +243,50 @@ TEST(Dialogs, ABoxBelongsToTheMainWindowWhenNoWindowIsActive)
     qt.message(QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"), MsgKind::Error, mbOK, {});
     EXPECT_EQ(owner, &main);
     EXPECT_TRUE(main.geometry().contains(centre));
+}
+
+// A box asked from a secondary window that names itself the owner belongs to it, whichever window
+// is active, so that the secondary window stays in front of the main one; the file dialogs too.
+TEST(Dialogs, ABoxBelongsToTheWindowThatNamesItselfItsOwner)
+{
+    QWidget main;
+    main.setGeometry(50, 40, 500, 400);
+    main.show();
+    auto *viewer = new QWidget(&main, Qt::Window);
+    viewer->setGeometry(300, 300, 400, 200);
+    viewer->show();
+    main.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    QtDialogs qt;
+    DialogRecorder rec;
+    QList<QWidget *> owners;
+    const auto closeTheBox = [&owners] {
+        QTimer::singleShot(0, [&owners] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            owners.append(box->parentWidget());
+            if (auto *m = qobject_cast<QMessageBox *>(box))
+                m->done(QMessageBox::Ok);
+            else if (auto *d = qobject_cast<QDialog *>(box))
+                d->reject();
+        });
+    };
+    {
+        const DialogOwner owner(viewer);
+        EXPECT_EQ(DialogOwner::current(), viewer);
+        closeTheBox();
+        qt.message(QStringLiteral("Zapisano plik /tmp/log.csv"), MsgKind::Information, mbOK, {});
+        closeTheBox();
+        EXPECT_TRUE(
+            qt.saveFileName(QStringLiteral("Zapisz"), QStringLiteral("/tmp"), {}, {}, true).isEmpty());
+        // The recorder tells the owner too.
+        dialogs().message(QStringLiteral("Zapisano"), MsgKind::Information, mbOK, {});
+    }
+    EXPECT_EQ(DialogOwner::current(), nullptr);
+    closeTheBox();
+    qt.message(QStringLiteral("Błąd"), MsgKind::Error, mbOK, {});
+    EXPECT_EQ(owners, (QList<QWidget *>{viewer, viewer, &main}));
+    ASSERT_EQ(rec.entries().size(), 1);
+    EXPECT_EQ(rec.entries().first().owner, viewer);
 }

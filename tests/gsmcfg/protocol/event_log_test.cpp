@@ -35,13 +35,13 @@ TEST(GsmEventLog, TextsOfEveryKindOfEntry)
         S severity;
     };
     const Case cases[] = {
-        {entry(1, 0, 0, "READY"), "poprawne logowanie GSM", "PIN (READY)", S::Normal},
-        {entry(2, 0, 1, "internet"), "poprawne logowanie GPRS - sieć 2G", "APN (internet)", S::Normal},
-        {entry(2, 0, 2, "internet"), "poprawne logowanie GPRS", "APN (internet)", S::Normal},
+        {entry(1, 0, 0, "READY"), "Poprawne logowanie GSM", "PIN (READY)", S::Normal},
+        {entry(2, 0, 1, "internet"), "Poprawne logowanie GPRS - sieć 2G", "APN (internet)", S::Normal},
+        {entry(2, 0, 2, "internet"), "Poprawne logowanie GPRS", "APN (internet)", S::Normal},
         {entry(3, 0, 4, "600100200"), "Wysłanie danych SMS (na żądanie)",
          "Nr tel. 600100200 poz. książki telefonicznej 4", S::Normal},
         {entry(3, 0, 255, "600100200"), "Wysłanie danych SMS (na żądanie)", "Nr tel. 600100200", S::Normal},
-        {entry(4, 0, 0, "600100200"), "Wysłanie danych SMS (z harmongoramu)",
+        {entry(4, 0, 0, "600100200"), "Wysłanie danych SMS (z harmonogramu)",
          "Nr tel. 600100200 (brak uprawnień)", S::Warning},
         {entry(5, 0, 2, "600 1"), "Odebranie SMS sterującego wyłącznikiem latch",
          "Nr tel. i żądany stan wyłącznika 600 1 poz. książki telefonicznej 2", S::Normal},
@@ -94,13 +94,14 @@ TEST(GsmEventLog, TextsOfEveryKindOfEntry)
         {entry(101, 10, 3), "Błąd logowania GSM", "Błąd inicjalizacji modemu = 3  PIN ()", S::Error},
         {entry(101, 11, 2, "0000"), "Błąd logowania GSM",
          "Błąd logowania do sieci GSM (wymagany kod PUK) PIN (0000)", S::Error},
-        {entry(101, 5, 3, "x"), "Błąd logowania GSM", " PIN (x)", S::Error},
+        // no description starts with a blank, also where its lead text is empty
+        {entry(101, 5, 3, "x"), "Błąd logowania GSM", "PIN (x)", S::Error},
         {entry(102, 1, 1551, "apn"), "Błąd logowania GPRS",
          "Błąd +CMEE = 1551  \"Niepoprawny APN\" APN (apn)", S::Error},
         {entry(102, 1, 99, "apn"), "Błąd logowania GPRS", "Błąd +CMEE = 99  APN (apn)", S::Error},
-        {entry(102, 2, 133, "apn"), "Błąd logowania GPRS", " APN (apn)", S::Error},
+        {entry(102, 2, 133, "apn"), "Błąd logowania GPRS", "APN (apn)", S::Error},
         {entry(200, 61, 0, "12345"), "Informacja", "Numer licznika:  12345", S::Normal},
-        {entry(200, 1, 0, "x"), "Informacja", " x", S::Normal},
+        {entry(200, 1, 0, "x"), "Informacja", "x", S::Normal},
         {entry(77, 0, 0, "  abc\0"), "Nieznany ID loga 77", "abc", S::Normal},
     };
     for (const Case &c : cases) {
@@ -159,6 +160,8 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         {";;;;;;\r\n", {row("", "", "", "", "", "")}},
         {"\r\n1;a;b;c;2;3;\r\n\r\n", {row("1", "a", "b", "c", "2", "3")}},
         {"1;a;\xB3\xF3\xBF;c;2;3;\r\n", {row("1", "a", "łóż", "c", "2", "3")}},
+        // files of earlier versions, whose descriptions could start with a blank
+        {"102;a;b; APN (apn);2;133;\r\n", {row("102", "a", "b", "APN (apn)", "2", "133")}},
     };
     for (const Case &c : cases) {
         QString why;

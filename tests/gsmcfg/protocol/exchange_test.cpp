@@ -126,20 +126,21 @@ TEST_P(GsmFlows, WriteEveryBlockThenSave)
     ASSERT_TRUE(rig.finish());
 
     EXPECT_EQ(rig.messages(), QStringList{kWriteOk});
-    // the version read, twelve writes, the clearing of the log and the save
-    ASSERT_EQ(rig.module.requests.size(), 15);
+    // the version and serial-number reads, twelve writes, the clearing of the log and the save
+    ASSERT_EQ(rig.module.requests.size(), 16);
     EXPECT_EQ(rig.module.requests[0], readRequest(blkVersion));
-    EXPECT_EQ(rig.module.requests[1].size(), 2 + v.configSize);
-    EXPECT_EQ(rig.module.requests[10].size(), 2 + v.ntpSize);
-    EXPECT_EQ(rig.module.requests[13], QByteArray::fromHex("0312"));
-    EXPECT_EQ(rig.module.requests[14], QByteArray::fromHex("0310"));
+    EXPECT_EQ(rig.module.requests[1], readRequest(blkSerial));
+    EXPECT_EQ(rig.module.requests[2].size(), 2 + v.configSize);
+    EXPECT_EQ(rig.module.requests[11].size(), 2 + v.ntpSize);
+    EXPECT_EQ(rig.module.requests[14], QByteArray::fromHex("0312"));
+    EXPECT_EQ(rig.module.requests[15], QByteArray::fromHex("0310"));
     for (quint8 b = blkConfig; b <= blkRestart; ++b)
         EXPECT_EQ(rig.module.blockImage(b), r.blockImage(b, v.build, v.firmware)) << int(b);
     EXPECT_EQ(rig.module.savesDone, 1);
     EXPECT_EQ(rig.module.logClears, 1);
-    // the version read, twelve writes and the save; the clearing of the log adds no room
-    EXPECT_EQ(rig.x.progressMaximum(), 14);
-    EXPECT_EQ(rig.x.progress(), 14);
+    // the two reads, twelve writes and the save; the clearing of the log adds no room
+    EXPECT_EQ(rig.x.progressMaximum(), 15);
+    EXPECT_EQ(rig.x.progress(), 15);
     EXPECT_FALSE(rig.port.isOpen());
 }
 
@@ -486,28 +487,29 @@ TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
     };
     const QString rec03 = QStringLiteral("rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS)");
     const Case cases[] = {
-        // the version, 03 and 04 answered, then the link goes as 05 leaves
-        {"link lost", [](GsmRig &r) { r.module.faults.closeAfter = 3; }, kLinkLost,
+        // the version, the serial number, 03 and 04 answered, then the link goes as 05 leaves
+        {"link lost", [](GsmRig &r) { r.module.faults.closeAfter = 4; }, kLinkLost,
          rec03 + QStringLiteral("; rekord 04 (APN)"), QStringLiteral("rekord 05 (porty TCP)"),
          QStringLiteral("rekord 06 (autoryzacje)")},
         // 04 is answered no more: the module may hold it
-        {"silent", [](GsmRig &r) { r.module.faults.silentAfter = 2; }, kNoAnswer, rec03,
+        {"silent", [](GsmRig &r) { r.module.faults.silentAfter = 3; }, kNoAnswer, rec03,
          QStringLiteral("rekord 04 (APN)"), QStringLiteral("rekord 05 (porty TCP)")},
         // everything but the answer to the save (which the module did)
         {"save unanswered",
-         [](GsmRig &r) { r.module.faults.silentAfter = 13; },
+         [](GsmRig &r) { r.module.faults.silentAfter = 14; },
          kNoAnswer,
          QStringLiteral("rekord 0E (restart modułu)"),
          QStringLiteral("zapamiętanie konfiguracji (polecenie 10)"),
          {}},
-        // nothing but the version read
+        // nothing but the version and serial-number reads
         {"silent at once",
-         [](GsmRig &r) { r.module.faults.silentAfter = 1; },
+         [](GsmRig &r) { r.module.faults.silentAfter = 2; },
          kNoAnswer,
          {},
          QStringLiteral("rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS)"),
          QStringLiteral("rekord 04 (APN)")},
         {"no version", [](GsmRig &r) { r.module.faults.silent = true; }, kNoAnswer, {}, {}, {}},
+        {"no serial number", [](GsmRig &r) { r.module.faults.silentAfter = 1; }, kNoAnswer, {}, {}, {}},
     };
     for (const Case &c : cases) {
         GsmRig rig(Build::KX, 1200);
@@ -564,8 +566,10 @@ TEST(GsmExchange, ARefusedFormCheckLeavesNoLinkOpen)
     rig.x.writeDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
     EXPECT_FALSE(rig.port.isOpen());
+    // nothing said, the form having said why (and no read success either)
     EXPECT_TRUE(rig.messages().isEmpty());
-    EXPECT_EQ(rig.module.requests.size(), 1);
+    // the version and the serial number only
+    EXPECT_EQ(rig.module.requests.size(), 2);
     EXPECT_EQ(rig.x.state(), msNone);
 
     // A factory reset afterwards runs on a fresh link and closes it too.

@@ -2,10 +2,12 @@
 
 #include "tests/gsmcfg/support/gsm_rig.h"
 
+#include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/main_form.h"
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -20,10 +22,7 @@ struct FormOnModule
     int asked = 0;
 
     explicit FormOnModule(gsm::Build build = gsm::Build::XJ, int firmware = 103)
-        : rig(build, firmware),
-          owned(build == gsm::Build::XJ ? static_cast<gsm::GsmMainForm *>(new gsm::TfrmQV1JQ3GSM)
-                                        : new gsm::TfrmKX1KX3),
-          form(*owned)
+        : rig(build, firmware), owned(makeForm(build)), form(*owned)
     {
         form.exchange().setPortFactory([this](const gsm::GsmConnection &c) -> platform::Port * {
             ++asked;
@@ -34,6 +33,14 @@ struct FormOnModule
         form.show();
     }
     ~FormOnModule() { owned.reset(); }
+    // The main window of a build, its program named as its main() names it.
+    static gsm::GsmMainForm *makeForm(gsm::Build build)
+    {
+        platform::setProgramShortName(gsm::programShortNameOf(build));
+        if (build == gsm::Build::XJ)
+            return new gsm::TfrmQV1JQ3GSM;
+        return new gsm::TfrmKX1KX3;
+    }
     bool finish()
     {
         return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000);
@@ -46,6 +53,8 @@ struct OneDeviceFixture : ::testing::Test
     OneDeviceFixture()
     {
         QFile::remove(gsm::ShellSettings::iniPath());
+        // no values of an earlier test's stopped write
+        QDir(gsm::keptWriteFolder()).removeRecursively();
         gsm::setSerialPortDetector([]() {
             return QList<platform::SerialPortItem>{
                 {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};

@@ -149,6 +149,7 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
     EXPECT_EQ(bytes, encodeConfigFile(form.exchange().records(), l.build, l.fw));
     const auto &dialog = t.rig.dialogs.entries().constLast();
     EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::SaveFile);
+    EXPECT_EQ(dialog.caption, QStringLiteral("Zapisz konfigurację do pliku")); // what it is for
     EXPECT_EQ(dialog.folder, folder);
     EXPECT_EQ(dialog.filter, l.build == Build::XJ
                                  ? QStringLiteral("Pliki konfiguracyjne XJ/GSM (*.xjgsm *.xjgsm103)")
@@ -169,6 +170,7 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
     form.btnLoadFileClick();
     EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
     EXPECT_EQ(t.rig.dialogs.entries().constLast().folder, folder);
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().caption, QStringLiteral("Wczytaj konfigurację z pliku"));
     EXPECT_EQ(form.exchange().fwVersion(), l.fw);
     EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Stacja 7"));
     EXPECT_EQ(p.edAPN->text(), QStringLiteral("apn.energia"));
@@ -354,8 +356,10 @@ TEST_F(FilesFixture, AFileThatCannotBeWrittenIsSaidSo)
 TEST(GsmFirmwareDialog, ChoicesOfBothBuilds)
 {
     int chosen = 0;
+    platform::setProgramShortName(QStringLiteral("XJGSMCFG"));
     TfrmFW xj(Build::XJ, [&](int fw) { chosen = fw; });
-    EXPECT_EQ(xj.windowTitle(), QStringLiteral("Wybierz wersję modułu"));
+    platform::setProgramShortName({});
+    EXPECT_EQ(xj.windowTitle(), QStringLiteral("XJGSMCFG – Wybierz wersję modułu"));
     EXPECT_EQ(xj.rgFW->title(), QStringLiteral("Moduł z oprogramowaniem:"));
     EXPECT_EQ(xj.btnNext->text(), QStringLiteral("Dalej"));
     ASSERT_EQ(xj.rgFW->count(), 2);

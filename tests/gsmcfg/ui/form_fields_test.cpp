@@ -250,8 +250,8 @@ class GsmFormWrite : public FieldsFixture, public ::testing::WithParamInterface<
 {
 };
 
-// The version read, the twelve records from the configuration to the restart, the clearing of the
-// event log when it is asked for, then the save.
+// The version and serial-number reads, the twelve records from the configuration to the restart,
+// the clearing of the event log when it is asked for, then the save.
 TEST_P(GsmFormWrite, TheStepsInTheirOrder)
 {
     const Layout l = GetParam();
@@ -267,15 +267,15 @@ TEST_P(GsmFormWrite, TheStepsInTheirOrder)
             commands += r.left(1);
             blocks += r.mid(1, 1);
         }
-        QByteArray want = QByteArray::fromHex("00030405060708090a0b0c0d0e");
+        QByteArray want = QByteArray::fromHex("000f030405060708090a0b0c0d0e");
         if (clearLog)
             want += char(0x12);
         want += char(0x10);
         EXPECT_EQ(blocks.toHex(), want.toHex()) << clearLog;
-        EXPECT_EQ(commands, QByteArray(1, char(cmdRead)) + QByteArray(want.size() - 1, char(cmdWrite)));
-        ASSERT_GE(t.rig.module.requests.size(), 11);
-        EXPECT_EQ(t.rig.module.requests[1].size(), 2 + l.configSize);
-        EXPECT_EQ(t.rig.module.requests[10].size(), 2 + l.ntpSize);
+        EXPECT_EQ(commands, QByteArray(2, char(cmdRead)) + QByteArray(want.size() - 2, char(cmdWrite)));
+        ASSERT_GE(t.rig.module.requests.size(), 12);
+        EXPECT_EQ(t.rig.module.requests[2].size(), 2 + l.configSize);
+        EXPECT_EQ(t.rig.module.requests[11].size(), 2 + l.ntpSize);
         EXPECT_EQ(t.rig.module.logClears, clearLog ? 1 : 0);
 
         // collected for a file: the same steps

@@ -776,7 +776,7 @@ TEST_F(FormFixture, ARefusedFormDuringAWriteWritesNothingAndClosesTheLink)
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     t.form.btnWriteDeviceClick();
     ASSERT_TRUE(t.finish());
-    EXPECT_EQ(t.rig.module.requests.size(), 1); // the version read only
+    EXPECT_EQ(t.rig.module.requests.size(), 2); // the version and serial-number reads only
     EXPECT_FALSE(t.rig.port.isOpen());
     EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
     EXPECT_TRUE(t.rig.dialogs.texts().last().startsWith(QStringLiteral("W książce telefonicznej")));

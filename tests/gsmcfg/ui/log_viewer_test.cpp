@@ -28,7 +28,12 @@ namespace {
 struct ViewerFixture : OneDeviceFixture
 {
     QString folder = platform::besideProgram(QStringLiteral("ELogs"));
-    ViewerFixture() { QDir(folder).removeRecursively(); }
+    ViewerFixture()
+    {
+        QDir(folder).removeRecursively();
+        platform::setProgramShortName(QStringLiteral("XJGSMCFG"));
+    }
+    ~ViewerFixture() override { platform::setProgramShortName({}); }
     QString at(const char *name) const { return folder + u'/' + QString::fromLatin1(name); }
 };
 
@@ -48,20 +53,23 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     FormOnModule t(Build::KX, 1200);
     TfrmLogViewer &v = t.form.logViewer();
     EXPECT_FALSE(v.isVisible());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń"));
+    // whose window it is and what it shows
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń"));
     EXPECT_EQ(v.size(), QSize(792, 336));
 
     t.rig.module.setLogEntries(12);
     t.form.btnReadLogClick();
     ASSERT_TRUE(t.finish());
     EXPECT_TRUE(v.isVisible());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (12)"));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (12)"));
     ASSERT_EQ(v.rows().size(), 12);
     EXPECT_EQ(v.rows().first(), eventLogRow(t.form.exchange().logEntries().first()));
     EXPECT_EQ(v.rows().last()[EventLogRow::Description],
               QStringLiteral("Adres IP wpis 12 poz. książki adresów 11"));
 
-    // Saved to a file in ELogs.
+    // Saved to a file in ELogs; the message names the file, and its box, like the file dialog,
+    // belongs to the viewer, which stays in front of the main window.
+    t.form.activateWindow();
     t.rig.dialogs.clear();
     t.rig.dialogs.fileAnswers = {at("log.csv")};
     QTest::mouseClick(v.btnSaveLog, Qt::LeftButton);
@@ -73,7 +81,11 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(dialog.caption, QStringLiteral("Zapisz plik loga zdarzeń"));
     EXPECT_EQ(dialog.folder, folder);
     EXPECT_EQ(dialog.filter, QStringLiteral("Pliki w formacie CSV (*.csv)"));
-    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{QStringLiteral("Zapis zakończony poprawnie")});
+    EXPECT_EQ(
+        t.rig.dialogs.texts(),
+        QStringList{QStringLiteral("Zapis zakończony poprawnie.\nPlik: log.csv\nFolder: %1").arg(folder)});
+    EXPECT_EQ(dialog.owner, &v);
+    EXPECT_EQ(t.rig.dialogs.entries().last().owner, &v);
     EXPECT_EQ(t.rig.dialogs.entries().last().caption, QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
     EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Information);
 
@@ -82,7 +94,7 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     t.form.btnReadLogClick();
     ASSERT_TRUE(t.finish());
     EXPECT_EQ(v.rows().size(), 3);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (3)"));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (3)"));
 
     // Loading asks first; No keeps the rows and shows no file dialog.
     const QString ask = QStringLiteral(
@@ -142,7 +154,7 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(t.rig.dialogs.entries().at(1).folder, folder);
     ASSERT_EQ(v.rows().size(), 12);
     EXPECT_EQ(eventLogFileText(v.rows()), saved);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (12)"));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (12)"));
 }
 
 TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
@@ -159,7 +171,7 @@ TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
     t.form.btnReadLogClick();
     ASSERT_TRUE(t.finish());
     EXPECT_TRUE(v.isVisible());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (0)"));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("XJGSMCFG – Log zdarzeń (0)"));
 
     v.hide();
     QTest::mouseClick(t.form.findChild<QPushButton *>(QStringLiteral("btnLogViewer")), Qt::LeftButton);
@@ -216,7 +228,7 @@ TEST_F(ViewerFixture, AnswersArrivingCloselyAreShownInBatches)
     }
     vt.advance(TfrmLogViewer::refreshMs);
     EXPECT_EQ(v.lvLog->model()->rowCount(), 500);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Log zdarzeń (500)"));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("XJGSMCFG – Log zdarzeń (500)"));
     EXPECT_TRUE(v.isVisible());
     // The view took them in batches, not once per answer.
     EXPECT_LE(insertions, 2000 / TfrmLogViewer::refreshMs + 2);

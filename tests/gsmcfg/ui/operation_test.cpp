@@ -8,6 +8,7 @@
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
+#include "gsmcfg/ui/unfinished_write.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -86,8 +87,8 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         p.edObjectName->setText(QStringLiteral("Nowa nazwa"));
         p.speNTPPort->setValue(1123);
         slowModule(t);
-        // the log-in, the version, records 03 and 04, then the module is gone
-        t.rig.module.faults.closeAfter = t.rig.module.repliesSent() + 4;
+        // the log-in, the version, the serial number, records 03 and 04, then the module is gone
+        t.rig.module.faults.closeAfter = t.rig.module.repliesSent() + 5;
         t.rig.dialogs.clear();
         t.rig.dialogs.messageAnswers = {platform::mrYes};
         QTest::mouseClick(child<QPushButton>(t.form, "btnWriteDevice"), Qt::LeftButton);
@@ -107,9 +108,15 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         EXPECT_TRUE(said.contains(QStringLiteral("rekord 0C (serwer NTP)"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("Nie zapisano: ")));
         EXPECT_TRUE(said.contains(QStringLiteral("zapamiętanie konfiguracji (polecenie 10).")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny "
+                                                  "zapis do urządzenia dokończy konfigurację.")));
+        // and they are kept beside the program for that module, whatever happens to the window
+        const QString kept = keptWritePath(build, recordsOf(t.rig.module, build, fw).FGSMSerial);
         EXPECT_EQ(lines.last(),
-                  QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do "
-                                 "urządzenia dokończy konfigurację."));
+                  QStringLiteral("Zachowano je też w pliku %1: program zaproponuje je przy następnym "
+                                 "odczycie konfiguracji z tego modułu.")
+                      .arg(kept));
+        EXPECT_TRUE(QFile::exists(kept));
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, MsgKind::Error);
 
         // The module holds the first records only; the form holds everything typed.
@@ -134,6 +141,9 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         EXPECT_EQ(fieldText(now.FGSMAPN.APNName), QStringLiteral("nowy.apn"));
         EXPECT_EQ(now.FGSMNTP.Port, 1123);
         EXPECT_EQ(t.rig.module.savesDone, 1);
+        // the write is complete: nothing is kept any more
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_FALSE(t.form.unfinishedWrite().pending());
     }
 }
 
@@ -155,7 +165,7 @@ TEST_F(OperationFixture, OneOperationAtATime)
         {"a write during the log", [](GsmMainForm &f) { f.btnReadLogClick(); },
          [](GsmMainForm &f) { f.btnWriteDeviceClick(); }, kLogOk, 3},
         {"factory settings during a write", [](GsmMainForm &f) { f.btnWriteDeviceClick(); },
-         [](GsmMainForm &f) { f.btnFactorySettingsClick(); }, kWriteOk, 14},
+         [](GsmMainForm &f) { f.btnFactorySettingsClick(); }, kWriteOk, 15},
         {"a read during factory settings", [](GsmMainForm &f) { f.btnFactorySettingsClick(); },
          [](GsmMainForm &f) { f.btnReadDeviceClick(); },
          QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem."), 1},
@@ -199,8 +209,8 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     slowModule(t);
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     t.form.btnWriteDeviceClick();
-    // the version read and records 03 and 04 answered, 05 on its way
-    ASSERT_TRUE(t.rig.vt.runUntil([&]() { return t.rig.module.repliesSent() >= 3; }, 10000));
+    // the version and serial-number reads and records 03 and 04 answered, 05 on its way
+    ASSERT_TRUE(t.rig.vt.runUntil([&]() { return t.rig.module.repliesSent() >= 4; }, 10000));
     t.rig.vt.advance(10);
 
     t.rig.dialogs.clear();
@@ -246,6 +256,62 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     r.rig.dialogs.clear();
     EXPECT_TRUE(r.form.close());
     EXPECT_TRUE(r.rig.messages().isEmpty());
+}
+
+// A question about a write that ends while it is open closes: only the outcome shows, the window
+// stays, and the write was not broken off. The same when the write stops part-way, after which
+// closing asks about what is kept.
+TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndOnlyTheOutcomeShows)
+{
+    const QString question =
+        QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module część nowej "
+                       "konfiguracji.\nCzy przerwać zapis i zamknąć program?");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused part-way" : "completed");
+        FormOnModule t(Build::XJ, 103);
+        // every reply 1.5 s late, as gsm-sim --delay all:1500
+        t.rig.module.faults.delayReply = sim::TransportFaults::Every;
+        t.rig.module.faults.delayMs = 1500;
+        if (refused)
+            t.rig.module.faults.refuseWriteBlock = blkPING;
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.form.btnWriteDeviceClick();
+        t.rig.vt.advance(4000);
+        ASSERT_TRUE(t.form.exchange().isWriting());
+
+        // The technician leaves the question open while the write goes on to its end.
+        t.rig.dialogs.clear();
+        t.rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+            if (e.text == question)
+                t.rig.vt.runUntil([&]() { return t.form.exchange().isIdle(); }, 120000);
+        };
+        EXPECT_FALSE(t.form.close());
+        t.rig.dialogs.onEntry = nullptr;
+        EXPECT_TRUE(t.form.isVisible());
+        ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
+        EXPECT_EQ(t.rig.dialogs.entries().first().text, question);
+        EXPECT_TRUE(t.rig.dialogs.entries().first().closed);
+        const QString outcome = t.rig.dialogs.entries().last().text;
+        EXPECT_FALSE(t.rig.dialogs.entries().last().closed);
+        if (!refused) {
+            EXPECT_EQ(outcome, kWriteOk);
+            EXPECT_EQ(t.rig.module.savesDone, 1);
+            EXPECT_FALSE(t.form.unfinishedWrite().pending());
+            continue;
+        }
+        EXPECT_TRUE(outcome.startsWith(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!\nModuł nie "
+                                                      "przyjął: rekord 08")))
+            << outcome.toStdString();
+        EXPECT_TRUE(t.form.unfinishedWrite().pending());
+        // Closing now asks about the values kept.
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrNo};
+        EXPECT_FALSE(t.form.close());
+        ASSERT_EQ(t.rig.messages().size(), 1);
+        EXPECT_TRUE(t.rig.messages().first().startsWith(QStringLiteral(
+            "Zapis konfiguracji do modułu JQ-3/GSM nr 26031601 nie został dokończony: moduł ma "
+            "teraz część nowej konfiguracji.\nCzy zamknąć program?")));
+    }
 }
 
 // The module address is refused, naming the field, when it is no address or 0.0.0.0: nothing is

@@ -276,7 +276,7 @@ TEST_F(TemplatesTest, TheEntrysButtonOpensThePickerAndTakesTheChoice)
     auto f = windowWithModule(105, 100000);
     TfrmTemplates *d = f->frmTemplates;
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("Wzorce odczytów"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("KXCFG – Wzorce odczytów"));
     EXPECT_EQ(d->btnClose->text(), QStringLiteral("Zatwierdź"));
     QTimer::singleShot(0, d, [d] {
         choose(*d, 0, 1);

@@ -162,7 +162,10 @@ TEST_F(Session, WakeUpWordTimingAndItsLimit)
     EXPECT_EQ(words.first(), 800);
     for (int i = 1; i < words.size(); ++i)
         EXPECT_EQ(words[i] - words[i - 1], 3000);
-    EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu"});
+    // Where the module was awaited, and what to check on this interface.
+    EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu\n/dev/ttyUSB0: moduł nie odpowiedział na "
+                                      "ENTERCONFIG w ciągu 30 s.\nSprawdź podłączenie głowicy optycznej lub "
+                                      "kabla USB i zasilanie modułu."});
     EXPECT_TRUE(host.logged("CFGTimer", "ENTERCONFIG TIMEOUT"));
     EXPECT_FALSE(port.isOpen());
     // Each word is shown while the module is awaited, with the time the wait still has.
@@ -270,12 +273,12 @@ TEST_F(Session, ExhaustionAfterFiveSends)
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(host.running);
         // What is awaited, and each re-send, while the wait runs.
-        QStringList block00 = host.statuses.filter(QStringLiteral("odczyt bloku 00"));
+        QStringList block00 = host.statuses.filter(QStringLiteral("Odczyt bloku 00"));
         QStringList expected{
-            QStringLiteral("odczyt bloku 00: czekam na odpowiedź modułu (najwyżej %1 s)").arg(wait / 1000)};
+            QStringLiteral("Odczyt bloku 00: czekam na odpowiedź modułu (najwyżej %1 s)").arg(wait / 1000)};
         for (int n = 2; n <= 5; ++n)
             expected
-                << QStringLiteral("odczyt bloku 00: brak odpowiedzi modułu, ponawiam (próba %1 z 5)").arg(n);
+                << QStringLiteral("Odczyt bloku 00: brak odpowiedzi modułu, ponawiam (próba %1 z 5)").arg(n);
         EXPECT_EQ(block00, expected);
     }
 }
@@ -469,12 +472,12 @@ TEST_F(Session, RefusedReadsAreRepeatedAtTheWaitAndBounded)
     ASSERT_TRUE(readToKeepAlive());
     EXPECT_EQ(ticksOf("01 02").size(), 3);
     // A refusal is said at once, with when the request goes out again.
-    EXPECT_EQ(host.statuses.filter(QStringLiteral("odczyt bloku 02")),
-              QStringList({"odczyt bloku 02: czekam na odpowiedź modułu (najwyżej 10 s)",
-                           "odczyt bloku 02: moduł odrzucił polecenie (próba 1 z 5), ponowię za 10 s",
-                           "odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 2 z 5)",
-                           "odczyt bloku 02: moduł odrzucił polecenie (próba 2 z 5), ponowię za 10 s",
-                           "odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 3 z 5)"}));
+    EXPECT_EQ(host.statuses.filter(QStringLiteral("Odczyt bloku 02")),
+              QStringList({"Odczyt bloku 02: czekam na odpowiedź modułu (najwyżej 10 s)",
+                           "Odczyt bloku 02: moduł odrzucił polecenie (próba 1 z 5), ponowię za 10 s",
+                           "Odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 2 z 5)",
+                           "Odczyt bloku 02: moduł odrzucił polecenie (próba 2 z 5), ponowię za 10 s",
+                           "Odczyt bloku 02: moduł odrzucił polecenie, ponawiam (próba 3 z 5)"}));
     // An idle session has nothing to wait for.
     EXPECT_TRUE(host.status.isEmpty()) << host.status.toStdString();
 
@@ -495,7 +498,7 @@ TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
     EXPECT_EQ(requests(), QStringList(5, "01 00"));
     EXPECT_EQ(messages(), QStringList{TooManyTries});
     EXPECT_EQ(host.statuses.filter(QStringLiteral("błąd CRC")).last(),
-              QStringLiteral("odczyt bloku 00: odpowiedź uszkodzona (błąd CRC), ponawiam (próba 5 z 5)"));
+              QStringLiteral("Odczyt bloku 00: odpowiedź uszkodzona (błąd CRC), ponawiam (próba 5 z 5)"));
 }
 
 TEST_F(Session, DamagedHeadersAreAskedForAgainTenTimesThenTheTechnicianIsTold)
@@ -685,7 +688,11 @@ TEST_F(Session, NoConnectionWithinTheTimeout)
     vt.advance(2000);
     EXPECT_EQ(host.status, QStringLiteral("Łączenie z modułem 127.0.0.1:80 (czekam najwyżej 3 s)"));
     ASSERT_TRUE(ended(10000));
-    EXPECT_EQ(messages(), QStringList{"Brak połączenia TCP z modułem"});
+    // Where the connection went, how long it was awaited, and what to check.
+    EXPECT_EQ(messages(),
+              QStringList{"Brak połączenia TCP z modułem\n127.0.0.1:80: moduł nie przyjął "
+                          "połączenia w ciągu 3 s.\nSprawdź adres IP i port TCP modułu oraz to, czy "
+                          "moduł jest zalogowany do sieci GPRS."});
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
     EXPECT_TRUE(host.logged("SetTimeout", "3000"));
 }
@@ -730,7 +737,7 @@ TEST_F(Session, NoPortChosenAndPortThatWillNotOpen)
 {
     host.device = "";
     start(0);
-    EXPECT_EQ(messages(), QStringList{"Proszę wybrać port COM"});
+    EXPECT_EQ(messages(), QStringList{"Proszę wybrać port szeregowy"});
     EXPECT_FALSE(session.isRunning());
 
     dialogs.clear();
@@ -783,6 +790,9 @@ TEST_F(Session, WritingCountsItsStepsAndSavesWhatWasEncoded)
         }
     }
     EXPECT_EQ(host.completions, 3);
+    // Every status line of the reads and the writes begins as a sentence does.
+    for (const QString &status : std::as_const(host.statuses))
+        EXPECT_TRUE(status.front().isUpper()) << status.toStdString();
     EXPECT_EQ(host.log.count({"Write", "zakończony poprawnie"}), 3);
     EXPECT_EQ(host.writesInterrupted, 0);
     EXPECT_EQ(session.Params()[318], "100001");
@@ -851,7 +861,12 @@ TEST_F(Session, FirmwareUpdate)
         EXPECT_EQ(requests().mid(before, 2), QStringList({"01 00", "03 13"}));
         EXPECT_EQ(requests().last(), "03 12");
         EXPECT_EQ(module.firmwareImage(), image);
-        EXPECT_EQ(messages(), QStringList{"Urządzenie zrestartowane poprawnie."});
+        // The update is said to be complete, the restart as in the restart mode.
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_TRUE(messages()[0].startsWith("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały "
+                                             "nowy firmware (plik „fw.img”, 2038 bajtów"))
+            << messages()[0].toStdString();
+        EXPECT_TRUE(messages()[0].contains("\nUrządzenie zrestartowane poprawnie.\n"));
         EXPECT_EQ(host.progressMax, 2038 / (row.interface == 0 ? 1019 : 507) + 1 + 3);
     }
 
@@ -861,7 +876,10 @@ TEST_F(Session, FirmwareUpdate)
     module.setFirmware(2100, 1);
     start(0, 3);
     ASSERT_TRUE(ended());
-    EXPECT_EQ(messages(), QStringList{"Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna."});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        messages()[0].startsWith("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.\n"
+                                 "Moduł: KXqm, firmware 21.00."));
     dialogs.clear();
     start(0, 3);
     EXPECT_FALSE(session.isRunning());
@@ -1303,4 +1321,18 @@ TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
     EXPECT_EQ(wordAt - connectedAt, 3300);
     EXPECT_EQ(requests(), ShortRead);
     EXPECT_EQ(module.wakeUpWords(), 1);
+}
+
+// The name of every request begins the status line that tells of it.
+TEST(SessionRequests, EveryRequestNameBeginsAStatusLine)
+{
+    for (int s = 0; s <= 255; ++s) {
+        const QString name = requestName(s);
+        EXPECT_EQ(name.isEmpty(), !requestForState(s).has_value()) << s;
+        if (!name.isEmpty()) {
+            EXPECT_TRUE(name.front().isUpper()) << s << " " << name.toStdString();
+        }
+    }
+    EXPECT_EQ(requestName(state::WriteBlock01 + 1), QStringLiteral("Zapis bloku 02"));
+    EXPECT_EQ(requestName(state::ReadBlock04 + 8), QStringLiteral("Odczyt bloku 0C"));
 }

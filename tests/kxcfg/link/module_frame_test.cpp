@@ -210,13 +210,62 @@ TEST(ModuleLink, PacedSendingOverModemAndTcp)
         link.setFirmwareMode(c.firmware);
         const qint64 t0 = platform::tickCount();
         link.MyPutString(QByteArray(600, 'x'));
-        vt.runPending();
+        // The caller does not wait for the pieces after the first.
+        EXPECT_EQ(link.sending(), c.sizes.size() > 1);
+        vt.advance(2000);
         ASSERT_EQ(seen.size(), c.sizes.size());
         for (int i = 0; i < seen.size(); ++i) {
             EXPECT_EQ(seen[i].second, c.sizes[i]);
             EXPECT_EQ(seen[i].first - t0, c.offsets[i]);
         }
     }
+}
+
+// A paced frame leaves while the program goes on: its reply wait counts from its last piece; a new
+// request replaces what is left of it, and a closed link sends nothing more of it.
+TEST(ModuleLink, APacedSendGoesOnFromTheEventLoop)
+{
+    platform::VirtualTime vt;
+    platform::FakePort port;
+    QList<QPair<qint64, int>> seen;
+    port.onPeerReceive = [&](const QByteArray &b) { seen.append({platform::tickCount(), int(b.size())}); };
+    ModuleLink link;
+    link.usePort(&port);
+    ModuleLink::Settings tcp;
+    tcp.medium = ModuleLink::Medium::Tcp;
+    link.open(tcp);
+    vt.runPending();
+    link.setInterface(LinkInterface::Gprs);
+    link.setFirmwareMode(true);
+    const qint64 t0 = platform::tickCount();
+    link.sendFrame(frame::Command, QByteArray(600, '\x14'), ">");
+    EXPECT_TRUE(link.sending());
+    EXPECT_EQ(link.Timer, t0);
+    vt.advance(2000);
+    EXPECT_FALSE(link.sending());
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(link.Timer, seen.last().first);
+    EXPECT_EQ(seen.last().first - t0, 900);
+
+    // Replaced after its first piece: the next request goes whole, nothing of the first after it.
+    seen.clear();
+    link.sendFrame(frame::Command, QByteArray(600, '\x14'), ">");
+    vt.advance(600);
+    ASSERT_EQ(seen.size(), 1);
+    link.sendFrame(frame::Command, QByteArray(1, '\x12'), ">");
+    vt.advance(600); // the lead pause over TCP, then the short frame
+    vt.advance(2000);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].second, 8);
+
+    // Closed after its first piece: nothing more leaves.
+    seen.clear();
+    link.sendFrame(frame::Command, QByteArray(600, '\x14'), ">");
+    vt.advance(600);
+    link.close();
+    vt.advance(2000);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_FALSE(link.sending());
 }
 
 TEST(ModuleLink, PasswordFrameIsMaskedInTheMemo)

@@ -251,7 +251,7 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
     EXPECT_EQ(
         dialogs.texts(),
         QStringList{QStringLiteral("Brak połączenia TCP z modułem\n127.0.0.1:%1: połączenie odrzucone (nikt "
-                                   "nie nasłuchuje na tym porcie)")
+                                   "nie nasłuchuje na tym porcie).")
                         .arg(closedPort)});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
     EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(),

@@ -12,7 +12,7 @@ const QMap<int, QString> &texts()
     static const QMap<int, QString> t = {
         {19, QStringLiteral("Adres IP")},
         {56, QStringLiteral("Ustaw datę i czas na:")},
-        {100, QStringLiteral("Proszę wybrać port COM")},
+        {100, QStringLiteral("Proszę wybrać port szeregowy")},
         {101, QStringLiteral("Błąd otwarcia portu")},
         {104, QStringLiteral("Niepoprawne hasło dostępu do urządzenia. Przerywam łączność.")},
         {105, QStringLiteral("To nie jest moduł KX. Przerywam konfigurację.")},

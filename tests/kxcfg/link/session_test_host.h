@@ -4,6 +4,8 @@
 // of everything the session shows.
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/link/session_host.h"
+#include "kxcfg/link/status_countdown.h"
+#include "platform/time_source.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,8 +61,9 @@ public:
     int writesInterrupted = 0;
     int diagnosticButtonsEnabled = 0;
     QString clockCaption;
-    QString status;       // the status line shown (empty: hidden)
-    QStringList statuses; // every status shown, in order
+    QString status;          // the status line shown (empty: hidden)
+    QStringList statuses;    // every status shown, in order
+    qint64 waitDeadline = 0; // the end of the last wait shown (a tick count)
 
     int interfaceIndex() const override { return interface; }
     int modeIndex() const override { return mode; }
@@ -91,6 +94,12 @@ public:
         status = text;
         if (!text.isEmpty())
             statuses << text;
+    }
+    // A wait's status as it reads when it is shown; the count down is the window's.
+    void showWaitStatus(const QString &text, qint64 deadline) override
+    {
+        showStatus(kxcfg::StatusCountdown::textAt(text, deadline - platform::tickCount()));
+        waitDeadline = deadline;
     }
     void setClockCaption(const QString &caption) override { clockCaption = caption; }
     void sessionStarting(kxcfg::LinkInterface) override { ++starts; }

@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/blocks/unfinished_write_file.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/block_codecs.h"
 #include "platform/widgets/radio_group.h"
@@ -12,7 +13,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,15 +23,30 @@
 
 namespace kxtest {
 
+void WindowTest::removeKeptWrite()
+{
+    const QFileInfo kept(kxcfg::unfinishedWriteFileName());
+    QDir folder = kept.dir();
+    for (const QFileInfo &i : folder.entryInfoList({kept.fileName() + QLatin1Char('*')},
+                                                   QDir::AllEntries | QDir::System | QDir::Hidden)) {
+        if (i.isDir() && !i.isSymLink())
+            QDir(i.filePath()).removeRecursively();
+        else
+            QFile::remove(i.filePath());
+    }
+}
+
 void WindowTest::SetUp()
 {
     QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+    removeKeptWrite();
 }
 
 void WindowTest::TearDown()
 {
     m_window.reset();
     QFile::remove(platform::besideProgram(QStringLiteral("kxcfg.ini")));
+    removeKeptWrite();
 }
 
 kxcfg::TfrmGPRS1 &WindowTest::moduleWindow(int firmware, quint32 serial)
@@ -49,6 +67,11 @@ ModuleWindowTest::~ModuleWindowTest() = default;
 void ModuleWindowTest::SetUp()
 {
     WindowTest::SetUp();
+    openWindow();
+}
+
+void ModuleWindowTest::openWindow()
+{
     f = std::make_unique<kxcfg::TfrmGPRS1>();
     f->show();
     port = new platform::FakePort;
@@ -65,12 +88,29 @@ void ModuleWindowTest::SetUp()
     f->edIP->setText(QStringLiteral("10.0.0.1"));
 }
 
-void ModuleWindowTest::TearDown()
+void ModuleWindowTest::closeWindow()
 {
     // The window closes its port, which the link still watches.
     f.reset();
     module.reset();
     link.reset();
+}
+
+void ModuleWindowTest::restartProgram()
+{
+    QList<QByteArray> blocks;
+    for (int n = 0; n <= 12; ++n)
+        blocks << module->block(n);
+    closeWindow();
+    writes.clear();
+    openWindow();
+    for (int n = 0; n <= 12; ++n)
+        module->setBlock(n, blocks[n]);
+}
+
+void ModuleWindowTest::TearDown()
+{
+    closeWindow();
     WindowTest::TearDown();
 }
 

@@ -43,6 +43,10 @@ namespace kxtest {
 // for the next window to restore.
 class WindowTest : public ::testing::Test
 {
+public:
+    // The values of a stopped write kept beside the program, and what was set aside of them.
+    static void removeKeptWrite();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -79,6 +83,12 @@ protected:
     ~ModuleWindowTest() override;
     void SetUp() override;
     void TearDown() override;
+    // A shown window with its port and the module behind it; and all of them gone again.
+    void openWindow();
+    void closeWindow();
+    // The program ends and starts again: a new window over the same folder beside the program,
+    // the module holding what the first one left in it.
+    void restartProgram();
 
     void click(QWidget *w);
     // Chooses the interface and the mode (as clicks would) and presses "Rozpocznij".

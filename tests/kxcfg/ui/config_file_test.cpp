@@ -132,14 +132,14 @@ TEST_F(ConfigFileTest, WithoutAModuleTheFileIsAGprsCfg)
     auto f = std::make_unique<TfrmGPRS1>();
     f->btnSaveCfg->click();
     ASSERT_EQ(dialogs.entries().size(), 1);
-    EXPECT_EQ(dialogs.entries()[0].caption, QStringLiteral("Zapisz jako ..."));
+    EXPECT_EQ(dialogs.entries()[0].caption, QStringLiteral("Zapisz konfigurację"));
     EXPECT_EQ(dialogs.entries()[0].filter, QStringLiteral("GPRS-CFG (*.gprscfg)"));
     // A name without an extension gets the kind's.
     dialogs.fileAnswers.push_back(path("bez"));
     f->btnSaveCfg->click();
     EXPECT_TRUE(QFile::exists(path("bez.gprscfg")));
     f->btnLoadCfg->click();
-    EXPECT_EQ(dialogs.entries().last().caption, QStringLiteral("Otwórz konfigurację"));
+    EXPECT_EQ(dialogs.entries().last().caption, QStringLiteral("Wczytaj konfigurację"));
 }
 
 // A fresh window offers the GPRS-CFG files first and lists a saved file of every kind beside them,
@@ -166,8 +166,8 @@ TEST_F(ConfigFileTest, AFreshWindowsOpenDialogListsEveryConfigurationFile)
 }
 
 // The packet size of the large-packet modules is past the range of a window without a module or
-// with an older one: the file's kind decides.
-TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)
+// with an older firmware of the kind: the file's kind decides.
+TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherFirmwareOfItsKind)
 {
     TfrmGPRS1 &source = moduleWindow(2100, 100000);
     readSampleModule(source, 2100);
@@ -180,7 +180,7 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)
     ASSERT_TRUE(fresh->configFile().load(path("duze.kxqm"), &error)) << error.toStdString();
     EXPECT_EQ(fresh->edPacketSizeNr1->text(), QStringLiteral("2048"));
 
-    auto older = windowWithModule(105, 100000);
+    auto older = windowWithModule(2000, 100000);
     ASSERT_TRUE(older->configFile().load(path("duze.kxqm"), &error)) << error.toStdString();
     EXPECT_EQ(older->edPacketSizeNr1->text(), QStringLiteral("2048"));
 
@@ -193,6 +193,132 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherModule)
               readFile(path("duze.kxqm")).replace("EDPACKETSIZENR1=2048", "EDPACKETSIZENR1=2049"));
     EXPECT_FALSE(fresh->configFile().load(path("za-duze.kxqm"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
+}
+
+// Which files a window takes. One that has read no module takes a file of every kind; one that
+// has read a module takes the files of its kind, from whichever firmware of the kind they were
+// saved, and the files of no kind (GPRS-CFG, or any other name); a file of another kind is
+// refused, naming both kinds, and the form stays as it was.
+TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
+{
+    enum Kind { None, Roru, Va1Zo3, Kxqm };
+    const QString titles[] = {{},
+                              QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
+                              QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"),
+                              QStringLiteral("KXqm v. 20.xx, 21.xx")};
+    // Each module the files are saved from and loaded into, with its kind.
+    const struct
+    {
+        int firmware;
+        Kind kind;
+    } modules[] = {{103, Roru},    {105, Roru},  {300, Roru}, {1000, Va1Zo3},
+                   {1100, Va1Zo3}, {2000, Kxqm}, {2100, Kxqm}};
+    struct File
+    {
+        QString name;
+        Kind kind;
+    };
+    QList<File> files;
+    for (const auto &m : modules) {
+        TfrmGPRS1 &f = moduleWindow(m.firmware, 100000);
+        readSampleModule(f, m.firmware);
+        // A window that has read no module offers no NTP server.
+        f.rgTimeServer->setItemIndex(0);
+        const QString extension = configFileType(f.device()).extension;
+        // Upper-case extensions are the same kind.
+        const QString name = QStringLiteral("modul%1.%2")
+                                 .arg(m.firmware)
+                                 .arg(m.firmware == 300 ? extension.toUpper() : extension);
+        ASSERT_TRUE(f.configFile().save(path(name.toLatin1().constData()), nullptr));
+        files.append({name, m.kind});
+    }
+    {
+        auto fresh = std::make_unique<TfrmGPRS1>();
+        ASSERT_TRUE(fresh->configFile().save(path("pusty.gprscfg"), nullptr));
+        writeFile(path("pusty.cfg"), readFile(path("pusty.gprscfg")));
+        files.append({QStringLiteral("pusty.gprscfg"), None});
+        files.append({QStringLiteral("pusty.cfg"), None});
+    }
+
+    const auto loadAll = [&](TfrmGPRS1 &f, Kind windowKind) {
+        for (const File &file : files) {
+            SCOPED_TRACE(file.name.toStdString());
+            const bool takes = windowKind == None || file.kind == None || file.kind == windowKind;
+            const ConfigValues before = f.configFile().values();
+            dialogs.clear();
+            dialogs.fileAnswers.push_back(path(file.name.toLatin1().constData()));
+            f.btnLoadCfg->click();
+            if (takes) {
+                EXPECT_TRUE(dialogs.texts().isEmpty())
+                    << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+                continue;
+            }
+            ASSERT_EQ(dialogs.texts().size(), 1);
+            EXPECT_EQ(dialogs.texts()[0],
+                      QStringLiteral(
+                          "Nie można wczytać konfiguracji.\n%1: to konfiguracja modułu %2, a odczytano moduł "
+                          "%3. Formularz pozostał bez zmian; dla tego modułu wczytaj plik *.%4 (albo "
+                          "*.gprscfg).")
+                          .arg(QDir::toNativeSeparators(path(file.name.toLatin1().constData())),
+                               titles[file.kind], titles[windowKind], configFileType(f.device()).extension));
+            EXPECT_EQ(f.configFile().values().texts, before.texts);
+            EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+        }
+    };
+    {
+        SCOPED_TRACE("no module read");
+        auto fresh = std::make_unique<TfrmGPRS1>();
+        loadAll(*fresh, None);
+    }
+    for (const auto &m : modules) {
+        SCOPED_TRACE(m.firmware);
+        TfrmGPRS1 &f = moduleWindow(m.firmware, 100000);
+        readSampleModule(f, m.firmware);
+        loadAll(f, m.kind);
+    }
+}
+
+// The rule by the kinds alone, each kind against its neighbours.
+TEST_F(ConfigFileTest, TheKindOfAFileAgainstTheKindOfTheModule)
+{
+    const DeviceKind kinds[] = {DeviceKind::Unknown, DeviceKind::ROru, DeviceKind::VA1ZO3, DeviceKind::KXqm};
+    for (const DeviceKind file : kinds) {
+        for (const DeviceKind module : kinds) {
+            const bool takes = file == DeviceKind::Unknown || module == DeviceKind::Unknown || file == module;
+            EXPECT_EQ(configFileKindRefusal(file, module).isEmpty(), takes)
+                << int(file) << " into " << int(module);
+        }
+    }
+    EXPECT_EQ(configFileKind(QStringLiteral("/a/b.KxQm")), DeviceKind::KXqm);
+    EXPECT_EQ(configFileKind(QStringLiteral("/a/kxqm")), DeviceKind::Unknown);
+    EXPECT_EQ(configFileKind(QStringLiteral("b.kxqm.bak")), DeviceKind::Unknown);
+    EXPECT_EQ(configFileKind(QStringLiteral("b.kx13")), DeviceKind::VA1ZO3);
+    EXPECT_EQ(configFileKind(QStringLiteral("b.kxms")), DeviceKind::ROru);
+}
+
+// What the technician met: a ROr-u read, a KXqm file chosen among all configuration files. The
+// form keeps the module's configuration, and writing it goes through.
+TEST_F(ConfigFileTest, AKxqmFileBesideARoruIsRefusedAndTheFormStays)
+{
+    TfrmGPRS1 &source = moduleWindow(2100, 100000);
+    readSampleModule(source, 2100);
+    ASSERT_TRUE(source.configFile().save(path("kxqm.kxqm"), nullptr));
+
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    const ConfigValues before = f.configFile().values();
+    ASSERT_TRUE(f.cbCLOActive->isChecked());
+    dialogs.clear();
+    dialogs.fileAnswers.push_back(path("kxqm.kxqm"));
+    f.btnLoadCfg->click();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(
+        dialogs.texts()[0].contains(QStringLiteral("to konfiguracja modułu KXqm v. 20.xx, 21.xx, a odczytano "
+                                                   "moduł ROr-u, KXm-sa")));
+    EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
+    EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+    EXPECT_TRUE(f.cbCLOActive->isChecked());
+    EXPECT_GE(f.cbDataBitsNr1->currentIndex(), 0);
 }
 
 TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
@@ -290,6 +416,25 @@ TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedAfterTheRules)
     EXPECT_TRUE(error.contains(QStringLiteral("RGTIMESERVER"))) << error.toStdString();
     EXPECT_EQ(f.configFile().values().texts, before.texts);
     EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+}
+
+// In CSD alone the time server is switched off as a whole: its choice is kept, not refused, so
+// such a configuration loads back (into a ROr-u, and a KXqm read after it keeps its own file).
+TEST_F(ConfigFileTest, AGroupSwitchedOffAsAWholeKeepsItsChoice)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    f.rgTryb->setItemIndex(3);
+    ASSERT_FALSE(f.rgTimeServer->isEnabled());
+    ASSERT_TRUE(f.configFile().save(path("csd.kxms"), nullptr));
+    QString error;
+    EXPECT_TRUE(f.configFile().load(path("csd.kxms"), &error)) << error.toStdString();
+    EXPECT_EQ(f.rgTryb->itemIndex(), 3);
+
+    TfrmGPRS1 &q = moduleWindow(2100, 100000);
+    readSampleModule(q, 2100);
+    ASSERT_TRUE(q.configFile().save(path("po-csd.kxqm"), nullptr));
+    EXPECT_TRUE(q.configFile().load(path("po-csd.kxqm"), &error)) << error.toStdString();
 }
 
 TEST_F(ConfigFileTest, LoadingRunsTheRulesBetweenTheKeys)

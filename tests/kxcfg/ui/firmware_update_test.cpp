@@ -27,7 +27,24 @@ using namespace kxtest;
 
 namespace {
 
-const QString Restarted = QStringLiteral("Urządzenie zrestartowane poprawnie.");
+// What a completed update says: that it completed, what the module took, that the module was
+// restarted, and the firmware it reported before (the restart's reply tells no new one).
+QString completed(const QString &file, int bytes, int pieces, const QString &before = QStringLiteral("01.05"))
+{
+    return QStringLiteral(
+               "Aktualizacja firmware zakończona poprawnie: moduł przyjął cały nowy firmware (plik "
+               "„%1”, %2 bajtów w %3 %4).\nUrządzenie zrestartowane poprawnie.\nPrzed aktualizacją "
+               "moduł zgłaszał: ROr-u, firmware %5; wersję, którą zgłasza teraz, pokaże odczyt "
+               "modułu po jego ponownym uruchomieniu.")
+        .arg(file)
+        .arg(bytes)
+        .arg(pieces)
+        .arg(pieces == 1 ? QStringLiteral("części") : QStringLiteral("częściach"), before);
+}
+const QString Unavailable =
+    QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.");
+const QString WhichTakeOne = QStringLiteral(
+    "Aktualizację firmware przyjmują tylko moduły ROr-u / KXm-sa z firmware 01.04 lub nowszym.");
 
 class FirmwareUpdate : public ModuleWindowTest
 {
@@ -101,7 +118,7 @@ TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
     EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
     EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {1019, 1019}}));
     EXPECT_EQ(module->firmwareImage(), bytes);
-    EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+    EXPECT_EQ(dialogs.texts(), QStringList{completed(QStringLiteral("fw.img"), 2038, 2)});
     // The progress counts the image's pieces (2038 / 1019 + 1) and three steps more.
     EXPECT_EQ(progressMaximum, 6);
 
@@ -109,7 +126,8 @@ TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
     ASSERT_FALSE(dialogs.entries().isEmpty());
     const auto &dialog = dialogs.entries().first();
     EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::OpenFile);
-    EXPECT_EQ(dialog.filter, QStringLiteral("Pliki z Firmware (*.img)"));
+    EXPECT_EQ(dialog.caption, QStringLiteral("Wybierz obraz firmware"));
+    EXPECT_EQ(dialog.filter, QStringLiteral("Obrazy firmware (*.img)"));
     EXPECT_EQ(QDir(dialog.folder), QDir(platform::baseFolder()));
     EXPECT_FALSE(f->btnStart->isHidden());
 }
@@ -137,7 +155,8 @@ TEST_F(FirmwareUpdate, PiecesByInterface)
         EXPECT_EQ(pieces().mid(before), r.pieces);
         EXPECT_EQ(module->firmwareImage(), bytes);
         EXPECT_EQ(requests(from).last(), QStringLiteral("03 12"));
-        EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList{completed(QStringLiteral("fw.img"), r.size, int(r.pieces.size()))});
     }
 }
 
@@ -205,19 +224,56 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
     EXPECT_FALSE(module->firmwareErased());
 }
 
+// Only a ROr-u from firmware 01.04 on is updated. Another module is refused once its block 00
+// has been read, with its kind and firmware and the modules that take an update; pressed again
+// over the same link, the update is refused at once, before the image is asked for. Over another
+// link the module there is not known yet, and the image is asked for as before.
 TEST_F(FirmwareUpdate, OnlyANewerRorUIsUpdated)
 {
     const QString path = imageFile(image(100));
-    for (int firmware : {103, 1101, 2100}) {
-        SCOPED_TRACE(firmware);
+    struct Row
+    {
+        int firmware;
+        QString module;
+    };
+    for (const Row &row : {Row{103, QStringLiteral("ROr-u, firmware 01.03")},
+                           Row{1101, QStringLiteral("VA-1/ZO-3, firmware 11.01")},
+                           Row{2100, QStringLiteral("KXqm, firmware 21.00")}}) {
+        SCOPED_TRACE(row.firmware);
+        TearDown();
+        SetUp();
         dialogs.clear();
-        ASSERT_TRUE(update(path, 0, firmware));
+        ASSERT_TRUE(update(path, 0, row.firmware));
         EXPECT_EQ(dialogs.texts(),
-                  QStringList{
-                      QStringLiteral("Opcja aktualizacji Firmware dla tego urządzenia nie jest dostępna.")});
+                  QStringList{Unavailable + QStringLiteral("\nModuł: %1. ").arg(row.module) + WhichTakeOne});
         EXPECT_FALSE(module->firmwareErased());
+
+        dialogs.clear();
+        const qsizetype before = module->requests().size();
+        const int opened = port->openCount();
+        startSession(0, 3);
+        vt.advance(5000);
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList{Unavailable + QStringLiteral("\nOdczytany moduł: %1. ").arg(row.module) +
+                              WhichTakeOne +
+                              QStringLiteral("\nJeśli podłączono teraz inny moduł, odczytaj go "
+                                             "najpierw w trybie „Konfiguracja”.")});
+        EXPECT_EQ(dialogs.entries().size(), 1); // no file dialog
+        EXPECT_EQ(port->openCount(), opened);
+        EXPECT_EQ(module->requests().size(), before);
+        EXPECT_FALSE(f->session().isRunning());
+        EXPECT_FALSE(f->btnStart->isHidden());
+
+        // Another port: the image is asked for (here the dialog is cancelled).
+        f->cbCOM->setEditText(QStringLiteral("/dev/ttyUSB1"));
+        dialogs.clear();
+        startSession(0, 3);
+        vt.advance(5000);
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_EQ(dialogs.entries()[0].type, platform::DialogRecorder::Type::OpenFile);
     }
     dialogs.clear();
+    f->cbCOM->setEditText(QStringLiteral("/dev/ttyUSB0"));
     ASSERT_TRUE(update(path, 0, 3000));
     EXPECT_EQ(dialogs.texts(), QStringList{GetText(105)});
     EXPECT_FALSE(module->firmwareErased());
@@ -231,7 +287,7 @@ TEST_F(FirmwareUpdate, ALostAnswerRepeatsThePieceAtItsAddress)
     ASSERT_TRUE(update(imageFile(bytes), 0));
     EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {0, 1019}, {1019, 1019}, {2038, 462}}));
     EXPECT_EQ(module->firmwareImage(), bytes);
-    EXPECT_EQ(dialogs.texts(), QStringList{Restarted});
+    EXPECT_EQ(dialogs.texts(), QStringList{completed(QStringLiteral("fw.img"), 2500, 3)});
 }
 
 TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
@@ -251,15 +307,16 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
             return !f->btnStart->isHidden();
         },
         300000));
-    const QString piece = QStringLiteral("zapis fragmentu firmware (adres 0): ");
+    const QString piece = QStringLiteral("Zapis fragmentu firmware (adres 0): ");
     QStringList expected{piece + QStringLiteral("czekam na odpowiedź modułu (najwyżej 10 s)")};
     for (int n = 1; n <= 5; ++n) {
         if (n > 1)
             expected << piece + QStringLiteral("moduł odrzucił polecenie, ponawiam (próba %1 z 5)").arg(n);
-        expected << piece + (n < 5
-                                 ? QStringLiteral("moduł odrzucił polecenie (próba %1 z 5), ponowię za 10 s")
-                                 : QStringLiteral("moduł odrzucił polecenie (próba 5 z 5); koniec za 10 s"))
-                                .arg(n);
+        // The wait until the next send (or the end) counts down second by second.
+        for (int left = 10; left >= 0; --left)
+            expected << piece + QStringLiteral("moduł odrzucił polecenie (próba %1 z 5)").arg(n) +
+                            (n < 5 ? QStringLiteral(", ponowię za %1 s") : QStringLiteral("; koniec za %1 s"))
+                                .arg(left);
     }
     EXPECT_EQ(shown.filter(QStringLiteral("fragmentu")), expected) << shown.join('\n').toStdString();
     EXPECT_TRUE(f->lblStatus->isHidden());
@@ -307,7 +364,7 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         EXPECT_EQ(dialogs.entries()[1].kind, platform::MsgKind::Confirmation);
         EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
         if (row.answer == platform::mrNo) {
-            EXPECT_EQ(texts[1], Restarted);
+            EXPECT_EQ(texts[1], completed(QStringLiteral("fw.img"), 2038, 5));
             EXPECT_EQ(pieces().size(), 5);
             continue;
         }
@@ -318,4 +375,50 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         EXPECT_LT(pieces().size(), 5);
         EXPECT_FALSE(requests().contains("03 12"));
     }
+}
+
+// "Zakończ" while a piece is on its way over GPRS (its portions leave 200 ms apart), the question
+// left open: the update goes on meanwhile, within the module's reply wait, and when it completes
+// the question closes and only the result is shown.
+TEST_F(FirmwareUpdate, AQuestionLeftOpenClosesWhenTheUpdateCompletes)
+{
+    const QByteArray bytes = image(2038); // over TCP: five pieces
+    module->setFirmware(105, 100001);
+    dialogs.fileAnswers.push_back(imageFile(bytes));
+    // Pressed between the first two portions of the piece at address 507.
+    bool pressed = false;
+    auto deliver = port->onPeerReceive;
+    port->onPeerReceive = [&, deliver](const QByteArray &sent) {
+        deliver(sent);
+        if (!pressed && pieces().size() == 1 && sent.size() == 256) {
+            pressed = true;
+            platform::post(
+                f.get(), [this] { click(f->btnEnd); }, 100);
+        }
+    };
+    qint64 askedAt = 0, endedAt = 0;
+    bool endedWhileAsking = false;
+    dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+        if (e.kind != platform::MsgKind::Confirmation)
+            return;
+        askedAt = vt.tickCount();
+        endedWhileAsking = vt.runUntil([&] { return !f->session().isRunning(); }, 60000);
+        endedAt = vt.tickCount();
+    };
+    startSession(2, 3);
+    ASSERT_TRUE(ended());
+    vt.advance(10);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(endedWhileAsking);
+    // The rest of the piece, three more and the restart: well within a reply wait of 15 s.
+    EXPECT_LT(endedAt - askedAt, 15000);
+    const auto &entries = dialogs.entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].type, platform::DialogRecorder::Type::OpenFile);
+    EXPECT_TRUE(entries[1].text.startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
+    EXPECT_TRUE(entries[1].closed);
+    EXPECT_EQ(entries[2].text, completed(QStringLiteral("fw.img"), 2038, 5));
+    EXPECT_EQ(pieces().size(), 5);
+    EXPECT_EQ(module->firmwareImage(), bytes);
+    EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
 }

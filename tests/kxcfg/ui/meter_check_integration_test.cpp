@@ -10,11 +10,13 @@
 #include "tests/support/wait.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace kxcfg;
@@ -109,6 +111,40 @@ TEST_F(MeterCheckOverRealLinks, KxSimBehindAPseudoTerminal)
     f.rgInterface->setItemIndex(0);
     f.cbCOM->setEditText(path);
     check(f);
+}
+
+// The test readout to a loopback port where nothing listens: the refusal ends it at once, long
+// before its time-out, saying the address, the port and the reason.
+TEST_F(MeterCheckOverRealLinks, TheTestReadoutToAPortWhereNothingListensEndsAtOnce)
+{
+    QTcpServer probe; // a port that is free and closed
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(2);
+    f.rgMode->setItemIndex(4);
+    f.edIPRemote->setText(QStringLiteral("127.0.0.1"));
+    f.edPortRemote->setText(QString::number(closedPort));
+    f.edReadTimeout->setText(QStringLiteral("60000"));
+    f.cbRemoteProducer->setCurrentIndex(1);
+    f.edRemoteMeterNumber->setText(QStringLiteral("12345678"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(f.btnReadRemote, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return !f.btnReadRemote->isHidden() && !dialogs.texts().isEmpty(); }, kEventLimitMs))
+        << f.MemoStat->toPlainText().toStdString();
+    EXPECT_LT(clock.elapsed(), 30000);
+    const QString why =
+        QStringLiteral("127.0.0.1:%1: połączenie odrzucone (nikt nie nasłuchuje na tym porcie).")
+            .arg(closedPort);
+    const QStringList memo = f.MemoStat->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(memo.value(memo.indexOf(GetText(247)) + 1), why) << f.MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QLatin1Char('\n') + why});
+    EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
 }
 
 } // namespace

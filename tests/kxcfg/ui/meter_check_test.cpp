@@ -399,17 +399,53 @@ TEST_F(TestReadoutTest, ADamagedReadoutIsNotShownAsGood)
     EXPECT_FALSE(memoStat().contains(GetText(257))) << f->MemoStat->toPlainText().toStdString();
 }
 
+// A module that never takes the connection: its wait runs out, and the memo and a message say
+// where the connection went, how long it was awaited and what to check.
 TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
 {
     tcp->neverConnect = true;
+    const qint64 start = vt.tickCount();
     click(f->btnReadRemote);
     ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
-    // What was awaited, then the error, then the end.
+    EXPECT_GE(vt.tickCount() - start, 7000);
+    const QString where = QStringLiteral("127.0.0.1:2223: moduł nie przyjął połączenia w ciągu 7 s.");
+    const QString check = QStringLiteral(
+        "Sprawdź adres IP i port TCP modułu oraz to, czy moduł jest zalogowany do sieci GPRS.");
+    // What was awaited, then the error and its reason, then the end.
     EXPECT_EQ(memoStat(), (QStringList{GetText(242), QStringLiteral("Status: Nawiązywanie połączenia TCP/IP"),
-                                       GetText(247), QStringLiteral("Status: Rozłączanie..."),
+                                       GetText(247), where, check, QStringLiteral("Status: Rozłączanie..."),
                                        QStringLiteral("Status: Połączenie zakończone"),
                                        QStringLiteral("Status: Rozłączono z modułem")}))
         << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{GetText(131) + QLatin1Char('\n') + where + QLatin1Char('\n') + check});
+    EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
+}
+
+// A connection that fails at once (the network says so) is not waited for: it ends the readout
+// with where it went and why, once.
+TEST_F(TestReadoutTest, AConnectionThatFailsAtOnceSaysWhereAndWhy)
+{
+    f->edReadTimeout->setText(QStringLiteral("20000"));
+    f->edPortRemote->setText(QStringLiteral("2299"));
+    tcp->refuseOpen = true;
+    const qint64 start = vt.tickCount();
+    click(f->btnReadRemote);
+    ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_LT(vt.tickCount() - start, 5000);
+    const QString why = QStringLiteral("127.0.0.1:2299: Connection refused.");
+    EXPECT_EQ(memoStat().count(why), 1) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QLatin1Char('\n') + why});
+    EXPECT_TRUE(f->btnBreak->isHidden());
+    // The next readout, to a module that answers, says nothing of it.
+    tcp->refuseOpen = false;
+    dialogs.clear();
+    meterSim->setReadout("1.8.0(000123.456*kWh)\r\n");
+    click(f->btnReadRemote);
+    ASSERT_TRUE(over(120000)) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_TRUE(memoStat().contains(GetText(257))) << f->MemoStat->toPlainText().toStdString();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
 }
 
 // A meter that does not answer: each call of the sign-on sent again is a new line, so the memo

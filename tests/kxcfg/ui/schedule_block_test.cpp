@@ -183,15 +183,15 @@ TEST_F(ScheduleEntriesTest, WhatCannotBeWrittenIsNamedBeforeAnythingIsSent)
 
     tab(f, 7).edFTPPort->setText(QStringLiteral("70000"));
     EXPECT_EQ(refusal(),
-              QStringLiteral("Niepoprawna wartość w polu \"Port (Harmonogram 7)\" (\"70000\"). Konfiguracja "
+              QStringLiteral("Niepoprawna wartość w polu „Port (Harmonogram 7)” („70000”). Konfiguracja "
                              "nie została zapisana."));
     tab(f, 7).edFTPPort->setText(QStringLiteral("21"));
 
     f.applyTemplateChoice(3, chosen(QStringLiteral("zly.scp"), -1, "#DELAY,sto\r\n"));
     EXPECT_EQ(
         refusal(),
-        QStringLiteral("Niepoprawna wartość w polu \"Wzorzec odczytu (Harmonogram 3)\" (\"zly.scp\"): wiersz "
-                       "1 wzorca: \"sto\" nie jest liczbą. Konfiguracja nie została zapisana."));
+        QStringLiteral("Niepoprawna wartość w polu „Wzorzec odczytu (Harmonogram 3)” („zly.scp”): wiersz "
+                       "1 wzorca: „sto” nie jest liczbą. Konfiguracja nie została zapisana."));
     EXPECT_TRUE(f.codecs().encodeBlock(7).isEmpty());
 
     f.applyTemplateChoice(3, chosen(QStringLiteral("dlugi.scp"), -1, QByteArray(600, 'A') + "\r\n"));

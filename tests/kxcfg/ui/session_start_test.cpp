@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -96,9 +98,8 @@ TEST_F(SessionStart, AnAddressThatIsNoneIsRefusedNamingTheField)
     click(f->btnProg);
     vt.advance(30000);
     ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Niepoprawna wartość w polu \"")));
-    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("(\"1.2.3\")")))
-        << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Niepoprawna wartość w polu „")));
+    EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("(„1.2.3”)"))) << dialogs.texts()[0].toStdString();
     EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
     EXPECT_EQ(f->edPINGIP->text(), QStringLiteral("1.2.3"));
 }
@@ -114,4 +115,35 @@ TEST_F(SessionStart, TheTestReadoutRefusesAnAddressThatIsNone)
     EXPECT_FALSE(f->btnReadRemote->isHidden());
     EXPECT_TRUE(f->btnBreak->isHidden());
     EXPECT_EQ(f->focusWidget(), f->edIPRemote);
+}
+
+// Over GPRS the wake-up word goes every 8 s: meanwhile the status line counts the seconds the
+// wait still has, one by one, down to the word that ends it, and the message then says where the
+// module was awaited and what to check.
+TEST_F(SessionStart, TheWaitForTheModuleCountsDownAndItsEndSaysWhere)
+{
+    module->faults.silent = true;
+    const QRegularExpression left(QStringLiteral("^Budzenie modułu: ENTERCONFIG \\(próba (\\d)\\), czekam na "
+                                                 "odpowiedź jeszcze najwyżej (\\d+) s$"));
+    startSession(2, 0);
+    ASSERT_TRUE(vt.runUntil([&] { return left.match(f->lblStatus->text()).hasMatch(); }, 10000))
+        << f->lblStatus->text().toStdString();
+    QStringList shown;
+    for (int second = 0; second < 34 && f->session().isRunning(); ++second) {
+        const QRegularExpressionMatch m = left.match(f->lblStatus->text());
+        if (m.hasMatch())
+            shown << m.captured(1) + QLatin1Char('/') + m.captured(2);
+        vt.advance(1000);
+    }
+    // Four words, 8 s apart, the last answered by none until the limit 32 s after the first.
+    QStringList expected;
+    for (int s = 32; s > 0; --s)
+        expected << QStringLiteral("%1/%2").arg(4 - (s - 1) / 8).arg(s);
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(ended(10000));
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{"Brak odpowiedzi z modułu\n10.0.0.1:80: moduł nie odpowiedział na ENTERCONFIG w ciągu "
+                    "30 s.\nSprawdź, czy to port konfiguracyjny modułu (a nie port licznika)."});
+    EXPECT_TRUE(f->lblStatus->isHidden());
 }

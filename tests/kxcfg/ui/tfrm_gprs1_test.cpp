@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/ui/tfrm_gprs1.h"
+#include "kxcfg/ui/tfrm_templates.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "kxcfg/widgets/gradient_bar.h"
 #include "kxcfg/widgets/tech_horiz_meter.h"
@@ -376,6 +377,41 @@ TEST_F(TfrmGPRS1Test, ACustomMessageIsCaptionedWithTheProgramsTitle)
     auto f = start();
     EXPECT_EQ(platform::captionOf(platform::MsgKind::Custom), f->windowTitle());
     EXPECT_NE(platform::captionOf(platform::MsgKind::Custom), QStringLiteral("TfrmGPRS1"));
+}
+
+// Every box and secondary window says whose it is and what it is for, briefly enough for a window
+// manager to show it whole: the program's short name, then the dialog's purpose.
+TEST_F(TfrmGPRS1Test, TheDialogsSayWhoseTheyAreAndWhatFor)
+{
+    auto f = start();
+    f->btnSaveCfg->click();
+    f->btnLoadCfg->click();
+    // The firmware update asks for its image first (cancelled here: nothing more happens).
+    f->rgMode->setItemIndex(3);
+    f->btnStartClick();
+    ASSERT_EQ(dialogs.entries().size(), 3);
+    const struct
+    {
+        platform::DialogRecorder::Type type;
+        const char *title;
+        const char *filter;
+    } rows[] = {
+        {platform::DialogRecorder::Type::SaveFile, "KXCFG – Zapisz konfigurację", "GPRS-CFG (*.gprscfg)"},
+        {platform::DialogRecorder::Type::OpenFile, "KXCFG – Wczytaj konfigurację", "GPRS-CFG (*.gprscfg)"},
+        {platform::DialogRecorder::Type::OpenFile, "KXCFG – Wybierz obraz firmware",
+         "Obrazy firmware (*.img)"},
+    };
+    for (qsizetype i = 0; i < dialogs.entries().size(); ++i) {
+        const platform::DialogRecorder::Entry &e = dialogs.entries()[i];
+        EXPECT_EQ(e.type, rows[i].type) << i;
+        EXPECT_EQ(platform::dialogWindowTitle(e.caption), QString::fromUtf8(rows[i].title));
+        EXPECT_TRUE(e.filter.startsWith(QString::fromUtf8(rows[i].filter))) << e.filter.toStdString();
+    }
+    // The template picker, and the message boxes by their kind.
+    EXPECT_EQ(f->frmTemplates->windowTitle(), QStringLiteral("KXCFG – Wzorce odczytów"));
+    EXPECT_EQ(platform::messageWindowTitle(platform::MsgKind::Error, {}), QStringLiteral("KXCFG – Błąd"));
+    EXPECT_EQ(platform::messageWindowTitle(platform::MsgKind::Information, {}),
+              QStringLiteral("KXCFG – Informacja"));
 }
 
 TEST_F(TfrmGPRS1Test, AStateFileTooLargeIsReportedWithItsSize)

@@ -2,12 +2,14 @@
 // TCP port and behind a pseudo-terminal, to the device information of block 00.
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/unfinished_write_file.h"
 #include "kxcfg/link/config_session.h"
 #include "platform/widgets/radio_group.h"
 #include "tests/support/wait.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -134,4 +138,62 @@ TEST_F(WindowOverRealLinks, KxSimStoppedInTheMiddleOfAWrite)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     EXPECT_TRUE(stored.contains("01: ") && stored.contains(QByteArray("nowy.apn").toHex().toUpper()));
+}
+
+// The simulator stopped while "Programuj" wrote (block 01 accepted, block 02 sent), the window
+// closed and the program started again with the simulator again on its stored state: the read of
+// the module offers the values typed (packet size 128 where the module holds another), and writing
+// them completes the work.
+TEST_F(WindowOverRealLinks, AStoppedWriteOutlivesTheWindow)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("s"));
+    auto f = std::make_unique<TfrmGPRS1>();
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(*f, {"--delay", "all:150", "--state", state}));
+    QTest::mouseClick(f->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, kSessionLimitMs))
+        << f->Memo1->toPlainText().toStdString();
+    const QString held = f->edPacketSizeNr1->text();
+    ASSERT_NE(held, QStringLiteral("128"));
+    f->edPacketSizeNr1->setText(QStringLiteral("128"));
+    QTest::mouseClick(f->btnProg, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return f->Memo1->toPlainText().contains(QStringLiteral("Programowanie >AA02008102")); },
+        kSessionLimitMs));
+    sim.kill();
+    sim.waitForFinished(kEventLimitMs);
+    ASSERT_TRUE(
+        waitUntil([&] { return !f->session().isRunning() && !dialogs.texts().isEmpty(); }, kSessionLimitMs));
+
+    dialogs.clear();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    f->close();
+    ASSERT_TRUE(f->isHidden());
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_TRUE(dialogs.entries()[0].text.startsWith(QStringLiteral("Zapis konfiguracji do modułu (KXqm")));
+    f.reset();
+
+    auto again = std::make_unique<TfrmGPRS1>();
+    ASSERT_NO_FATAL_FAILURE(listenOverTcp(*again, {"--state", state}));
+    dialogs.clear();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    QTest::mouseClick(again->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return again->session().isIdle() && dialogs.entries().size() == 1; },
+                          kSessionLimitMs))
+        << again->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(dialogs.entries()[0].text.startsWith(
+        QStringLiteral("Zapis konfiguracji do tego modułu nie został dokończony.")));
+    EXPECT_EQ(again->edPacketSizeNr1->text(), QStringLiteral("128"));
+    QTest::mouseClick(again->btnProg, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !again->session().isRunning(); }, kSessionLimitMs));
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Programowanie zakończono poprawnie."));
+    EXPECT_FALSE(QFileInfo::exists(unfinishedWriteFileName()));
+
+    // The module holds it: a read shows it, and offers nothing.
+    dialogs.clear();
+    QTest::mouseClick(again->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return again->session().isIdle() && !again->gbCfg->isHidden(); }, kSessionLimitMs));
+    EXPECT_EQ(again->edPacketSizeNr1->text(), QStringLiteral("128"));
+    EXPECT_TRUE(dialogs.entries().isEmpty());
 }

@@ -268,9 +268,9 @@ TEST_F(WindowSession, ProgramujWritesOnlyAConfigurationReadInThisSession)
     click(f->btnProg);
     vt.advance(30000);
     EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral(
-                  "Niepoprawna wartość w polu \"Port TCP serwera\" (\"70000\"). Konfiguracja nie "
-                  "została zapisana.")});
+              QStringList{
+                  QStringLiteral("Niepoprawna wartość w polu „Port TCP serwera” („70000”). Konfiguracja nie "
+                                 "została zapisana.")});
     EXPECT_TRUE(requests(from).filter(QStringLiteral("02 ")).isEmpty());
     EXPECT_TRUE(f->btnProg->isEnabled());
     EXPECT_TRUE(f->session().isIdle());

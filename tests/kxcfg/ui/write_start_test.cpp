@@ -116,19 +116,19 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
         QWidget *TfrmGPRS1::*page;
     } rows[] = {
         {1101, [](TfrmGPRS1 &f) { f.edGetTimePort13->setText(QStringLiteral("70000")); },
-         "Niepoprawna wartość w polu \"Port TCP serwera\" (\"70000\"). Konfiguracja nie została zapisana.",
+         "Niepoprawna wartość w polu „Port TCP serwera” („70000”). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgTIME},
         {2100, [](TfrmGPRS1 &f) { f.edGetTimeIP13->setText(QStringLiteral("10.0.0")); },
-         "Niepoprawna wartość w polu \"IP serwera\" (\"10.0.0\"). Konfiguracja nie została zapisana.",
+         "Niepoprawna wartość w polu „IP serwera” („10.0.0”). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgTIME},
         {105, [](TfrmGPRS1 &f) { f.edSchedulerInterval->setText(QStringLiteral("x")); },
-         "Niepoprawna wartość w polu \"Interwał powtarzania [m]\" (\"x\"). Konfiguracja nie została "
+         "Niepoprawna wartość w polu „Interwał powtarzania [m]” („x”). Konfiguracja nie została "
          "zapisana.",
          &TfrmGPRS1::pgScheduler},
         {105, [](TfrmGPRS1 &f) { f.rgTryb->setItemIndex(-1); },
-         "Niepoprawna wartość w polu \"Tryb pracy\". Konfiguracja nie została zapisana.", nullptr},
+         "Niepoprawna wartość w polu „Tryb pracy”. Konfiguracja nie została zapisana.", nullptr},
         {105, [](TfrmGPRS1 &f) { f.cbDataBitsNr1->setCurrentIndex(-1); },
-         "Niepoprawna wartość w polu \"Format ramki (CLO)\". Konfiguracja nie została zapisana.",
+         "Niepoprawna wartość w polu „Format ramki (CLO)”. Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgRPORT},
     };
     for (const auto &row : rows) {
@@ -189,7 +189,8 @@ TEST_F(WriteStartTest, DeviceNumberForTheReport)
         const bool asked = !dialogs.entries().isEmpty();
         EXPECT_EQ(asked, row.answer != nullptr);
         if (asked) {
-            EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Podaj numer urządzenia:"));
+            EXPECT_EQ(platform::dialogWindowTitle(dialogs.entries().first().caption),
+                      QStringLiteral("KXCFG – Podaj numer urządzenia"));
             EXPECT_EQ(dialogs.entries().first().text, QStringLiteral("Wprowadź numer:"));
         }
         EXPECT_EQ(f->writeStart().reportNumber(),

@@ -5,6 +5,7 @@
 
 #include "tests/support/wait.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
@@ -111,7 +112,9 @@ TEST(MeterOverRealLinks, FullReadoutThroughAPseudoTerminal)
     EXPECT_TRUE(e.errors.isEmpty());
 }
 
-TEST(MeterOverRealLinks, ARefusedConnectionIsLeftToTheConnectionTimeout)
+// Nobody listens at the module's transparent port: the refusal ends the wait for the link at once,
+// with the error its time-out would give, and the owner can tell why.
+TEST(MeterOverRealLinks, ARefusedConnectionEndsTheWaitAtOnce)
 {
     QTcpServer probe; // a port that is free and closed: nobody listens there
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
@@ -124,12 +127,16 @@ TEST(MeterOverRealLinks, ARefusedConnectionIsLeftToTheConnectionTimeout)
     c.setWithTransparentETH(true);
     c.setEthIP(QStringLiteral("127.0.0.1"));
     c.setEthPort(closedPort);
-    c.setEthTimeout(400);
+    c.setEthTimeout(120000);
+    QElapsedTimer clock;
+    clock.start();
     c.Connect();
     ASSERT_TRUE(waitUntil([&] { return !c.MainTimer()->isEnabled(); }, kSessionLimitMs));
+    EXPECT_LT(clock.elapsed(), kSessionLimitMs);
     EXPECT_EQ(e.errors, QList<int>{leModemConnectingError});
     EXPECT_TRUE(e.debugContains("Socket error: 10061[CSError]"));
     EXPECT_EQ(e.disconnects, 1);
+    EXPECT_EQ(c.LinkError, QStringLiteral("połączenie odrzucone (nikt nie nasłuchuje na tym porcie)"));
 }
 
 TEST(MeterOverRealLinks, MeterSimWithAProfileMemoryGivesTheNewestRecords)

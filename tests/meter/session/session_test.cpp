@@ -251,6 +251,8 @@ TEST_F(SessionFrame, TheTcpTimeoutComesFromTheServiceSettingsWhileLeftAtItsDefau
     EXPECT_EQ(events.errors, QList<int>{leModemConnectingError});
     EXPECT_EQ(c.EthTimeout(), 8000);
     EXPECT_GE(vt.tickCount() - start, 8000 + 250);
+    // A wait that ran out has no reason of the network's to tell.
+    EXPECT_TRUE(c.LinkError.isEmpty());
 
     // One the owner set stays.
     Events e;
@@ -411,6 +413,8 @@ TEST_F(TestReadout, SocketErrorsRebuildTheSocketFiveTimesThenAreReported)
         c.Connect();
         ASSERT_TRUE(vt.runUntil([&] { return events.disconnects > before; }, 10000));
         EXPECT_TRUE(events.errors.isEmpty());
+        // Why the link was not made, for the owner to say.
+        EXPECT_EQ(c.LinkError, socket.errorString());
         EXPECT_TRUE(events.debugContains("Start WSErrorDelayed"));
         EXPECT_TRUE(events.debugContains("*** WS ERROR DONE ***"));
     }

@@ -1,0 +1,179 @@
+#pragma once
+
+// The launcher's window under test, with the stand-in program playing the configurators.
+#include "launcher/dock_frame.h"
+#include "launcher/tool_host.h"
+#include "launcher/toolbox_form.h"
+#include "tests/launcher/desktop_input.h"
+#include "tests/launcher/window_manager_check.h"
+#include "tests/support/wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace launcher_test {
+
+using launcher::DockFrame;
+using launcher::ToolHost;
+using launcher::WindowId;
+using State = ToolHost::EntryState;
+
+inline constexpr const char *kClasses[] = {"", "TfrmGPRS1", "TfrmKX1KX3", "TfrmQV1JQ3GSM"};
+
+// The launcher's window over a folder of its own, in which the stand-in program plays the
+// configurators. The folder's name holds spaces and characters a shell would act on.
+class LauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "the launcher's tests need an X display (xvfb-run)";
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<TfrmToolbox>(dir.path());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kEventLimitMs));
+        ASSERT_TRUE(host().x11().isOpen());
+        if (qEnvironmentVariableIsSet("LAUNCHER_TEST_WINDOW_MANAGER")) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, kEventLimitMs))
+                << "no window manager came up";
+        }
+    }
+
+    ToolHost &host() { return form->tools(); }
+    launcher::X11Windows &x11() { return host().x11(); }
+    const ToolHost::Entry &entry(std::size_t index) { return *host().ProgHandle().at(index); }
+
+    // Puts the stand-in at a configurator's place, with its class and the given settings.
+    static void installAt(const QString &path, const char *windowClass, const QString &settings)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(QStringLiteral(STAND_IN_TOOL), path));
+        QFile conf(path + QStringLiteral(".conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QStringLiteral("class=%1\n%2\n").arg(QLatin1String(windowClass), settings).toUtf8());
+    }
+    void install(int toolNumber, const QString &settings = {})
+    {
+        installAt(form->toolPath(toolNumber), kClasses[toolNumber], settings);
+    }
+
+    // The events the stand-in noted for one of its processes.
+    static QStringList events(const QString &path, qint64 pid)
+    {
+        QFile log(path + QStringLiteral(".log"));
+        QStringList result;
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            return result;
+        const QString prefix = QString::number(pid) + QLatin1Char(' ');
+        for (const QByteArray &raw : log.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(prefix))
+                result << line.mid(prefix.size());
+        }
+        return result;
+    }
+    QStringList events(const ToolHost::Entry &e) { return events(e.path, e.pid); }
+
+    static bool waiting(State state)
+    {
+        return state == State::Starting || state == State::Waiting || state == State::Releasing;
+    }
+    bool waitSettled(std::size_t index, int ms = kEventLimitMs)
+    {
+        return QTest::qWaitFor(
+            [&] { return host().ProgHandle().size() > index && !waiting(entry(index).state); }, ms);
+    }
+    bool closeLauncher(int ms = kEventLimitMs)
+    {
+        form->close();
+        return QTest::qWaitFor([&] { return !form->isVisible(); }, ms);
+    }
+    static bool ended(const ToolHost::Entry &e)
+    {
+        return e.process && e.process->state() == QProcess::NotRunning;
+    }
+    // Whether the window sits anywhere inside the launcher's window.
+    bool insideLauncher(WindowId window)
+    {
+        const auto launcher = static_cast<WindowId>(form->winId());
+        for (WindowId up = x11().parentOf(window); up != 0 && up != x11().root(); up = x11().parentOf(up)) {
+            if (up == launcher)
+                return true;
+        }
+        return false;
+    }
+    void expectDockedInPnlBack(const ToolHost::Entry &e)
+    {
+        EXPECT_EQ(e.state, State::Docked);
+        ASSERT_NE(e.window, 0u);
+        ASSERT_NE(e.frame, nullptr);
+        EXPECT_EQ(e.frame->parentWidget(), form->pnlBack);
+        EXPECT_EQ(x11().parentOf(e.window), static_cast<WindowId>(e.frame->clientWindow()));
+        EXPECT_EQ(e.frame->clientSize(), x11().sizeOf(e.window));
+        EXPECT_EQ(x11().processOf(e.window), e.pid);
+        EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
+    }
+
+    // Docks the stand-ins of tools 1 and 3 (with tool 1's settings), the second frame over the
+    // lower right part of the first.
+    void dockTwoOverlapping(const QString &firstSettings = {})
+    {
+        install(1, firstSettings);
+        install(3);
+        form->Button1->click();
+        ASSERT_TRUE(waitSettled(0));
+        form->Button2->click();
+        ASSERT_TRUE(waitSettled(1));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+        entry(0).frame->move(0, 0);
+        entry(1).frame->move(160, 110);
+        host().announcePositions();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
+    }
+    // Which entry's frame is in front in the launcher; -1 when none is.
+    int topFrame()
+    {
+        const std::vector<unsigned long> stacking = childrenOf(form->pnlBack->winId());
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+            for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
+                if (entry(i).frame && *it == entry(i).frame->winId())
+                    return int(i);
+            }
+        }
+        return -1;
+    }
+    // A point of the screen inside an entry's docked window, near its lower left corner, that no
+    // other frame covers.
+    QPoint uncovered(std::size_t index)
+    {
+        const WindowId window = entry(index).window;
+        const QPoint at = x11().screenPosition(window) + QPoint(20, x11().sizeOf(window).height() - 15);
+        for (std::size_t i = 0; i < host().ProgHandle().size(); ++i) {
+            if (i != index && entry(i).frame) {
+                EXPECT_FALSE(
+                    QRect(entry(i).frame->mapToGlobal(QPoint(0, 0)), entry(i).frame->size()).contains(at));
+            }
+        }
+        return at;
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/PRVB folder; $(touch pwned) & x-XXXXXX")};
+    std::unique_ptr<TfrmToolbox> form;
+    std::unique_ptr<QProcess> foreign;
+};
+
+} // namespace launcher_test

@@ -1,0 +1,114 @@
+#pragma once
+
+// A real program of the suite on the X display, driven as the technician drives it: clicks and
+// keys through the X server, and what its window shows read from the probe loaded into it
+// (widget_probe.cpp). For the tests that run the built programs rather than their windows
+// in-process: the launcher's and the configurators' own.
+#include "launcher/x11_windows.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <QProcess>
+
+#include <functional>
+#include <optional>
+
+namespace desktop_test {
+
+using launcher::WindowId;
+
+// Sets environment variables for the programs started meanwhile, and restores them.
+class EnvironmentScope
+{
+public:
+    EnvironmentScope() = default;
+    EnvironmentScope(const EnvironmentScope &) = delete;
+    EnvironmentScope &operator=(const EnvironmentScope &) = delete;
+    ~EnvironmentScope();
+    void set(const char *name, const QByteArray &value);
+
+private:
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+// Starts a simulator program that serves a loopback TCP port (its arguments ask for one with
+// --listen; port 0 picks a free one); the port it has bound, 0 when it did not start.
+quint16 startSimulator(QProcess &process, const QString &program, const QStringList &arguments);
+// A block or record of a simulator's state file ("NN: HEX" lines) in hexadecimal; empty when the
+// file holds none.
+QByteArray storedBlock(const QString &stateFile, const char *number);
+
+// Has the programs started meanwhile load the probe, which writes below folder (one file a
+// process) where the named controls are.
+void loadProbe(EnvironmentScope &env, const QString &folder, const QStringList &controls);
+
+// What the probe tells of the program: its controls and the box it has open.
+struct ProbeView
+{
+    struct Control
+    {
+        bool shown = false;
+        bool enabled = false;
+        bool focused = false;
+        QRect rect; // in its window
+        QString text;
+    };
+    QMap<QString, Control> controls;
+    QMap<QString, QRect> tabs;             // by the name of their page
+    QMap<QString, QMap<int, QRect>> items; // the radio buttons of a named group, by their index
+    QString modal;                         // the text of the open box; empty when none
+    WindowId modalWindow = 0;              // its window
+    QMap<QString, QRect> buttons;          // the open box's, by their text
+
+    bool shown(const QString &name) const { return controls.value(name).shown; }
+    bool enabled(const QString &name) const { return controls.value(name).enabled; }
+    QString text(const QString &name) const { return controls.value(name).text; }
+};
+
+ProbeView readProbe(const QString &path);
+
+// The main window of a program running on the display and the boxes it opens. The functions
+// that act check with gtest's assertions: call them inside ASSERT_NO_FATAL_FAILURE.
+class ProgramWindow
+{
+public:
+    explicit ProgramWindow(QString probeFolder);
+
+    // The process and its main window (docked or on the desktop), found through x11.
+    void attach(const launcher::X11Windows &x11, qint64 pid, WindowId window);
+    qint64 pid() const { return m_pid; }
+    WindowId window() const { return m_window; }
+
+    ProbeView probe() const;
+    // Runs the event loop until what the probe tells satisfies done, or ms have passed.
+    bool waitProbe(const std::function<bool(const ProbeView &)> &done, int ms) const;
+    bool waitProbe(const std::function<bool(const ProbeView &)> &done) const;
+
+    // A click into the middle of a named control, of the tab of a page, of an item of a group.
+    void click(const QString &name) const;
+    void clickTab(const QString &page) const;
+    void clickItem(const QString &group, int index) const;
+    // Types into a line edit or a spin box in place of its text.
+    void retype(const QString &name, const QString &text) const;
+
+    // Waits until the program shows a box whose text holds text.
+    bool waitBox(const QString &text, int ms) const;
+    // Clicks the button of the open box that bears this text, and waits for the box to go.
+    void clickBoxButton(const QString &button) const;
+    // Waits for the box whose text holds text and answers it with the button.
+    void answer(const QString &text, const QString &button, int ms) const;
+
+private:
+    void clickIn(QRect rect) const;
+
+    const launcher::X11Windows *m_x11 = nullptr;
+    QString m_folder;
+    qint64 m_pid = 0;
+    WindowId m_window = 0;
+};
+
+} // namespace desktop_test

@@ -1,0 +1,137 @@
+// A Qt plugin the launcher's tests load into a real configurator (QT_QPA_GENERIC_PLUGINS=
+// kxsuiteprobe, QT_PLUGIN_PATH): it tells where the program's controls are, so that the test can
+// click and type into them through the X server as a technician does. It changes nothing in the
+// program.
+//
+// Every 100 ms it writes to "<KXSUITE_PROBE_DIR>/<process id>" (replaced whole) one line per
+// widget named in KXSUITE_PROBE_WIDGETS (names separated by commas):
+//   widget NAME SHOWN ENABLED FOCUSED X Y W H TEXT
+//                                              (FOCUSED: it has its window's focus; X Y: in its
+//                                              window; TEXT: a line edit's, a spin box's or a
+//                                              button's text)
+//   tab NAME INDEX PAGE X Y W H TEXT           (each tab of a named tab widget, PAGE: the name of
+//                                               its page)
+//   item NAME INDEX X Y W H TEXT               (each radio button of a named group box)
+// and, while a modal box or dialog is open:
+//   modal TEXT                                 (line breaks as \n)
+//   modal-window ID                            (its X11 window)
+//   button X Y W H TEXT                        (each of its buttons, in the box)
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QGenericPlugin>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+QString place(const QWidget *w, const QRect &rect)
+{
+    const QPoint at = w->mapTo(w->window(), rect.topLeft());
+    return QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height());
+}
+
+QString textOf(const QWidget *w)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return spin->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    return {};
+}
+
+class WidgetProbe : public QObject
+{
+public:
+    WidgetProbe()
+    {
+        const QString folder = qEnvironmentVariable("KXSUITE_PROBE_DIR");
+        if (folder.isEmpty())
+            return;
+        m_path = QDir(folder).filePath(QString::number(QCoreApplication::applicationPid()));
+        for (const QString &name : qEnvironmentVariable("KXSUITE_PROBE_WIDGETS").split(QLatin1Char(',')))
+            m_names << name.trimmed();
+        connect(&m_timer, &QTimer::timeout, this, &WidgetProbe::write);
+        m_timer.start(100);
+    }
+
+private:
+    void write()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        QStringList lines;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (!m_names.contains(w->objectName()))
+                continue;
+            lines << QStringLiteral("widget %1 %2 %3 %4 %5 %6")
+                         .arg(w->objectName())
+                         .arg(w->isVisible() ? 1 : 0)
+                         .arg(w->isEnabled() ? 1 : 0)
+                         .arg(w->window()->focusWidget() == w ? 1 : 0)
+                         .arg(place(w, w->rect()), textOf(w));
+            if (const auto *tabs = qobject_cast<const QTabWidget *>(w)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    lines << QStringLiteral("tab %1 %2 %3 %4 %5")
+                                 .arg(w->objectName())
+                                 .arg(i)
+                                 .arg(tabs->widget(i)->objectName(),
+                                      place(tabs->tabBar(), tabs->tabBar()->tabRect(i)), tabs->tabText(i));
+                }
+            }
+            if (qobject_cast<const QGroupBox *>(w)) {
+                const QList<QRadioButton *> items = w->findChildren<QRadioButton *>();
+                for (int i = 0; i < items.size(); ++i) {
+                    lines << QStringLiteral("item %1 %2 %3 %4")
+                                 .arg(w->objectName())
+                                 .arg(i)
+                                 .arg(place(items[i], items[i]->rect()), items[i]->text());
+                }
+            }
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            const auto *box = qobject_cast<const QMessageBox *>(modal);
+            lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())
+                                                    .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            if (const QWindow *window = modal->windowHandle())
+                lines << QStringLiteral("modal-window %1").arg(window->winId());
+            for (const QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+                if (b->isVisible())
+                    lines << QStringLiteral("button %1 %2").arg(place(b, b->rect()), b->text());
+            }
+        }
+        const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (text == m_written)
+            return;
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+            m_written = text;
+    }
+
+    QString m_path;
+    QStringList m_names;
+    QTimer m_timer;
+    QByteArray m_written;
+};
+
+} // namespace
+
+class WidgetProbePlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "widget_probe.json")
+public:
+    QObject *create(const QString &, const QString &) override { return new WidgetProbe; }
+};
+
+#include "widget_probe.moc"

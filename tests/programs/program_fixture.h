@@ -1,0 +1,161 @@
+#pragma once
+
+// A configurator started as the technician starts it, alone on the X display, with a simulator
+// playing the module over a loopback TCP port: the test clicks and types through the X server and
+// reads what the window shows from the probe loaded into the program (tests/launcher/
+// widget_probe.cpp). The program's files ("beside the program") go to a folder of the test.
+#include "tests/launcher/real_program.h"
+#include "tests/support/wait.h"
+
+#include "launcher/x11_windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace program_test {
+
+using desktop_test::ProbeView;
+using desktop_test::WindowId;
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "the programs' tests need an X display (xvfb-run)";
+        ASSERT_TRUE(x11.isOpen());
+        ASSERT_TRUE(work.isValid());
+        ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("home")));
+        env.set("KXSUITE_HOME", QFile::encodeName(home()));
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : {&program, &sim}) {
+            p->kill();
+            p->waitForFinished(kEventLimitMs);
+        }
+    }
+
+    QString home() const { return work.filePath(QStringLiteral("home")); }
+    QString stateFile() const { return work.filePath(QStringLiteral("module-state")); }
+    // A block or record as the module holds it (hexadecimal); empty before the first write.
+    QByteArray stored(const char *number) const { return desktop_test::storedBlock(stateFile(), number); }
+
+    // The module: its simulator serving the port of the test (a free one the first time), keeping
+    // its blocks in the state file of the test.
+    void startModule(const QString &simulator, QStringList arguments)
+    {
+        arguments << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:%1").arg(port)
+                  << QStringLiteral("--state") << stateFile();
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const quint16 bound = desktop_test::startSimulator(sim, simulator, arguments);
+        ASSERT_NE(bound, 0) << simulator.toStdString() << " did not start";
+        port = bound;
+    }
+    // The module dies.
+    void killModule()
+    {
+        sim.kill();
+        ASSERT_TRUE(sim.waitForFinished(kEventLimitMs));
+    }
+
+    // The module dies once its first block or record is written: from then on it keeps them in
+    // its state file.
+    void killModuleAtFirstWrite()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stateFile()); }, kSessionLimitMs));
+        ASSERT_NO_FATAL_FAILURE(killModule());
+    }
+
+    // Starts the program with the probe telling of the controls (the first of them shown once
+    // the window is up) and waits for its main window.
+    void startProgram(const QString &path, const QByteArray &windowClass, const QStringList &controls)
+    {
+        desktop_test::loadProbe(env, work.filePath(QStringLiteral("probe")), controls);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(path, QStringList());
+        ASSERT_TRUE(program.waitForStarted(kEventLimitMs)) << path.toStdString();
+        const qint64 pid = program.processId();
+        WindowId main = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (main = x11.findMainWindow(windowClass, pid, true)) != 0; },
+                                    kEventLimitMs))
+            << "no window of class " << windowClass.constData();
+        window.attach(x11, pid, main);
+        ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.shown(controls.first()); }));
+    }
+    // The window's close button (WM_DELETE_WINDOW, as a window manager sends it).
+    void closeWindow() { ASSERT_TRUE(x11.requestClose(window.window())); }
+    // The window closed after a write stopped: the program asks, is told "Tak" and ends; the
+    // values are kept in the file, readable by the technician alone (it holds passwords).
+    void closeKeepingValues(const QString &question, const QString &kept)
+    {
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(window.answer(question, QStringLiteral("Tak"), kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(expectEnded());
+        ASSERT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+        EXPECT_EQ(modeOf(kept), 0600);
+    }
+    // The program ends by itself, normally.
+    void expectEnded()
+    {
+        ASSERT_TRUE(program.waitForFinished(kEventLimitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+    // A question about the operation under way, left open while the operation ends: it goes by
+    // itself, and the result is the one box shown; told "OK", the program stays.
+    void leaveQuestionOpen(const QString &question, const QString &result)
+    {
+        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
+        const WindowId asked = window.probe().modalWindow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().contains(asked); }, kEventLimitMs));
+
+        ASSERT_TRUE(window.waitBox(result, kSessionLimitMs)) << window.probe().modal.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+        EXPECT_EQ(boxes().size(), 1);
+        ASSERT_NO_FATAL_FAILURE(window.answer(result, QStringLiteral("OK"), kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    }
+    // The program runs on with its main window and no box open.
+    void expectStaysOpen()
+    {
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }));
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_EQ(x11.shownWindowsOf(window.pid()), QList<WindowId>{window.window()});
+    }
+    // The boxes the program shows besides its main window.
+    QList<WindowId> boxes() const
+    {
+        QList<WindowId> shown = x11.shownWindowsOf(window.pid());
+        shown.removeAll(window.window());
+        return shown;
+    }
+
+    static int modeOf(const QString &path)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    QTemporaryDir work;
+    desktop_test::EnvironmentScope env;
+    launcher::X11Windows x11;
+    QProcess program;
+    QProcess sim;
+    desktop_test::ProgramWindow window{work.filePath(QStringLiteral("probe"))};
+    quint16 port = 0;
+};
+
+} // namespace program_test
