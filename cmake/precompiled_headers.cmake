@@ -72,12 +72,10 @@ function(kxsuite_pch_group target out)
   if(NOT options)
     set(options "")
   endif()
-  # Sources only checked (the tests in scripts/test's gcc build) are read as they are written:
-  # gcc writes no precompiled header with -fsyntax-only, and there reading one costs about as much
-  # as it saves.
-  if("-fsyntax-only" IN_LIST options)
-    return()
-  endif()
+  # Sources only checked (the tests in scripts/test's gcc build) share the header of the sources
+  # compiled alike: gcc writes none with -fsyntax-only, but reads one made without it, and that
+  # saves a third of the check's time.
+  list(REMOVE_ITEM options -fsyntax-only)
   # Macros of a target's own that the headers read (NDEBUG, QT_NO_..., _GNU_SOURCE, GTEST_...) put
   # it in a group of its own; those the suite's code alone reads (KX_SIM_PATH and the like) do not.
   get_target_property(definitions ${target} COMPILE_DEFINITIONS)

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "the launcher's tests need an X display (xvfb-run)";
+            << "the launcher's tests need an X display (tests/launcher/on_display.sh)";
         ASSERT_TRUE(dir.isValid());
         form = std::make_unique<TfrmToolbox>(dir.path());
         form->show();

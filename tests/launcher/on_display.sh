@@ -1,19 +1,53 @@
 #!/bin/sh
-# Runs one of the launcher's test programs on the X display that xvfb-run has opened, on Qt's
-# xcb platform; with LAUNCHER_TEST_WINDOW_MANAGER set, under a window manager (openbox), as on a
-# technician's desktop.
-export QT_QPA_PLATFORM=xcb
-if [ -z "${LAUNCHER_TEST_WINDOW_MANAGER:-}" ]; then
-  exec "$@"
+# Runs a test program of real windows (the launcher's, the programs') on a virtual X display of its
+# own, on Qt's xcb platform; with LAUNCHER_TEST_WINDOW_MANAGER set, under a window manager
+# (openbox), as on a technician's desktop.
+#
+# Xvfb picks a free display number itself and tells it once it is ready (-displayfd): tests started
+# at once never race for one number, nor reach another test's display.
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "on_display.sh: Xvfb is not installed (scripts/setup installs it)" >&2
+  exit 1
 fi
-if ! command -v openbox >/dev/null 2>&1; then
+if [ -n "${LAUNCHER_TEST_WINDOW_MANAGER:-}" ] && ! command -v openbox >/dev/null 2>&1; then
   echo "on_display.sh: openbox is not installed (scripts/setup installs it)" >&2
   exit 1
 fi
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+dir=$(mktemp -d) || exit 1
+xvfb=
+wm=
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$wm" ] && wait "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+# Ready when the number is written: at most 30 s, however busy the machine.
+tries=0
+until grep -q '^[0-9][0-9]*$' "$dir/display" 2>/dev/null; do
+  if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 600 ]; then
+    echo "on_display.sh: Xvfb did not start:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.05
+done
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+if [ -n "${LAUNCHER_TEST_WINDOW_MANAGER:-}" ]; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+fi
 "$@"
 status=$?
-kill "$wm" 2>/dev/null
-wait "$wm" 2>/dev/null
-exit $status
+exit "$status"

@@ -4,6 +4,7 @@
 #include "tests/support/wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -167,18 +168,36 @@ void ProgramWindow::clickBoxButton(const QString &button) const
         << button.toStdString() << " not in " << QStringList(view.buttons.keys()).join(u',').toStdString();
     const WindowId box = view.modalWindow;
     ASSERT_NE(box, 0u);
-    // A window manager shows the box a moment after the program has opened it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_x11->shownWindowsOf(m_pid).contains(box); }, kEventLimitMs));
-    clickAt(m_x11->screenPosition(box) + view.buttons[button].center());
     // The box goes once the program has taken the click, and then from what the probe tells,
     // unless the program has ended.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !m_x11->shownWindowsOf(m_pid).contains(box) &&
-                   (probe().modalWindow != box || !m_x11->isShown(m_window));
-        },
-        kEventLimitMs))
-        << "the box stays: \"" << probe().modal.toStdString() << '"';
+    const auto gone = [&] {
+        return !m_x11->shownWindowsOf(m_pid).contains(box) &&
+               (probe().modalWindow != box || !m_x11->isShown(m_window));
+    };
+    // A window manager shows the box a moment after the program has opened it and may place it
+    // once more just after: the click goes where the box has stood still a moment, and once more
+    // if the box is still there a while later (a click that went where the box or its button no
+    // longer was).
+    QElapsedTimer waited;
+    waited.start();
+    while (!gone()) {
+        ASSERT_LT(waited.elapsed(), kEventLimitMs)
+            << "the box stays: \"" << probe().modal.toStdString() << '"';
+        if (!m_x11->shownWindowsOf(m_pid).contains(box)) {
+            QTest::qWait(50);
+            continue;
+        }
+        // Where the button is now: a box lays itself out once more as it is shown.
+        const ProbeView now = probe();
+        const QPoint at = m_x11->screenPosition(box);
+        QTest::qWait(100);
+        if (now.modalWindow != box || !now.buttons.contains(button) || m_x11->screenPosition(box) != at ||
+            !m_x11->shownWindowsOf(m_pid).contains(box)) {
+            continue;
+        }
+        clickAt(at + now.buttons[button].center());
+        static_cast<void>(QTest::qWaitFor(gone, 3000)); // gone or not: the loop looks again
+    }
 }
 
 void ProgramWindow::answer(const QString &text, const QString &button, int ms) const

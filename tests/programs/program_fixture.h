@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "the programs' tests need an X display (xvfb-run)";
+            << "the programs' tests need an X display (tests/launcher/on_display.sh)";
         ASSERT_TRUE(x11.isOpen());
         ASSERT_TRUE(work.isValid());
         ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("home")));
