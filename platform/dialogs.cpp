@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -15,7 +17,7 @@ Dialogs *g_default = nullptr;
 class LoggedDialogs : public Dialogs
 {
 public:
-    int message(const QString &text, MsgKind kind, MsgButtons, const QString &caption) override
+    int message(const QString &text, MsgKind kind, MsgButtons, const QString &caption, MsgButtons) override
     {
         qWarning().noquote() << messageWindowTitle(kind, caption) << ":" << text;
         return mrCancel;
@@ -43,6 +45,20 @@ QString g_programShortName;
 bool offersChoice(MsgButtons buttons)
 {
     return (buttons & (buttons - 1)) != 0;
+}
+
+// What a box answers for one of its buttons; mrNone for none.
+int resultOf(MsgButtons button)
+{
+    constexpr std::pair<MsgButton, ModalResult> kResults[] = {
+        {mbYes, mrYes},     {mbNo, mrNo},       {mbOK, mrOk},         {mbCancel, mrCancel},
+        {mbAbort, mrAbort}, {mbRetry, mrRetry}, {mbIgnore, mrIgnore},
+    };
+    for (const auto &[ours, result] : kResults) {
+        if (button == ours)
+            return result;
+    }
+    return mrNone;
 }
 
 } // namespace
@@ -158,13 +174,16 @@ void DialogRecorder::record(const Entry &e)
         onEntry(recorded);
 }
 
-int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                            MsgButtons defaultButton)
 {
     const qsizetype index = m_entries.size();
     const bool question = offersChoice(buttons);
     if (question)
         m_openQuestions.append(index);
-    record({Type::Message, kind, caption.isEmpty() ? captionOf(kind) : caption, text, buttons, {}, {}});
+    Entry entry{Type::Message, kind, caption.isEmpty() ? captionOf(kind) : caption, text, buttons, {}, {}};
+    entry.defaultButton = defaultButton & buttons;
+    record(entry);
     if (question)
         m_openQuestions.removeAll(index);
     if (m_entries.value(index).closed)
@@ -174,6 +193,8 @@ int DialogRecorder::message(const QString &text, MsgKind kind, MsgButtons button
         messageAnswers.pop_front();
         return a;
     }
+    if (const int answer = resultOf(defaultButton & buttons); answer != mrNone)
+        return answer;
     if (buttons & mbOK)
         return mrOk;
     if (buttons & mbYes)

@@ -86,9 +86,11 @@ public:
     virtual ~Dialogs() = default;
 
     // A modal message dialog; the caption is the kind's unless one is given. mrNone when the box
-    // was closed by closeQuestions().
+    // was closed by closeQuestions(). defaultButton (one of buttons) is what Return, Escape and
+    // the box's own close answer: a question that would break work off names the answer that
+    // lets the work go on, so that a reflex key never ends it. Without one the toolkit chooses.
     virtual int message(const QString &text, MsgKind kind, MsgButtons buttons = mbOK,
-                        const QString &caption = {}) = 0;
+                        const QString &caption = {}, MsgButtons defaultButton = 0) = 0;
     // Closes the questions open now (message boxes offering a choice, not a plain OK): the
     // operation they asked about has ended, so only its result is to be shown. Their message()
     // returns mrNone. A box with OK alone stays.
@@ -114,8 +116,9 @@ void setDialogs(Dialogs *service);
 // The service used when none is installed. The caller keeps ownership.
 void setDefaultDialogs(Dialogs *service);
 
-// Records every dialog and answers from queues (or with defaults: the first of OK, Yes, Retry
-// for messages; cancelled for input and file dialogs). Installs itself while it lives.
+// Records every dialog and answers from queues (or with defaults: for messages the default button
+// named, as a technician pressing Return would, else the first of OK, Yes, Retry; cancelled for
+// input and file dialogs). Installs itself while it lives.
 class DialogRecorder : public Dialogs
 {
 public:
@@ -129,14 +132,16 @@ public:
         MsgButtons buttons = 0;
         QString folder; // file dialogs: the initial folder and the filter
         QString filter;
-        bool closed = false;      // a question closed by closeQuestions() before it was answered
-        QWidget *owner = nullptr; // the window a DialogOwner named when it was asked
+        bool closed = false;          // a question closed by closeQuestions() before it was answered
+        QWidget *owner = nullptr;     // the window a DialogOwner named when it was asked
+        MsgButtons defaultButton = 0; // messages: the button Return answers, when one was named
     };
 
     DialogRecorder();
     ~DialogRecorder() override;
 
-    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption) override;
+    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                MsgButtons defaultButton = 0) override;
     void notify(const QString &text, MsgKind kind, const QString &caption) override;
     bool input(const QString &caption, const QString &prompt, QString &value, bool password) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;

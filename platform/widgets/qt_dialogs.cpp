@@ -92,9 +92,17 @@ void QtDialogs::installAsDefault()
 // ---------------------------------------------------------------------------------------------
 // QtDialogs
 
-int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                       MsgButtons defaultButton)
 {
     QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption, parentWindow());
+    for (const ButtonMap &b : kButtons) {
+        if ((defaultButton & buttons) == b.ours) {
+            // Return, Escape and the box's close all give the answer that lets the work go on.
+            box->setDefaultButton(b.qt);
+            box->setEscapeButton(box->button(b.qt));
+        }
+    }
     const bool question = box->standardButtons() != QMessageBox::Ok;
     if (question)
         m_questions.append(box);

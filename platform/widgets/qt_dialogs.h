@@ -16,7 +16,8 @@ public:
     // Makes Qt's dialogs the service used when none is installed (every program's main).
     static void installAsDefault();
 
-    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption) override;
+    int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                MsgButtons defaultButton = 0) override;
     void notify(const QString &text, MsgKind kind, const QString &caption) override;
     bool input(const QString &caption, const QString &prompt, QString &value, bool password) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;

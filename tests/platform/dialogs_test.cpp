@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -177,6 +178,49 @@ TEST(Dialogs, QtQuestionClosesWhenItsOperationEnds)
     });
     EXPECT_EQ(qt.message(QStringLiteral("Zapis zakończony"), MsgKind::Information, mbOK, {}), mrOk);
     EXPECT_TRUE(stayed);
+}
+
+// A question that would break work off names the answer that lets the work go on: Return, Escape
+// and the box's own close give it, and so does the recorder when no answer is queued.
+TEST(Dialogs, TheDefaultButtonAnswersReturnEscapeAndClose)
+{
+    QtDialogs qt;
+    const auto pressOnTheBox = [](int key) {
+        QTimer::singleShot(0, [key] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            if (key == 0) {
+                box->close();
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &release);
+        });
+    };
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape), 0}) {
+        pressOnTheBox(key);
+        EXPECT_EQ(
+            qt.message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}, mbNo),
+            mrNo)
+            << "key " << key;
+    }
+    // A default that is not one of the box's buttons is none.
+    pressOnTheBox(Qt::Key_Escape);
+    EXPECT_EQ(qt.message(QStringLiteral("Zapisano"), MsgKind::Information, mbOK, {}, mbNo), mrOk);
+
+    DialogRecorder rec;
+    EXPECT_EQ(
+        dialogs().message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}, mbNo),
+        mrNo);
+    EXPECT_EQ(rec.entries().constLast().defaultButton, MsgButtons(mbNo));
+    EXPECT_EQ(dialogs().message(QStringLiteral("Zapisać?"), MsgKind::Confirmation, mbYes | mbNo), mrYes);
+    EXPECT_EQ(rec.entries().constLast().defaultButton, MsgButtons(0));
+    rec.messageAnswers = {mrYes};
+    EXPECT_EQ(
+        dialogs().message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}, mbNo),
+        mrYes);
 }
 
 // Qt's dialogs: the window of every box, whatever its kind, names the program that raised it
