@@ -2,6 +2,8 @@
 
 #include "module_frame.h"
 
+#include "platform/status_countdown.h"
+
 #include <algorithm>
 
 namespace kxcfg {
@@ -35,7 +37,7 @@ int blockSize(int block)
 
 QString waitSeconds(qint64 ms)
 {
-    return QString::number((std::max<qint64>(ms, 0) + 999) / 1000);
+    return platform::StatusCountdown::seconds(ms);
 }
 
 QString requestName(int s)

@@ -8,8 +8,8 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/modem_dialer.h"
-#include "kxcfg/link/status_countdown.h"
 #include "meter_readouts.h"
+#include "platform/status_countdown.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_templates.h"
 #include "unfinished_write.h"
@@ -62,7 +62,7 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     buildDiagnosticView();
     buildTestReadoutView();
 
-    m_status = std::make_unique<StatusCountdown>([this](const QString &text) {
+    m_status = std::make_unique<platform::StatusCountdown>([this](const QString &text) {
         lblStatus->setText(text);
         lblStatus->setVisible(!text.isEmpty());
     });

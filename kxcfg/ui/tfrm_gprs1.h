@@ -27,6 +27,7 @@ class QTabWidget;
 
 namespace platform {
 class Port;
+class StatusCountdown;
 class Timer;
 } // namespace platform
 
@@ -41,7 +42,6 @@ class FormBlockCodecs;
 class FormConfigFile;
 class FormRules;
 class MeterReadouts;
-class StatusCountdown;
 class ReportValues;
 class TTechHorizMeter;
 class TfrmTemplates;
@@ -442,7 +442,7 @@ private:
 
     DeviceInfo m_device;
     // `lblStatus` as the session and the meter check set it; it goes after them.
-    std::unique_ptr<StatusCountdown> m_status;
+    std::unique_ptr<platform::StatusCountdown> m_status;
     std::unique_ptr<FieldRules> m_fieldRules;
     std::unique_ptr<FormRules> m_rules;
     std::unique_ptr<FormBlockCodecs> m_codecs;

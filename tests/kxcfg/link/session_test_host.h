@@ -4,7 +4,7 @@
 // of everything the session shows.
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/link/session_host.h"
-#include "kxcfg/link/status_countdown.h"
+#include "platform/status_countdown.h"
 #include "platform/time_source.h"
 
 #include <QByteArray>
@@ -98,7 +98,7 @@ public:
     // A wait's status as it reads when it is shown; the count down is the window's.
     void showWaitStatus(const QString &text, qint64 deadline) override
     {
-        showStatus(kxcfg::StatusCountdown::textAt(text, deadline - platform::tickCount()));
+        showStatus(platform::StatusCountdown::textAt(text, deadline - platform::tickCount()));
         waitDeadline = deadline;
     }
     void setClockCaption(const QString &caption) override { clockCaption = caption; }

@@ -1,17 +1,15 @@
 #include "status_countdown.h"
 
-#include "session_requests.h"
-
 #include <algorithm>
 #include <utility>
 
-namespace kxcfg {
+namespace platform {
 
 StatusCountdown::StatusCountdown(std::function<void(const QString &)> show, QObject *parent)
-    : QObject(parent), m_show(std::move(show)), m_timer(new platform::Timer(this))
+    : QObject(parent), m_show(std::move(show)), m_timer(new Timer(this))
 {
     m_timer->setSingleShot(true);
-    connect(m_timer, &platform::Timer::timeout, this, &StatusCountdown::refresh);
+    connect(m_timer, &Timer::timeout, this, &StatusCountdown::refresh);
 }
 
 void StatusCountdown::show(const QString &text)
@@ -27,14 +25,19 @@ void StatusCountdown::countDown(const QString &text, qint64 deadline)
     refresh();
 }
 
+QString StatusCountdown::seconds(qint64 ms)
+{
+    return QString::number((std::max<qint64>(ms, 0) + 999) / 1000);
+}
+
 QString StatusCountdown::textAt(const QString &text, qint64 ms)
 {
-    return text.arg(waitSeconds(ms));
+    return text.arg(seconds(ms));
 }
 
 void StatusCountdown::refresh()
 {
-    const qint64 left = std::max<qint64>(m_deadline - platform::tickCount(), 0);
+    const qint64 left = std::max<qint64>(m_deadline - tickCount(), 0);
     m_show(textAt(m_text, left));
     // The number shown drops when the time left reaches the next whole second below it.
     const qint64 shown = (left + 999) / 1000;
@@ -44,4 +47,4 @@ void StatusCountdown::refresh()
         m_timer->stop();
 }
 
-} // namespace kxcfg
+} // namespace platform

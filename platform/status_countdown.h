@@ -1,17 +1,16 @@
 #pragma once
 
-#include "platform/time_source.h"
+#include "time_source.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-namespace kxcfg {
+namespace platform {
 
-// The status line of a session: a text, or the text of a wait that counts down the whole
-// seconds left, changing as each second passes, until the wait is over or another text takes
-// its place.
+// A status line: a text, or the text of a wait that counts down the whole seconds left,
+// changing as each second passes, until the wait is over or another text takes its place.
 class StatusCountdown : public QObject
 {
 public:
@@ -24,6 +23,8 @@ public:
     void countDown(const QString &text, qint64 deadline);
     bool counting() const { return m_timer->isEnabled(); }
 
+    // The whole seconds a wait of ms still has, rounded up, as the status line shows them.
+    static QString seconds(qint64 ms);
     // The text of a wait as it reads with ms left.
     static QString textAt(const QString &text, qint64 ms);
 
@@ -31,9 +32,9 @@ private:
     void refresh();
 
     std::function<void(const QString &)> m_show;
-    platform::Timer *m_timer;
+    Timer *m_timer;
     QString m_text;
     qint64 m_deadline = 0;
 };
 
-} // namespace kxcfg
+} // namespace platform
