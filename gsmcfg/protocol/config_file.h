@@ -20,6 +20,13 @@ QString configFileExtension(Build build, int fwVersion);
 // The firmware number a file's name chooses: its extension, compared exactly (letter case
 // included), "xjgsm" (XJGSMCfg) or "kx1kx3" (KX1KX3Cfg) gives 102, any other or none 103.
 int fwVersionOfFileName(Build build, const QString &fileName);
+// The layout to read a file of this name and size with: the one whose size it has (XJGSMCfg's
+// layouts differ in size, so a file saved with 01.02 under any name is read as 01.02; in
+// KX1KX3Cfg the name's firmware number, which chooses nothing). nullopt, with the reason, when
+// the size is that of no layout of the build: a file of the other build's modules (by its size,
+// or by its extension when it is cut short or too long) is named as such, with both families.
+std::optional<int> configFileLayout(const QString &fileName, qint64 size, Build build,
+                                    QString *error = nullptr);
 // The name as chosen, or with "." and the layout's extension appended when it has none.
 QString withLayoutExtension(const QString &path, Build build, int fwVersion);
 // The file dialogs' filter.
@@ -42,8 +49,8 @@ struct LoadedConfigFile
     int fwVersion = 103;
 };
 
-// Reads the file; nullopt, after saying why in a message captioned title, when it cannot be
-// read or is not a file of this layout.
+// Reads the file with the layout configFileLayout() gives; nullopt, after saying why in a message
+// captioned title, when it cannot be read or is no configuration file of the build.
 std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build, const GsmRecords &base,
                                                const QString &title);
 // Writes the file (readable by its owner only) through a temporary file; false, after saying

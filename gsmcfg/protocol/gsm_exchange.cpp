@@ -1,13 +1,27 @@
 #include "gsm_exchange.h"
 
+#include "platform/message_text.h"
+#include "platform/status_countdown.h"
 #include "platform/win1250.h"
 
 namespace gsm {
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("Brak połączenia ze zdalnym urządzeniem!");
+
+} // namespace
 
 GsmExchange::GsmExchange(Build build, QObject *parent)
     : QObject(parent), m_build(build), tmMain(this, watchdogTickMs), OnDisconnectModule(this, outcomeDelayMs),
       OnGPRSConnecting(this, gprsConnectMs)
 {
+    m_statusLine = new platform::StatusCountdown(
+        [this](const QString &text) {
+            m_status = text;
+            emit statusChanged(text);
+        },
+        this);
     OnDisconnectModule.setSingleShot(true);
     OnGPRSConnecting.setSingleShot(true);
     connect(&tmMain, &platform::Timer::timeout, this, &GsmExchange::tmMainTimer);
@@ -28,6 +42,13 @@ platform::LinkSettings GsmConnection::link() const
     platform::Port::LineSettings line;
     line.baud = GsmExchange::serialBaud;
     return platform::LinkSettings::serial(device, line);
+}
+
+QString GsmConnection::place() const
+{
+    if (gprs)
+        return host.trimmed() + u':' + QString::number(tcpPort);
+    return platform::normalizeSerialDevice(device);
 }
 
 GsmExchange::~GsmExchange()
@@ -69,6 +90,8 @@ void GsmExchange::beginCommand()
     m_refusal.clear();
     m_moduleKnown = false;
     m_readShown = false;
+    m_unanswered = msNone;
+    m_dropReason.clear();
 }
 
 void GsmExchange::readDevice(const GsmConnection &c)
@@ -79,12 +102,7 @@ void GsmExchange::readDevice(const GsmConnection &c)
     IsReadingLog = false;
     IsWritingConfig = false;
     beginCommand();
-    if (c.gprs) {
-        OnGPRSConnecting.start();
-        FState = msReadRemoteAuthorization;
-    } else {
-        FState = msReadVersion;
-    }
+    FState = c.gprs ? msReadRemoteAuthorization : msReadVersion;
     setProgress(0, 16);
     OpenConnection(c);
 }
@@ -100,12 +118,7 @@ void GsmExchange::writeDevice(const GsmConnection &c)
     // the version and serial-number reads, the records and the save (the clearing of the log adds
     // no room)
     setProgress(0, static_cast<int>(writableBlocks.size()) + 3);
-    if (c.gprs) {
-        OnGPRSConnecting.start();
-        FState = msWriteRemoteAuthorization;
-    } else {
-        FState = msReadVersion;
-    }
+    FState = c.gprs ? msWriteRemoteAuthorization : msReadVersion;
     OpenConnection(c);
 }
 
@@ -118,8 +131,6 @@ void GsmExchange::factorySettings(const GsmConnection &c)
     FStates.clear();
     FState = msFactorySettings;
     setProgress(0, 1);
-    if (c.gprs)
-        OnGPRSConnecting.start();
     OpenConnection(c);
 }
 
@@ -133,8 +144,6 @@ void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
     m_logEntries.clear();
     emit logCleared();
     beginCommand();
-    if (c.gprs)
-        OnGPRSConnecting.start();
     FState = msReadLog;
     setProgress(0, howManyEvents);
     OpenConnection(c);
@@ -156,8 +165,10 @@ GsmExchange::Outcome GsmExchange::abort()
     OnDisconnectModule.stop();
     m_receiver.clear();
     m_awaiting = false;
-    if (m_busy)
+    if (m_busy) {
+        setStatus(QStringLiteral("Rozłączony."));
         endExchange();
+    }
     FState = msNone;
     return told;
 }
@@ -184,8 +195,17 @@ void GsmExchange::endExchange()
 
 void GsmExchange::OpenConnection(const GsmConnection &c)
 {
-    setStatus(QStringLiteral("Łączenie..."));
     m_connection = c;
+    if (c.gprs) {
+        // The wait for the connection counts down, naming where it goes.
+        OnGPRSConnecting.start();
+        m_waitText.clear();
+        m_statusLine->countDown(
+            QStringLiteral("Łączenie... (%1, czekam najwyżej %2 s)").arg(c.place(), QStringLiteral("%1")),
+            platform::tickCount() + OnGPRSConnecting.interval());
+    } else {
+        setStatus(QStringLiteral("Łączenie..."));
+    }
     platform::Port *port = m_factory ? m_factory(c) : nullptr;
     if (!port) {
         setStatus(QStringLiteral("Port zamknięty."));
@@ -206,7 +226,7 @@ void GsmExchange::OpenConnection(const GsmConnection &c)
         OnGPRSConnecting.stop();
         setStatus(QStringLiteral("Port zamknięty."));
         notify(why.isEmpty() ? QStringLiteral("Błąd otwarcia portu!")
-                             : QStringLiteral("Błąd otwarcia portu!\n%1").arg(why),
+                             : QStringLiteral("Błąd otwarcia portu!\n%1").arg(platform::sentence(why)),
                platform::MsgKind::Error);
         setProgress(0, m_progressMax);
         endExchange();
@@ -239,6 +259,7 @@ void GsmExchange::WsPortWsConnect()
 {
     OnGPRSConnecting.stop();
     m_connected = true;
+    setStatus(QStringLiteral("Połączony."));
     // The module wants a moment after the link comes up before the first request.
     const quint64 session = m_session;
     platform::post(
@@ -254,26 +275,25 @@ void GsmExchange::afterConnectPause()
 {
     if (!m_port || !m_port->isOpen())
         return;
-    setStatus(QStringLiteral("Połączony."));
     QByteArray login = platform::toWin1250(m_connection.loginPassword).left(21);
     login.append(21 - login.size(), '\0');
     switch (FState) {
     case msReadRemoteAuthorization:
     case msWriteRemoteAuthorization:
-        setStatus(QStringLiteral("Logowanie do modułu ..."));
+        setWaitStatus(QStringLiteral("Logowanie do modułu ..."));
         SendModuleCommand(FState, cmdLogin, blkNone, login);
         break;
     case msReadVersion:
-        setStatus(IsWritingConfig ? QStringLiteral("Zapis konfiguracji ...")
-                                  : QStringLiteral("Odczyt konfiguracji ..."));
+        setWaitStatus(IsWritingConfig ? QStringLiteral("Zapis konfiguracji ...")
+                                      : QStringLiteral("Odczyt konfiguracji ..."));
         SendModuleCommand(msReadVersion, cmdRead, blkVersion);
         break;
     case msFactorySettings:
-        setStatus(QStringLiteral("Przywracanie ustawień fabrycznych ..."));
+        setWaitStatus(QStringLiteral("Przywracanie ustawień fabrycznych ..."));
         SendModuleCommand(msFactorySettings, cmdWrite, blkFactorySettings);
         break;
     case msReadLog:
-        setStatus(QStringLiteral("Odczyt loga zdarzeń ..."));
+        setWaitStatus(QStringLiteral("Odczyt loga zdarzeń ..."));
         SendModuleCommand(msReadLog, cmdLogRequest, lbFirst);
         break;
     default: break;
@@ -297,10 +317,12 @@ void GsmExchange::onPortDropped()
         return;
     }
     m_linkLost = true;
+    if (m_port)
+        m_dropReason = m_port->errorString();
     CloseConnection();
 }
 
-void GsmExchange::onPortError(int, const QString &)
+void GsmExchange::onPortError(int, const QString &text)
 {
     if (m_closing || !m_port)
         return;
@@ -312,13 +334,14 @@ void GsmExchange::onPortError(int, const QString &)
     }
     if (m_port->kind() != platform::Port::Kind::Tcp)
         return;
-    // The connection could not be made (refused, no route, unknown host).
+    // The connection could not be made (refused, no route, unknown host): where it went and why.
     ++m_session;
     detachPort();
     OnGPRSConnecting.stop();
     tmMain.stop();
     setStatus(QStringLiteral("Rozłączony."));
-    notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
+    notify(QStringLiteral("%1\n%2: %3").arg(kNoConnection, m_connection.place(), platform::sentence(text)),
+           platform::MsgKind::Error);
     setProgress(0, m_progressMax);
     endExchange();
 }
@@ -342,9 +365,14 @@ void GsmExchange::SendModuleCommand(TMachineState state, quint8 command, quint8 
         m_receiver.clear();
         ++m_request;
         m_awaiting = true;
-        tmMain.setEnabled(true);
+        // The watchdog counts the time without received bytes: its end is due from now.
+        if (!tmMain.isEnabled()) {
+            tmMain.start();
+            m_answerDeadline = platform::tickCount() + qint64{watchdogTicks - FWait} * watchdogTickMs;
+        }
         m_port->write(Data);
         m_trace.sent(Data);
+        showWait();
     }
 }
 
@@ -394,6 +422,12 @@ void GsmExchange::WsPortTriggerAvail()
     if (bytes.isEmpty())
         return;
     FWait = 0;
+    // The watchdog's nine seconds begin again with these bytes.
+    if (tmMain.isEnabled()) {
+        tmMain.start();
+        m_answerDeadline = platform::tickCount() + qint64{watchdogTicks} * watchdogTickMs;
+        showWait();
+    }
     // Nothing has been asked yet (the pause after the link came up) or the answer is in.
     if (!m_awaiting) {
         dropStaleInput(bytes);
@@ -503,8 +537,8 @@ void GsmExchange::handleConfigAnswer(const QByteArray &payload)
             CloseConnection();
             return;
         }
-        setStatus(FState == msReadRemoteAuthorization ? QStringLiteral("Odczyt konfiguracji ...")
-                                                      : QStringLiteral("Zapis konfiguracji ..."));
+        setWaitStatus(FState == msReadRemoteAuthorization ? QStringLiteral("Odczyt konfiguracji ...")
+                                                          : QStringLiteral("Zapis konfiguracji ..."));
         sendRead(msReadVersion);
         return;
     }
@@ -619,7 +653,7 @@ void GsmExchange::startWrites()
         return;
     }
     m_planned = FStates;
-    setStatus(QStringLiteral("Zapis konfiguracji ..."));
+    setWaitStatus(QStringLiteral("Zapis konfiguracji ..."));
     SendBlockWrite(FStates.constFirst());
 }
 
@@ -634,8 +668,7 @@ std::optional<Build> GsmExchange::moduleFamily(const TGSMVersion &version)
 
 QString GsmExchange::configuratorOf(Build family)
 {
-    return family == Build::XJ ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
-                               : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM");
+    return configuratorName(family);
 }
 
 // A module of the other family has other record layouts: reading or writing them would show
@@ -673,6 +706,7 @@ void GsmExchange::tmMainTimer()
     if (++FWait < watchdogTicks)
         return;
     tmMain.stop();
+    m_unanswered = FState;
     FState = msTimeOutError;
     CloseConnection();
 }
@@ -685,7 +719,12 @@ void GsmExchange::OnGPRSConnectingTimer()
     detachPort();
     tmMain.stop();
     setStatus(QStringLiteral("Rozłączony."));
-    notify(QStringLiteral("Brak połączenia ze zdalnym urządzeniem!"), platform::MsgKind::Error);
+    notify(
+        QStringLiteral("%1\n%2: moduł nie przyjął połączenia w ciągu %3 s.\n"
+                       "Sprawdź adres IP i port TCP modułu oraz to, czy moduł jest zalogowany do sieci GPRS.")
+            .arg(kNoConnection, m_connection.place())
+            .arg(gprsConnectMs / 1000),
+        platform::MsgKind::Error);
     setProgress(0, m_progressMax);
     endExchange();
 }
@@ -717,7 +756,10 @@ GsmExchange::Outcome GsmExchange::outcome()
     if (!m_refusal.isEmpty()) {
         text = m_refusal;
     } else if (m_linkLost) {
-        text = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
+        text = QStringLiteral("Połączenie z urządzeniem zostało przerwane!\n%1: %2")
+                   .arg(m_connection.place(),
+                        platform::sentence(m_dropReason.isEmpty() ? QStringLiteral("łącze zostało zamknięte")
+                                                                  : m_dropReason));
     } else {
         switch (FState) {
         case msReadSerial:
@@ -736,7 +778,7 @@ GsmExchange::Outcome GsmExchange::outcome()
             kind = MsgKind::Information;
             break;
         case msWriteError: text = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"); break;
-        case msTimeOutError: text = QStringLiteral("Urządzenie nie odpowiada!"); break;
+        case msTimeOutError: text = noAnswer(); break;
         case msAuthError: text = QStringLiteral("Hasło autoryzacji zdalnej odrzucone!"); break;
         default:
             if (IsReadingLog) {
@@ -780,14 +822,15 @@ QString GsmExchange::stoppedWriteReport(const QString &headline)
     return report;
 }
 
-QString GsmExchange::writeStepName(TMachineState step)
+namespace {
+
+// A configuration record by its block: "04 (APN)"; empty for a block without a record.
+QString recordTitle(quint8 block)
 {
-    switch (step) {
-    case msSaveConfig: return QStringLiteral("zapamiętanie konfiguracji (polecenie 10)");
-    case msClearLog: return QStringLiteral("wyczyszczenie loga zdarzeń (polecenie 12)");
-    default: break;
-    }
     static const char *const records[] = {
+        "wersja",
+        "status",
+        "token licznika",
         "tryb pracy, nazwa obiektu, PIN i centrum SMS",
         "APN",
         "porty TCP",
@@ -802,11 +845,60 @@ QString GsmExchange::writeStepName(TMachineState step)
         "restart modułu",
         "numer seryjny",
     };
+    if (block > blkSerial)
+        return {};
+    return QStringLiteral("%1 (%2)").arg(QStringLiteral("%1").arg(block, 2, 16, QLatin1Char('0')).toUpper(),
+                                         QString::fromUtf8(records[block]));
+}
+
+} // namespace
+
+QString GsmExchange::writeStepName(TMachineState step)
+{
+    switch (step) {
+    case msSaveConfig: return QStringLiteral("zapamiętanie konfiguracji (polecenie 10)");
+    case msClearLog: return QStringLiteral("wyczyszczenie loga zdarzeń (polecenie 12)");
+    default: break;
+    }
     if (step < msWriteConfig || step > msWriteSerial)
         return {};
-    return QStringLiteral("rekord %1 (%2)")
-        .arg(QStringLiteral("%1").arg(blockOfState(step), 2, 16, QLatin1Char('0')).toUpper(),
-             QString::fromUtf8(records[step - msWriteConfig]));
+    return QStringLiteral("rekord ") + recordTitle(blockOfState(step));
+}
+
+QString GsmExchange::requestName(TMachineState request)
+{
+    if (request >= msReadVersion && request <= msReadSerial)
+        return QStringLiteral("Odczyt rekordu ") + recordTitle(blockOfState(request));
+    if (request >= msWriteConfig && request <= msWriteSerial)
+        return QStringLiteral("Zapis rekordu ") + recordTitle(blockOfState(request));
+    switch (request) {
+    case msReadRemoteAuthorization:
+    case msWriteRemoteAuthorization: return QStringLiteral("Logowanie do modułu (polecenie 05)");
+    case msSaveConfig: return QStringLiteral("Zapamiętanie konfiguracji (polecenie 10)");
+    case msFactorySettings: return QStringLiteral("Przywracanie ustawień domyślnych (polecenie 11)");
+    case msClearLog: return QStringLiteral("Wyczyszczenie loga zdarzeń (polecenie 12)");
+    case msReadLog: return QStringLiteral("Odczyt loga zdarzeń (pierwsze wpisy)");
+    case msReadLogNext: return QStringLiteral("Odczyt loga zdarzeń (kolejne wpisy)");
+    default: return {};
+    }
+}
+
+QString GsmExchange::noAnswer() const
+{
+    const QString check =
+        m_connection.gprs
+            ? QStringLiteral(
+                  "Sprawdź, czy to port konfiguracyjny modułu (a nie port odczytu danych) i czy moduł "
+                  "jest zalogowany do sieci GPRS.")
+            : QStringLiteral(
+                  "Sprawdź, czy to port USB modułu, oraz podłączenie kabla USB i zasilanie modułu.");
+    QString request = requestName(m_unanswered);
+    request = request.isEmpty() ? QString() : QStringLiteral(" na żądanie „%1”").arg(request);
+    return QStringLiteral(
+               "Urządzenie nie odpowiada!\n%1: brak odpowiedzi%2; moduł nic nie przesłał przez %3 s.\n%4")
+        .arg(m_connection.place(), request)
+        .arg(watchdogTicks * watchdogTickMs / 1000)
+        .arg(check);
 }
 
 QString GsmExchange::writeInterrupted(const QString &headline) const
@@ -847,8 +939,26 @@ QString GsmExchange::writeInterrupted(const QString &headline) const
 
 void GsmExchange::setStatus(const QString &text)
 {
-    m_status = text;
-    emit statusChanged(text);
+    m_waitText.clear();
+    m_statusLine->show(text);
+}
+
+void GsmExchange::setWaitStatus(const QString &text)
+{
+    m_waitText = text;
+    showWait();
+}
+
+void GsmExchange::showWait()
+{
+    if (m_waitText.isEmpty())
+        return;
+    // While an answer is awaited the seconds the watchdog still gives it count down.
+    if (tmMain.isEnabled())
+        m_statusLine->countDown(m_waitText + QStringLiteral(" (czekam na odpowiedź najwyżej %1 s)"),
+                                m_answerDeadline);
+    else
+        m_statusLine->show(m_waitText);
 }
 
 void GsmExchange::setProgress(int position, int maximum)

@@ -14,6 +14,10 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+class StatusCountdown;
+}
+
 namespace gsm {
 
 // Where an exchange goes: the module's USB virtual serial port or its address over GPRS.
@@ -27,6 +31,8 @@ struct GsmConnection
 
     // The link: the serial line at 115200 baud, 8N1, or the module's TCP address.
     platform::LinkSettings link() const;
+    // Where the module is awaited, as messages name it: "address:port", or the serial device.
+    QString place() const;
 };
 
 // One request exchange at a time with a GSM module: read the configuration, write it, restore
@@ -103,8 +109,11 @@ public:
     // The report of a write that stopped part-way: the headline, then what the module now holds,
     // naming the records written, those sent without an answer and those not written.
     QString writeInterrupted(const QString &headline) const;
-    // A write step by what it writes: "rekord 04 (APN)", "zatwierdzenie zapisu (polecenie 10)".
+    // A write step by what it writes: "rekord 04 (APN)", "zapamiętanie konfiguracji (polecenie 10)".
     static QString writeStepName(TMachineState step);
+    // A request by what it asks: "Logowanie do modułu (polecenie 05)", "Odczyt rekordu 04 (APN)";
+    // empty for a state that sends none.
+    static QString requestName(TMachineState request);
     QList<TMachineState> &pendingWrites() { return FStates; }
     GsmRecords &records() { return m_records; }
     const GsmRecords &records() const { return m_records; }
@@ -185,7 +194,14 @@ private:
     void reportUnmatched();
     void dropStaleInput(const QByteArray &bytes);
     bool refuseOtherFamily();
+    // A status as it is; one that waits for an answer shows the seconds the watchdog still gives it,
+    // counting down.
     void setStatus(const QString &text);
+    void setWaitStatus(const QString &text);
+    void showWait();
+    // "Urządzenie nie odpowiada!", with where the module was awaited, which request got no answer
+    // and what to check.
+    QString noAnswer() const;
     void setProgress(int position, int maximum);
     void advanceProgress() { setProgress(m_progress + 1, m_progressMax); }
     void notify(const QString &text, platform::MsgKind kind);
@@ -231,6 +247,11 @@ private:
     TMachineState m_refused = msNone;
     quint64 m_session = 0; // bumps on every command: stale continuations are dropped
     QString m_status;
+    platform::StatusCountdown *m_statusLine = nullptr;
+    QString m_waitText;                  // the status of the wait for an answer (see showWait())
+    qint64 m_answerDeadline = 0;         // when the watchdog ends the wait, unless bytes come first
+    TMachineState m_unanswered = msNone; // the request the watchdog gave up on
+    QString m_dropReason;                // why the link went away in the middle of the exchange
     int m_progress = 0;
     int m_progressMax = 0;
 

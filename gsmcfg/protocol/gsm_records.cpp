@@ -110,6 +110,16 @@ QByteArray maskFrameSecrets(const QByteArray &frame)
     return flagged ? QByteArray(1, char(frFlag)) + stuffed + char(frFlag) : stuffed;
 }
 
+QString moduleFamilyName(Build b)
+{
+    return b == Build::XJ ? QStringLiteral("QV-1/JQ-3/GSM") : QStringLiteral("VA-1/ZO-3/GSM");
+}
+
+QString configuratorName(Build b)
+{
+    return QStringLiteral("Konfigurator modułów ") + moduleFamilyName(b);
+}
+
 int blockSize(quint8 block, Build b, int fwVersion)
 {
     switch (block) {

@@ -17,6 +17,11 @@ namespace gsm {
 
 enum class Build { XJ, KX };
 
+// The family of modules a build serves, as messages name it: "QV-1/JQ-3/GSM", "VA-1/ZO-3/GSM".
+QString moduleFamilyName(Build b);
+// The program of a family, as its window and its message boxes are captioned.
+QString configuratorName(Build b);
+
 // --- block identifiers
 constexpr quint8 blkVersion = 0x00;
 constexpr quint8 blkStatus = 0x01;

@@ -4,6 +4,7 @@
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_text.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -79,9 +80,9 @@ void GsmTrace::rotate(const QString &file)
         if (!m_toldOlder) {
             m_toldOlder = true;
             platform::dialogs().notify(
-                QStringLiteral("%1.\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
+                QStringLiteral("%1\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
                                "jego starsza część nie zostanie zachowana.")
-                    .arg(why, QDir::toNativeSeparators(file))
+                    .arg(platform::fileMessageText(why, older), platform::quotedPath(file))
                     .arg(m_maxBytes),
                 platform::MsgKind::Warning, m_title);
         }

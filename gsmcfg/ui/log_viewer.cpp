@@ -3,6 +3,7 @@
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
+#include "platform/message_text.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -236,14 +237,16 @@ void TfrmLogViewer::btnSaveLogClick()
         return;
     QString why;
     if (!platform::writeFileAtomically(path, eventLogFileText(m_model->rows()), &why)) {
-        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1").arg(why),
+        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1")
+                                        .arg(platform::fileMessageText(why, path)),
                                     platform::MsgKind::Error, platform::mbOK, m_title);
         return;
     }
     const QFileInfo saved(path);
-    platform::dialogs().message(QStringLiteral("Zapis zakończony poprawnie.\nPlik: %1\nFolder: %2")
-                                    .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath())),
-                                platform::MsgKind::Information, platform::mbOK, m_title);
+    platform::dialogs().message(
+        QStringLiteral("Zapis zakończony poprawnie.\nPlik: %1\nFolder: %2")
+            .arg(platform::quotedPath(saved.fileName()), platform::quotedPath(saved.absolutePath())),
+        platform::MsgKind::Information, platform::mbOK, m_title);
 }
 
 void TfrmLogViewer::btnLoadLogClick()
@@ -263,7 +266,7 @@ void TfrmLogViewer::btnLoadLogClick()
     // Every refusal names the file and says why; the rows stay as they are.
     const auto fail = [&](const QString &why) {
         dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
-                              .arg(QDir::toNativeSeparators(path), why),
+                              .arg(quotedPath(path), sentence(why)),
                           MsgKind::Error, mbOK, m_title);
     };
     // Text in Windows-1250 only: a binary or UTF-16 file is refused as such.

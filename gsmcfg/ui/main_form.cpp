@@ -7,6 +7,7 @@
 #include "parameter_pages.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "platform/message_text.h"
 #include "platform/widgets/serial_port_picker.h"
 #include "platform/widgets/widget_lists.h"
 #include "port_list.h"
@@ -15,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -45,8 +45,7 @@ template <class W> W *named(W *w, const char *name)
 
 QString GsmMainForm::captionOf(Build build)
 {
-    return build == Build::XJ ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
-                              : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM");
+    return configuratorName(build);
 }
 
 GsmMainForm::GsmMainForm(Build build, QWidget *parent)
@@ -208,7 +207,7 @@ void GsmMainForm::readSettings()
     if (ini.loadFailed())
         platform::dialogs().notify(
             QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.")
-                .arg(ini.loadError()),
+                .arg(platform::fileMessageText(ini.loadError(), ShellSettings::iniPath())),
             platform::MsgKind::Warning, windowTitle());
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
@@ -244,7 +243,8 @@ bool GsmMainForm::writeSettings()
     QString why;
     if (ini.save(&why))
         return true;
-    platform::dialogs().message(QStringLiteral("Ustawienia połączenia nie zostały zapisane.\n%1").arg(why),
+    platform::dialogs().message(QStringLiteral("Ustawienia połączenia nie zostały zapisane.\n%1")
+                                    .arg(platform::fileMessageText(why, ShellSettings::iniPath())),
                                 platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
     return false;
 }
@@ -489,7 +489,7 @@ void GsmMainForm::btnLoadFileClick()
         platform::dialogs().message(
             QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
                            "%1: plik zawiera wartości, których nie można pokazać:\n%2")
-                .arg(QDir::toNativeSeparators(path), notKept.join(u'\n')),
+                .arg(platform::quotedPath(path), notKept.join(u'\n')),
             platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return;
     }

@@ -56,6 +56,15 @@ QByteArray fileBytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The first line of each message: what went wrong, before where and what to check.
+QStringList headlines(const GsmRig &rig)
+{
+    QStringList out;
+    for (const QString &m : rig.messages())
+        out.append(m.section(u'\n', 0, 0));
+    return out;
+}
+
 QByteArray readRequest(quint8 block)
 {
     return QByteArray(1, char(cmdRead)) + char(block);
@@ -201,7 +210,13 @@ TEST_P(GsmFlows, NineSecondsOfSilence)
     rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &) { told = rig.vt.tickCount(); };
     rig.x.readDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    // Where the module was awaited, which request got no answer and what to check.
+    EXPECT_EQ(rig.messages(),
+              QStringList{kNoAnswer +
+                          QStringLiteral("\n/dev/ttyUSB0: brak odpowiedzi na żądanie „Odczyt rekordu 03 "
+                                         "(tryb pracy, nazwa obiektu, PIN i centrum SMS)”; moduł nic "
+                                         "nie przesłał przez 9 s.\nSprawdź, czy to port USB modułu, "
+                                         "oraz podłączenie kabla USB i zasilanie modułu.")});
     EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
     // 1 s pause after connecting, 9 s of watchdog after the last byte, 1 s before the outcome.
     EXPECT_GE(told - start, 1000 + 9000 + 1000);
@@ -284,7 +299,7 @@ TEST(GsmExchange, AnswersLeftInAChunkAfterTheMatchedOneAnswerNothing)
     rig.vt.advance(100);
     EXPECT_EQ(rig.x.progress(), 1); // the version, not the status
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_EQ(headlines(rig), QStringList{kNoAnswer});
     EXPECT_EQ(rig.x.progress(), 0); // after an error the bar is empty again
 }
 
@@ -426,7 +441,7 @@ TEST(GsmExchange, ADamagedAnswerIsReportedOnceAndTheWatchdogEnds)
     rig.module.faults.badFcsAnswer = 5;
     rig.x.readDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(),
+    EXPECT_EQ(headlines(rig),
               (QStringList{QStringLiteral("Nieprawidłowa suma kontrolna ramki!"), kNoAnswer}));
 }
 
@@ -438,7 +453,7 @@ TEST(GsmExchange, AShortAnswerMakesNoRecord)
     rig.x.readDevice(rig.usb);
     ASSERT_TRUE(rig.finish());
     EXPECT_EQ(fieldText(rig.x.records().FGSMAPN.APNName), QStringLiteral("poprzedni"));
-    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_EQ(headlines(rig), QStringList{kNoAnswer});
     EXPECT_TRUE(rig.info.contains(QStringLiteral("Pominięto nieoczekiwaną odpowiedź urządzenia.")));
 }
 
@@ -603,7 +618,10 @@ TEST(GsmExchange, ADropInTheMiddleIsReported)
         c.start(rig);
         ASSERT_TRUE(rig.finish()) << c.name;
         ASSERT_EQ(rig.messages().size(), 1) << c.name;
-        EXPECT_TRUE(rig.messages().first().startsWith(kLinkLost)) << c.name;
+        // the headline, then where the link went
+        EXPECT_TRUE(rig.messages().first().startsWith(
+            kLinkLost + QStringLiteral("\n/dev/ttyUSB0: łącze zostało zamknięte.")))
+            << c.name << ": " << rig.messages().first().toStdString();
         EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error) << c.name;
         EXPECT_EQ(rig.x.progress(), 0) << c.name;
     }
@@ -615,7 +633,8 @@ TEST(GsmExchange, AnEventLogReadWithoutAnswerIsNoSuccess)
     rig.module.faults.silent = true;
     rig.x.readLog(rig.usb, 3000);
     ASSERT_TRUE(rig.finish());
-    EXPECT_EQ(rig.messages(), QStringList{kNoAnswer});
+    EXPECT_EQ(headlines(rig), QStringList{kNoAnswer});
+    EXPECT_TRUE(rig.messages().first().contains(QStringLiteral("„Odczyt loga zdarzeń (pierwsze wpisy)”")));
 }
 
 namespace {
@@ -666,7 +685,11 @@ TEST(GsmExchange, TheGprsTimeOutGivesTheAttemptUp)
     c.host = QStringLiteral("10.0.0.1");
     x.readDevice(c);
     vt.advance(10000);
-    ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Brak połączenia ze zdalnym urządzeniem!")});
+    ASSERT_EQ(dialogs.texts(),
+              QStringList{kNoConnection +
+                          QStringLiteral("\n10.0.0.1:10080: moduł nie przyjął połączenia w ciągu 10 s.\n"
+                                         "Sprawdź adres IP i port TCP modułu oraz to, czy moduł jest "
+                                         "zalogowany do sieci GPRS.")});
     EXPECT_EQ(x.statusText(), QStringLiteral("Rozłączony."));
     EXPECT_EQ(x.state(), msNone);
     vt.advance(20000);
@@ -681,7 +704,9 @@ TEST(GsmExchange, ARefusedConnectionIsToldAtOnce)
     rig.port.refuseOpen = true;
     rig.x.readDevice(rig.gprs);
     ASSERT_TRUE(rig.finish(2000));
-    EXPECT_EQ(rig.messages(), QStringList{kNoConnection});
+    // where and why (the in-memory port's own words)
+    EXPECT_EQ(rig.messages(),
+              QStringList{kNoConnection + QStringLiteral("\n127.0.0.1:10080: Connection refused.")});
     rig.vt.advance(15000);
     EXPECT_EQ(rig.messages().size(), 1);
 }
@@ -803,9 +828,10 @@ TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
         }
         ASSERT_EQ(dialogs.entries().size(), 1) << c.name;
         const QString said = dialogs.entries().first().text;
-        EXPECT_TRUE(said.startsWith(older + QStringLiteral(": "))) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("„%1”: ").arg(older))) << said.toStdString();
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
-        EXPECT_TRUE(said.contains(trace.path() + QStringLiteral(" będzie rozpoczynany od nowa")))
+        EXPECT_TRUE(said.section(u'\n', 0, 0).endsWith(u'.')) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("„%1” będzie rozpoczynany od nowa").arg(trace.path())))
             << said.toStdString();
         EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
         EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Konfigurator"));

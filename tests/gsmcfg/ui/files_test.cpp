@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -153,7 +154,7 @@ TEST_P(GsmConfigFiles, SavedUnderANameWithoutExtensionAndLoadedBack)
     EXPECT_EQ(dialog.folder, folder);
     EXPECT_EQ(dialog.filter, l.build == Build::XJ
                                  ? QStringLiteral("Pliki konfiguracyjne XJ/GSM (*.xjgsm *.xjgsm103)")
-                                 : QStringLiteral("Pliki konfiguracyjne VA-1/ZO-3/GSM (*.kx1kx3 *.kx1kx3)"));
+                                 : QStringLiteral("Pliki konfiguracyjne VA-1/ZO-3/GSM (*.kx1kx3)"));
 
     // Everything changed on the form, then the file brings it back.
     editForm(p, l.build, QStringLiteral("Inna"));
@@ -218,19 +219,18 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
     // Each refusal names the file, then says why.
     const QByteArray utf16 =
         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[Main]\r\nIP=10.0.0.1\r\n"), 44);
+    const QString sizes =
+        QStringLiteral("konfiguracja modułu QV-1/JQ-3/GSM zajmuje 788 B (oprogramowanie 01.02) "
+                       "lub 789 B (01.03)");
     const Case cases[] = {
         {"krotki.xjgsm", QByteArray(787, '\1'),
-         QStringLiteral("plik ma 787 B, a konfiguracja modułu 01.02 zajmuje 788 B: plik jest niepełny")},
-        {"dluzszy.xjgsm", QByteArray(789, '\1'),
-         QStringLiteral("plik ma 789 B, a konfiguracja modułu 01.02 zajmuje 788 B: to nie jest plik z tą "
-                        "konfiguracją")},
-        {"pusty.xjgsm103", QByteArray(),
-         QStringLiteral("plik jest pusty, a konfiguracja modułu 01.03 zajmuje 789 B")},
+         QStringLiteral("plik ma 787 B, a %1: plik jest niepełny.").arg(sizes)},
+        {"dluzszy.xjgsm103", QByteArray(790, '\1'),
+         QStringLiteral("plik ma 790 B, a %1: to nie jest plik z tą konfiguracją.").arg(sizes)},
+        {"pusty.xjgsm103", QByteArray(), QStringLiteral("plik jest pusty, a %1.").arg(sizes)},
         {"duzy.xjgsm103", QByteArray(100000, 'x'),
-         QStringLiteral("plik ma 100000 B, a konfiguracja modułu 01.03 zajmuje 789 B: to nie jest plik z tą "
-                        "konfiguracją")},
-        {"utf16.xjgsm103", utf16,
-         QStringLiteral("plik ma 46 B, a konfiguracja modułu 01.03 zajmuje 789 B: plik jest niepełny")},
+         QStringLiteral("plik ma 100000 B, a %1: to nie jest plik z tą konfiguracją.").arg(sizes)},
+        {"utf16.xjgsm103", utf16, QStringLiteral("plik ma 46 B, a %1: plik jest niepełny.").arg(sizes)},
         {"godzina.xjgsm103", encodeConfigFile(bad, Build::XJ, 103),
          QStringLiteral(
              "plik zawiera wartości, których nie można pokazać:\nRestart modułu o godzinie (24:00)")},
@@ -242,7 +242,7 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         form.btnLoadFileClick();
         ASSERT_EQ(t.rig.dialogs.texts().size(), 1) << c.name;
         const QString said = t.rig.dialogs.texts().first();
-        EXPECT_TRUE(said.startsWith(kLoadFailed + u'\n' + at(c.name) + QStringLiteral(": ") + c.says))
+        EXPECT_TRUE(said.startsWith(kLoadFailed + QStringLiteral("\n„%1”: ").arg(at(c.name)) + c.says))
             << said.toStdString();
         EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
         EXPECT_EQ(t.rig.dialogs.entries().constLast().caption,
@@ -265,14 +265,14 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         ASSERT_TRUE(huge.resize(200LL * 1024 * 1024));
     }
     const std::pair<const char *, QString> refused[] = {
-        {"brak.xjgsm", QStringLiteral("brak.xjgsm: plik nie istnieje")},
-        {"wiszacy.xjgsm", QStringLiteral("wiszacy.xjgsm: plik nie istnieje")},
-        {"folder.xjgsm", QStringLiteral("folder.xjgsm: to nie jest zwykły plik")},
-        {"fifo.xjgsm", QStringLiteral("fifo.xjgsm: to nie jest zwykły plik")},
-        {"zero.xjgsm", QStringLiteral("zero.xjgsm: to nie jest zwykły plik")},
+        {"brak.xjgsm", QStringLiteral("brak.xjgsm”: plik nie istnieje.")},
+        {"wiszacy.xjgsm", QStringLiteral("wiszacy.xjgsm”: plik nie istnieje.")},
+        {"folder.xjgsm", QStringLiteral("folder.xjgsm”: to nie jest zwykły plik.")},
+        {"fifo.xjgsm", QStringLiteral("fifo.xjgsm”: to nie jest zwykły plik.")},
+        {"zero.xjgsm", QStringLiteral("zero.xjgsm”: to nie jest zwykły plik.")},
         {"200mb.xjgsm",
-         QStringLiteral("200mb.xjgsm: plik ma 209715200 B, a konfiguracja modułu 01.02 zajmuje 788 B: to nie "
-                        "jest plik z tą konfiguracją")},
+         QStringLiteral("200mb.xjgsm”: plik ma 209715200 B, a %1: to nie jest plik z tą konfiguracją.")
+             .arg(sizes)},
     };
     for (const auto &[name, says] : refused) {
         t.rig.dialogs.clear();
@@ -289,6 +289,137 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
     t.rig.dialogs.clear();
     form.btnLoadFileClick();
     EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+}
+
+// Each program loads the files it wrote, under whatever name (the size tells the layout), and
+// refuses those of the other program's modules by name, whole or cut short; sizes next to a
+// layout's are still refused as too short or too long.
+TEST_F(FilesFixture, EachBuildsFilesInTheOtherAreNamedAsTheOtherFamilys)
+{
+    // A file of each layout as its program saves a form, with the name of its APN in it.
+    const auto file = [](Build build, int fw) {
+        FormOnModule source(build);
+        GsmParameterPages &p = source.form.pages();
+        p.edAPN->setText(QStringLiteral("apn.%1").arg(configFileExtension(build, fw)));
+        p.speDataInterval->setValue(45);
+        GsmRecords r;
+        QList<TMachineState> steps;
+        EXPECT_TRUE(GsmFormMapping(build, p).FormToConfig(r, fw, steps));
+        return encodeConfigFile(r, build, fw);
+    };
+    const QByteArray xj102 = file(Build::XJ, 102), xj103 = file(Build::XJ, 103), kx = file(Build::KX, 102);
+    ASSERT_EQ(xj102.size(), 788);
+    ASSERT_EQ(xj103.size(), 789);
+    ASSERT_EQ(kx.size(), 794);
+    const QString here = QStringLiteral("a ten program konfiguruje moduły ");
+    const QString unchanged = QStringLiteral("Formularz pozostał bez zmian");
+    const QString xjSizes =
+        QStringLiteral("konfiguracja modułu QV-1/JQ-3/GSM zajmuje 788 B (oprogramowanie 01.02) lub "
+                       "789 B (01.03)");
+    const QString kxFile =
+        QStringLiteral("to konfiguracja modułu VA-1/ZO-3/GSM, %1QV-1/JQ-3/GSM. %2; ten plik wczytuje "
+                       "program „Konfigurator modułów VA-1/ZO-3/GSM”.")
+            .arg(here, unchanged);
+    const QString xjFile =
+        QStringLiteral("to konfiguracja modułu QV-1/JQ-3/GSM z oprogramowaniem %3, %1VA-1/ZO-3/GSM. "
+                       "%2; ten plik wczytuje program „Konfigurator modułów QV-1/JQ-3/GSM”.")
+            .arg(here, unchanged);
+    const QString cutKx =
+        QStringLiteral("to plik konfiguracji modułu VA-1/ZO-3/GSM (*.kx1kx3), %1QV-1/JQ-3/GSM. %2. "
+                       "Do tego plik ma %3 B, a konfiguracja modułu VA-1/ZO-3/GSM zajmuje 794 B: ")
+            .arg(here, unchanged);
+    const QString cutXj =
+        QStringLiteral("to plik konfiguracji modułu QV-1/JQ-3/GSM z oprogramowaniem %3 (*.%4), "
+                       "%1VA-1/ZO-3/GSM. %2. Do tego plik ma %5 B, a konfiguracja modułu "
+                       "QV-1/JQ-3/GSM z oprogramowaniem %3 zajmuje %6 B: ")
+            .arg(here, unchanged);
+    const QString shortText = QStringLiteral("plik jest niepełny.");
+    const QString longText = QStringLiteral("to nie jest plik z tą konfiguracją.");
+    struct Case
+    {
+        Build program;
+        const char *name;
+        QByteArray bytes;
+        int fw;       // the layout it is loaded with, 0: refused
+        QString says; // the refusal after the file's name
+    };
+    const Case cases[] = {
+        // XJGSMCfg: its own files, under any name
+        {Build::XJ, "a.xjgsm", xj102, 102, {}},
+        {Build::XJ, "a.xjgsm103", xj103, 103, {}},
+        {Build::XJ, "b.xjgsm103", xj102, 102, {}},
+        {Build::XJ, "b.kx1kx3", xj103, 103, {}},
+        {Build::XJ, "b Stacja 7", xj102, 102, {}},
+        // the other family's, whole under any name, cut short or too long under its extension
+        {Build::XJ, "c.kx1kx3", kx, 0, kxFile},
+        {Build::XJ, "c.xjgsm", kx, 0, kxFile},
+        {Build::XJ, "d.kx1kx3", kx.left(700), 0, cutKx.arg(700) + shortText},
+        {Build::XJ, "e.kx1kx3", kx.left(793), 0, cutKx.arg(793) + shortText},
+        {Build::XJ, "f.kx1kx3", kx + '\0', 0, cutKx.arg(795) + longText},
+        {Build::XJ, "pusty.kx1kx3", QByteArray(), 0,
+         QStringLiteral(
+             "to plik konfiguracji modułu VA-1/ZO-3/GSM (*.kx1kx3), %1QV-1/JQ-3/GSM. %2. Do tego plik jest "
+             "pusty, a konfiguracja modułu VA-1/ZO-3/GSM zajmuje 794 B.")
+             .arg(here, unchanged)},
+        // neither: next to its own sizes, or the other's under no extension of the other's
+        {Build::XJ, "g.xjgsm", xj102.left(787), 0,
+         QStringLiteral("plik ma 787 B, a %1: %2").arg(xjSizes, shortText)},
+        {Build::XJ, "g.xjgsm103", xj103 + '\0', 0,
+         QStringLiteral("plik ma 790 B, a %1: %2").arg(xjSizes, longText)},
+        {Build::XJ, "g.bin", kx.left(793), 0,
+         QStringLiteral("plik ma 793 B, a %1: %2").arg(xjSizes, longText)},
+
+        // KX1KX3Cfg: its own files, under any name
+        {Build::KX, "a.kx1kx3", kx, 102, {}},
+        {Build::KX, "a.xjgsm", kx, 103, {}},
+        // the other family's
+        {Build::KX, "c.xjgsm", xj102, 0, xjFile.arg(QStringLiteral("01.02"))},
+        {Build::KX, "c.xjgsm103", xj103, 0, xjFile.arg(QStringLiteral("01.03"))},
+        {Build::KX, "c.kx1kx3", xj103, 0, xjFile.arg(QStringLiteral("01.03"))},
+        {Build::KX, "d.xjgsm103", xj103.left(700), 0,
+         cutXj.arg(QStringLiteral("01.03"), QStringLiteral("xjgsm103")).arg(700).arg(789) + shortText},
+        {Build::KX, "d.xjgsm", xj102.left(787), 0,
+         cutXj.arg(QStringLiteral("01.02"), QStringLiteral("xjgsm")).arg(787).arg(788) + shortText},
+        {Build::KX, "e.xjgsm103", xj103 + '\0', 0,
+         cutXj.arg(QStringLiteral("01.03"), QStringLiteral("xjgsm103")).arg(790).arg(789) + longText},
+        // neither
+        {Build::KX, "g.kx1kx3", kx.left(793), 0,
+         QStringLiteral("plik ma 793 B, a konfiguracja modułu VA-1/ZO-3/GSM zajmuje 794 B: %1")
+             .arg(shortText)},
+        {Build::KX, "g.kx1kx3", kx + '\0', 0,
+         QStringLiteral("plik ma 795 B, a konfiguracja modułu VA-1/ZO-3/GSM zajmuje 794 B: %1")
+             .arg(longText)},
+        {Build::KX, "g.bin", xj102.left(787), 0,
+         QStringLiteral("plik ma 787 B, a konfiguracja modułu VA-1/ZO-3/GSM zajmuje 794 B: %1")
+             .arg(shortText)},
+    };
+    for (const Case &c : cases) {
+        const std::string trace = std::string(c.program == Build::XJ ? "XJ " : "KX ") + c.name + " (" +
+                                  std::to_string(c.bytes.size()) + " B)";
+        SCOPED_TRACE(trace);
+        FormOnModule t(c.program, c.program == Build::XJ ? 103 : 1200);
+        GsmMainForm &form = t.form;
+        form.pages().edAPN->setText(QStringLiteral("bez zmian"));
+        form.exchange().setFwVersion(c.program == Build::XJ ? 103 : 102);
+        QFile::remove(at(c.name));
+        writeBytes(at(c.name), c.bytes);
+        t.rig.dialogs.fileAnswers = {at(c.name)};
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("btnLoadFile")), Qt::LeftButton);
+        if (c.fw != 0) {
+            EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+            EXPECT_EQ(form.exchange().fwVersion(), c.fw);
+            EXPECT_TRUE(form.pages().edAPN->text().startsWith(QStringLiteral("apn.")))
+                << form.pages().edAPN->text().toStdString();
+            EXPECT_EQ(form.pages().speDataInterval->value(), 45);
+            continue;
+        }
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 1);
+        EXPECT_EQ(t.rig.dialogs.texts().first(),
+                  QStringLiteral("%1\n„%2”: %3").arg(kLoadFailed, at(c.name), c.says));
+        EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
+        EXPECT_EQ(form.pages().edAPN->text(), QStringLiteral("bez zmian"));
+        EXPECT_EQ(form.exchange().fwVersion(), c.program == Build::XJ ? 103 : 102);
+    }
 }
 
 TEST_F(FilesFixture, TheOverwriteQuestionIsAboutTheNameTheFileWillHave)
@@ -456,7 +587,9 @@ TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
 
 TEST(GsmFirmwareDialog, AFixedDialogWithoutTitleBarButtons)
 {
+    platform::setProgramShortName(QStringLiteral("XJGSMCFG"));
     TfrmFW xj(Build::XJ, [](int) {});
+    platform::setProgramShortName({});
     const Qt::WindowFlags flags = xj.windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
@@ -467,6 +600,14 @@ TEST(GsmFirmwareDialog, AFixedDialogWithoutTitleBarButtons)
     xj.show();
     EXPECT_EQ(xj.minimumSize(), xj.maximumSize()); // fixed: nothing to resize or maximise
     EXPECT_GE(xj.width(), 260);
+    // Wide enough for its whole title in a title bar's bold face, with room for the bar's icon and
+    // margins.
+    QFont bold = xj.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_EQ(xj.windowTitle(), QStringLiteral("XJGSMCFG – Wybierz wersję modułu"));
+    EXPECT_GE(xj.width(), metrics.horizontalAdvance(xj.windowTitle()) + 3 * metrics.height());
+    EXPECT_GT(xj.width(), xj.sizeHint().width());
 
     // The window manager is told: move only; border and title, no menu and no buttons.
     const std::array<quint32, 5> hints = TfrmFW::motifHints();

@@ -568,7 +568,7 @@ TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
     EXPECT_LT(clock.elapsed(), 5000);
     const QString said =
         QStringLiteral(
-            "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+            "Nie można odczytać pliku „%1”: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576).\n"
             "Ustawienia nie zostaną zapisane.")
             .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
     EXPECT_EQ(t.rig.dialogs.texts().count(said), 1) << t.rig.dialogs.texts().join(u'|').toStdString();

@@ -81,9 +81,9 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(dialog.caption, QStringLiteral("Zapisz plik loga zdarzeń"));
     EXPECT_EQ(dialog.folder, folder);
     EXPECT_EQ(dialog.filter, QStringLiteral("Pliki w formacie CSV (*.csv)"));
-    EXPECT_EQ(
-        t.rig.dialogs.texts(),
-        QStringList{QStringLiteral("Zapis zakończony poprawnie.\nPlik: log.csv\nFolder: %1").arg(folder)});
+    EXPECT_EQ(t.rig.dialogs.texts(),
+              QStringList{
+                  QStringLiteral("Zapis zakończony poprawnie.\nPlik: „log.csv”\nFolder: „%1”").arg(folder)});
     EXPECT_EQ(dialog.owner, &v);
     EXPECT_EQ(t.rig.dialogs.entries().last().owner, &v);
     EXPECT_EQ(t.rig.dialogs.entries().last().caption, QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
@@ -139,7 +139,7 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
         v.btnLoadLogClick();
         ASSERT_EQ(t.rig.dialogs.texts().size(), 2) << name;
         EXPECT_EQ(t.rig.dialogs.texts().last(),
-                  QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
+                  QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n„%1”: %2.")
                       .arg(at(name), QString::fromUtf8(why)));
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
         EXPECT_EQ(v.rows().size(), 3) << name;

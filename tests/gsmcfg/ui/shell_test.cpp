@@ -219,12 +219,13 @@ TEST_F(ShellFixture, ASettingsFileThatCannotBeSavedIsToldOnce)
     };
     const Case cases[] = {
         {"dangling link", [&]() { return QFile::link(target, ini); }, false,
-         QStringLiteral("%1: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian")
+         QStringLiteral(
+             "„%1”: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian.")
              .arg(ini, target)},
         {"fifo", [&]() { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }, true,
-         QStringLiteral("%1: to nie jest zwykły plik\nUstawienia nie zostaną zapisane.").arg(ini)},
+         QStringLiteral("„%1”: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.").arg(ini)},
         {"folder", [&]() { return QDir().mkdir(ini); }, true,
-         QStringLiteral("%1: to nie jest zwykły plik\nUstawienia nie zostaną zapisane.").arg(ini)},
+         QStringLiteral("„%1”: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.").arg(ini)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,29 @@
+#include "message_text.h"
+
+#include <QDir>
+
+namespace platform {
+
+QString quotedPath(const QString &path)
+{
+    return u'\u201e' + QDir::toNativeSeparators(path) + u'\u201d';
+}
+
+QString sentence(const QString &text)
+{
+    QString out = text.trimmed();
+    if (!out.isEmpty() && !out.endsWith(u'.') && !out.endsWith(u'!') && !out.endsWith(u'?'))
+        out += u'.';
+    return out;
+}
+
+QString fileMessageText(const QString &message, const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    QString out = message;
+    if (!native.isEmpty() && out.startsWith(native + QStringLiteral(": ")))
+        out.replace(0, native.size(), quotedPath(path));
+    return sentence(out);
+}
+
+} // namespace platform

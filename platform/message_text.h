@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// How messages put a path and end a sentence, alike in every program.
+namespace platform {
+
+// A path as a message names it: in its native form between „ and ”, so that a name with spaces
+// reads as one.
+QString quotedPath(const QString &path);
+
+// The text with a full stop at its end, unless it already ends a sentence (".", "!", "?") or is
+// empty. Surrounding white space goes.
+QString sentence(const QString &text);
+
+// A message of the file layer that begins with the file's path ("<path>: <why>", as
+// FileReadError::message() and writeFileAtomically() say it), as a box shows it: the path quoted
+// and a full stop at its end.
+QString fileMessageText(const QString &message, const QString &path);
+
+} // namespace platform
