@@ -24,5 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (records && gsm::encodeConfigFile(*records, build, fw) != bytes)
             std::abort();
     }
+    // Each program reads a file of a layout's size with that layout, and says why it refuses any other.
+    for (const auto build : {gsm::Build::XJ, gsm::Build::KX}) {
+        for (const char *name : {"plik.xjgsm", "plik.xjgsm103", "plik.kx1kx3", "plik"}) {
+            QString why;
+            const auto fw = gsm::configFileLayout(QString::fromLatin1(name), bytes.size(), build, &why);
+            if (fw ? !gsm::decodeConfigFile(bytes, build, *fw, base) : why.isEmpty())
+                std::abort();
+        }
+    }
     return 0;
 }
