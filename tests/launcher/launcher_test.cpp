@@ -247,7 +247,10 @@ TEST_P(LauncherCloseTest, NoConfiguratorIsEndedUnasked)
         }
         return;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs))
+        << "the first: " << events(entry(0)).join(QStringLiteral(", ")).toStdString()
+        << "; the second: " << events(entry(1)).join(QStringLiteral(", ")).toStdString()
+        << "; the launcher said: " << dialogs.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ended(entry(0)));
     if (c.says == CloseCase::Nothing) {
         EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();

@@ -69,6 +69,9 @@ void answerBox()
         return;
     const QString answer = QString::fromUtf8(file.readAll()).trimmed();
     file.close();
+    // A file the test has only begun to write is read again next time.
+    if (answer.isEmpty())
+        return;
     file.remove();
     const QMessageBox::StandardButton button = answer == QStringLiteral("yes")  ? QMessageBox::Yes
                                                : answer == QStringLiteral("no") ? QMessageBox::No
