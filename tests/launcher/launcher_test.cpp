@@ -457,6 +457,11 @@ TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
     ASSERT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
     EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
+    // Nothing to ask it with, but not ended without a word.
+    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „KXCFG” (proces %1), który działał "
+                                                      "dalej bez swojego okna.")
+                                           .arg(entry(0).pid)))
+        << launcherLog().toStdString();
 }
 
 TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
