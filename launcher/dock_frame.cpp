@@ -1,5 +1,7 @@
 #include "dock_frame.h"
 
+#include "launcher/dock_area.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -86,11 +88,14 @@ void DockFrame::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging || !parentWidget())
         return;
-    // The caption bar stays within reach inside the launcher.
-    const QRect area = parentWidget()->rect();
+    // The caption bar stays within reach in the part of the launcher in view, and nothing goes
+    // left of or above the host, where no scrolling would bring it back.
+    const QRect area = visiblePart(parentWidget());
     QPoint to = event->globalPosition().toPoint() - m_grab;
-    to.setX(std::clamp(to.x(), area.left() - width() + 60, std::max(area.left(), area.right() - 60)));
-    to.setY(std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() - CaptionHeight)));
+    const int left = std::max(0, area.left() - width() + 60);
+    const int top = std::max(0, area.top());
+    to.setX(std::clamp(to.x(), left, std::max(left, area.right() - 60)));
+    to.setY(std::clamp(to.y(), top, std::max(top, area.bottom() - CaptionHeight)));
     if (to != pos()) {
         move(to);
         emit moved();

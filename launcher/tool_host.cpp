@@ -1,8 +1,11 @@
 #include "tool_host.h"
 
+#include "launcher/dock_area.h"
 #include "launcher/dock_frame.h"
+#include "launcher/launcher_log.h"
 #include "platform/dialogs.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <unistd.h>
@@ -12,10 +15,16 @@ namespace launcher {
 namespace {
 
 constexpr ToolKind kTools[] = {
-    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1", "ZO Zeduzizododo"},
-    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3", "Konfigurator modułów VA-1/ZO-3/GSM"},
-    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM", "Konfigurator modułów QV-1/JQ-3/GSM"},
+    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1", "ZO Zeduzizododo", "KXCFG"},
+    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3", "Konfigurator modułów VA-1/ZO-3/GSM", "KX1KX3CFG"},
+    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM", "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG"},
 };
+
+QString shortNameOf(const ToolHost::Entry &entry)
+{
+    const ToolKind *kind = toolKind(entry.toolNumber);
+    return QString::fromUtf8(kind ? kind->shortName : "");
+}
 
 } // namespace
 
@@ -31,6 +40,16 @@ const ToolKind *toolKind(int number)
 ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(host)
 {
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
+    // The host moves inside the launcher when it scrolls: the docked windows move with it.
+    if (m_host)
+        m_host->installEventFilter(this);
+}
+
+bool ToolHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Move)
+        announcePositions();
+    return QObject::eventFilter(watched, event);
 }
 
 ToolHost::~ToolHost()
@@ -144,7 +163,7 @@ void ToolHost::lookForWindow(Entry *entry)
 void ToolHost::finishDocking(Entry *entry)
 {
     // The window keeps its size and its place: its position on the screen becomes the position
-    // of its frame in the host.
+    // of its frame in the host, as far as the frame is in view there whole.
     const WindowId window = entry->window;
     const QPoint position = m_x11.screenPosition(window);
     const QSize size = m_x11.sizeOf(window);
@@ -152,7 +171,7 @@ void ToolHost::finishDocking(Entry *entry)
     if (frame) {
         frame->setCaption(m_x11.titleOf(window));
         frame->setClientSize(size);
-        frame->move(position);
+        frame->move(placeInView(m_host, position, frame->size()));
         frame->show();
     }
     if (!frame || !m_x11.dock(window, frame->clientWindow(), QPoint(0, 0))) {
@@ -357,16 +376,118 @@ bool ToolHost::CloseTool(Entry *entry)
         target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
 
     m_closer = new ToolCloser(m_x11, process, entry->pid, target, this);
+    m_closingEntry = entry;
     connect(m_closer, &ToolCloser::finished, this,
             [this, entry](ToolCloser::Outcome outcome) { toolClosed(entry, outcome); });
+    // The launcher's dialogs open from the event loop, never inside the closer's own step, and
+    // only while the close that called for them goes on.
+    const auto whileItCloses = [this, closer = QPointer<ToolCloser>(m_closer)](void (ToolHost::*step)()) {
+        return [this, closer, step] {
+            if (closer && closer == m_closer)
+                (this->*step)();
+        };
+    };
+    connect(m_closer, &ToolCloser::stoppedAnswering, this, whileItCloses(&ToolHost::askAboutUnanswered),
+            Qt::QueuedConnection);
+    connect(m_closer, &ToolCloser::heldByBox, this, whileItCloses(&ToolHost::tellHeld), Qt::QueuedConnection);
+    connect(m_closer, &ToolCloser::answersAgain, this, [this] {
+        // The question whether to wait for it is void: it closes by itself.
+        if (m_ownDialogOpen)
+            platform::dialogs().closeQuestions();
+    });
+    connect(m_closer, &ToolCloser::ending, this, [entry](ToolCloser::EndReason reason) {
+        const QString why = reason == ToolCloser::EndReason::NotAnswering
+                                ? QStringLiteral("nie odpowiadał, a użytkownik wybrał jego zakończenie")
+                                : QStringLiteral("działał dalej bez swojego okna");
+        writeLauncherLog(QStringLiteral("Zamykanie PRVB: zakończono program „%1” (proces %2), który %3.")
+                             .arg(shortNameOf(*entry))
+                             .arg(entry->pid)
+                             .arg(why));
+    });
     m_closer->start();
     return true;
 }
 
+void ToolHost::closeAllAgain()
+{
+    if (!m_closing || !m_closer || m_ownDialogOpen)
+        return;
+    if (!m_closer->answers())
+        askAboutUnanswered();
+    else if (m_closer->heldBy())
+        tellHeld();
+}
+
+void ToolHost::askAboutUnanswered()
+{
+    const QPointer<ToolCloser> closer = m_closer;
+    if (!closer || !m_closingEntry || m_ownDialogOpen || closer->answers())
+        return;
+    const QString name = shortNameOf(*m_closingEntry);
+    m_ownDialogOpen = true;
+    const int answer = platform::dialogs().message(
+        QStringLiteral("Program „%1” nie odpowiada.\n"
+                       "Można zaczekać, aż znów zacznie odpowiadać (wtedy zamknie się jak zwykle), "
+                       "albo wymusić jego zakończenie: to, czego program nie zapisał, zostanie "
+                       "utracone.\n\nWymusić zakończenie programu „%1”?")
+            .arg(name),
+        platform::MsgKind::Warning, platform::mbYes | platform::mbNo,
+        QStringLiteral("%1 nie odpowiada").arg(name), platform::mbNo);
+    m_ownDialogOpen = false;
+    // Only for the close it asked about, and only while the program still does not answer.
+    if (closer && closer == m_closer) {
+        if (answer == platform::mrYes)
+            closer->endIt();
+        else
+            closer->waitForIt();
+    }
+    afterOwnDialog();
+}
+
+void ToolHost::tellHeld()
+{
+    const QPointer<ToolCloser> closer = m_closer;
+    if (!closer || !m_closingEntry || m_ownDialogOpen)
+        return;
+    const WindowId box = closer->heldBy();
+    if (!box)
+        return;
+    const QString title = m_x11.titleOf(box);
+    m_ownDialogOpen = true;
+    platform::dialogs().message(
+        QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku%2.\n"
+                       "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
+            .arg(shortNameOf(*m_closingEntry),
+                 title.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(title)),
+        platform::MsgKind::Information, platform::mbOK);
+    m_ownDialogOpen = false;
+    // Its box in front, to be answered.
+    if (closer && closer == m_closer && closer->heldBy() == box)
+        m_x11.activate(box);
+    afterOwnDialog();
+}
+
+void ToolHost::afterOwnDialog()
+{
+    if (!m_deferredOutcome || !m_closingEntry)
+        return;
+    const ToolCloser::Outcome outcome = *m_deferredOutcome;
+    m_deferredOutcome.reset();
+    toolClosed(m_closingEntry, outcome);
+}
+
 void ToolHost::toolClosed(const Entry *entry, ToolCloser::Outcome outcome)
 {
+    if (m_ownDialogOpen) {
+        // Taken up once the launcher's own dialog has returned: a question about it has
+        // nothing more to ask.
+        m_deferredOutcome = outcome;
+        platform::dialogs().closeQuestions();
+        return;
+    }
     m_closer->deleteLater();
     m_closer = nullptr;
+    m_closingEntry = nullptr;
     if (outcome != ToolCloser::Outcome::Stayed) {
         closeNext();
         return;

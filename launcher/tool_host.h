@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -21,13 +22,15 @@ namespace launcher {
 class DockFrame;
 
 // One configurator the launcher knows: its program below the launcher's folder, the X11 class of
-// its main window and its name on the launcher's side bar (UTF-8).
+// its main window, its name on the launcher's side bar (UTF-8) and its short name, which its
+// boxes' titles bear.
 struct ToolKind
 {
     int number;
     const char *relativePath;
     const char *windowClass;
     const char *caption;
+    const char *shortName;
 };
 
 // The three configurators, by tool number 1..3; nullptr for any other number.
@@ -86,22 +89,32 @@ public:
     void StartTool(const QString &path, int toolNumber);
 
     // Closes the started configurators that still run, one after another in the order of the
-    // starts (ToolCloser): each gets a close request to its main window (when it shows one);
-    // one that does not answer is ended. done(true) runs (from the event loop) when all are
-    // closed; starts are refused from the beginning of the close. When one of them keeps its
-    // window (its user chose to stay), the close is given up there and said why: those closed
-    // before stay closed, the rest are left alone, starts are taken again and done(false) runs.
+    // starts (ToolCloser): each gets a close request to its main window (when it shows one).
+    // done(true) runs (from the event loop) when all are closed; starts are refused from the
+    // beginning of the close. When one of them keeps its window (its user chose to stay), the
+    // close is given up there and said why: those closed before stay closed, the rest are left
+    // alone, starts are taken again and done(false) runs.
+    // One that does not answer is not ended unasked: its user is asked whether to wait for it
+    // (the default) or to end it; the question closes itself when it answers again. One whose box
+    // from before the close holds the request is said to wait for an answer there, and its box
+    // is brought to the front.
     void closeAll(std::function<void(bool closed)> done);
     bool isClosing() const { return m_closing; }
+    // The launcher is closed once more while it closes: a configurator that does not answer is
+    // asked about again at once, a box that holds the close is shown again.
+    void closeAllAgain();
 
     // Tells the docked windows where they now are on the screen. Runs by itself whenever the
-    // host's window or a frame has been moved.
+    // host's window, the host in it (scrolled) or a frame has been moved.
     void announcePositions();
     // Asks a docked configurator to close, as its frame's close button does.
     void requestClose(Entry *entry);
 
     const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
     X11Windows &x11() { return m_x11; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // An entry's wait has ended: docked, not docked or not started.
@@ -127,6 +140,12 @@ private:
     bool CloseTool(Entry *entry);
     void toolClosed(const Entry *entry, ToolCloser::Outcome outcome);
     void closeDone(bool closed);
+    // The launcher's own questions and notes about the configurator being closed. While one is
+    // open (its dialog runs the event loop) the close watches on, and what ends it waits until
+    // the dialog has returned.
+    void askAboutUnanswered();
+    void tellHeld();
+    void afterOwnDialog();
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
@@ -135,9 +154,14 @@ private:
 
     bool m_closing = false;
     std::size_t m_closeIndex = 0;
-    // The close of the configurator being closed; nullptr between two.
+    // The close of the configurator being closed and its entry; nullptr between two.
     ToolCloser *m_closer = nullptr;
+    const Entry *m_closingEntry = nullptr;
     std::function<void(bool)> m_onClosed;
+    // A dialog of the launcher's own is open (asking, telling); the outcome of a close that came
+    // meanwhile.
+    bool m_ownDialogOpen = false;
+    std::optional<ToolCloser::Outcome> m_deferredOutcome;
 };
 
 } // namespace launcher

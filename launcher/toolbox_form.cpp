@@ -1,6 +1,7 @@
 #include "toolbox_form.h"
 
 #include "launcher/category_panel.h"
+#include "launcher/dock_area.h"
 #include "launcher/tool_host.h"
 
 #include "platform/dialogs.h"
@@ -66,7 +67,11 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     column->addWidget(Konfiguratormodulowkx1kx3);
     column->addStretch(1);
 
-    pnlBack = new QWidget(this);
+    // The docked windows' host, in an area that scrolls where a docked window is larger than the
+    // room the launcher has for it.
+    scrBack = new launcher::DockArea(this);
+    scrBack->setObjectName(QStringLiteral("scrBack"));
+    pnlBack = scrBack->desk();
     pnlBack->setObjectName(QStringLiteral("pnlBack"));
     pnlBack->setAutoFillBackground(true);
 
@@ -74,7 +79,7 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(CategoryPanelGroup1);
-    layout->addWidget(pnlBack, 1);
+    layout->addWidget(scrBack, 1);
 
     m_tools = new ToolHost(pnlBack, this);
 
@@ -174,6 +179,8 @@ void TfrmToolbox::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    if (!m_tools->isClosing())
+    if (m_tools->isClosing())
+        m_tools->closeAllAgain();
+    else
         FormClose();
 }

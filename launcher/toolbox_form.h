@@ -8,6 +8,7 @@ class QScrollArea;
 
 namespace launcher {
 class CategoryPanel;
+class DockArea;
 class ToolHost;
 } // namespace launcher
 
@@ -33,6 +34,8 @@ public:
     QPushButton *Button1;
     QPushButton *Button3;
     QPushButton *Button2;
+    // The docked windows' frames lie on pnlBack, which scrolls in scrBack.
+    launcher::DockArea *scrBack;
     QWidget *pnlBack;
 
 public slots:

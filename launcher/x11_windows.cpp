@@ -24,6 +24,9 @@ struct X11Windows::Atoms
     Atom netClientList;
     Atom netWmWindowType;
     Atom netWmWindowTypeNormal;
+    Atom netWmWindowTypeDialog;
+    Atom netActiveWindow;
+    Atom netSupportingWmCheck;
     Atom wmState;
     Atom wmProtocols;
     Atom wmDeleteWindow;
@@ -181,6 +184,9 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "_NET_CLIENT_LIST", False),
         XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False),
         XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_NORMAL", False),
+        XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DIALOG", False),
+        XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
+        XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False),
         XInternAtom(m_display, "WM_STATE", False),
         XInternAtom(m_display, "WM_PROTOCOLS", False),
         XInternAtom(m_display, "WM_DELETE_WINDOW", False),
@@ -286,6 +292,43 @@ void X11Windows::clearModalState(WindowId window) const
     event.xclient.data.l[1] = static_cast<long>(m_atoms->netWmStateModal);
     event.xclient.data.l[3] = 1; // from an application
     XSendEvent(m_display, m_atoms->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+bool X11Windows::isDialog(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    ErrorTrap trap(m_display);
+    const std::vector<unsigned long> types =
+        longProperty(m_display, window, m_atoms->netWmWindowType, XA_ATOM);
+    return !types.empty() && types.front() == m_atoms->netWmWindowTypeDialog;
+}
+
+void X11Windows::activate(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    const std::vector<unsigned long> check =
+        longProperty(m_display, m_atoms->root, m_atoms->netSupportingWmCheck, XA_WINDOW);
+    XWindowAttributes attributes{};
+    const bool windowManager =
+        !check.empty() && check.front() != 0 && XGetWindowAttributes(m_display, check.front(), &attributes);
+    if (windowManager) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = m_atoms->netActiveWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // asked for by the user, as a task bar does
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, m_atoms->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        return;
+    }
+    XRaiseWindow(m_display, window);
+    if (XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
 }
 
 bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
@@ -421,6 +464,10 @@ void X11Windows::announcePosition(WindowId window) const
 {
     if (!m_display || window == 0)
         return;
+    // Where the window is once the moves the application has just asked for (a frame dragged,
+    // the host scrolled) are done: its connection's requests are through first.
+    if (m_qtConnection)
+        std::free(xcb_get_input_focus_reply(m_qtConnection, xcb_get_input_focus(m_qtConnection), nullptr));
     ErrorTrap trap(m_display);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(m_display, window, &attributes))

@@ -109,6 +109,11 @@ public:
     // Asks the window manager to take a window as not modal (_NET_WM_STATE_MODAL off): its owner
     // then keeps its keyboard.
     void clearModalState(WindowId window) const;
+    // Whether the window is a dialog or box (_NET_WM_WINDOW_TYPE_DIALOG), not a window of its own.
+    bool isDialog(WindowId window) const;
+    // Brings a shown top-level window to the front and gives it the keyboard: through the window
+    // manager (_NET_ACTIVE_WINDOW, as a task bar asks) when one runs, else directly.
+    void activate(WindowId window) const;
 
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
     QString titleOf(WindowId window) const;

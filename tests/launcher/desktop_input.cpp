@@ -63,6 +63,15 @@ void typeText(const QString &text)
     XSync(x.display, False);
 }
 
+void pressReturn()
+{
+    Connection x;
+    if (!x.display)
+        return;
+    tapKey(x.display, XK_Return);
+    XSync(x.display, False);
+}
+
 void typeWithControl(char letter)
 {
     Connection x;

@@ -1,10 +1,13 @@
 #pragma once
 
 // The launcher's window under test, with the stand-in program playing the configurators.
+#include "launcher/dock_area.h"
 #include "launcher/dock_frame.h"
+#include "launcher/launcher_log.h"
 #include "launcher/tool_host.h"
 #include "launcher/toolbox_form.h"
 #include "tests/launcher/desktop_input.h"
+#include "tests/launcher/real_program.h"
 #include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
 
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +45,8 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "the launcher's tests need an X display (tests/launcher/on_display.sh)";
         ASSERT_TRUE(dir.isValid());
+        // The launcher's log goes to its folder.
+        launcherHome.set("KXSUITE_HOME", QFile::encodeName(dir.path()));
         form = std::make_unique<TfrmToolbox>(dir.path());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kEventLimitMs));
@@ -52,6 +58,28 @@ protected:
     }
 
     ToolHost &host() { return form->tools(); }
+
+    // What the launcher says when a configurator stays, and asks when one does not answer.
+    static QString stayedText(const QString &caption)
+    {
+        return QStringLiteral("Program „%1” pozostał otwarty, więc PRVB też pozostaje otwarty.\n"
+                              "Aby zamknąć PRVB, zamknij najpierw okno tego programu.")
+            .arg(caption);
+    }
+    static QString notAnsweringText(const QString &name)
+    {
+        return QStringLiteral("Program „%1” nie odpowiada.\nMożna zaczekać, aż znów zacznie odpowiadać "
+                              "(wtedy zamknie się jak zwykle), albo wymusić jego zakończenie: to, czego "
+                              "program nie zapisał, zostanie utracone.\n\nWymusić zakończenie programu "
+                              "„%1”?")
+            .arg(name);
+    }
+    // The launcher's log of today.
+    static QString launcherLog()
+    {
+        QFile log(launcher::launcherLogPath(QDate::currentDate()));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
     launcher::X11Windows &x11() { return host().x11(); }
     const ToolHost::Entry &entry(std::size_t index) { return *host().ProgHandle().at(index); }
 
@@ -144,6 +172,56 @@ protected:
         host().announcePositions();
         ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
     }
+    // The launcher fills the screen, as it starts (without a window manager, the test places it).
+    void maximize()
+    {
+        const QRect available = form->screen()->availableGeometry();
+        if (windowManagerRunning())
+            form->showMaximized();
+        else
+            form->setGeometry(available);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form->width() >= available.width() - 20 && form->height() >= available.height() - 60;
+            },
+            kEventLimitMs))
+            << form->width() << 'x' << form->height() << " on " << available.width() << 'x'
+            << available.height();
+    }
+    // The part of the screen where the docked windows are seen.
+    QRect dockView()
+    {
+        QWidget *view = form->scrBack->viewport();
+        return {x11().screenPosition(static_cast<WindowId>(view->winId())), view->size()};
+    }
+    // Scrolls the launcher's dock, as the technician does with its scroll bars, until a part of
+    // an entry's docked window (its coordinates) is in view, and says where that part is now on
+    // the screen. The docked window's own idea of where it is (its last "position" event) agrees
+    // with where it is.
+    QRect bringIntoView(const ToolHost::Entry &e, QRect part)
+    {
+        e.frame->raise();
+        QRect shown;
+        const auto inView = [&] {
+            shown = part.translated(x11().screenPosition(e.window));
+            return dockView().contains(shown);
+        };
+        // Scrolled again while the scroll bars come and go as the launcher settles.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect wanted = part.translated(
+                    e.frame->pos() +
+                    QPoint(DockFrame::BorderWidth, DockFrame::BorderWidth + DockFrame::CaptionHeight));
+                form->scrBack->ensureVisible(wanted.center().x(), wanted.center().y(), wanted.width() / 2 + 1,
+                                             wanted.height() / 2 + 1);
+                QTest::qWait(50);
+                return inView();
+            },
+            kEventLimitMs))
+            << "not in view: " << shown.x() << ',' << shown.y() << ' ' << shown.width() << 'x'
+            << shown.height();
+        return shown;
+    }
     // Which entry's frame is in front in the launcher; -1 when none is.
     int topFrame()
     {
@@ -172,6 +250,7 @@ protected:
     }
 
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/PRVB folder; $(touch pwned) & x-XXXXXX")};
+    desktop_test::EnvironmentScope launcherHome;
     std::unique_ptr<TfrmToolbox> form;
     std::unique_ptr<QProcess> foreign;
 };

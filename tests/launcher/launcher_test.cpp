@@ -6,15 +6,21 @@
 #include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -121,7 +127,12 @@ struct CloseCase
     // after the launcher's close.
     const char *answer;
     int answerAfterMs;
-    bool hangsWhileAsking; // it stops answering (SIGSTOP) once it has asked
+    // When it stops answering (SIGSTOP): never, before the launcher's close, once it has asked.
+    enum Stop { Never, BeforeTheClose, WhileAsking } stop;
+    // What the launcher says: nothing; that the program stayed; that it waits for an answer in
+    // its box; it asks whether to end the program that does not answer, and is told "Tak"; it
+    // asks, and while the question is open the program answers again (SIGCONT).
+    enum Says { Nothing, Stayed, WaitsForItsBox, AsksAndIsToldToEnd, AsksAndItAnswersAgain } says;
     enum Outcome { Closes, Stays, IsEnded } outcome;
 };
 
@@ -132,10 +143,25 @@ void PrintTo(const CloseCase &c, std::ostream *os)
 
 class LauncherCloseTest : public LauncherTest, public ::testing::WithParamInterface<CloseCase>
 {
+protected:
+    // What the launcher says, by the case.
+    QString said(CloseCase::Says says) const
+    {
+        switch (says) {
+        case CloseCase::Nothing: return {};
+        case CloseCase::Stayed: return stayedText(QStringLiteral("ZO Zeduzizododo"));
+        case CloseCase::WaitsForItsBox:
+            return QStringLiteral("Program „KXCFG” czeka na odpowiedź w swoim okienku „Błąd”.\n"
+                                  "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.");
+        case CloseCase::AsksAndIsToldToEnd:
+        case CloseCase::AsksAndItAnswersAgain: return notAnsweringText(QStringLiteral("KXCFG"));
+        }
+        return {};
+    }
 };
 
 // Tool 1 plays the case, tool 3 an ordinary configurator started after it.
-TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
+TEST_P(LauncherCloseTest, NoConfiguratorIsEndedUnasked)
 {
     const CloseCase &c = GetParam();
     platform::DialogRecorder dialogs;
@@ -148,6 +174,7 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     // What it shows before the launcher closes is up first, on the screen (a window manager
     // maps it a moment after the program has asked for it).
+    WindowId shownBefore = 0;
     for (const char *shown : {"box", "viewer"}) {
         if (QString::fromLatin1(c.settings).startsWith(QLatin1String(shown))) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QLatin1String(shown)); },
@@ -156,20 +183,41 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
                 [&] {
                     QList<WindowId> shownNow = x11().shownWindowsOf(entry(0).pid);
                     shownNow.removeAll(entry(0).window);
-                    return !shownNow.isEmpty();
+                    shownBefore = shownNow.value(0);
+                    return shownBefore != 0;
                 },
                 kEventLimitMs));
         }
     }
     qint64 endedAt = 0;
     QObject::connect(entry(0).process, &QProcess::finished, [&] { endedAt = platform::tickCount(); });
+    const auto pid = pid_t(entry(0).pid);
+    if (c.says == CloseCase::AsksAndIsToldToEnd)
+        dialogs.messageAnswers.push_back(platform::mrYes);
+    if (c.says == CloseCase::AsksAndItAnswersAgain) {
+        // While the question is open, the program is let go on: the question closes by itself
+        // once it answers, and the launcher goes on watching meanwhile.
+        dialogs.onEntry = [&](const platform::DialogRecorder::Entry &) {
+            ::kill(pid, SIGCONT);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.entries().constLast().closed; }, kEventLimitMs));
+        };
+    }
 
+    if (c.stop == CloseCase::BeforeTheClose)
+        ::kill(pid, SIGSTOP);
     const qint64 start = platform::tickCount();
     form->close();
-    if (c.hangsWhileAsking) {
+    if (c.stop == CloseCase::WhileAsking) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("asked")); },
                                     kEventLimitMs));
-        ::kill(pid_t(entry(0).pid), SIGSTOP);
+        ::kill(pid, SIGSTOP);
+    }
+    if (c.says == CloseCase::WaitsForItsBox) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.entries().isEmpty(); }, kEventLimitMs));
+        // The box it waits for is brought to the front, to be answered.
+        if (windowManagerRunning()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == shownBefore; }, kEventLimitMs));
+        }
     }
     if (*c.answer) {
         // Not killed while its box waits for the answer, however long that takes.
@@ -180,14 +228,11 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
         answer.write(c.answer);
     }
 
-    const QString stayed =
-        QStringLiteral("Program „ZO Zeduzizododo” pozostał otwarty, więc PRVB też pozostaje "
-                       "otwarty.\nAby zamknąć PRVB, zamknij najpierw okno tego programu.");
     if (c.outcome == CloseCase::Stays) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
             kEventLimitMs));
-        EXPECT_EQ(dialogs.texts(), QStringList{stayed});
+        EXPECT_EQ(dialogs.texts(), QStringList{said(c.says)});
         EXPECT_EQ(dialogs.entries().constFirst().kind, platform::MsgKind::Warning);
         EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
         // It runs on, and so does the launcher, which takes starts again; the one after it is
@@ -202,18 +247,44 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
         }
         return;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs))
+        << "the first: " << events(entry(0)).join(QStringLiteral(", ")).toStdString()
+        << "; the second: " << events(entry(1)).join(QStringLiteral(", ")).toStdString()
+        << "; the launcher said: " << dialogs.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(ended(entry(0)));
-    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    if (c.says == CloseCase::Nothing) {
+        EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+    } else {
+        EXPECT_EQ(dialogs.texts(), QStringList{said(c.says)});
+    }
+    if (c.says == CloseCase::AsksAndIsToldToEnd || c.says == CloseCase::AsksAndItAnswersAgain) {
+        // A question that would end the program: Return, Escape and its close wait.
+        const auto &question = dialogs.entries().constFirst();
+        EXPECT_EQ(question.buttons, platform::mbYes | platform::mbNo);
+        EXPECT_EQ(question.defaultButton, platform::mbNo);
+        EXPECT_EQ(question.caption, QStringLiteral("KXCFG nie odpowiada"));
+        EXPECT_EQ(question.closed, c.says == CloseCase::AsksAndItAnswersAgain);
+    }
+    const QString endedLine = QStringLiteral("zakończono program „KXCFG” (proces %1)").arg(entry(0).pid);
     if (c.outcome == CloseCase::Closes) {
         EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
         EXPECT_GE(endedAt - start, c.answerAfterMs);
+        EXPECT_FALSE(launcherLog().contains(endedLine)) << launcherLog().toStdString();
     } else {
         EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
         EXPECT_GE(endedAt - start, ToolHost::CloseWaitMs);
         EXPECT_LT(endedAt - start, ToolHost::CloseWaitMs + launcher::ToolCloser::PingWaitMs +
                                        launcher::ToolCloser::PingIntervalMs +
                                        launcher::ToolCloser::ReapWaitMs);
+        // The launcher's log tells when and why it ended the program.
+        EXPECT_TRUE(launcherLog().contains(endedLine)) << launcherLog().toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d : PRVB - Zamykanie PRVB: ") +
+                                   QRegularExpression::escape(endedLine) + QStringLiteral(", który .*\\.\r$"),
+                               QRegularExpression::MultilineOption)
+                .match(launcherLog())
+                .hasMatch())
+            << launcherLog().toStdString();
     }
     // The next one is closed after it, and obeys.
     EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
@@ -223,19 +294,96 @@ TEST_P(LauncherCloseTest, OnlyAConfiguratorThatDoesNotAnswerIsEnded)
 // The answers come later than the launcher's wait for the close.
 INSTANTIATE_TEST_SUITE_P(
     Cases, LauncherCloseTest,
-    ::testing::Values(CloseCase{"AskedAndToldToStay", "askOnClose=1", "no", 6500, false, CloseCase::Stays},
-                      CloseCase{"AskedAndToldToClose", "askOnClose=1", "yes", 6500, false, CloseCase::Closes},
-                      CloseCase{"KeepsItsWindowWithoutAsking", "ignoreClose=1", "", 0, false,
-                                CloseCase::Stays},
-                      // Its box was open before: the close request does not reach the window it
-                      // blocks, and the box is no question about the close.
-                      CloseCase{"ShowedABoxBefore", "boxAfterMs=300", "", 0, false, CloseCase::Stays},
-                      // A window of its own left open before (a log viewer) keeps neither the
-                      // launcher waiting nor the process alive once its main window has closed.
-                      CloseCase{"LeftAViewerOpen", "viewerAfterMs=2500", "", 0, false, CloseCase::IsEnded},
-                      CloseCase{"HungOnTheRequest", "hangOnClose=1", "", 0, false, CloseCase::IsEnded},
-                      CloseCase{"HungWhileAsking", "askOnClose=1", "", 0, true, CloseCase::IsEnded}),
+    ::testing::Values(CloseCase{"AskedAndToldToStay", "askOnClose=1", "no", 6500, CloseCase::Never,
+                                CloseCase::Stayed, CloseCase::Stays},
+                      CloseCase{"AskedAndToldToClose", "askOnClose=1", "yes", 6500, CloseCase::Never,
+                                CloseCase::Nothing, CloseCase::Closes},
+                      CloseCase{"KeepsItsWindowWithoutAsking", "ignoreClose=1", "", 0, CloseCase::Never,
+                                CloseCase::Stayed, CloseCase::Stays},
+                      // Its box was open before: the close request does not reach the window it blocks. Once
+                      // the box has been answered, it is asked once more.
+                      CloseCase{"ShowedABoxBefore", "boxAfterMs=300", "ok", 3000, CloseCase::Never,
+                                CloseCase::WaitsForItsBox, CloseCase::Closes},
+                      // Its question is left open while its write ends: the question goes, the result comes,
+                      // and once it has been acknowledged the close goes on.
+                      CloseCase{"QuestionLeftOpenWhileTheWriteEnds",
+                                "askOnClose=1\nquestionClosesAfterMs=5500", "ok", 8000, CloseCase::Never,
+                                CloseCase::Nothing, CloseCase::Closes},
+                      // A window of its own left open before (a log viewer) keeps neither the launcher
+                      // waiting nor the process alive once its main window has closed.
+                      CloseCase{"LeftAViewerOpen", "viewerAfterMs=2500", "", 0, CloseCase::Never,
+                                CloseCase::Nothing, CloseCase::IsEnded},
+                      CloseCase{"HungOnTheRequest", "hangOnClose=1", "", 0, CloseCase::Never,
+                                CloseCase::AsksAndIsToldToEnd, CloseCase::IsEnded},
+                      CloseCase{"HungWhileAsking", "askOnClose=1", "", 0, CloseCase::WhileAsking,
+                                CloseCase::AsksAndIsToldToEnd, CloseCase::IsEnded},
+                      CloseCase{"StoppedAndLetGoOnWhileAskedAbout", "", "", 0, CloseCase::BeforeTheClose,
+                                CloseCase::AsksAndItAnswersAgain, CloseCase::Closes}),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+// A reflex Return on the launcher's question about a program that does not answer waits for it;
+// closing the launcher once more asks again at once, and "Tak" ends the program.
+TEST_F(LauncherTest, ReturnOnTheQuestionAboutAProgramThatDoesNotAnswerWaits)
+{
+    install(1);
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    const auto pid = pid_t(entry(0).pid);
+    ::kill(pid, SIGSTOP);
+
+    // The launcher's own boxes, as on the technician's screen.
+    struct Asked
+    {
+        QString text;
+        bool returnWaits = false;
+    };
+    QList<Asked> asked;
+    bool endIt = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QPointer<QMessageBox> handled;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == handled || !box->isVisible())
+            return;
+        if (!box->isActiveWindow()) {
+            box->activateWindow();
+            return;
+        }
+        handled = box;
+        QAbstractButton *no = box->button(QMessageBox::No);
+        asked.append({box->text(), box->defaultButton() == no && box->escapeButton() == no});
+        if (endIt)
+            box->button(QMessageBox::Yes)->click();
+        else
+            pressReturn();
+    });
+    watch.start();
+
+    const qint64 start = platform::tickCount();
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && !QApplication::activeModalWidget(); },
+                                kEventLimitMs));
+    EXPECT_GE(platform::tickCount() - start, launcher::ToolCloser::PingWaitMs);
+    EXPECT_EQ(asked.constFirst().text, notAnsweringText(QStringLiteral("KXCFG")));
+    EXPECT_TRUE(asked.constFirst().returnWaits);
+    // It waits: the program runs on, stopped, and the launcher with it.
+    QTest::qWait(500);
+    EXPECT_FALSE(ended(entry(0)));
+    EXPECT_TRUE(form->isVisible());
+
+    endIt = true;
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.constLast().text, asked.constFirst().text);
+    ASSERT_TRUE(ended(entry(0)));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „KXCFG” (proces %1), który nie "
+                                                      "odpowiadał, a użytkownik wybrał jego zakończenie.")
+                                           .arg(pid)))
+        << launcherLog().toStdString();
+}
 
 // After a configurator stayed, the launcher works as before; closed again, it asks the
 // configurator again.
@@ -309,6 +457,11 @@ TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
     ASSERT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
     EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
+    // Nothing to ask it with, but not ended without a word.
+    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „KXCFG” (proces %1), który działał "
+                                                      "dalej bez swojego okna.")
+                                           .arg(entry(0).pid)))
+        << launcherLog().toStdString();
 }
 
 TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
@@ -379,6 +532,45 @@ TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
         QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, kEventLimitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->clientSize() == QSize(400, 260); }, kEventLimitMs));
     EXPECT_EQ(x11().sizeOf(entry(0).window), QSize(400, 260));
+}
+
+// A docked window larger than the room the launcher has for it (on a laptop's screen) keeps its
+// size, and every part of it can be brought into view by scrolling, where it takes clicks and
+// knows where it is on the screen.
+TEST_F(LauncherTest, DockedWindowThatDoesNotFitCanBeBroughtIntoViewWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(maximize());
+    install(1, QStringLiteral("size=1179x709"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    const QSize size(1179, 709);
+    EXPECT_EQ(x11().sizeOf(entry(0).window), size);
+    // It first comes with its top left part in view.
+    EXPECT_TRUE(dockView().contains(QRect(x11().screenPosition(entry(0).window), QSize(40, 40))));
+    const auto lastPosition = [&] {
+        const QStringList moves = events(entry(0)).filter(QStringLiteral("position "));
+        return moves.isEmpty() ? QString() : moves.last();
+    };
+    const auto actual = [&] {
+        const QPoint p = x11().screenPosition(entry(0).window);
+        return QStringLiteral("position %1 %2").arg(p.x()).arg(p.y());
+    };
+    // Its corners and the middles of its edges, each 40 x 40.
+    const int right = size.width() - 40;
+    const int bottom = size.height() - 40;
+    for (const QPoint corner : {QPoint(right, bottom), QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom),
+                                QPoint(right / 2, bottom), QPoint(right, bottom / 2)}) {
+        const QRect shown = bringIntoView(entry(0), QRect(corner, QSize(40, 40)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lastPosition() == actual(); }, kEventLimitMs))
+            << lastPosition().toStdString() << " vs " << actual().toStdString();
+        EXPECT_EQ(x11().sizeOf(entry(0).window), size);
+        if (corner == QPoint(right, bottom)) {
+            clickAt(shown.center());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("press")); },
+                                        kEventLimitMs));
+        }
+    }
 }
 
 TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a test program of real windows (the launcher's, the programs') on a virtual X display of its
 # own, on Qt's xcb platform; with LAUNCHER_TEST_WINDOW_MANAGER set, under a window manager
-# (openbox), as on a technician's desktop.
+# (openbox), as on a technician's desktop. LAUNCHER_TEST_SCREEN names the screen's size and depth
+# (1600x1000x24 unless set; 1366x768x24 is a laptop's).
 #
 # Xvfb picks a free display number itself and tells it once it is ready (-displayfd): tests started
 # at once never race for one number, nor reach another test's display.
@@ -27,7 +28,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${LAUNCHER_TEST_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 # Ready when the number is written: at most 30 s, however busy the machine.
 tries=0

@@ -8,7 +8,13 @@
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
 
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QTime>
+
+#include <utility>
+
+#include <signal.h>
 
 namespace {
 
@@ -28,7 +34,8 @@ protected:
         desktop_test::loadProbe(env, work.filePath(QStringLiteral("probe")),
                                 {QStringLiteral("btnStart"), QStringLiteral("btnProg"),
                                  QStringLiteral("gbCfg"), QStringLiteral("PCTRL"), QStringLiteral("edAPN"),
-                                 QStringLiteral("edPacketSizeNr1")});
+                                 QStringLiteral("edPacketSizeNr1"), QStringLiteral("btnReadDevice"),
+                                 QStringLiteral("btnWriteDevice")});
     }
     void TearDown() override
     {
@@ -65,23 +72,64 @@ protected:
         return window.waitProbe(done, ms);
     }
 
-    // "Uruchom": KXCFG docked. A sanitizer build on a loaded machine may show its window later
-    // than the launcher waits for it; then it is ended and started once more.
+    // "Uruchom" pressed: the configurator docked, its entry's index in *index. A sanitizer build
+    // on a loaded machine may show its window later than the launcher waits for it; then it is
+    // ended and started once more.
+    void startDocked(QPushButton *button, std::size_t *index)
+    {
+        for (int tries = 1;; ++tries) {
+            *index = host().ProgHandle().size();
+            button->click();
+            ASSERT_TRUE(waitSettled(*index));
+            const ToolHost::Entry &started = entry(*index);
+            if (started.state == State::Docked || tries == 3)
+                break;
+            started.process->kill();
+            ASSERT_TRUE(started.process->waitForFinished(kEventLimitMs));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(*index)));
+    }
     void startKxcfg()
     {
-        for (;;) {
-            form->Button1->click();
-            ASSERT_TRUE(waitSettled(m_kxcfg));
-            if (kxcfg().state == State::Docked || m_kxcfg == 2)
-                break;
-            kxcfg().process->kill();
-            ASSERT_TRUE(kxcfg().process->waitForFinished(kEventLimitMs));
-            ++m_kxcfg;
-        }
-        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(kxcfg()));
+        ASSERT_NO_FATAL_FAILURE(startDocked(form->Button1, &m_kxcfg));
         window.attach(x11(), kxcfg().pid, kxcfg().window);
     }
     const ToolHost::Entry &kxcfg() { return entry(m_kxcfg); }
+
+    // KXCFG docked, writing to the module: the configuration read ("Rozpocznij"), the APN (block
+    // 01) and the packet size (block 03) changed, then "Programuj".
+    void startWrite()
+    {
+        QDir().mkpath(QFileInfo(form->toolPath(1)).path());
+        ASSERT_TRUE(QFile::link(QStringLiteral(KXCFG_PROGRAM), form->toolPath(1)));
+        ASSERT_NO_FATAL_FAILURE(startKxcfg());
+        // The whole window inside the launcher.
+        kxcfg().frame->move(0, 0);
+        host().announcePositions();
+
+        ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
+        ASSERT_TRUE(waitProbe(
+            [](const ProbeView &v) {
+                return v.shown(QStringLiteral("edAPN")) &&
+                       v.controls.value(QStringLiteral("btnProg")).enabled && v.modal.isEmpty();
+            },
+            kSessionLimitMs));
+
+        ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+        ASSERT_NO_FATAL_FAILURE(window.clickTab(QStringLiteral("pgRPORT")));
+        ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edPacketSizeNr1")); }));
+        ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edPacketSizeNr1"), QStringLiteral("1000")));
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+        ASSERT_TRUE(waitProbe(
+            [](const ProbeView &v) { return !v.controls.value(QStringLiteral("btnProg")).enabled; }));
+    }
+    // Whether the module holds both new values.
+    bool moduleHoldsTheWrite() const
+    {
+        return storedBlock("01").contains(QByteArray("nowy.apn").toHex().toUpper()) &&
+               storedBlock("03").contains("03E80064"); // 1000, then 100
+    }
 
     std::size_t m_kxcfg = 0;
     QTemporaryDir work;
@@ -95,31 +143,7 @@ TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFini
     platform::DialogRecorder dialogs;
     // About 20 replies of the write, each 500 ms late: it runs well past the launcher's wait.
     ASSERT_NO_FATAL_FAILURE(startModule(500));
-    QDir().mkpath(QFileInfo(form->toolPath(1)).path());
-    ASSERT_TRUE(QFile::link(QStringLiteral(KXCFG_PROGRAM), form->toolPath(1)));
-    ASSERT_NO_FATAL_FAILURE(startKxcfg());
-    // The whole window inside the launcher.
-    kxcfg().frame->move(0, 0);
-    host().announcePositions();
-
-    // "Rozpocznij": the configuration is read.
-    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
-    ASSERT_TRUE(waitProbe(
-        [](const ProbeView &v) {
-            return v.shown(QStringLiteral("edAPN")) && v.controls.value(QStringLiteral("btnProg")).enabled &&
-                   v.modal.isEmpty();
-        },
-        kSessionLimitMs));
-
-    // The APN (block 01) and the packet size (block 03) changed, then "Programuj".
-    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
-    ASSERT_NO_FATAL_FAILURE(window.clickTab(QStringLiteral("pgRPORT")));
-    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edPacketSizeNr1")); }));
-    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edPacketSizeNr1"), QStringLiteral("1000")));
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
-    ASSERT_TRUE(
-        waitProbe([](const ProbeView &v) { return !v.controls.value(QStringLiteral("btnProg")).enabled; }));
+    ASSERT_NO_FATAL_FAILURE(startWrite());
 
     // The launcher is closed: KXCFG asks, and its user stays.
     const qint64 closed = platform::tickCount();
@@ -168,6 +192,128 @@ TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFini
     QFile ini(work.filePath(QStringLiteral("home/kxcfg.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("WindowState="));
+}
+
+// KXCFG stops answering in the middle of a write (SIGSTOP) and the launcher is closed: the launcher
+// asks whether to wait or to end it, and Return waits. Let go on (SIGCONT), KXCFG takes the close
+// request it got meanwhile and asks about its write; told to stay, it finishes the write. Its
+// result box, shown before the launcher is closed again, holds that close: the launcher says so
+// and brings the box to the front; once it has been answered, KXCFG is asked again and closes.
+TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsWaitedForAndItsResultBoxHoldsTheClose)
+{
+    platform::DialogRecorder dialogs;
+    ASSERT_NO_FATAL_FAILURE(startModule(300));
+    ASSERT_NO_FATAL_FAILURE(startWrite());
+    const auto pid = pid_t(kxcfg().pid);
+    ::kill(pid, SIGSTOP);
+    const qint64 closed = platform::tickCount();
+    form->close();
+
+    // The question comes once KXCFG has not answered for a while; a reflex Return waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.entries().isEmpty(); }, kEventLimitMs));
+    EXPECT_GE(platform::tickCount() - closed, launcher::ToolCloser::PingWaitMs);
+    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(QStringLiteral("KXCFG"))});
+    EXPECT_EQ(dialogs.entries().constFirst().defaultButton, platform::mbNo);
+    QTest::qWait(500);
+    ASSERT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_TRUE(form->isVisible());
+
+    // Let go on, it asks about the write, and its user stays: the write goes on to its end.
+    ::kill(pid, SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("zapis"), QStringLiteral("Nie"), kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialogs.entries().size() == 2 && form->CategoryPanelGroup1->isEnabled(); },
+        kEventLimitMs));
+    EXPECT_EQ(dialogs.texts().constLast(), stayedText(QStringLiteral("ZO Zeduzizododo")));
+    ASSERT_TRUE(window.waitBox(QStringLiteral("zakończono poprawnie"), kSessionLimitMs))
+        << probe().modal.toStdString();
+    EXPECT_TRUE(moduleHoldsTheWrite())
+        << storedBlock("01").constData() << ' ' << storedBlock("03").constData();
+    const WindowId result = probe().modalWindow;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().shownWindowsOf(pid).contains(result); }, kEventLimitMs));
+
+    // The launcher closed with the result box open: it says so and shows that box.
+    dialogs.clear();
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.entries().isEmpty(); }, kEventLimitMs));
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Program „KXCFG” czeka na odpowiedź w swoim okienku „%1”.\n"
+                                         "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
+                              .arg(x11().titleOf(result))});
+    if (windowManagerRunning()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == result; }, kEventLimitMs));
+    }
+    EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
+    ASSERT_TRUE(closeLauncher()) << dialogs.texts().join(QLatin1Char('\n')).toStdString() << "\n"
+                                 << probe().modal.toStdString();
+    ASSERT_TRUE(ended(kxcfg()));
+    EXPECT_EQ(kxcfg().process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(dialogs.entries().size(), 1);
+}
+
+// KXCFG stops answering in the middle of a write and the launcher is closed: told to end it, the
+// launcher ends it and notes when in its log; the write stopped part-way.
+TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsEndedOnlyWhenItsUserSaysSo)
+{
+    platform::DialogRecorder dialogs;
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_NO_FATAL_FAILURE(startModule(500));
+    ASSERT_NO_FATAL_FAILURE(startWrite());
+    const auto pid = pid_t(kxcfg().pid);
+    ::kill(pid, SIGSTOP);
+    const QTime before = QTime::currentTime();
+    ASSERT_TRUE(closeLauncher());
+    ASSERT_TRUE(ended(kxcfg()));
+    EXPECT_EQ(kxcfg().process->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(QStringLiteral("KXCFG"))});
+    EXPECT_FALSE(moduleHoldsTheWrite());
+
+    const QRegularExpressionMatch line =
+        QRegularExpression(
+            QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d) : PRVB - Zamykanie PRVB: zakończono "
+                           "program „KXCFG” \\(proces %1\\), który nie odpowiadał, a użytkownik "
+                           "wybrał jego zakończenie\\.\r$")
+                .arg(pid),
+            QRegularExpression::MultilineOption)
+            .match(launcherLog());
+    ASSERT_TRUE(line.hasMatch()) << launcherLog().toStdString();
+    const QTime at = QTime::fromString(line.captured(1), QStringLiteral("hh:mm:ss:zzz"));
+    EXPECT_GE(before.msecsTo(at), launcher::ToolCloser::PingWaitMs - 1000);
+    EXPECT_LE(at.msecsTo(QTime::currentTime()), kEventLimitMs);
+}
+
+// The GSM configurators' windows docked in a launcher on a laptop's screen: every part of them,
+// the buttons of their right column among them, can be brought into view, at their own size.
+TEST_F(RealConfiguratorTest, DockedGsmConfiguratorsCanBeBroughtIntoViewWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(maximize());
+    for (const auto &[tool, program] : {std::pair{2, KX1KX3CFG_PROGRAM}, std::pair{3, XJGSMCFG_PROGRAM}}) {
+        QDir().mkpath(QFileInfo(form->toolPath(tool)).path());
+        ASSERT_TRUE(QFile::link(QString::fromUtf8(program), form->toolPath(tool)));
+    }
+    std::size_t docked[2] = {};
+    ASSERT_NO_FATAL_FAILURE(startDocked(form->Button3, &docked[0]));
+    ASSERT_NO_FATAL_FAILURE(startDocked(form->Button2, &docked[1]));
+    for (const std::size_t index : docked) {
+        const ToolHost::Entry &gsm = entry(index);
+        desktop_test::ProgramWindow program{work.filePath(QStringLiteral("probe"))};
+        program.attach(x11(), gsm.pid, gsm.window);
+        ASSERT_TRUE(
+            program.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnReadDevice")); }));
+        const QSize size = x11().sizeOf(gsm.window);
+        const QRect whole(QPoint(0, 0), size);
+        for (const QString &button : {QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice")}) {
+            const QRect place = program.probe().controls.value(button).rect;
+            ASSERT_TRUE(whole.contains(place)) << button.toStdString();
+            bringIntoView(gsm, place);
+        }
+        for (const QPoint corner : {QPoint(size.width() - 20, size.height() - 20), QPoint(0, 0),
+                                    QPoint(0, size.height() - 20), QPoint(size.width() - 20, 0)})
+            bringIntoView(gsm, QRect(corner, QSize(20, 20)));
+        EXPECT_EQ(x11().sizeOf(gsm.window), size);
+        EXPECT_EQ(gsm.frame->clientSize(), size);
+    }
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 //                       error message), small and near the window's top left corner
 //   askOnClose=1        asks its user whether to close (a modal question, as a configurator
 //                       asks in the middle of a write) and closes only on "Tak"
+//   questionClosesAfterMs=5500  then the write ends this long after the question came: the
+//                       question closes by itself, the result is shown, and once it has been
+//                       acknowledged the window closes (the close asked for goes on)
+//   size=1179x709       the window's size (else 320 x 200)
 //   hangOnClose=1       stops answering anything when asked to close (hung)
 //   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
 //                       open), which stays when the main window closes
@@ -15,8 +19,9 @@
 // "yes", "no" or "ok" (the file is taken away once the box has been answered).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
-// "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up), "answer
-// WORD" (the box was answered), "press" (a mouse button went down in its window).
+// "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up),
+// "result" (the question closed by itself and the result is up), "answer WORD" (the box was
+// answered), "press" (a mouse button went down in its window).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -64,6 +69,9 @@ void answerBox()
         return;
     const QString answer = QString::fromUtf8(file.readAll()).trimmed();
     file.close();
+    // A file the test has only begun to write is read again next time.
+    if (answer.isEmpty())
+        return;
     file.remove();
     const QMessageBox::StandardButton button = answer == QStringLiteral("yes")  ? QMessageBox::Yes
                                                : answer == QStringLiteral("no") ? QMessageBox::No
@@ -78,7 +86,10 @@ class StandInWindow : public QWidget
 {
 public:
     enum class OnClose { Close, Ignore, Ask, Hang };
-    explicit StandInWindow(OnClose onClose) : m_onClose(onClose) {}
+    StandInWindow(OnClose onClose, int questionClosesAfterMs)
+        : m_onClose(onClose), m_questionClosesAfterMs(questionClosesAfterMs)
+    {
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -95,7 +106,24 @@ protected:
                             QStringLiteral("Trwa zapis.\nZamknąć okno i przerwać zapis?"),
                             QMessageBox::Yes | QMessageBox::No, this);
             QTimer::singleShot(0, &box, [] { note(QStringLiteral("asked")); });
-            if (box.exec() == QMessageBox::Yes)
+            bool ended = false;
+            if (m_questionClosesAfterMs > 0) {
+                QTimer::singleShot(m_questionClosesAfterMs, &box, [&box, &ended] {
+                    ended = true;
+                    box.done(QDialog::Rejected);
+                });
+            }
+            const int answer = box.exec();
+            if (ended) {
+                // The write ended meanwhile: its result, then the close asked for goes on.
+                QMessageBox result(QMessageBox::Information, QStringLiteral("Informacja"),
+                                   QStringLiteral("Zapis zakończono poprawnie."), QMessageBox::Ok, this);
+                QTimer::singleShot(0, &result, [] { note(QStringLiteral("result")); });
+                result.exec();
+                event->accept();
+                return;
+            }
+            if (answer == QMessageBox::Yes)
                 event->accept();
             else
                 event->ignore();
@@ -111,6 +139,7 @@ protected:
 
 private:
     OnClose m_onClose;
+    int m_questionClosesAfterMs;
 };
 
 StandInWindow::OnClose onCloseOf(const QMap<QString, QString> &settings)
@@ -137,12 +166,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     note(QStringLiteral("started"));
 
-    StandInWindow window(onCloseOf(settings));
+    StandInWindow window(onCloseOf(settings),
+                         settings.value(QStringLiteral("questionClosesAfterMs")).toInt());
     QTimer answers;
     QObject::connect(&answers, &QTimer::timeout, &answerBox);
     answers.start(100);
     window.setWindowTitle(QCoreApplication::applicationName());
-    window.resize(320, 200);
+    const QStringList size =
+        settings.value(QStringLiteral("size"), QStringLiteral("320x200")).split(QLatin1Char('x'));
+    window.resize(size.value(0).toInt(), size.value(1).toInt());
     const auto show = [&window] {
         window.show();
         note(QStringLiteral("shown"));
