@@ -429,7 +429,7 @@ void MeterReadouts::readoutLinkFailed()
     const QString why = GPRSRead->LinkError.isEmpty() ? connectionTimeout(where, GPRSRead->EthTimeout())
                                                       : connectionFailure(where, GPRSRead->LinkError);
     memoStatLine(why);
-    platform::dialogs().notify(GetText(131) + QLatin1Char('\n') + why, platform::MsgKind::Error);
+    platform::dialogs().notify(sentence(GetText(131)) + QLatin1Char('\n') + why, platform::MsgKind::Error);
 }
 
 void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)

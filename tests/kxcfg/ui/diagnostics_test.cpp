@@ -273,7 +273,13 @@ TEST_F(Diagnostic, ALostAnswerIsAskedForAgainAndSilenceEndsTheLoop)
     // The module falls silent: five sends, then the message and the end.
     module->faults.silent = true;
     ASSERT_TRUE(ended(120000));
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(110)});
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{GetText(110) + QStringLiteral("\n/dev/ttyUSB0: moduł nie odpowiedział na polecenie "
+                                                  "„Odczyt stacji bazowych” (wysłane 5 razy, na każdą "
+                                                  "odpowiedź czekano 10 s).\nSprawdź podłączenie głowicy "
+                                                  "optycznej lub kabla USB i zasilanie modułu.")});
+    EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
     EXPECT_TRUE(f->gbDiagnostic->isHidden());
     EXPECT_FALSE(f->btnStart->isHidden());
 }

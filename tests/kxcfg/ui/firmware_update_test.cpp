@@ -326,6 +326,8 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
     // An error that says what the module is left with.
     EXPECT_EQ(dialogs.texts(),
               QStringList{GetText(110) +
+                          QStringLiteral("\n/dev/ttyUSB0: moduł odrzucił polecenie „Zapis fragmentu firmware "
+                                         "(adres 0)” (wysłane 5 razy).") +
                           QStringLiteral("\n\nAktualizacja firmware nie została dokończona: moduł "
                                          "przyjął 0 z 3 części nowego firmware.\nFirmware modułu jest "
                                          "niekompletny: uruchom aktualizację ponownie.")});

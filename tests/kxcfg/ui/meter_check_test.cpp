@@ -418,7 +418,7 @@ TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
                                        QStringLiteral("Status: Rozłączono z modułem")}))
         << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(dialogs.texts(),
-              QStringList{GetText(131) + QLatin1Char('\n') + where + QLatin1Char('\n') + check});
+              QStringList{GetText(131) + QStringLiteral(".\n") + where + QLatin1Char('\n') + check});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
 }
 
@@ -436,7 +436,7 @@ TEST_F(TestReadoutTest, AConnectionThatFailsAtOnceSaysWhereAndWhy)
     const QString why = QStringLiteral("127.0.0.1:2299: Connection refused.");
     EXPECT_EQ(memoStat().count(why), 1) << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QLatin1Char('\n') + why});
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QStringLiteral(".\n") + why});
     EXPECT_TRUE(f->btnBreak->isHidden());
     // The next readout, to a module that answers, says nothing of it.
     tcp->refuseOpen = false;
