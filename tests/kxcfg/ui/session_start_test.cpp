@@ -26,15 +26,6 @@ namespace {
 class SessionStart : public ModuleWindowTest
 {
 protected:
-    // The lines of today's daily log that hold this text.
-    int logLines(const QString &text) const
-    {
-        QFile log(QDir(platform::dailyLogFolder(platform::baseFolder(), vt.now().date()))
-                      .filePath(QStringLiteral("kx.log.txt")));
-        if (!log.open(QIODevice::ReadOnly))
-            return 0;
-        return int(QString::fromUtf8(log.readAll()).count(text));
-    }
     void retype(QLineEdit *e, const QString &text)
     {
         e->setFocus();
@@ -56,12 +47,12 @@ protected:
 TEST_F(SessionStart, ADoubleClickOnRozpocznijStartsOneSession)
 {
     f->rgInterface->setItemIndex(2);
-    const int connected = logLines(QStringLiteral("Connected - TCP"));
+    const int connected = kxLogLines(QStringLiteral("Connected - TCP"));
     vt.schedule(60, [this] { click(f->btnStart); });
     click(f->btnStart);
     ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 120000));
     EXPECT_EQ(port->openCount(), 1);
-    EXPECT_EQ(logLines(QStringLiteral("Connected - TCP")), connected + 1);
+    EXPECT_EQ(kxLogLines(QStringLiteral("Connected - TCP")), connected + 1);
     EXPECT_EQ(module->wakeUpWords(), 1);
     EXPECT_TRUE(dialogs.entries().isEmpty());
 }
@@ -190,7 +181,7 @@ TEST_F(SessionStart, AModuleSilentInTheMiddleOfAReadSaysWhatWasLeftUnanswered)
         module->setFirmware(105, 100001);
         module->faults.silentAfter = row.silentAfter;
         const QString request = QString::fromUtf8(row.request);
-        const int logged = logLines(QStringLiteral("NoReply - "));
+        const int logged = kxLogLines(QStringLiteral("NoReply - "));
         startSession(row.interface, 0);
         ASSERT_TRUE(ended()) << f->Memo1->toPlainText().toStdString();
         vt.advance(10);
@@ -210,7 +201,7 @@ TEST_F(SessionStart, AModuleSilentInTheMiddleOfAReadSaysWhatWasLeftUnanswered)
         EXPECT_TRUE(f->gbCfg->isHidden());
         EXPECT_FALSE(f->btnStart->isHidden());
         // One line, the same words.
-        EXPECT_EQ(logLines(QStringLiteral("NoReply - ")), logged + 1);
-        EXPECT_GE(logLines(QStringLiteral("NoReply - ") + QString(detail).replace('\n', ' ')), 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("NoReply - ")), logged + 1);
+        EXPECT_GE(kxLogLines(QStringLiteral("NoReply - ") + QString(detail).replace('\n', ' ')), 1);
     }
 }
