@@ -31,7 +31,7 @@ struct FileReadError
     // The cause in Polish, without the file's name: "plik nie istnieje", "plik jest zbyt duży
     // (104857600 bajtów, najwyżej 1048576)", ...
     QString reason() const;
-    // "<path>: <reason>", the path in native form.
+    // "„<path>”: <reason>.", the path as quotedPath() gives it.
     QString message() const;
 };
 
@@ -55,6 +55,10 @@ OpenCall setOpenCall(OpenCall call);
 // order mark) as such.
 std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
+// A path as messages name it: in its native form between Polish quotes („/dane/Moje pliki/a.kxms”),
+// so that a name with blanks or a colon reads as one.
+QString quotedPath(const QString &path);
+
 // The common causes of a system error number in Polish (missing, no permission, busy, not a
 // regular file, too large, no space); else the system's own words.
 QString systemErrorText(int errorNumber);
@@ -64,7 +68,7 @@ QString systemErrorText(int errorNumber);
 QString nodeKindText(unsigned mode);
 
 // When a path cannot be reached because a node on the way to it is not a folder: that node and
-// what it is ("/dane/KXqm nie jest folderem, to jest potok (FIFO)"); empty otherwise.
+// what it is ("„/dane/KXqm” nie jest folderem, to jest potok (FIFO)"); empty otherwise.
 QString notAFolderOnTheWay(const QString &path);
 
 } // namespace platform

@@ -74,12 +74,12 @@ void GsmTrace::rotate(const QString &file)
         // A folder, a FIFO or a link stays as it is; the trace keeps within its limit by beginning
         // anew, so only the older part of it is lost.
         if (replaceable)
-            why = QStringLiteral("%1: to dowiązanie symboliczne; pozostawiono je bez zmian")
+            why = QStringLiteral("%1: to dowiązanie symboliczne; pozostawiono je bez zmian.")
                       .arg(QDir::toNativeSeparators(older));
         if (!m_toldOlder) {
             m_toldOlder = true;
             platform::dialogs().notify(
-                QStringLiteral("%1.\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
+                QStringLiteral("%1\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
                                "jego starsza część nie zostanie zachowana.")
                     .arg(why, QDir::toNativeSeparators(file))
                     .arg(m_maxBytes),

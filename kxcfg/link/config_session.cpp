@@ -11,9 +11,9 @@
 #include "platform/base_folder.h"
 #include "platform/delphi_format.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/win1250.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -370,7 +370,7 @@ void ConfigSession::btnStartClick()
     if (m_mode == WorkMode::FirmwareUpdate) {
         // What is about to replace the module's firmware, before anything is erased.
         const QString image = QStringLiteral("Plik firmware: %1 (%2 bajtów)")
-                                  .arg(QDir::toNativeSeparators(FirmwareFile))
+                                  .arg(platform::quotedPath(FirmwareFile))
                                   .arg(m_firmwareLeft.size());
         m_host.memoLine(image);
         m_host.writeLog(QStringLiteral("Firmware"), image);
@@ -541,7 +541,7 @@ void ConfigSession::TCPTimer()
     const qint64 every = m_interface == LinkInterface::Gprs ? 8000 : 3000;
     CFGTimer->setInterval(static_cast<int>(std::clamp<qint64>(deadline - now, 1, every)));
     m_lastState = WakeUpWord;
-    m_replied = false;
+    m_replied = m_refused = m_damaged = false;
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
     ++m_wakeUpSends;
@@ -892,7 +892,7 @@ void ConfigSession::firstReply(quint8 type)
     const QByteArray password = fitText(platform::toWin1250(m_host.configPassword()), PasswordWidth);
     memo(QStringLiteral("Przyszło zapytanie o hasło"));
     m_lastState = PasswordFrame;
-    m_replied = false;
+    m_replied = m_refused = m_damaged = false;
     setMachineState(state::WaitReply);
     m_link.sendFrame(frame::Password, password, QStringLiteral(">"), true);
     m_host.showStatus(QStringLiteral("Moduł pyta o hasło: hasło wysłane, czekam na odpowiedź"));

@@ -35,7 +35,8 @@ QString readSoFar(const QList<int> &blocksRead, bool configuration);
 // What to check when a module that answered stops answering, for the session's interface.
 QString replyCheck(LinkInterface linkInterface);
 
-// A text of the table that other sentences follow in one message, with its full stop.
+// A sentence with its final full stop: a text of the table that other sentences follow in one
+// message, a reason that ends a message (unless it ends with a stop, "!" or "?" already).
 QString sentence(const QString &text);
 
 // Where a module session's link goes: the module's address and port over GPRS, the serial device

@@ -3,6 +3,7 @@
 #include "control_defaults.h"
 #include "field_rules.h"
 #include "form_rules.h"
+#include "kxcfg/link/connection_messages.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -27,7 +27,7 @@ constexpr qint64 MaxFileSize = qint64{1024} * 1024;
 
 QString fileError(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("%1: %2").arg(platform::quotedPath(path), sentence(why));
 }
 
 // An item the module offers: one not switched off on its own. A group switched off as a whole

@@ -9,6 +9,7 @@
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 
+#include "platform/file_read.h"
 #include "platform/win1250.h"
 
 #include <QCheckBox>
@@ -292,7 +293,7 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
                       QStringLiteral("Nie można wczytać konfiguracji.\n%1: to konfiguracja modułu %2%3, a "
                                      "odczytano moduł %4. Formularz pozostał bez zmian; dla tego modułu "
                                      "wczytaj plik *.%5 (albo *.gprscfg).")
-                          .arg(QDir::toNativeSeparators(path(file.name.toLatin1().constData())), titles[kind],
+                          .arg(platform::quotedPath(path(file.name.toLatin1().constData())), titles[kind],
                                renamed, titles[windowKind], configFileType(f.device()).extension));
             EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
             EXPECT_EQ(f.configFile().values().texts, before.texts);
