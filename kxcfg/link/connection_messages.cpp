@@ -64,6 +64,10 @@ QString unansweredRequest(const QString &where, const QString &request, Unanswer
             .arg(where, request, times);
     case Unanswered::NoReply: break;
     }
+    if (sends == 1)
+        return QStringLiteral(
+                   "%1: moduł nie odpowiedział na polecenie „%2” (wysłane raz, odpowiedzi czekano %3).")
+            .arg(where, request, seconds(replyWaitMs));
     return QStringLiteral("%1: moduł nie odpowiedział na polecenie „%2” (wysłane %3, na każdą odpowiedź "
                           "czekano %4).")
         .arg(where, request, times, seconds(replyWaitMs));

@@ -455,11 +455,12 @@ void MeterReadouts::readoutMeterSilent()
     const QString port = QString::number(GPRSRead->EthPort());
     const QString where = tcpEndpoint(GPRSRead->EthIP(), port);
     const qint64 waited = platform::tickCount() - m_readoutLinkUpAt;
+    const QString producer = m_form.cbRemoteProducer->currentText();
     const QString what =
-        QStringLiteral("%1: moduł przyjął połączenie, ale licznik nr %2 (%3) nie odpowiedział na wywołanie w "
+        QStringLiteral("%1: moduł przyjął połączenie, ale licznik nr %2%3 nie odpowiedział na wywołanie w "
                        "ciągu %4 s (czekano na komunikat identyfikacyjny licznika).")
             .arg(where, platform::fromWin1250(GPRSRead->No485()).trimmed(),
-                 m_form.cbRemoteProducer->currentText())
+                 producer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(producer))
             .arg((waited + 999) / 1000);
     const QString check =
         QStringLiteral("Sprawdź numer licznika i producenta, to, czy port TCP %1 to port licznika w "

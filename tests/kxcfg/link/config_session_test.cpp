@@ -317,7 +317,7 @@ TEST_F(Session, TheEndRequestIsNeverRepeated)
     ASSERT_TRUE(ended());
     EXPECT_EQ(requests().count("03 0E"), 1);
     EXPECT_TRUE(gaveUp(QStringLiteral("moduł nie odpowiedział na polecenie „Zakończenie trybu konfiguracji” "
-                                      "(wysłane raz, na każdą odpowiedź czekano 10 s).\nSprawdź ")));
+                                      "(wysłane raz, odpowiedzi czekano 10 s).\nSprawdź ")));
 }
 
 TEST_F(Session, AnsweredEndClosesQuietly)
