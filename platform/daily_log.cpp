@@ -54,7 +54,7 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
 {
     const auto fail = [&](bool refused, const QString &why) {
         failure->refused = refused;
-        failure->message = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        failure->message = QStringLiteral("%1: %2.").arg(quotedPath(path), why);
         return false;
     };
     const QByteArray name = QFile::encodeName(path);
@@ -129,8 +129,8 @@ QString dailyLogFolder(const QString &base, const QDate &day)
             break; // missing: nothing stood in the way
         }
         tellOnce(path,
-                 QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian")
-                     .arg(QDir::toNativeSeparators(path), kindOf(st.st_mode)));
+                 QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian.")
+                     .arg(quotedPath(path), kindOf(st.st_mode)));
         break;
     }
     return {};

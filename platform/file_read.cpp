@@ -88,7 +88,7 @@ OpenCall setOpenCall(OpenCall call)
 
 QString FileReadError::message() const
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason());
+    return QStringLiteral("%1: %2.").arg(quotedPath(path), reason());
 }
 
 QString systemErrorText(int errorNumber)
@@ -149,7 +149,7 @@ QString notAFolderOnTheWay(const QString &path)
             return {}; // missing (or unreachable): nothing on the way is in the folder's place
         if (!S_ISDIR(st.st_mode))
             return QStringLiteral("%1 nie jest folderem, to jest %2")
-                .arg(QDir::toNativeSeparators(at), nodeKindText(st.st_mode));
+                .arg(quotedPath(at), nodeKindText(st.st_mode));
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/message_text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,7 +33,7 @@ struct FileReadError
     // The cause in Polish, without the file's name: "plik nie istnieje", "plik jest zbyt duży
     // (104857600 bajtów, najwyżej 1048576)", ...
     QString reason() const;
-    // "<path>: <reason>", the path in native form.
+    // "„<path>”: <reason>.", the path as quotedPath() gives it.
     QString message() const;
 };
 
@@ -64,7 +66,7 @@ QString systemErrorText(int errorNumber);
 QString nodeKindText(unsigned mode);
 
 // When a path cannot be reached because a node on the way to it is not a folder: that node and
-// what it is ("/dane/KXqm nie jest folderem, to jest potok (FIFO)"); empty otherwise.
+// what it is ("„/dane/KXqm” nie jest folderem, to jest potok (FIFO)"); empty otherwise.
 QString notAFolderOnTheWay(const QString &path);
 
 } // namespace platform

@@ -5,8 +5,8 @@
 // How messages put a path and end a sentence, alike in every program.
 namespace platform {
 
-// A path as a message names it: in its native form between „ and ”, so that a name with spaces
-// reads as one.
+// A path as a message names it: in its native form between Polish quotes („/dane/Moje pliki/a.kxms”),
+// so that a name with blanks or a colon reads as one.
 QString quotedPath(const QString &path);
 
 // The text with a full stop at its end, unless it already ends a sentence (".", "!", "?") or is

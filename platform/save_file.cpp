@@ -2,7 +2,6 @@
 
 #include "file_read.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,14 +18,15 @@ constexpr int MaxLinks = 40;
 
 BeforeRenameCall g_beforeRename = nullptr;
 
-QString native(const QString &path)
+// A message that names the file and says why: "„<path>”: <why>."
+QString said(const QString &path, const QString &why)
 {
-    return QDir::toNativeSeparators(path);
+    return QStringLiteral("%1: %2.").arg(quotedPath(path), why);
 }
 
 QString leftAsItIs(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1: %2; pozostawiono go bez zmian").arg(native(path), why);
+    return said(path, why + QStringLiteral("; pozostawiono go bez zmian"));
 }
 
 // Where a chain of links starting at a link ends: the last link's target (which may not exist).
@@ -50,7 +50,7 @@ QString whyNotWritten(const QString &path, int errorNumber, const QString &qtTex
         return blocked;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("folder %1 nie istnieje").arg(native(folder));
+        return QStringLiteral("folder %1 nie istnieje").arg(quotedPath(folder));
     if (errorNumber != 0)
         return systemErrorText(errorNumber);
     return qtText;
@@ -74,7 +74,7 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
-        return refuse(QStringLiteral("%1: %2").arg(native(path), systemErrorText(ENOENT)));
+        return refuse(said(path, systemErrorText(ENOENT)));
     struct stat st
     {
     };
@@ -82,7 +82,7 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
         const int why = errno;
         if (why == ENOENT)
             return path; // nothing there yet (a missing folder on the way fails at the write)
-        return refuse(QStringLiteral("%1: %2").arg(native(path), whyNotWritten(path, why, QString())));
+        return refuse(said(path, whyNotWritten(path, why, QString())));
     }
     if (S_ISREG(st.st_mode))
         return path;
@@ -99,16 +99,16 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
             return refuse(
                 leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli")));
         return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
-                                           .arg(native(endOfLinks(path)))));
+                                           .arg(quotedPath(endOfLinks(path)))));
     }
     if (!S_ISREG(end.st_mode))
         return refuse(
             leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, a to jest %2, nie zwykły plik")
-                                 .arg(native(endOfLinks(path)), nodeKindText(end.st_mode))));
+                                 .arg(quotedPath(endOfLinks(path)), nodeKindText(end.st_mode))));
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (resolved.isEmpty())
         return refuse(leftAsItIs(path, QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
-                                           .arg(native(endOfLinks(path)))));
+                                           .arg(quotedPath(endOfLinks(path)))));
     return resolved;
 }
 
@@ -119,7 +119,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return false;
     auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(native(path), why);
+            *error = said(path, why);
         return false;
     };
     // The resolved path has no link in it: QSaveFile writes beside the regular file and renames

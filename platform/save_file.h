@@ -11,8 +11,8 @@ namespace platform {
 // The file a write to path may replace: path itself when it names a regular file or nothing, the
 // link's end when path is a symbolic link that leads to a regular file. A folder, a FIFO, a device,
 // a socket, a link to one of them or a link that leads nowhere is never replaced: nullopt, and,
-// when asked, a Polish message that names it ("<path>: to jest potok (FIFO), nie zwykły plik;
-// pozostawiono go bez zmian"; a chain of links is named by where it ends). A path that cannot be
+// when asked, a Polish message that names it ("„<path>”: to jest potok (FIFO), nie zwykły plik;
+// pozostawiono go bez zmian."; a chain of links is named by where it ends). A path that cannot be
 // reached because a node on the way is not a folder names that node.
 std::optional<QString> replaceableFile(const QString &path, QString *error = nullptr);
 

@@ -75,7 +75,7 @@ void GsmTrace::rotate(const QString &file)
         // A folder, a FIFO or a link stays as it is; the trace keeps within its limit by beginning
         // anew, so only the older part of it is lost.
         if (replaceable)
-            why = QStringLiteral("%1: to dowiązanie symboliczne; pozostawiono je bez zmian")
+            why = QStringLiteral("%1: to dowiązanie symboliczne; pozostawiono je bez zmian.")
                       .arg(QDir::toNativeSeparators(older));
         if (!m_toldOlder) {
             m_toldOlder = true;

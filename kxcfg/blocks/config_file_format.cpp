@@ -15,6 +15,8 @@ namespace kxcfg {
 namespace {
 
 const QString Section = QStringLiteral("CFG");
+// The key that says which kind of module a file was saved for (not a control's).
+const QString KindKey = QStringLiteral("DEVICEKIND");
 
 // A configuration file holds about ten kilobytes; anything this large is not one.
 constexpr qsizetype MaxFileSize = qsizetype{1024} * 1024;
@@ -154,6 +156,46 @@ ConfigFileType configFileTypeOf(DeviceKind kind)
     return {QStringLiteral("GPRS-CFG (*.gprscfg)"), QStringLiteral("gprscfg")};
 }
 
+// The kind a file's "DEVICEKIND" names by its extension (empty: none said); nothing for a value
+// that names no kind.
+std::optional<DeviceKind> kindSaid(const QString &value)
+{
+    if (value.isEmpty())
+        return DeviceKind::Unknown;
+    for (const DeviceKind k : {DeviceKind::ROru, DeviceKind::VA1ZO3, DeviceKind::KXqm}) {
+        if (value.compare(configFileTypeOf(k).extension, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return std::nullopt;
+}
+
+// The values of the keys found in a file's section (names in upper case), a missing key's its
+// default; nothing when one is not what its key takes.
+std::optional<ConfigValues> valuesOf(const QHash<QString, QString> &found, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<ConfigValues> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    ConfigValues values;
+    const QString kind = found.value(KindKey).trimmed();
+    const std::optional<DeviceKind> savedFor = kindSaid(kind);
+    if (!savedFor)
+        return fail(QStringLiteral("wartość „%1” klucza %2 nie jest rodzajem modułu KX (kxms, kx13 ani kxqm)")
+                        .arg(kind, KindKey));
+    values.savedFor = *savedFor;
+    for (const ConfigKey &k : configFileKeys()) {
+        const QString text = found.value(k.key.toUpper(), k.def);
+        int number = 0;
+        if (k.kind != ConfigKind::Text && !platform::strToIntOk(text, &number))
+            return fail(QStringLiteral("wartość „%1” klucza %2 nie jest liczbą").arg(text, k.key));
+        values.texts.append(text);
+        values.numbers.append(number);
+    }
+    return values;
+}
+
 } // namespace
 
 const QList<ConfigKey> &configFileKeys()
@@ -190,13 +232,26 @@ DeviceKind configFileKind(const QString &path)
     return DeviceKind::Unknown;
 }
 
-QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind)
+DeviceKind configFileKind(const QString &path, const ConfigValues &values)
+{
+    return values.savedFor != DeviceKind::Unknown ? values.savedFor : configFileKind(path);
+}
+
+QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind, const QString &path)
 {
     if (fileKind == DeviceKind::Unknown || moduleKind == DeviceKind::Unknown || fileKind == moduleKind)
         return {};
+    QString kind = deviceKindTitle(fileKind);
+    // A file renamed to another kind's extension (or to none) says its kind by its contents.
+    if (!path.isEmpty() && configFileKind(path) != fileKind) {
+        const QString suffix = QFileInfo(path).suffix();
+        kind += QStringLiteral(" (zapisana jako *.%1, choć ").arg(configFileTypeOf(fileKind).extension) +
+                (suffix.isEmpty() ? QStringLiteral("nazwa pliku nie ma rozszerzenia)")
+                                  : QStringLiteral("plik ma rozszerzenie .%1)").arg(suffix));
+    }
     return QStringLiteral("to konfiguracja modułu %1, a odczytano moduł %2. Formularz pozostał bez zmian; "
                           "dla tego modułu wczytaj plik *.%3 (albo *.%4).")
-        .arg(deviceKindTitle(fileKind), deviceKindTitle(moduleKind), configFileTypeOf(moduleKind).extension,
+        .arg(kind, deviceKindTitle(moduleKind), configFileTypeOf(moduleKind).extension,
              configFileTypeOf(DeviceKind::Unknown).extension);
 }
 
@@ -257,16 +312,7 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *er
         return fail(
             QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
 
-    ConfigValues values;
-    for (const ConfigKey &k : configFileKeys()) {
-        const QString text = found.value(k.key.toUpper(), k.def);
-        int number = 0;
-        if (k.kind != ConfigKind::Text && !platform::strToIntOk(text, &number))
-            return fail(QStringLiteral("wartość „%1” klucza %2 nie jest liczbą").arg(text, k.key));
-        values.texts.append(text);
-        values.numbers.append(number);
-    }
-    return values;
+    return valuesOf(found, error);
 }
 
 QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing)
@@ -280,17 +326,25 @@ QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &exist
         return QString::number(values.numbers[i]);
     };
     const qsizetype count = qMin(keys.size(), qMin(values.texts.size(), values.numbers.size()));
+    const bool saysKind = values.savedFor != DeviceKind::Unknown;
+    const QString kind = configFileTypeOf(values.savedFor).extension;
     if (existing.isEmpty()) {
         // A new file: the section and its keys in order.
         QByteArray out = '[' + Section.toLatin1() + "]\r\n";
         for (qsizetype i = 0; i < count; ++i)
             out += platform::toWin1250(keys[i].key + QLatin1Char('=') + valueOf(keys[i], i)) + "\r\n";
+        if (saysKind)
+            out += platform::toWin1250(KindKey + QLatin1Char('=') + kind) + "\r\n";
         return out;
     }
     platform::IniFile ini;
     ini.setBytes(existing);
     for (qsizetype i = 0; i < count; ++i)
         ini.writeString(Section, keys[i].key, valueOf(keys[i], i));
+    if (saysKind)
+        ini.writeString(Section, KindKey, kind);
+    else
+        ini.deleteKey(Section, KindKey);
     return ini.toBytes();
 }
 

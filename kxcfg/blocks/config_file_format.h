@@ -2,6 +2,8 @@
 
 // The KX configuration file: an ini file whose one section "CFG" keeps the values of the
 // configuration view's controls, one key per control (Windows-1250, CR LF).
+#include "device_info.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,9 +11,6 @@
 #include <optional>
 
 namespace kxcfg {
-
-struct DeviceInfo;
-enum class DeviceKind;
 
 // How a key's value stands for its control.
 enum class ConfigKind {
@@ -38,6 +37,9 @@ struct ConfigValues
 {
     QList<QString> texts;
     QList<int> numbers;
+    // The kind of module the file says it was saved for (its key "DEVICEKIND"); Unknown when it
+    // does not say (saved before a module was read, or by a version that did not write the key).
+    DeviceKind savedFor = DeviceKind::Unknown;
 };
 
 // The file type of a device kind: the dialog's filter and default extension.
@@ -53,10 +55,13 @@ QString configFileOpenFilter(const DeviceInfo &device);
 // The device kind a file was saved for, by its extension (any letter case); Unknown for a
 // "gprscfg" file and any other name.
 DeviceKind configFileKind(const QString &path);
+// The device kind of a file: what its contents say it was saved for, else what its name says.
+DeviceKind configFileKind(const QString &path, const ConfigValues &values);
 // Why a file saved for one kind of module is not loaded into a window that has read a module of
 // another kind (naming both, and the files that would do); empty when it may be: a window that
-// has read no module takes every file, and a file of no kind goes into every window.
-QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind);
+// has read no module takes every file, and a file of no kind goes into every window. Given the
+// file's path, a file whose name says another kind than its contents is said to be so.
+QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind, const QString &path = {});
 
 // The folder "CFGS" beside the program, created when missing.
 QString configFolder();
@@ -64,11 +69,14 @@ QString configFolder();
 // Reads a configuration file's bytes. A key that is missing gives its default; anything that
 // makes the file other than whole is an error and nothing is returned: a file that is not text,
 // too large, cut short (its last line without a line end), without the section "CFG", with a line
-// in that section that is neither a key nor a comment, or whose index or tick is not a number.
+// in that section that is neither a key nor a comment, whose index or tick is not a number, or
+// whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds' extensions;
+// empty or missing: not said).
 std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error);
 
 // The bytes of a file with these values in section "CFG", the other sections and keys of
-// `existing` kept.
+// `existing` kept; after them the kind of module they were saved for ("DEVICEKIND", left out for
+// none, and one `existing` holds then removed).
 QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing = {});
 
 } // namespace kxcfg

@@ -68,7 +68,7 @@ std::optional<QByteArray> readTextWithContent(const QString &path, QString *erro
     }
     if (bytes->trimmed().isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: plik jest pusty").arg(QDir::toNativeSeparators(path));
+            *error = QStringLiteral("%1: plik jest pusty.").arg(platform::quotedPath(path));
         return std::nullopt;
     }
     return bytes;
@@ -82,8 +82,8 @@ QString cutShort(const QString &path, const QByteArray &bytes, const QByteArray 
     const bool lineEnded = bytes.endsWith('\r') || bytes.endsWith('\n');
     if (lineEnded || (!endKeyword.isEmpty() && bytes.contains(endKeyword)))
         return {};
-    return QStringLiteral("%1: plik jest niekompletny (ostatni wiersz urwany%2)")
-        .arg(QDir::toNativeSeparators(path),
+    return QStringLiteral("%1: plik jest niekompletny (ostatni wiersz urwany%2).")
+        .arg(platform::quotedPath(path),
              endKeyword.isEmpty() ? QString() : QStringLiteral(", brak ") + QString::fromLatin1(endKeyword));
 }
 
@@ -161,8 +161,8 @@ TemplateCatalogue readTemplateCatalogue(const QString &path)
     ini.setBytes(*bytes);
     out = parseTemplateCatalogue(ini);
     if (out.types.isEmpty()) {
-        out.fileError = QStringLiteral("%1: plik nie zawiera żadnej sekcji typu licznika")
-                            .arg(QDir::toNativeSeparators(path));
+        out.fileError = QStringLiteral("%1: plik nie zawiera żadnej sekcji typu licznika.")
+                            .arg(platform::quotedPath(path));
         out.problems << out.fileError;
     }
     return out;
@@ -217,8 +217,8 @@ std::optional<QByteArray> readTemplate(const QString &folder, const QString &fil
     const QByteArray source = templateSource(*bytes);
     if (source.trimmed().isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: wzorzec nie zawiera nic poza komentarzami")
-                         .arg(QDir::toNativeSeparators(path));
+            *error = QStringLiteral("%1: wzorzec nie zawiera nic poza komentarzami.")
+                         .arg(platform::quotedPath(path));
         return std::nullopt;
     }
     return source;

@@ -11,9 +11,9 @@
 #include "platform/base_folder.h"
 #include "platform/delphi_format.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/win1250.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -229,7 +229,7 @@ void ConfigSession::notifyEnd(const QString &text, platform::MsgKind kind, const
     if (held.isEmpty())
         notify(text, kind);
     else
-        notify(text + QStringLiteral("\n\n") + held, platform::MsgKind::Error);
+        notify(sentence(text) + QStringLiteral("\n\n") + held, platform::MsgKind::Error);
 }
 
 QString ConfigSession::breakOff()
@@ -285,6 +285,7 @@ void ConfigSession::resetSessionState()
 
     // Nothing of the previous module survives: kind, firmware, serial number, report values.
     m_device = DeviceInfo();
+    m_blocksRead.clear();
     FWAddress = 0;
     m_firmwareLeft.clear();
     m_firmwareSize = 0;
@@ -369,7 +370,7 @@ void ConfigSession::btnStartClick()
     if (m_mode == WorkMode::FirmwareUpdate) {
         // What is about to replace the module's firmware, before anything is erased.
         const QString image = QStringLiteral("Plik firmware: %1 (%2 bajtów)")
-                                  .arg(QDir::toNativeSeparators(FirmwareFile))
+                                  .arg(platform::quotedPath(FirmwareFile))
                                   .arg(m_firmwareLeft.size());
         m_host.memoLine(image);
         m_host.writeLog(QStringLiteral("Firmware"), image);
@@ -406,7 +407,7 @@ bool ConfigSession::openLink()
     m_running = true;
     if (!m_link.open(settings)) {
         const QString why = m_link.errorString();
-        notify(why.isEmpty() ? m_host.text(101) : m_host.text(101) + QStringLiteral("\n") + why,
+        notify(why.isEmpty() ? m_host.text(101) : sentence(m_host.text(101)) + QStringLiteral("\n") + why,
                platform::MsgKind::Error);
         SetEnd();
         return false;
@@ -459,7 +460,7 @@ void ConfigSession::TCPTimeoutTimer()
     if (TCPConnected || !m_running)
         return;
     m_host.writeLog(QStringLiteral("SocketTimeout"), QStringLiteral("!!!"));
-    notify(m_host.text(131) + QLatin1Char('\n') +
+    notify(sentence(m_host.text(131)) + QLatin1Char('\n') +
                connectionTimeout(sessionLinkPlace(m_host, m_interface), TCPTimeout->interval()),
            platform::MsgKind::Error);
     btnEndClick();
@@ -499,7 +500,7 @@ void ConfigSession::CPortWsError(int code, const QString &text)
         m_link.isConnecting())
         return;
     TCPTimeout->stop();
-    notify(m_host.text(131) + QLatin1Char('\n') +
+    notify(sentence(m_host.text(131)) + QLatin1Char('\n') +
                connectionFailure(sessionLinkPlace(m_host, m_interface), text),
            platform::MsgKind::Error);
     btnEndClick();
@@ -529,26 +530,26 @@ void ConfigSession::TCPTimer()
     if (platform::tickCount() - StartEnterConfig >= WakeUpLimitMs) {
         m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG TIMEOUT"));
         btnEndClick();
-        notify(m_host.text(264) + QLatin1Char('\n') +
+        notify(sentence(m_host.text(264)) + QLatin1Char('\n') +
                    wakeUpTimeout(m_interface, sessionLinkPlace(m_host, m_interface), WakeUpLimitMs),
                platform::MsgKind::Error);
         return;
     }
-    CFGTimer->setInterval(m_interface == LinkInterface::Gprs ? 8000 : 3000);
+    // The word goes again every 8 s over GPRS, every 3 s otherwise; the last interval is cut short
+    // so that the wait ends when its limit says, not at the next word's time.
+    const qint64 now = platform::tickCount(), deadline = StartEnterConfig + WakeUpLimitMs;
+    const qint64 every = m_interface == LinkInterface::Gprs ? 8000 : 3000;
+    CFGTimer->setInterval(static_cast<int>(std::clamp<qint64>(deadline - now, 1, every)));
     m_lastState = WakeUpWord;
-    m_replied = false;
+    m_replied = m_refused = m_damaged = false;
     m_link.clearReceiveBuffer();
     m_link.sendWord(QByteArrayLiteral("ENTERCONFIG"));
     ++m_wakeUpSends;
-    // The word goes out on every tick until the one past the limit, which ends the wait.
-    const qint64 now = platform::tickCount(), every = CFGTimer->interval();
-    const qint64 ticksLeft =
-        (std::max<qint64>(StartEnterConfig + WakeUpLimitMs - now, 0) + every - 1) / every;
     m_host.showWaitStatus(
         QStringLiteral("Budzenie modułu: ENTERCONFIG (próba %1), czekam na odpowiedź jeszcze najwyżej ")
                 .arg(m_wakeUpSends) +
             QStringLiteral("%1 s"),
-        now + ticksLeft * every);
+        deadline);
     m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG"));
 }
 
@@ -717,6 +718,7 @@ void ConfigSession::sendState(int s)
     m_lastState = s;
     m_replied = false;
     m_refused = false;
+    m_damaged = false;
     m_operation.sent(s);
     // The wait state is taken before sending: a paced send pumps messages, and a stop request
     // made meanwhile must not be overwritten.
@@ -748,7 +750,7 @@ void ConfigSession::replyWait()
         resendRequest(QStringLiteral(">"));
         return;
     }
-    giveUp();
+    giveUp(m_refused ? Unanswered::Refused : m_damaged ? Unanswered::Damaged : Unanswered::NoReply);
 }
 
 void ConfigSession::resendRequest(const QString &memoPrefix)
@@ -772,13 +774,21 @@ void ConfigSession::resendRequest(const QString &memoPrefix)
     m_link.resend();
 }
 
-void ConfigSession::giveUp()
+void ConfigSession::giveUp(Unanswered how)
 {
+    QString detail = unansweredRequest(sessionLinkPlace(m_host, m_interface), requestInFlight(), how,
+                                       m_link.TryNumber, replyWaitMs());
+    if (readBlockOfState(m_lastState) >= 0 || m_lastState == state::ReadDateTime)
+        detail += QLatin1Char('\n') + readSoFar(m_blocksRead, m_mode == WorkMode::Configuration);
+    // A module that refuses is there: its link needs no check.
+    if (how != Unanswered::Refused)
+        detail += QLatin1Char('\n') + replyCheck(m_interface);
+    m_host.writeLog(QStringLiteral("NoReply"), QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     const QString held = interruption(m_host.text(110));
     FullyConnected = false;
     btnEndClick();
     MachineTimer->stop();
-    notifyEnd(m_host.text(110), platform::MsgKind::Information, held);
+    notifyEnd(m_host.text(110) + QLatin1Char('\n') + detail, platform::MsgKind::Error, held);
 }
 
 void ConfigSession::meterChannelTick()
@@ -800,6 +810,7 @@ void ConfigSession::onCrcError()
     memo(QStringLiteral("CRC ERROR ponawiam >") + m_link.shownOrder());
     if (m_lastState == NoRequest || m_replied || lastIsEndRequest())
         return; // nothing in flight that is not answered yet; the end request is never repeated
+    m_damaged = true;
     if (m_lastState == WakeUpWord) {
         m_link.resend(); // the wake-up word has its own limit
         return;
@@ -808,7 +819,7 @@ void ConfigSession::onCrcError()
         resendStatus(QStringLiteral("odpowiedź uszkodzona (błąd CRC)"), m_link.TryNumber + 1);
         resendRequest(QString());
     } else {
-        giveUp();
+        giveUp(Unanswered::Damaged);
     }
 }
 
@@ -819,6 +830,7 @@ void ConfigSession::onHeaderDamaged(bool typeField)
         return;
     memo((typeField ? QStringLiteral("frType") : QStringLiteral("frLength")) +
          QStringLiteral(" ramka ponawiam >") + m_link.shownOrder());
+    m_damaged = true;
     if (m_lastState == WakeUpWord) {
         m_link.resend();
     } else {
@@ -880,7 +892,7 @@ void ConfigSession::firstReply(quint8 type)
     const QByteArray password = fitText(platform::toWin1250(m_host.configPassword()), PasswordWidth);
     memo(QStringLiteral("Przyszło zapytanie o hasło"));
     m_lastState = PasswordFrame;
-    m_replied = false;
+    m_replied = m_refused = m_damaged = false;
     setMachineState(state::WaitReply);
     m_link.sendFrame(frame::Password, password, QStringLiteral(">"), true);
     m_host.showStatus(QStringLiteral("Moduł pyta o hasło: hasło wysłane, czekam na odpowiedź"));
@@ -952,6 +964,7 @@ void ConfigSession::dispatch(quint8 type, const QByteArray &data)
     if (const int block = readBlockOfState(s); block >= 0) {
         if (!accepted)
             return; // the reply wait repeats the read
+        m_blocksRead << block;
         if (block == 0) {
             afterBlock00(data);
             return;

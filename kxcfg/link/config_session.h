@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection_messages.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/report/report_values.h"
 #include "module_link.h"
@@ -135,7 +136,9 @@ private:
     void replyWait();
     // Sends the request in flight again, counting the try (memo line: the prefix and the frame).
     void resendRequest(const QString &memoPrefix);
-    void giveUp();
+    // The request in flight is given up on: the session ends with where, what and how, and what
+    // has been read (a read) or what the module holds (a write or an update).
+    void giveUp(Unanswered how);
     void failStep(const QString &what);
     // The write or update under way stops before its end (`cause` says why, for the daily log):
     // its end is logged, the window told of a write, and what the module holds is returned
@@ -207,6 +210,7 @@ private:
     int m_lastState = NoRequest;       // the state whose request is in flight
     bool m_replied = false;            // the request in flight has had its reply
     bool m_refused = false;            // the module refused the request in flight
+    bool m_damaged = false;            // a damaged reply came to the request in flight
     int m_writeRefusals = 0;           // refusals of the write in flight
     qint64 m_keepAliveAckDueUntil = 0; // an unanswered keep-alive's acknowledgement may come until then
     quint64 m_sessionSerial = 0;       // bumps when a session starts or its link closes
@@ -214,7 +218,8 @@ private:
     int m_wakeUpSends = 0;             // the wake-up words of this session
 
     DeviceInfo m_device;
-    QString m_deviceLink; // the link over which m_device was read
+    QList<int> m_blocksRead; // the blocks read in this session, in order
+    QString m_deviceLink;    // the link over which m_device was read
     ReportValues m_params;
     OperationRecord m_operation; // the write or update under way
     int m_progress = 0;

@@ -3,6 +3,7 @@
 #include "control_defaults.h"
 #include "field_rules.h"
 #include "form_rules.h"
+#include "kxcfg/link/connection_messages.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -27,7 +27,7 @@ constexpr qint64 MaxFileSize = qint64{1024} * 1024;
 
 QString fileError(const QString &path, const QString &why)
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("%1: %2").arg(platform::quotedPath(path), sentence(why));
 }
 
 // An item the module offers: one not switched off on its own. A group switched off as a whole
@@ -70,6 +70,8 @@ ConfigValues FormConfigFile::values() const
         out.texts.append(text);
         out.numbers.append(number);
     }
+    // Saved for the module read (none: a file of no kind).
+    out.savedFor = m_form.device().kind;
     return out;
 }
 
@@ -90,14 +92,6 @@ bool FormConfigFile::save(const QString &path, QString *error) const
 
 bool FormConfigFile::load(const QString &path, QString *error)
 {
-    // The file's name says which kind of module it was saved for: another kind's values would
-    // land in fields this module does not have.
-    if (const QString refusal = configFileKindRefusal(configFileKind(path), m_form.device().kind);
-        !refusal.isEmpty()) {
-        if (error)
-            *error = fileError(path, refusal);
-        return false;
-    }
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
     if (!bytes) {
@@ -107,7 +101,16 @@ bool FormConfigFile::load(const QString &path, QString *error)
     }
     QString why;
     const std::optional<ConfigValues> values = parseConfigFile(*bytes, &why);
-    if (!values || !apply(*values, &why, configFileKind(path))) {
+    if (!values) {
+        if (error)
+            *error = fileError(path, why);
+        return false;
+    }
+    // The file says which kind of module it was saved for (else its name does): another kind's
+    // values would land in fields this module does not have.
+    const DeviceKind kind = configFileKind(path, *values);
+    why = configFileKindRefusal(kind, m_form.device().kind, path);
+    if (!why.isEmpty() || !apply(*values, &why, kind)) {
         if (error)
             *error = fileError(path, why);
         return false;

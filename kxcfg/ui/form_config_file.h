@@ -19,17 +19,17 @@ class FormConfigFile
 public:
     FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields);
 
-    // The controls' values, one per key.
+    // The controls' values, one per key, saved for the kind of module read.
     ConfigValues values() const;
     // Writes the values into the file's section "CFG" (its other sections and keys kept), readable
     // by its owner only: the file keeps the passwords.
     bool save(const QString &path, QString *error) const;
     // Reads the file and fills the controls in the order of the keys, each option box and radio
     // group running its rule as it is set.
-    // A file saved for another kind of module than the one read (its extension says which) is
-    // refused and the form stays as it was. The numbers are checked against the widest ranges of
-    // the kind the file was saved for, so a file loads into a window that has read no module or
-    // another firmware of its kind; the write start puts them in the written module's ranges.
+    // A file saved for another kind of module than the one read (as the file says, or else its
+    // extension) is refused and the form stays as it was. The numbers are checked against the widest ranges
+    // of the kind the file was saved for, so a file loads into a window that has read no module or another
+    // firmware of its kind; the write start puts them in the written module's ranges.
     bool load(const QString &path, QString *error);
     bool apply(const ConfigValues &values, QString *error, DeviceKind kind = DeviceKind::Unknown);
 

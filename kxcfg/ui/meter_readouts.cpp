@@ -4,6 +4,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/connection_messages.h"
+#include "kxcfg/link/kx_log.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
@@ -355,11 +356,21 @@ void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
 
 void MeterReadouts::MeterTesterError(meter::TCustomLZQJ *, const QString &, int ErrorCode)
 {
-    const bool noMeter = ErrorCode == meter::leNoConnect;
     IsConnecting = false;
-    platform::post(this, [this, noMeter] {
-        if (noMeter)
-            platform::dialogs().message(GetText(126), platform::MsgKind::Error, platform::mbOK);
+    QString said;
+    if (ErrorCode == meter::leNoConnect) {
+        // Where the meter was called, and what to check.
+        const QString what =
+            QStringLiteral("%1: licznik nr %2 nie odpowiedział na wywołanie przez port licznika "
+                           "modułu (czekano na komunikat identyfikacyjny licznika).")
+                .arg(sessionLinkPlace(m_form, m_session.linkInterface()), m_checkNumber);
+        said = GetText(126) + QLatin1Char('\n') + what +
+               QStringLiteral("\nSprawdź numer licznika i podłączenie licznika do portu licznika modułu.");
+        writeKxLog(QStringLiteral("MeterCheck"), GetText(126) + QLatin1Char(' ') + what);
+    }
+    platform::post(this, [this, said] {
+        if (!said.isEmpty())
+            platform::dialogs().message(said, platform::MsgKind::Error, platform::mbOK);
         meterCheckOver();
     });
 }
@@ -404,11 +415,13 @@ void MeterReadouts::btnReadRemoteClick()
     m_readoutRunning = true;
     m_readoutLinkUp = false;
     m_readoutFailureSaid = false;
+    m_readoutBroken = false;
     GPRSRead->Connect();
 }
 
 void MeterReadouts::btnBreakClick()
 {
+    m_readoutBroken = true;
     GPRSRead->Disconnect();
 }
 
@@ -429,12 +442,41 @@ void MeterReadouts::readoutLinkFailed()
     const QString why = GPRSRead->LinkError.isEmpty() ? connectionTimeout(where, GPRSRead->EthTimeout())
                                                       : connectionFailure(where, GPRSRead->LinkError);
     memoStatLine(why);
-    platform::dialogs().notify(GetText(131) + QLatin1Char('\n') + why, platform::MsgKind::Error);
+    writeKxLog(QStringLiteral("TestReadout"), GetText(131) + QStringLiteral(": ") +
+                                                  QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    platform::dialogs().notify(sentence(GetText(131)) + QLatin1Char('\n') + why, platform::MsgKind::Error);
+}
+
+void MeterReadouts::readoutMeterSilent()
+{
+    if (!m_readoutLinkUp || m_readoutFailureSaid || m_readoutBroken)
+        return;
+    m_readoutFailureSaid = true;
+    const QString port = QString::number(GPRSRead->EthPort());
+    const QString where = tcpEndpoint(GPRSRead->EthIP(), port);
+    const qint64 waited = platform::tickCount() - m_readoutLinkUpAt;
+    const QString producer = m_form.cbRemoteProducer->currentText();
+    const QString what =
+        QStringLiteral("%1: moduł przyjął połączenie, ale licznik nr %2%3 nie odpowiedział na wywołanie w "
+                       "ciągu %4 s (czekano na komunikat identyfikacyjny licznika).")
+            .arg(where, platform::fromWin1250(GPRSRead->No485()).trimmed(),
+                 producer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(producer))
+            .arg((waited + 999) / 1000);
+    const QString check =
+        QStringLiteral("Sprawdź numer licznika i producenta, to, czy port TCP %1 to port licznika w "
+                       "module (a nie port konfiguracyjny), oraz podłączenie licznika do "
+                       "modułu.")
+            .arg(port);
+    writeKxLog(QStringLiteral("TestReadout"),
+               GetText(126) + QLatin1Char(' ') + what + QLatin1Char(' ') + check);
+    platform::dialogs().notify(GetText(126) + QLatin1Char('\n') + what + QLatin1Char('\n') + check,
+                               platform::MsgKind::Error);
 }
 
 void MeterReadouts::GPRSReadModemConnect(meter::TCustomLZQJ *)
 {
     m_readoutLinkUp = true;
+    m_readoutLinkUpAt = platform::tickCount();
     memoStatLine(GetText(259));
     memoStatLine(GetText(260));
     GPRSRead->ReadByModem();
@@ -489,6 +531,9 @@ void MeterReadouts::GPRSReadError(meter::TCustomLZQJ *, const QString &, int Err
     // The link to the module was not made: where it went, and why or what to check.
     if (ErrorCode == meter::leModemConnectingError)
         readoutLinkFailed();
+    // The link was made, the meter behind the module never answered.
+    if (ErrorCode == meter::leNoConnect)
+        readoutMeterSilent();
 }
 
 } // namespace kxcfg

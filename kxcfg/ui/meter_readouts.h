@@ -100,6 +100,9 @@ private:
     // Says once, in `MemoStat` and in a message, that the test readout's link to the module was
     // not made: the address and port, and the reason or, when the wait ran out, what to check.
     void readoutLinkFailed();
+    // Says once, in a message and in the daily log, that the meter behind the module did not
+    // answer the test readout's call: where, how long, and what to check.
+    void readoutMeterSilent();
     // The end of a meter check: the button back, the module session over.
     void meterCheckOver();
 
@@ -112,6 +115,8 @@ private:
     bool m_readoutRunning = false;
     bool m_readoutLinkUp = false;      // the link to the module's transparent port was made
     bool m_readoutFailureSaid = false; // its failure has been said
+    bool m_readoutBroken = false;      // "Przerwij" was pressed
+    qint64 m_readoutLinkUpAt = 0;      // when the link to the module's transparent port was made
     std::unique_ptr<meter::MemoLines> m_memo1;
     // The traffic view as each component writes to it: whatever one does to its own (attaching,
     // letting go) leaves the other's alone.

@@ -11,11 +11,11 @@
 #include "tfrm_templates.h"
 
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/win1250.h"
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -117,8 +117,8 @@ void TfrmGPRS1::makeProgrammingReport()
     // Said once the reply that completed the write has been handled.
     QString done = GetText(106);
     if (report)
-        done += QStringLiteral("\nRaport z programowania zapisano w pliku:\n") +
-                QDir::toNativeSeparators(*report);
+        done +=
+            QStringLiteral("\nRaport z programowania zapisano w pliku:\n") + platform::quotedPath(*report);
     platform::dialogs().notify(done, platform::MsgKind::Information);
     if (!error.isEmpty())
         platform::dialogs().notify(QStringLiteral("Nie można zapisać raportu z programowania.\n") + error,

@@ -241,7 +241,7 @@ bool GsmModuleSim::loadState(const QString &path, QString *error)
         if (setStateText(*text, &bad))
             return true;
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, bad);
+            *error = QStringLiteral("%1: %2").arg(platform::quotedPath(path), bad);
         return false;
     }
     if (why.kind != platform::FileReadError::Kind::Missing) {

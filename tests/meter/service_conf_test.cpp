@@ -3,6 +3,7 @@
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,9 +91,10 @@ TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
     EXPECT_EQ(
         dialogs.texts(),
         (QStringList{
-            QStringLiteral("Nie można odczytać pliku %1: plik jest zapisany w UTF-16, a nie w Windows-1250\n"
+            QStringLiteral("Nie można odczytać pliku %1: plik jest zapisany w UTF-16, a nie w Windows-1250.\n"
                            "Użyto ustawień domyślnych.")
-                .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("service.ini")))),
-            QStringLiteral("Nie można odczytać pliku %1: to nie jest zwykły plik\nUżyto ustawień domyślnych.")
-                .arg(QDir::toNativeSeparators(platform::besideProgram(QStringLiteral("global.ini"))))}));
+                .arg(platform::quotedPath(platform::besideProgram(QStringLiteral("service.ini")))),
+            QStringLiteral(
+                "Nie można odczytać pliku %1: to nie jest zwykły plik.\nUżyto ustawień domyślnych.")
+                .arg(platform::quotedPath(platform::besideProgram(QStringLiteral("global.ini"))))}));
 }

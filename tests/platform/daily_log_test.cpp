@@ -1,5 +1,6 @@
 #include "platform/daily_log.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,8 +89,8 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         ASSERT_EQ(dialogs.entries().size(), 1);
         EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
         EXPECT_EQ(dialogs.entries().first().text,
-                  QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian")
-                      .arg(QDir::toNativeSeparators(node), QString::fromUtf8(c.said)));
+                  QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian.")
+                      .arg(quotedPath(node), QString::fromUtf8(c.said)));
         struct stat after
         {
         };

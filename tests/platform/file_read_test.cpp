@@ -83,7 +83,7 @@ TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(e.reason(), r.reason);
-        EXPECT_EQ(e.message(), QDir::toNativeSeparators(r.path) + QStringLiteral(": ") + r.reason);
+        EXPECT_EQ(e.message(), quotedPath(r.path) + QStringLiteral(": ") + r.reason + QLatin1Char('.'));
     }
 }
 
@@ -146,7 +146,7 @@ TEST(FileRead, NoPermissionSaysSo)
         EXPECT_FALSE(readRegularFile(path, 10, &e));
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(e.systemError, r.error);
-        EXPECT_EQ(e.message(), QDir::toNativeSeparators(path) + QStringLiteral(": ") + r.reason);
+        EXPECT_EQ(e.message(), quotedPath(path) + QStringLiteral(": ") + r.reason + QLatin1Char('.'));
     }
     // The system's open() is back.
     ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -181,8 +181,8 @@ TEST(IniFileLimits, ATooLargeOrSpecialSettingsFileIsNotReadAndSaysWhy)
     EXPECT_TRUE(ini.loadFailed());
     EXPECT_TRUE(ini.sections().isEmpty());
     EXPECT_EQ(ini.loadError(),
-              QDir::toNativeSeparators(large) +
-                  QStringLiteral(": plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)"));
+              quotedPath(large) +
+                  QStringLiteral(": plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)."));
 
     const QString fifo = dir.filePath("kxcfg.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -227,7 +227,7 @@ TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
         EXPECT_FALSE(readTextFile(path, 1000, &e));
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(e.message(),
-                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromUtf8(r.reason));
+                  quotedPath(path) + QStringLiteral(": ") + QString::fromUtf8(r.reason) + QLatin1Char('.'));
         // The settings reader refuses it too, and does not replace it.
         IniFile ini(path);
         EXPECT_TRUE(ini.loadFailed());

@@ -2,6 +2,7 @@
 // file; a FIFO, a device, a folder or a socket (behind a link or not) stays exactly as it was.
 #include "platform/daily_log.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/ini_file.h"
 #include "platform/save_file.h"
 
@@ -70,15 +71,15 @@ struct Refused
 };
 
 const Refused kRefused[] = {
-    {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
-    {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
-    {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
-    {"link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
-    {"link-to-link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
-    {"link-to-link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian"},
-    {"link-to-folder", "a to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
-    {"link-to-device", "a to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
-    {"link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian"},
+    {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian."},
+    {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian."},
+    {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian."},
+    {"link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian."},
+    {"link-to-link-to-fifo", "a to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian."},
+    {"link-to-link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian."},
+    {"link-to-folder", "a to jest folder, nie zwykły plik; pozostawiono go bez zmian."},
+    {"link-to-device", "a to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian."},
+    {"link-to-nowhere", "który nie istnieje; pozostawiono go bez zmian."},
 };
 
 TEST_F(Nodes, OnlyARegularFileOrNothingIsReplaced)
@@ -110,7 +111,7 @@ TEST_F(Nodes, WhatIsNotARegularFileIsLeftExactlyAsItIsAndNamed)
         const mode_t endBefore = typeOf("fifo");
         QString error;
         EXPECT_FALSE(writeFileAtomically(path(row.node), "x", &error));
-        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ")))
+        EXPECT_TRUE(error.startsWith(quotedPath(path(row.node)) + QStringLiteral(": ")))
             << error.toStdString();
         EXPECT_TRUE(error.endsWith(QString::fromUtf8(row.what))) << error.toStdString();
         EXPECT_EQ(typeOf(row.node), before);
@@ -138,9 +139,9 @@ TEST_F(Nodes, AChainOfLinksIsNamedByItsEnd)
         SCOPED_TRACE(row.link);
         QString error;
         EXPECT_FALSE(writeFileAtomically(path(row.link), "x", &error));
-        EXPECT_EQ(error, QStringLiteral("%1: to dowiązanie symboliczne do %2, %3; pozostawiono go bez zmian")
-                             .arg(QDir::toNativeSeparators(path(row.link)),
-                                  QDir::toNativeSeparators(path(row.end)), QString::fromUtf8(row.what)));
+        EXPECT_EQ(error, QStringLiteral("%1: to dowiązanie symboliczne do %2, %3; pozostawiono go bez zmian.")
+                             .arg(quotedPath(path(row.link)), quotedPath(path(row.end)),
+                                  QString::fromUtf8(row.what)));
     }
     ASSERT_TRUE(QFile::link(path("loop-a"), path("loop-b")));
     ASSERT_TRUE(QFile::link(path("loop-b"), path("loop-a")));
@@ -148,7 +149,7 @@ TEST_F(Nodes, AChainOfLinksIsNamedByItsEnd)
     EXPECT_FALSE(writeFileAtomically(path("loop-a"), "x", &error));
     EXPECT_TRUE(
         error.endsWith(QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli; pozostawiono go "
-                                      "bez zmian")))
+                                      "bez zmian.")))
         << error.toStdString();
 }
 
@@ -170,15 +171,14 @@ TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
         const QString file = path(row.folder) + QStringLiteral("/20300102030405_001234.pdf");
         QString error;
         EXPECT_FALSE(writeFileAtomically(file, "%PDF", &error));
-        EXPECT_EQ(error, QStringLiteral("%1: %2 nie jest folderem, to jest %3")
-                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(path(row.folder)),
-                                  QString::fromUtf8(row.what)));
+        EXPECT_EQ(error,
+                  QStringLiteral("%1: %2 nie jest folderem, to jest %3.")
+                      .arg(quotedPath(file), quotedPath(path(row.folder)), QString::fromUtf8(row.what)));
     }
     QString error;
     EXPECT_FALSE(writeFileAtomically(path("missing/x.ini"), "x", &error));
-    EXPECT_EQ(error, QStringLiteral("%1: folder %2 nie istnieje")
-                         .arg(QDir::toNativeSeparators(path("missing/x.ini")),
-                              QDir::toNativeSeparators(path("missing"))));
+    EXPECT_EQ(error, QStringLiteral("%1: folder %2 nie istnieje.")
+                         .arg(quotedPath(path("missing/x.ini")), quotedPath(path("missing"))));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
     EXPECT_EQ(typeOf("fifo"), mode_t(S_IFIFO));
 }
@@ -199,8 +199,8 @@ TEST_F(Nodes, AFolderTakingTheFilesPlaceJustBeforeTheRenameIsNamed)
     EXPECT_FALSE(writeFileAtomically(ini, "[TfrmGPRS1]\r\nrgMode_ItemIndex=1\r\n", &error));
     setBeforeRenameCall(previous);
     EXPECT_EQ(replaced, ini);
-    EXPECT_EQ(error, QDir::toNativeSeparators(ini) +
-                         QStringLiteral(": to jest folder, nie zwykły plik; pozostawiono go bez zmian"));
+    EXPECT_EQ(error, quotedPath(ini) +
+                         QStringLiteral(": to jest folder, nie zwykły plik; pozostawiono go bez zmian."));
     EXPECT_EQ(typeOf("kxcfg.ini"), mode_t(S_IFDIR));
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tmp")).size(), 0);
@@ -226,12 +226,12 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
     EXPECT_EQ(bytesOf("new.log"), QByteArray("a"));
 
     const Refused appendRefused[] = {
-        {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian"},
-        {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian"},
-        {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian"},
-        {"link-to-regular", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
-        {"link-to-fifo", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
-        {"link-to-nowhere", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian"},
+        {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian."},
+        {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian."},
+        {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian."},
+        {"link-to-regular", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
+        {"link-to-fifo", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
+        {"link-to-nowhere", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
     };
     for (const Refused &row : appendRefused) {
         if (QLatin1String(row.node) == QLatin1String("device") && !haveDevice)
@@ -240,8 +240,7 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
         const mode_t before = typeOf(row.node);
         QString error;
         EXPECT_FALSE(appendToFile(path(row.node), "secret", &error)); // a FIFO nobody reads: no hang
-        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") +
-                             QString::fromUtf8(row.what));
+        EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + QString::fromUtf8(row.what));
         EXPECT_EQ(typeOf(row.node), before);
     }
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
@@ -258,8 +257,8 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
     ASSERT_EQ(recorder.entries().size(), 2);
     EXPECT_EQ(recorder.entries().at(0).text,
               QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne, nie zwykły plik; "
-                             "pozostawiono go bez zmian")
-                  .arg(QDir::toNativeSeparators(path("link-to-regular"))));
+                             "pozostawiono go bez zmian.")
+                  .arg(quotedPath(path("link-to-regular"))));
     EXPECT_TRUE(recorder.entries().at(1).text.contains(QStringLiteral("potok (FIFO)")));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
 }

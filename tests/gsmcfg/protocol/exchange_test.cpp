@@ -1,6 +1,7 @@
 #include "tests/gsmcfg/support/gsm_rig.h"
 
 #include "gsmcfg/protocol/gsm_frame.h"
+#include "platform/file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -828,7 +829,11 @@ TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
         }
         ASSERT_EQ(dialogs.entries().size(), 1) << c.name;
         const QString said = dialogs.entries().first().text;
-        EXPECT_TRUE(said.startsWith(QStringLiteral("„%1”: ").arg(older))) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(platform::quotedPath(older) + QStringLiteral(": ")) ||
+                    said.startsWith(older + QStringLiteral(": "))) // a link: named by the trace itself
+            << said.toStdString();
+        // One sentence, one full stop.
+        EXPECT_FALSE(said.contains(QStringLiteral(".."))) << said.toStdString();
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
         EXPECT_TRUE(said.section(u'\n', 0, 0).endsWith(u'.')) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("„%1” będzie rozpoczynany od nowa").arg(trace.path())))
@@ -866,7 +871,8 @@ TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
         const QByteArray before = module.blockImage(blkAPN);
         QString error;
         EXPECT_FALSE(module.loadState(at(name), &error)) << name;
-        EXPECT_TRUE(error.startsWith(at(name) + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(platform::quotedPath(at(name)) + QStringLiteral(": ")))
+            << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(says))) << error.toStdString();
         EXPECT_EQ(module.blockImage(blkAPN), before) << name;
     }

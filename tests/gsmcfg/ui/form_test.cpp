@@ -5,6 +5,7 @@
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
+#include "platform/file_read.h"
 #include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
@@ -568,9 +569,9 @@ TEST_F(FormFixture, ASettingsFileTooLargeIsNotReadAndSaysSo)
     EXPECT_LT(clock.elapsed(), 5000);
     const QString said =
         QStringLiteral(
-            "Nie można odczytać pliku „%1”: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576).\n"
+            "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576).\n"
             "Ustawienia nie zostaną zapisane.")
-            .arg(QDir::toNativeSeparators(ShellSettings::iniPath()));
+            .arg(platform::quotedPath(ShellSettings::iniPath()));
     EXPECT_EQ(t.rig.dialogs.texts().count(said), 1) << t.rig.dialogs.texts().join(u'|').toStdString();
     EXPECT_NE(t.form.pages().edSMSPIN->text(), QStringLiteral("1357"));
     t.form.close();

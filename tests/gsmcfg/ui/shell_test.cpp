@@ -5,6 +5,7 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/splash_form.h"
+#include "platform/file_read.h"
 #include "platform/ini_file.h"
 
 #include <QApplication>
@@ -219,13 +220,14 @@ TEST_F(ShellFixture, ASettingsFileThatCannotBeSavedIsToldOnce)
     };
     const Case cases[] = {
         {"dangling link", [&]() { return QFile::link(target, ini); }, false,
-         QStringLiteral(
-             "„%1”: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian.")
-             .arg(ini, target)},
+         QStringLiteral("%1: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian.")
+             .arg(platform::quotedPath(ini), platform::quotedPath(target))},
         {"fifo", [&]() { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }, true,
-         QStringLiteral("„%1”: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.").arg(ini)},
+         QStringLiteral("%1: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.")
+             .arg(platform::quotedPath(ini))},
         {"folder", [&]() { return QDir().mkdir(ini); }, true,
-         QStringLiteral("„%1”: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.").arg(ini)},
+         QStringLiteral("%1: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.")
+             .arg(platform::quotedPath(ini))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

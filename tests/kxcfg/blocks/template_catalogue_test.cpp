@@ -4,6 +4,7 @@
 #include "kxcfg/blocks/template_catalogue.h"
 #include "kxcfg/ui/tfrm_templates.h"
 
+#include "platform/file_read.h"
 #include "platform/ini_file.h"
 #include "platform/win1250.h"
 
@@ -174,13 +175,13 @@ TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
     const TemplateCatalogue c = readTemplateCatalogue(catalogue);
     EXPECT_TRUE(c.types.isEmpty());
     EXPECT_EQ(c.problems,
-              QStringList{QDir::toNativeSeparators(catalogue) + QStringLiteral(": to nie jest zwykły plik")});
+              QStringList{platform::quotedPath(catalogue) + QStringLiteral(": to nie jest zwykły plik.")});
 
     const QString fifo = QDir(templateFolder()).filePath(QStringLiteral("fifo.scp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString error;
     EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("fifo.scp"), &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp: to nie jest zwykły plik"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp”: to nie jest zwykły plik."))) << error.toStdString();
 }
 
 // Files that are there but hold no catalogue or template: named, with the reason, and nothing taken.
@@ -211,8 +212,8 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
             ASSERT_TRUE(QFile::remove(templateCataloguePath()));
         else
             writeFile(QStringLiteral("scp.cfg"), row.bytes);
-        const QString said = QDir::toNativeSeparators(templateCataloguePath()) + QStringLiteral(": ") +
-                             QString::fromUtf8(row.reason);
+        const QString said = platform::quotedPath(templateCataloguePath()) + QStringLiteral(": ") +
+                             QString::fromUtf8(row.reason) + QLatin1Char('.');
         const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
         EXPECT_TRUE(c.types.isEmpty());
         EXPECT_EQ(c.fileError, said);
@@ -236,9 +237,8 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         writeFile(QStringLiteral("zly.scp"), row.bytes);
         QString error;
         EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("zly.scp"), &error));
-        EXPECT_EQ(error,
-                  QDir::toNativeSeparators(QDir(templateFolder()).filePath(QStringLiteral("zly.scp"))) +
-                      QStringLiteral(": ") + QString::fromUtf8(row.reason));
+        EXPECT_EQ(error, platform::quotedPath(QDir(templateFolder()).filePath(QStringLiteral("zly.scp"))) +
+                             QStringLiteral(": ") + QString::fromUtf8(row.reason) + QLatin1Char('.'));
     }
     // A last line without its line end is whole when it is the end keyword.
     writeFile(QStringLiteral("dobry.scp"), "/?!\r\n#END_OF_SCRIPT");
@@ -256,7 +256,7 @@ TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_TRUE(dialogs.entries()[0].text.startsWith(QStringLiteral("Nie można wczytać wzorca odczytu.")));
-    EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp: plik nie istnieje")))
+    EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp”: plik nie istnieje.")))
         << dialogs.entries()[0].text.toStdString();
 
     // Nothing selected: the entry's template is cleared.

@@ -86,6 +86,21 @@ protected:
         return vt.runUntil([&] { return !session.isRunning(); }, ms);
     }
     QStringList messages() const { return dialogs.texts(); }
+    // The one message of a request given up on, an error: text 110, then where the module was
+    // awaited and what became of the request (`how` begins with the request's name).
+    ::testing::AssertionResult gaveUp(const QString &how, int interface = 0) const
+    {
+        const QString where =
+            interface == 2 ? QStringLiteral("127.0.0.1:80") : QStringLiteral("/dev/ttyUSB0");
+        const QString head = TooManyTries + QLatin1Char('\n') + where + QStringLiteral(": ") + how;
+        if (messages().size() != 1 || !messages()[0].startsWith(head))
+            return ::testing::AssertionFailure() << "expected one message beginning with\n"
+                                                 << head.toStdString() << "\nsaid:\n"
+                                                 << messages().join(QStringLiteral("\n--\n")).toStdString();
+        if (dialogs.entries()[0].kind != platform::MsgKind::Error)
+            return ::testing::AssertionFailure() << "not an error";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 const QStringList ShortRead = {"01 00", "01 01", "01 02", "01 03", "03 0B", "FF --"};
@@ -163,7 +178,7 @@ TEST_F(Session, WakeUpWordTimingAndItsLimit)
     for (int i = 1; i < words.size(); ++i)
         EXPECT_EQ(words[i] - words[i - 1], 3000);
     // Where the module was awaited, and what to check on this interface.
-    EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu\n/dev/ttyUSB0: moduł nie odpowiedział na "
+    EXPECT_EQ(messages(), QStringList{"Brak odpowiedzi z modułu.\n/dev/ttyUSB0: moduł nie odpowiedział na "
                                       "ENTERCONFIG w ciągu 30 s.\nSprawdź podłączenie głowicy optycznej lub "
                                       "kabla USB i zasilanie modułu."});
     EXPECT_TRUE(host.logged("CFGTimer", "ENTERCONFIG TIMEOUT"));
@@ -245,7 +260,8 @@ TEST_F(Session, PasswordWaitCountsFromItsOwnSend)
         EXPECT_GT(sends[i] - sends[i - 1], 10000);
         EXPECT_LE(sends[i] - sends[i - 1], 10100);
     }
-    EXPECT_EQ(messages(), QStringList{TooManyTries});
+    EXPECT_TRUE(gaveUp(QStringLiteral("moduł nie odpowiedział na polecenie „Hasło dostępu” (wysłane 5 razy, "
+                                      "na każdą odpowiedź czekano 10 s).\nSprawdź")));
 }
 
 TEST_F(Session, ExhaustionAfterFiveSends)
@@ -268,7 +284,15 @@ TEST_F(Session, ExhaustionAfterFiveSends)
             EXPECT_GT(sends[i] - sends[i - 1], wait);
             EXPECT_LE(sends[i] - sends[i - 1], wait + 100);
         }
-        EXPECT_EQ(messages(), QStringList{TooManyTries});
+        EXPECT_TRUE(gaveUp(QStringLiteral("moduł nie odpowiedział na polecenie „Odczyt bloku 00” (wysłane 5 "
+                                          "razy, na każdą odpowiedź czekano %1 s).\nZ modułu nic nie "
+                                          "odczytano; w module nic się nie zmieniło.\nSprawdź ")
+                               .arg(wait / 1000),
+                           interface));
+        // The daily log says the same.
+        ASSERT_FALSE(host.log.isEmpty());
+        EXPECT_EQ(host.log.last().first, QStringLiteral("NoReply"));
+        EXPECT_EQ(host.log.last().second, messages()[0].section(QLatin1Char('\n'), 1).replace('\n', ' '));
         EXPECT_FALSE(session.MachineTimer->isEnabled());
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(host.running);
@@ -292,7 +316,8 @@ TEST_F(Session, TheEndRequestIsNeverRepeated)
     EXPECT_TRUE(port.isOpen()); // the end request still has to go out
     ASSERT_TRUE(ended());
     EXPECT_EQ(requests().count("03 0E"), 1);
-    EXPECT_EQ(messages(), QStringList{TooManyTries});
+    EXPECT_TRUE(gaveUp(QStringLiteral("moduł nie odpowiedział na polecenie „Zakończenie trybu konfiguracji” "
+                                      "(wysłane raz, odpowiedzi czekano 10 s).\nSprawdź ")));
 }
 
 TEST_F(Session, AnsweredEndClosesQuietly)
@@ -496,7 +521,9 @@ TEST_F(Session, CrcErrorsCountTowardTheLimitWithOneMessage)
     start(0);
     ASSERT_TRUE(ended(5000)); // no reply wait: each damaged reply is asked for again at once
     EXPECT_EQ(requests(), QStringList(5, "01 00"));
-    EXPECT_EQ(messages(), QStringList{TooManyTries});
+    EXPECT_TRUE(gaveUp(QStringLiteral("odpowiedzi modułu na polecenie „Odczyt bloku 00” przychodziły "
+                                      "uszkodzone (polecenie wysłane 5 razy).\nZ modułu nic nie "
+                                      "odczytano")));
     EXPECT_EQ(host.statuses.filter(QStringLiteral("błąd CRC")).last(),
               QStringLiteral("Odczyt bloku 00: odpowiedź uszkodzona (błąd CRC), ponawiam (próba 5 z 5)"));
 }
@@ -524,7 +551,11 @@ TEST_F(Session, DamagedHeadersAreAskedForAgainTenTimesThenTheTechnicianIsTold)
         // No more at once: the reply wait decides, and the request has had its tries.
         ASSERT_TRUE(ended(ConfigSession::ReplyWaitMs + 1000));
         EXPECT_EQ(requests().mid(before), QStringList(11, "01 00"));
-        EXPECT_EQ(messages(), QStringList({host.text(103), TooManyTries}));
+        ASSERT_EQ(messages().size(), 2);
+        EXPECT_TRUE(messages()[1].startsWith(
+            TooManyTries + QStringLiteral("\n/dev/ttyUSB0: odpowiedzi modułu na polecenie „Odczyt bloku 00” "
+                                          "przychodziły uszkodzone (polecenie wysłane 11 razy).")))
+            << messages()[1].toStdString();
         QObject::disconnect(spoil);
     }
 }
@@ -600,7 +631,14 @@ TEST_F(Session, RequestsAreRecognisedByTheirFieldsNotByTheirText)
     ASSERT_TRUE(ended(200000));
     EXPECT_EQ(ticksOf("02 01").size(), 5);
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(TooManyTries + "\n\n")) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].startsWith(TooManyTries + "\n/dev/ttyUSB0: moduł nie odpowiedział na polecenie "
+                                                        "„Zapis bloku 01” (wysłane 5 razy"))
+        << messages()[0].toStdString();
+    // A write: what the module holds, not what has been read.
+    EXPECT_FALSE(messages()[0].contains(QStringLiteral("Odczytano"))) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("zasilanie modułu.\n\nZapis konfiguracji nie został "
+                                                      "dokończony")))
+        << messages()[0].toStdString();
 }
 
 TEST_F(Session, RefusedWriteIsRepeatedAtOnceFiveTimesAtMost)
@@ -690,7 +728,7 @@ TEST_F(Session, NoConnectionWithinTheTimeout)
     ASSERT_TRUE(ended(10000));
     // Where the connection went, how long it was awaited, and what to check.
     EXPECT_EQ(messages(),
-              QStringList{"Brak połączenia TCP z modułem\n127.0.0.1:80: moduł nie przyjął "
+              QStringList{"Brak połączenia TCP z modułem.\n127.0.0.1:80: moduł nie przyjął "
                           "połączenia w ciągu 3 s.\nSprawdź adres IP i port TCP modułu oraz to, czy "
                           "moduł jest zalogowany do sieci GPRS."});
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
@@ -704,7 +742,7 @@ TEST_F(Session, ARefusedConnectionIsSaidAtOnce)
     start(2);
     ASSERT_TRUE(ended(1000));
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("Brak połączenia TCP z modułem\n127.0.0.1:80: ")))
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("Brak połączenia TCP z modułem.\n127.0.0.1:80: ")))
         << messages()[0].toStdString();
     EXPECT_FALSE(session.TCPTimeout->isEnabled());
     vt.advance(10000);
@@ -1093,7 +1131,7 @@ TEST_F(Session, ModuleClosingTheConnectionInTheMiddleOfAWrite)
     for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
         EXPECT_FALSE(t->isEnabled());
     // An error that names what was written, what left without an answer and what was not sent.
-    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem\n\n" + PartWritten +
+    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem.\n\n" + PartWritten +
                                       "Zapisane: bloki 01–04.\nBez potwierdzenia modułu: blok 05.\n"
                                       "Niezapisane: bloki 06–0C, polecenie zapisu i restartu." +
                                       ValuesKept});
@@ -1147,7 +1185,7 @@ TEST_F(Session, AnUpdateStoppedPartWaySaysTheFirmwareIsIncomplete)
         platform::MsgKind kind;
     };
     const Row rows[] = {
-        {true, "Nastąpiło rozłączenie z modułem\n\n" + incomplete, platform::MsgKind::Error},
+        {true, "Nastąpiło rozłączenie z modułem.\n\n" + incomplete, platform::MsgKind::Error},
         {false, incomplete, platform::MsgKind::Warning},
     };
     for (const Row &row : rows) {

@@ -1,6 +1,7 @@
 #include "kxcfg/link/kx_log.h"
 
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/time_source.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ TEST_F(KxLogTest, AFifoInThePlaceOfLogsIsToldOnce)
     for (const char *text : {"1", "2", "3"})
         WriteLogLine(dir.path(), QStringLiteral("kx.log"), QStringLiteral("Mode"), 0, 0, QLatin1String(text));
     ASSERT_EQ(dialogs.entries().size(), 1);
-    EXPECT_TRUE(dialogs.entries().first().text.contains(QDir::toNativeSeparators(logs) +
+    EXPECT_TRUE(dialogs.entries().first().text.contains(platform::quotedPath(logs) +
                                                         QStringLiteral(": to jest potok (FIFO), nie folder")))
         << dialogs.entries().first().text.toStdString();
     EXPECT_TRUE(QFileInfo(logs).exists() && !QFileInfo(logs).isDir() && !QFileInfo(logs).isFile());

@@ -250,7 +250,7 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(
         dialogs.texts(),
-        QStringList{QStringLiteral("Brak połączenia TCP z modułem\n127.0.0.1:%1: połączenie odrzucone (nikt "
+        QStringList{QStringLiteral("Brak połączenia TCP z modułem.\n127.0.0.1:%1: połączenie odrzucone (nikt "
                                    "nie nasłuchuje na tym porcie).")
                         .arg(closedPort)});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);

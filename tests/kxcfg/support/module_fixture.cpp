@@ -9,6 +9,7 @@
 #include "sim/kx/kx_module_sim.h"
 
 #include "platform/base_folder.h"
+#include "platform/daily_log.h"
 #include "platform/port.h"
 
 #include <QApplication>
@@ -165,6 +166,15 @@ QList<qint64> ModuleWindowTest::ticksOf(const QString &request, int from) const
             out << module->requests()[i].tick;
     }
     return out;
+}
+
+int kxLogLines(const QString &text)
+{
+    QFile log(QDir(platform::dailyLogFolder(platform::baseFolder(), platform::now().date()))
+                  .filePath(QStringLiteral("kx.log.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(QString::fromUtf8(log.readAll()).count(text));
 }
 
 void typeText(QLineEdit *edit, const QString &text)

@@ -104,6 +104,9 @@ protected:
     QList<qint64> ticksOf(const QString &request, int from = 0) const;
 };
 
+// The lines of today's daily log kx.log (today by the time source) that hold this text.
+int kxLogLines(const QString &text);
+
 // Types the text into the edit key by key (letters beyond ASCII too).
 void typeText(QLineEdit *edit, const QString &text);
 

@@ -9,12 +9,14 @@
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 
+#include "platform/file_read.h"
 #include "platform/win1250.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,7 +115,9 @@ TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
         const QByteArray bytes = readFile(file);
         EXPECT_TRUE(bytes.startsWith("[CFG]\r\nRGTRYB="));
         EXPECT_TRUE(bytes.contains(platform::toWin1250(QStringLiteral("EDAPN=łącze.pl\r\n"))));
-        EXPECT_EQ(bytes.count("\r\n"), 200);
+        // The section, its 199 keys, and the kind of module the file was saved for.
+        EXPECT_EQ(bytes.count("\r\n"), 201);
+        EXPECT_TRUE(bytes.endsWith("\r\nDEVICEKIND=" + QByteArray(kind.extension) + "\r\n"));
 
         changeEveryKind(f);
         dialogs.fileAnswers.push_back(file);
@@ -173,7 +177,9 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherFirmwareOfItsKi
     readSampleModule(source, 2100);
     source.edPacketSizeNr1->setText(QStringLiteral("2048"));
     ASSERT_TRUE(source.configFile().save(path("duze.kxqm"), nullptr));
-    writeFile(path("duze.gprscfg"), readFile(path("duze.kxqm")));
+    // The same values as an earlier version saved them with no module read: a file that says no kind.
+    writeFile(path("duze.gprscfg"),
+              QByteArray(readFile(path("duze.kxqm"))).replace("DEVICEKIND=kxqm\r\n", ""));
 
     auto fresh = std::make_unique<TfrmGPRS1>();
     QString error;
@@ -195,10 +201,13 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherFirmwareOfItsKi
     EXPECT_TRUE(error.contains(QStringLiteral("EDPACKETSIZENR1"))) << error.toStdString();
 }
 
-// Which files a window takes. One that has read no module takes a file of every kind; one that
-// has read a module takes the files of its kind, from whichever firmware of the kind they were
-// saved, and the files of no kind (GPRS-CFG, or any other name); a file of another kind is
-// refused, naming both kinds, and the form stays as it was.
+// Which files a window takes. A file says which kind of module it was saved for, and a file of an
+// earlier version, which does not, is known by its extension (kxms, kx13, kxqm; gprscfg and any
+// other name: no kind). A window that has read no module takes a file of every kind; one that has
+// read a module takes the files of its kind, from whichever firmware of the kind they were saved,
+// and the files of no kind; a file of another kind is refused, naming both kinds (and, when its
+// name was changed to another extension, saying so), and the form stays as it was. Each kind's
+// contents under each extension, with and without the line that tells the kind.
 TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
 {
     enum Kind { None, Roru, Va1Zo3, Kxqm };
@@ -206,44 +215,66 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
                               QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
                               QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"),
                               QStringLiteral("KXqm v. 20.xx, 21.xx")};
-    // Each module the files are saved from and loaded into, with its kind.
+    const char *const extensionOf[] = {"gprscfg", "kxms", "kx13", "kxqm"};
+    // The extensions a file may have, with the kind each says; upper case is the same kind (and any
+    // other name says none, as gprscfg does).
+    const struct
+    {
+        const char *extension;
+        Kind kind;
+    } names[] = {{"kxms", Roru}, {"KX13", Va1Zo3}, {"kxqm", Kxqm}, {"gprscfg", None}};
+    struct File
+    {
+        QString name;
+        Kind kind;  // the kind of module the values were saved for
+        bool tells; // the file says so
+    };
+    QList<File> files;
+    const auto addUnderEveryName = [&](const QByteArray &bytes, const QString &stem, Kind kind, bool tells) {
+        for (const auto &n : names) {
+            const QString name = stem + QLatin1Char('.') + QLatin1String(n.extension);
+            writeFile(path(name.toLatin1().constData()), bytes);
+            files.append({name, kind, tells});
+        }
+    };
     const struct
     {
         int firmware;
         Kind kind;
-    } modules[] = {{103, Roru},    {105, Roru},  {300, Roru}, {1000, Va1Zo3},
-                   {1100, Va1Zo3}, {2000, Kxqm}, {2100, Kxqm}};
-    struct File
-    {
-        QString name;
-        Kind kind;
-    };
-    QList<File> files;
-    for (const auto &m : modules) {
+    } savers[] = {{105, Roru}, {1100, Va1Zo3}, {2100, Kxqm}};
+    for (const auto &m : savers) {
         TfrmGPRS1 &f = moduleWindow(m.firmware, 100000);
         readSampleModule(f, m.firmware);
-        // A window that has read no module offers no NTP server.
+        // Values every window takes, whatever module it has read: a window that has read no module
+        // offers no NTP server, and the large packets are the newer modules' own.
         f.rgTimeServer->setItemIndex(0);
-        const QString extension = configFileType(f.device()).extension;
-        // Upper-case extensions are the same kind.
-        const QString name = QStringLiteral("modul%1.%2")
-                                 .arg(m.firmware)
-                                 .arg(m.firmware == 300 ? extension.toUpper() : extension);
-        ASSERT_TRUE(f.configFile().save(path(name.toLatin1().constData()), nullptr));
-        files.append({name, m.kind});
+        f.edPacketSizeNr1->setText(QStringLiteral("512"));
+        ASSERT_TRUE(f.configFile().save(path("zapis"), nullptr));
+        const QByteArray bytes = readFile(path("zapis"));
+        const QByteArray told = "DEVICEKIND=" + QByteArray(extensionOf[m.kind]) + "\r\n";
+        ASSERT_TRUE(bytes.endsWith(told));
+        addUnderEveryName(bytes, QStringLiteral("modul%1").arg(m.firmware), m.kind, true);
+        addUnderEveryName(QByteArray(bytes).replace(told, ""), QStringLiteral("dawny%1").arg(m.firmware),
+                          m.kind, false);
     }
     {
         auto fresh = std::make_unique<TfrmGPRS1>();
-        ASSERT_TRUE(fresh->configFile().save(path("pusty.gprscfg"), nullptr));
-        writeFile(path("pusty.cfg"), readFile(path("pusty.gprscfg")));
-        files.append({QStringLiteral("pusty.gprscfg"), None});
-        files.append({QStringLiteral("pusty.cfg"), None});
+        ASSERT_TRUE(fresh->configFile().save(path("zapis"), nullptr));
+        ASSERT_FALSE(readFile(path("zapis")).contains("DEVICEKIND"));
+        addUnderEveryName(readFile(path("zapis")), QStringLiteral("pusty"), None, false);
     }
 
     const auto loadAll = [&](TfrmGPRS1 &f, Kind windowKind) {
         for (const File &file : files) {
             SCOPED_TRACE(file.name.toStdString());
-            const bool takes = windowKind == None || file.kind == None || file.kind == windowKind;
+            const QString suffix = QFileInfo(file.name).suffix();
+            Kind named = None;
+            for (const auto &n : names) {
+                if (suffix == QLatin1String(n.extension))
+                    named = n.kind;
+            }
+            const Kind kind = file.tells ? file.kind : named;
+            const bool takes = windowKind == None || kind == None || kind == windowKind;
             const ConfigValues before = f.configFile().values();
             dialogs.clear();
             dialogs.fileAnswers.push_back(path(file.name.toLatin1().constData()));
@@ -253,14 +284,18 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
                     << dialogs.texts().join(QLatin1Char('\n')).toStdString();
                 continue;
             }
+            const QString renamed =
+                kind == named ? QString()
+                              : QStringLiteral(" (zapisana jako *.%1, choć plik ma rozszerzenie .%2)")
+                                    .arg(QLatin1String(extensionOf[kind]), suffix);
             ASSERT_EQ(dialogs.texts().size(), 1);
             EXPECT_EQ(dialogs.texts()[0],
-                      QStringLiteral(
-                          "Nie można wczytać konfiguracji.\n%1: to konfiguracja modułu %2, a odczytano moduł "
-                          "%3. Formularz pozostał bez zmian; dla tego modułu wczytaj plik *.%4 (albo "
-                          "*.gprscfg).")
-                          .arg(QDir::toNativeSeparators(path(file.name.toLatin1().constData())),
-                               titles[file.kind], titles[windowKind], configFileType(f.device()).extension));
+                      QStringLiteral("Nie można wczytać konfiguracji.\n%1: to konfiguracja modułu %2%3, a "
+                                     "odczytano moduł %4. Formularz pozostał bez zmian; dla tego modułu "
+                                     "wczytaj plik *.%5 (albo *.gprscfg).")
+                          .arg(platform::quotedPath(path(file.name.toLatin1().constData())), titles[kind],
+                               renamed, titles[windowKind], configFileType(f.device()).extension));
+            EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
             EXPECT_EQ(f.configFile().values().texts, before.texts);
             EXPECT_EQ(f.configFile().values().numbers, before.numbers);
         }
@@ -270,12 +305,37 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
         auto fresh = std::make_unique<TfrmGPRS1>();
         loadAll(*fresh, None);
     }
-    for (const auto &m : modules) {
+    // Other firmware of each kind than the files were saved from.
+    const struct
+    {
+        int firmware;
+        Kind kind;
+    } readers[] = {{103, Roru}, {1000, Va1Zo3}, {2000, Kxqm}};
+    for (const auto &m : readers) {
         SCOPED_TRACE(m.firmware);
         TfrmGPRS1 &f = moduleWindow(m.firmware, 100000);
         readSampleModule(f, m.firmware);
         loadAll(f, m.kind);
     }
+}
+
+// A window that has read no module saves a file that says no kind, also over a file that said one.
+TEST_F(ConfigFileTest, AFileSavedWithoutAModuleSaysNoKind)
+{
+    TfrmGPRS1 &roru = moduleWindow(105, 100000);
+    readSampleModule(roru, 105);
+    ASSERT_TRUE(roru.configFile().save(path("byl.kxms"), nullptr));
+    ASSERT_TRUE(readFile(path("byl.kxms")).contains("\r\nDEVICEKIND=kxms\r\n"));
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    ASSERT_TRUE(fresh->configFile().save(path("byl.kxms"), nullptr));
+    EXPECT_FALSE(readFile(path("byl.kxms")).contains("DEVICEKIND"));
+    // And the file's kind is its name's again.
+    TfrmGPRS1 &kxqm = moduleWindow(2100, 100000);
+    readSampleModule(kxqm, 2100);
+    QString error;
+    EXPECT_FALSE(kxqm.configFile().load(path("byl.kxms"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("to konfiguracja modułu ROr-u, KXm-sa")))
+        << error.toStdString();
 }
 
 // The rule by the kinds alone, each kind against its neighbours.
@@ -378,6 +438,7 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
         {"a number past the field's range", replaced("EDPINGTIMEOUT=5000", "EDPINGTIMEOUT=70000"),
          "EDPINGTIMEOUT"},
         {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
+        {"a kind of module that is none", replaced("DEVICEKIND=kxms", "DEVICEKIND=kx99"), "DEVICEKIND"},
         // This module offers only the first work mode.
         {"a work mode the module does not offer", replaced("RGTRYB=0", "RGTRYB=2"), "RGTRYB"},
         // Its CLO port is missing.

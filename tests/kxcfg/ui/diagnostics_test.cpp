@@ -273,7 +273,13 @@ TEST_F(Diagnostic, ALostAnswerIsAskedForAgainAndSilenceEndsTheLoop)
     // The module falls silent: five sends, then the message and the end.
     module->faults.silent = true;
     ASSERT_TRUE(ended(120000));
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(110)});
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{GetText(110) + QStringLiteral("\n/dev/ttyUSB0: moduł nie odpowiedział na polecenie "
+                                                  "„Odczyt stacji bazowych” (wysłane 5 razy, na każdą "
+                                                  "odpowiedź czekano 10 s).\nSprawdź podłączenie głowicy "
+                                                  "optycznej lub kabla USB i zasilanie modułu.")});
+    EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
     EXPECT_TRUE(f->gbDiagnostic->isHidden());
     EXPECT_FALSE(f->btnStart->isHidden());
 }
@@ -323,7 +329,8 @@ TEST_F(Diagnostic, MeterChannel)
     // No meter answers behind this module: the check ends with its message; 12 s after the
     // last activity the channel counts as closed and the buttons come back.
     ASSERT_TRUE(vt.runUntil([&] { return !f->meters().IsConnecting; }, 120000));
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(126)});
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(GetText(126) + QLatin1Char('\n')));
     vt.advance(12500);
     EXPECT_FALSE(f->session().inTransparency());
     for (QPushButton *b : {f->btnGetSignal, f->btnCheckMeter, f->btnCells})

@@ -9,6 +9,7 @@
 #include "kxcfg/link/module_frame.h"
 
 #include "platform/base_folder.h"
+#include "platform/file_read.h"
 #include "platform/port.h"
 #include "sim/kx/kx_module_sim.h"
 
@@ -112,7 +113,7 @@ TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
     ASSERT_TRUE(update(path, 0));
     // The memo names the image and its size first.
     EXPECT_TRUE(f->Memo1->toPlainText().startsWith(
-        QStringLiteral("Plik firmware: %1 (2038 bajtów)\n").arg(QDir::toNativeSeparators(path))))
+        QStringLiteral("Plik firmware: %1 (2038 bajtów)\n").arg(platform::quotedPath(path))))
         << f->Memo1->toPlainText().toStdString();
     EXPECT_EQ(requests().mid(0, 2), QStringList({"01 00", "03 13"}));
     EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
@@ -326,6 +327,8 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
     // An error that says what the module is left with.
     EXPECT_EQ(dialogs.texts(),
               QStringList{GetText(110) +
+                          QStringLiteral("\n/dev/ttyUSB0: moduł odrzucił polecenie „Zapis fragmentu firmware "
+                                         "(adres 0)” (wysłane 5 razy).") +
                           QStringLiteral("\n\nAktualizacja firmware nie została dokończona: moduł "
                                          "przyjął 0 z 3 części nowego firmware.\nFirmware modułu jest "
                                          "niekompletny: uruchom aktualizację ponownie.")});

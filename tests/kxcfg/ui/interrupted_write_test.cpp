@@ -167,7 +167,7 @@ TEST_F(InterruptedWrite, TheFormKeepsTheValuesAndWritingAgainCompletesTheWork)
 {
     writeUntilTheLinkDrops();
     EXPECT_EQ(dialogs.texts(),
-              QStringList{Lost + "\n\n" + PartWritten +
+              QStringList{Lost + ".\n\n" + PartWritten +
                           "Zapisane: blok 01.\nBez potwierdzenia modułu: blok 02.\nNiezapisane: "
                           "bloki 03–0C, ustawienie daty i czasu, polecenie zapisu i restartu." +
                           ValuesKept});

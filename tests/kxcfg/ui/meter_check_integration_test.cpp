@@ -143,7 +143,7 @@ TEST_F(MeterCheckOverRealLinks, TheTestReadoutToAPortWhereNothingListensEndsAtOn
             .arg(closedPort);
     const QStringList memo = f.MemoStat->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(memo.value(memo.indexOf(GetText(247)) + 1), why) << f.MemoStat->toPlainText().toStdString();
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QLatin1Char('\n') + why});
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QStringLiteral(".\n") + why});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
 }
 

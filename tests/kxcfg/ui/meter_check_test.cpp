@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace kxcfg;
@@ -116,6 +119,13 @@ TEST(MeterCheckTarget, TheMessageNamesTheVersionOrTheIdentification)
 class MeterCheckTest : public ModuleWindowTest
 {
 protected:
+    // The message of a meter check that found no meter 12345678 behind the module on the optical head.
+    const QString NoMeter =
+        GetText(126) + QStringLiteral("\n/dev/ttyUSB0: licznik nr 12345678 nie odpowiedział na "
+                                      "wywołanie przez port licznika modułu (czekano na "
+                                      "komunikat identyfikacyjny licznika).\nSprawdź numer "
+                                      "licznika i podłączenie licznika do portu licznika "
+                                      "modułu.");
     std::unique_ptr<sim::MeterPortLink> meterLink;
     std::unique_ptr<sim::MeterSim> meterSim;
 
@@ -178,6 +188,7 @@ TEST_F(MeterCheckTest, IdentifiesTheMeterBehindTheModule)
 
 TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
 {
+    const int logged = kxLogLines(QStringLiteral("MeterCheck - "));
     meterSim->faults.silent = true;
     diagnosticsSession();
     // While the buttons are greyed, the status line says what the check waits for, and each
@@ -203,7 +214,12 @@ TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
         << shown.join('\n').toStdString();
     EXPECT_TRUE(f->lblStatus->isHidden());
     ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_EQ(dialogs.texts().first(), GetText(126));
+    EXPECT_EQ(dialogs.texts().first(), NoMeter);
+    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
+    EXPECT_EQ(kxLogLines(QStringLiteral("MeterCheck - ")), logged + 1);
+    EXPECT_GE(kxLogLines(QStringLiteral("MeterCheck - Nie udało się zestawić połączenia z licznikiem. "
+                                        "/dev/ttyUSB0: licznik nr 12345678 nie odpowiedział")),
+              1);
     EXPECT_TRUE(f->btnCheckMeter->isEnabled());
     EXPECT_FALSE(f->btnStart->isHidden());
     // A failed sign-on leaves the configurator's port open: it is not the component's to close.
@@ -218,7 +234,7 @@ TEST_F(MeterCheckTest, AnotherMetersNumberFindsNoMeter)
     diagnosticsSession();
     checkMeter(QStringLiteral("12345678"));
     ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_EQ(dialogs.texts().first(), GetText(126));
+    EXPECT_EQ(dialogs.texts().first(), NoMeter);
 }
 
 TEST_F(MeterCheckTest, TheCheckKeepsTheChannelFromFallingIdle)
@@ -418,7 +434,7 @@ TEST_F(TestReadoutTest, AConnectionNeverMadeSaysTheModuleIsNotReached)
                                        QStringLiteral("Status: Rozłączono z modułem")}))
         << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(dialogs.texts(),
-              QStringList{GetText(131) + QLatin1Char('\n') + where + QLatin1Char('\n') + check});
+              QStringList{GetText(131) + QStringLiteral(".\n") + where + QLatin1Char('\n') + check});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
 }
 
@@ -436,7 +452,7 @@ TEST_F(TestReadoutTest, AConnectionThatFailsAtOnceSaysWhereAndWhy)
     const QString why = QStringLiteral("127.0.0.1:2299: Connection refused.");
     EXPECT_EQ(memoStat().count(why), 1) << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
-    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QLatin1Char('\n') + why});
+    EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QStringLiteral(".\n") + why});
     EXPECT_TRUE(f->btnBreak->isHidden());
     // The next readout, to a module that answers, says nothing of it.
     tcp->refuseOpen = false;
@@ -449,9 +465,14 @@ TEST_F(TestReadoutTest, AConnectionThatFailsAtOnceSaysWhereAndWhy)
 }
 
 // A meter that does not answer: each call of the sign-on sent again is a new line, so the memo
-// never stands still for the minute the tries take.
-TEST_F(TestReadoutTest, ASilentMeterShowsEachCallAgain)
+// never stands still for the minute the tries take; the end is an error that says where the
+// meter was called, how long it was awaited and what to check, and the daily log keeps it.
+TEST_F(TestReadoutTest, ASilentMeterShowsEachCallAgainAndItsEndSaysWhere)
 {
+    const QString logLine =
+        QStringLiteral("TestReadout - Nie udało się zestawić połączenia z licznikiem. "
+                       "127.0.0.1:2223: moduł przyjął połączenie, ale licznik nr 123 4567890");
+    const int logged = kxLogLines(logLine);
     meterSim->faults.silent = true;
     click(f->btnReadRemote);
     ASSERT_TRUE(vt.runUntil(
@@ -463,6 +484,32 @@ TEST_F(TestReadoutTest, ASilentMeterShowsEachCallAgain)
     ASSERT_TRUE(over(300000));
     EXPECT_TRUE(memoStat().contains(GetText(246))) << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
+
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QRegularExpression said(QStringLiteral(
+        "^Nie udało się zestawić połączenia z licznikiem\\.\n127\\.0\\.0\\.1:2223: moduł przyjął "
+        "połączenie, ale licznik nr 123 4567890 \\(MERVANE\\) nie odpowiedział na wywołanie w "
+        "ciągu (\\d+) s \\(czekano na komunikat identyfikacyjny licznika\\)\\.\nSprawdź numer "
+        "licznika i producenta, to, czy port TCP 2223 to port licznika w module \\(a nie port "
+        "konfiguracyjny\\), oraz podłączenie licznika do modułu\\.$"));
+    const QRegularExpressionMatch m = said.match(dialogs.texts()[0]);
+    ASSERT_TRUE(m.hasMatch()) << dialogs.texts()[0].toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 30);
+    EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(kxLogLines(logLine), logged + 1);
+}
+
+// "Przerwij" while the meter is called: nothing to say but the memo's lines.
+TEST_F(TestReadoutTest, BreakingOffASilentMeterSaysNothingMore)
+{
+    meterSim->faults.silent = true;
+    click(f->btnReadRemote);
+    ASSERT_TRUE(vt.runUntil(
+        [&] { return memoStat().contains(QStringLiteral("Status: Wywołanie adresowe (po raz 2)")); }, 30000));
+    click(f->btnBreak);
+    ASSERT_TRUE(over(30000));
+    vt.advance(300000);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
 }
 
 TEST_F(TestReadoutTest, AConnectionClosedAtOnceAddsAnEmptyLine)
@@ -519,3 +566,82 @@ TEST_F(TestReadoutTest, ElsterShowsThePasswordAndItIsStillPassedAfterwards)
 }
 
 } // namespace
+
+namespace {
+
+// The test readout to a module that takes the connection and passes nothing on: a loopback
+// listener that accepts and stays silent. The window's own TCP client, in virtual time: the
+// real connection is let come first, then the time runs.
+class SilentListenerTest : public WindowTest
+{
+protected:
+    platform::VirtualTime vt{QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5))};
+    QTcpServer listener;
+    QList<QTcpSocket *> taken; // accepted and never answered
+
+    // Lets real events come while the virtual clock moves in small steps.
+    bool run(const std::function<bool()> &done, qint64 virtualMs, int realWaitMs)
+    {
+        for (qint64 t = 0; t < virtualMs; t += 10) {
+            if (realWaitMs > 0)
+                QTest::qWait(realWaitMs);
+            else
+                QCoreApplication::processEvents();
+            if (done())
+                return true;
+            vt.advance(10);
+        }
+        return done();
+    }
+};
+
+} // namespace
+
+TEST_F(SilentListenerTest, TheTestReadoutToASilentModuleEndsSayingWhereAndWhatToCheck)
+{
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = listener.nextPendingConnection())
+            taken << s;
+    });
+    const QString port = QString::number(listener.serverPort());
+    const int logged = kxLogLines(QStringLiteral("TestReadout - Nie udało się zestawić"));
+    TfrmGPRS1 f;
+    f.show();
+    f.rgInterface->setItemIndex(2);
+    f.rgMode->setItemIndex(4);
+    f.edIPRemote->setText(QStringLiteral("127.0.0.1"));
+    f.edPortRemote->setText(port);
+    f.edReadTimeout->setText(QStringLiteral("60000"));
+    f.cbRemoteProducer->setCurrentIndex(1);
+    f.edRemoteMeterNumber->setText(QStringLiteral("12345678"));
+    QTest::mouseClick(f.btnReadRemote, Qt::LeftButton);
+
+    const auto memo = [&] { return f.MemoStat->toPlainText().split(QLatin1Char('\n')); };
+    ASSERT_TRUE(run([&] { return taken.size() == 1 && memo().contains(GetText(259)); }, 50000, 2))
+        << f.MemoStat->toPlainText().toStdString();
+    const qint64 linked = vt.tickCount();
+    ASSERT_TRUE(run([&] { return !f.btnReadRemote->isHidden() && !dialogs.texts().isEmpty(); }, 300000, 0))
+        << f.MemoStat->toPlainText().toStdString();
+    vt.advance(10);
+    // The meter was called over the link: bytes went out and none came back.
+    EXPECT_GT(taken[0]->bytesAvailable(), 0);
+    EXPECT_TRUE(memo().contains(GetText(246))) << f.MemoStat->toPlainText().toStdString();
+    ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('\n').toStdString();
+    const QString said = dialogs.texts()[0];
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("Nie udało się zestawić połączenia z licznikiem.\n127.0.0.1:%1: "
+                                       "moduł przyjął połączenie, ale licznik nr 12345678 (LANDIS+GYR) "
+                                       "nie odpowiedział na wywołanie w ciągu ")
+                            .arg(port)))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(
+        QStringLiteral("Sprawdź numer licznika i producenta, to, czy port TCP %1 to port licznika w "
+                       "module (a nie port konfiguracyjny), oraz podłączenie licznika do "
+                       "modułu.")
+            .arg(port)))
+        << said.toStdString();
+    EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(kxLogLines(QStringLiteral("TestReadout - Nie udało się zestawić")), logged + 1);
+    EXPECT_GE(vt.tickCount() - linked, 30000);
+}

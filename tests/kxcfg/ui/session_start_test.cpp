@@ -26,15 +26,6 @@ namespace {
 class SessionStart : public ModuleWindowTest
 {
 protected:
-    // The lines of today's daily log that hold this text.
-    int logLines(const QString &text) const
-    {
-        QFile log(QDir(platform::dailyLogFolder(platform::baseFolder(), vt.now().date()))
-                      .filePath(QStringLiteral("kx.log.txt")));
-        if (!log.open(QIODevice::ReadOnly))
-            return 0;
-        return int(QString::fromUtf8(log.readAll()).count(text));
-    }
     void retype(QLineEdit *e, const QString &text)
     {
         e->setFocus();
@@ -56,12 +47,12 @@ protected:
 TEST_F(SessionStart, ADoubleClickOnRozpocznijStartsOneSession)
 {
     f->rgInterface->setItemIndex(2);
-    const int connected = logLines(QStringLiteral("Connected - TCP"));
+    const int connected = kxLogLines(QStringLiteral("Connected - TCP"));
     vt.schedule(60, [this] { click(f->btnStart); });
     click(f->btnStart);
     ASSERT_TRUE(vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 120000));
     EXPECT_EQ(port->openCount(), 1);
-    EXPECT_EQ(logLines(QStringLiteral("Connected - TCP")), connected + 1);
+    EXPECT_EQ(kxLogLines(QStringLiteral("Connected - TCP")), connected + 1);
     EXPECT_EQ(module->wakeUpWords(), 1);
     EXPECT_TRUE(dialogs.entries().isEmpty());
 }
@@ -135,15 +126,82 @@ TEST_F(SessionStart, TheWaitForTheModuleCountsDownAndItsEndSaysWhere)
             shown << m.captured(1) + QLatin1Char('/') + m.captured(2);
         vt.advance(1000);
     }
-    // Four words, 8 s apart, the last answered by none until the limit 32 s after the first.
+    // Four words, 8 s apart, and the wait ends at its limit, 30 s after the wake-up began: the
+    // countdown says the same seconds as the message at its end.
     QStringList expected;
-    for (int s = 32; s > 0; --s)
-        expected << QStringLiteral("%1/%2").arg(4 - (s - 1) / 8).arg(s);
+    for (int s = 30; s > 0; --s)
+        expected << QStringLiteral("%1/%2").arg(1 + (30 - s) / 8).arg(s);
     EXPECT_EQ(shown, expected);
     ASSERT_TRUE(ended(10000));
     EXPECT_EQ(
         dialogs.texts(),
-        QStringList{"Brak odpowiedzi z modułu\n10.0.0.1:80: moduł nie odpowiedział na ENTERCONFIG w ciągu "
+        QStringList{"Brak odpowiedzi z modułu.\n10.0.0.1:80: moduł nie odpowiedział na ENTERCONFIG w ciągu "
                     "30 s.\nSprawdź, czy to port konfiguracyjny modułu (a nie port licznika)."});
     EXPECT_TRUE(f->lblStatus->isHidden());
+}
+
+// A module that stops answering in the middle of a read: after five sends of the request it left
+// unanswered the session ends with an error that names the request, where the module was
+// awaited, what has been read (the configuration is not shown) and what to check; the daily log
+// says the same.
+TEST_F(SessionStart, AModuleSilentInTheMiddleOfAReadSaysWhatWasLeftUnanswered)
+{
+    const QString tooMany = QStringLiteral("Zbyt wiele prób wysłania polecenia.\n");
+    const QString notShown =
+        QStringLiteral(" Konfiguracja nie została odczytana do końca, więc nie jest "
+                       "pokazana i nie można jej zapisać; w module nic się nie zmieniło.");
+    const struct Row
+    {
+        int interface;
+        int silentAfter; // the replies that leave; the first is the answer to ENTERCONFIG
+        const char *request;
+        qint64 waitMs;
+        QString where, read, check;
+    } rows[] = {
+        {0, 3, "Odczyt bloku 02", 10000, QStringLiteral("/dev/ttyUSB0"),
+         QStringLiteral("Odczytano bloki 00 (informacje o urządzeniu), 01.") + notShown,
+         QStringLiteral("Sprawdź podłączenie głowicy optycznej lub kabla USB i zasilanie modułu.")},
+        {2, 3, "Odczyt bloku 02", 15000, QStringLiteral("10.0.0.1:80"),
+         QStringLiteral("Odczytano bloki 00 (informacje o urządzeniu), 01.") + notShown,
+         QStringLiteral(
+             "Sprawdź zasilanie modułu i poziom sygnału GPRS w miejscu, gdzie jest zainstalowany.")},
+        {2, 2, "Odczyt bloku 01", 15000, QStringLiteral("10.0.0.1:80"),
+         QStringLiteral("Odczytano blok 00 (informacje o urządzeniu).") + notShown,
+         QStringLiteral(
+             "Sprawdź zasilanie modułu i poziom sygnału GPRS w miejscu, gdzie jest zainstalowany.")},
+        {0, 1, "Odczyt bloku 00", 10000, QStringLiteral("/dev/ttyUSB0"),
+         QStringLiteral("Z modułu nic nie odczytano; w module nic się nie zmieniło."),
+         QStringLiteral("Sprawdź podłączenie głowicy optycznej lub kabla USB i zasilanie modułu.")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.interface << " silent after " << row.silentAfter);
+        TearDown();
+        SetUp();
+        dialogs.clear();
+        module->setFirmware(105, 100001);
+        module->faults.silentAfter = row.silentAfter;
+        const QString request = QString::fromUtf8(row.request);
+        const int logged = kxLogLines(QStringLiteral("NoReply - "));
+        startSession(row.interface, 0);
+        ASSERT_TRUE(ended()) << f->Memo1->toPlainText().toStdString();
+        vt.advance(10);
+
+        const QString detail =
+            QStringLiteral("%1: moduł nie odpowiedział na polecenie „%2” (wysłane 5 razy, na "
+                           "każdą odpowiedź czekano %3 s).\n%4\n%5")
+                .arg(row.where, request)
+                .arg(row.waitMs / 1000)
+                .arg(row.read, row.check);
+        EXPECT_EQ(dialogs.texts(), QStringList{tooMany + detail});
+        EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
+        // Five sends of the request, a reply wait after each.
+        const QList<qint64> sent = ticksOf(QStringLiteral("01 0%1").arg(request.right(1)));
+        ASSERT_EQ(sent.size(), 5);
+        EXPECT_GE(vt.tickCount() - sent.first(), 5 * row.waitMs);
+        EXPECT_TRUE(f->gbCfg->isHidden());
+        EXPECT_FALSE(f->btnStart->isHidden());
+        // One line, the same words.
+        EXPECT_EQ(kxLogLines(QStringLiteral("NoReply - ")), logged + 1);
+        EXPECT_GE(kxLogLines(QStringLiteral("NoReply - ") + QString(detail).replace('\n', ' ')), 1);
+    }
 }

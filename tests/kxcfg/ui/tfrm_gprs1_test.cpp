@@ -10,6 +10,7 @@
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
+#include "platform/file_read.h"
 #include "platform/ini_file.h"
 #include "platform/port.h"
 #include "platform/time_source.h"
@@ -425,9 +426,9 @@ TEST_F(TfrmGPRS1Test, AStateFileTooLargeIsReportedWithItsSize)
     ASSERT_FALSE(dialogs.entries().isEmpty());
     EXPECT_EQ(dialogs.entries().first().text,
               QStringLiteral(
-                  "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576)\n"
+                  "Nie można odczytać pliku %1: plik jest zbyt duży (104857600 bajtów, najwyżej 1048576).\n"
                   "Ustawienia nie zostaną zapisane.")
-                  .arg(QDir::toNativeSeparators(iniPath())));
+                  .arg(platform::quotedPath(iniPath())));
     EXPECT_EQ(f->rgInterface->itemIndex(), 0);
     // Nor replaced at close: told once, at the start.
     f->close();
@@ -472,8 +473,8 @@ TEST_F(TfrmGPRS1Test, AStateFileThatCannotBeReadIsNotReplacedAtClose)
         f.reset();
         ASSERT_EQ(dialogs.entries().size(), 1);
         EXPECT_EQ(dialogs.entries().first().text,
-                  QStringLiteral("Nie można odczytać pliku %1: %2\nUstawienia nie zostaną zapisane.")
-                      .arg(QDir::toNativeSeparators(iniPath()), QString::fromUtf8(row.reason)));
+                  QStringLiteral("Nie można odczytać pliku %1: %2.\nUstawienia nie zostaną zapisane.")
+                      .arg(platform::quotedPath(iniPath()), QString::fromUtf8(row.reason)));
         if (before.isEmpty()) {
             EXPECT_TRUE(QFileInfo(iniPath()).isSymLink());
             struct stat st

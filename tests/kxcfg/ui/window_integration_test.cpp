@@ -126,7 +126,7 @@ TEST_F(WindowOverRealLinks, KxSimStoppedInTheMiddleOfAWrite)
     ASSERT_EQ(dialogs.texts().size(), 1);
     const QString said = dialogs.texts()[0];
     EXPECT_TRUE(said.startsWith(
-        QStringLiteral("Nastąpiło rozłączenie z modułem\n\nZapis konfiguracji nie został "
+        QStringLiteral("Nastąpiło rozłączenie z modułem.\n\nZapis konfiguracji nie został "
                        "dokończony: moduł zawiera część nowej konfiguracji.\nZapisane: blok")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Niezapisane: bloki "))) << said.toStdString();

@@ -14,6 +14,7 @@
 #include "sim/kx/kx_sample_blocks.h"
 
 #include "platform/base_folder.h"
+#include "platform/file_read.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -296,7 +297,7 @@ TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
     EXPECT_EQ(
         dialogs.entries()[0].text,
         QStringLiteral("Programowanie zakończono poprawnie.\nRaport z programowania zapisano w pliku:\n") +
-            QDir::toNativeSeparators(QDir(folder).filePath(files[0])));
+            platform::quotedPath(QDir(folder).filePath(files[0])));
     QDir(folder).removeRecursively();
 }
 
@@ -329,9 +330,9 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
         EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Programowanie zakończono poprawnie."));
         const QString error = dialogs.texts()[1];
         EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać raportu z programowania.")));
-        EXPECT_TRUE(error.contains(QStringLiteral("_77.pdf: ")));
-        EXPECT_TRUE(error.endsWith(QStringLiteral("%1 nie jest folderem, to jest %2")
-                                       .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(row.what))))
+        EXPECT_TRUE(error.contains(QStringLiteral("_77.pdf”: ")));
+        EXPECT_TRUE(error.endsWith(QStringLiteral("%1 nie jest folderem, to jest %2.")
+                                       .arg(platform::quotedPath(folder), QString::fromUtf8(row.what))))
             << error.toStdString();
         QFile::remove(folder);
     }
