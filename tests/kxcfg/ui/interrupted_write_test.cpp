@@ -928,3 +928,34 @@ TEST_F(InterruptedWrite, ALargeKeptFileIsReadAtOnce)
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
 }
+
+// The one file in which earlier versions kept the values of every module is still read: its values
+// are offered at the read of their module alone, and go once written.
+TEST_F(InterruptedWrite, TheFileOfEarlierVersionsIsOfferedToItsModule)
+{
+    writeUntilTheLinkDrops(QStringLiteral("128"));
+    closeAndRestart();
+    closeWindow();
+    ASSERT_TRUE(QFile::rename(kept(), legacyUnfinishedWriteFileName()));
+    openWindow();
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
+    watchPort();
+    vt.advance(10);
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100000));
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(dialogs.entries()[0].text, offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts().last(), Written);
+    EXPECT_FALSE(exists(legacyUnfinishedWriteFileName()));
+    EXPECT_FALSE(exists(kept()));
+}
