@@ -74,10 +74,35 @@ bool present(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// What stands in the place of the kept files' folder when it is not a folder (a link to one
+// too): named; empty when it is a folder or is not there.
+QString folderProblem()
+{
+    const QString folder = unfinishedWriteFolder();
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return {};
+    return QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian")
+        .arg(native(folder), platform::nodeKindText(st.st_mode));
+}
+
+// Why a kept file is not the program's own to read, replace or remove: anything but a regular file
+// in its place, or in the place of its folder. Empty when it is (or nothing is there).
+QString notOwn(const QString &path)
+{
+    if (QFileInfo(path).absolutePath() == QFileInfo(unfinishedWriteFolder()).absoluteFilePath()) {
+        if (QString folder = folderProblem(); !folder.isEmpty())
+            return folder;
+    }
+    return platform::notOwnFile(path);
+}
+
 // Removes a kept file; anything but a regular file in its place stays.
 void removeKept(const QString &path)
 {
-    if (present(path) && platform::notOwnFile(path).isEmpty() && QFile::remove(path))
+    if (present(path) && notOwn(path).isEmpty() && QFile::remove(path))
         log(QStringLiteral("usunięto plik „%1”").arg(native(path)));
 }
 
@@ -158,17 +183,11 @@ bool keptFolder(QString *error)
 {
     const QString folder = unfinishedWriteFolder();
     const QByteArray name = QFile::encodeName(folder);
-    struct stat st
-    {
-    };
-    if (::lstat(name.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        *error = QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian")
-                     .arg(native(folder), platform::nodeKindText(st.st_mode));
+    if (QString problem = folderProblem(); !problem.isEmpty()) {
+        *error = problem;
         return false;
     }
-    if (errno == ENOENT && ::mkdir(name.constData(), 0700) == 0)
+    if (QFileInfo(folder).isDir() || ::mkdir(name.constData(), 0700) == 0)
         return true;
     const int why = errno;
     *error = QStringLiteral("nie można utworzyć folderu %1: %2")
@@ -317,10 +336,7 @@ void UnfinishedWrite::restore()
 {
     QStringList problems;
     const QString folder = unfinishedWriteFolder();
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.isSymLink() || (folderInfo.exists() && !folderInfo.isDir())) {
-        QString why;
-        keptFolder(&why);
+    if (const QString why = folderProblem(); !why.isEmpty()) {
         problems << QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
                         .arg(why);
     } else {
@@ -352,7 +368,7 @@ void UnfinishedWrite::restore()
 QString UnfinishedWrite::check(const QString &path, const std::optional<UnfinishedWriteKey> &key,
                                std::optional<UnfinishedWriteRecord> *record) const
 {
-    if (QString node = platform::notOwnFile(path); !node.isEmpty())
+    if (QString node = notOwn(path); !node.isEmpty())
         return node;
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes =
@@ -376,7 +392,7 @@ QString UnfinishedWrite::refusal(const QString &path, const QString &why) const
         QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w pliku "
                        "„%1”: %2.\n")
             .arg(native(path), why);
-    if (!platform::notOwnFile(path).isEmpty()) {
+    if (!notOwn(path).isEmpty()) {
         // Not the program's file: left where it is, as it is.
         log(QStringLiteral("plik „%1” odrzucono (%2); pozostawiono go bez zmian").arg(native(path), why));
         return text + QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
@@ -476,13 +492,13 @@ bool UnfinishedWrite::offerKept(const DeviceInfo &module)
 void UnfinishedWrite::ask(const Offer &offer)
 {
     m_offer = offer;
-    log(QStringLiteral("zaproponowano wartości przerwanego zapisu do modułu (%1) z pliku „%2”")
-            .arg(moduleText(offer.module), native(offer.path)));
     // Asked once the reply that completed the read has been handled.
     platform::post(this, [this] {
         if (!m_offer)
             return; // the session is over
         const Offer asked = *m_offer;
+        log(QStringLiteral("zaproponowano wartości przerwanego zapisu do modułu (%1) z pliku „%2”")
+                .arg(moduleText(asked.module), native(asked.path)));
         const QString text =
             asked.untold
                 ? QStringLiteral(

@@ -143,8 +143,9 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
         ASSERT_NO_FATAL_FAILURE(
             startModuleNumbered(m.serial, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
         ASSERT_NO_FATAL_FAILURE(startKxcfg());
-        if (m.serial == modules[0].serial)
+        if (m.serial == modules[0].serial) {
             ASSERT_NO_FATAL_FAILURE(chooseModule());
+        }
         ASSERT_NO_FATAL_FAILURE(read());
         // The first module's values are not offered to the second.
         ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();

@@ -959,3 +959,34 @@ TEST_F(InterruptedWrite, TheFileOfEarlierVersionsIsOfferedToItsModule)
     EXPECT_FALSE(exists(legacyUnfinishedWriteFileName()));
     EXPECT_FALSE(exists(kept()));
 }
+
+// The kept files' folder replaced by a link to a folder that holds this module's file: said at
+// start, nothing in it offered, read, renamed or removed.
+TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
+{
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    QTemporaryDir dir;
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    closeWindow();
+    ASSERT_TRUE(QDir().rename(unfinishedWriteFolder(), moved));
+    ASSERT_TRUE(QFile::link(moved, unfinishedWriteFolder()));
+    openWindow();
+    module->setFirmware(105, 100000);
+    vt.advance(10);
+    const QString why =
+        QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
+            .arg(QDir::toNativeSeparators(unfinishedWriteFolder()));
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
+                        .arg(why)});
+    dialogs.clear();
+    ASSERT_TRUE(read());
+    vt.advance(10);
+    EXPECT_TRUE(std::none_of(dialogs.entries().cbegin(), dialogs.entries().cend(),
+                             [](const auto &e) { return e.kind == platform::MsgKind::Confirmation; }));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList{QFileInfo(kept()).fileName()});
+    EXPECT_TRUE(QFileInfo(unfinishedWriteFolder()).isSymLink());
+    QFile::remove(unfinishedWriteFolder());
+}
