@@ -5,8 +5,8 @@
 #include "platform/win1250.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace kxcfg {
