@@ -71,7 +71,7 @@ public:
     void enableDiagnosticButtons() override {}
     void startMeterCheck() override {}
     void programmingCompleted() override { written = true; }
-    void writeInterrupted() override {}
+    QString writeInterrupted() override { return {}; }
     bool written = false;
 };
 

@@ -25,6 +25,7 @@ FileReadError::Kind kindOf(int errorNumber)
     case ETXTBSY:
     case EAGAIN: return FileReadError::Kind::Busy;
     case EISDIR:
+    case ELOOP: // a link where none is followed
     case ENXIO:
     case ENODEV: return FileReadError::Kind::NotRegular;
     case EFBIG:
@@ -154,7 +155,10 @@ QString notAFolderOnTheWay(const QString &path)
     return {};
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error)
+namespace {
+
+std::optional<QByteArray> readRegular(const QString &path, qint64 maxSize, FileReadError *error,
+                                      int openFlags)
 {
     FileReadError e;
     e.path = path;
@@ -170,7 +174,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
     if (name.isEmpty() || name.contains('\0'))
         return fail(FileReadError::Kind::Missing, ENOENT);
     // O_NONBLOCK: opening a FIFO nobody writes returns at once (and is refused below).
-    const Descriptor file(g_open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor file(g_open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | openFlags));
     if (file.fd() < 0) {
         const int why = errno;
         return fail(kindOf(why), why);
@@ -223,9 +227,9 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
     return bytes;
 }
 
-std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error)
+std::optional<QByteArray> checkedText(std::optional<QByteArray> bytes, const QString &path,
+                                      FileReadError *error)
 {
-    std::optional<QByteArray> bytes = readRegularFile(path, maxSize, error);
     if (!bytes)
         return bytes;
     const auto refuse = [&](FileReadError::Kind kind) -> std::optional<QByteArray> {
@@ -250,6 +254,23 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
             return refuse(FileReadError::Kind::NotText);
     }
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error)
+{
+    return readRegular(path, maxSize, error, 0);
+}
+
+std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error)
+{
+    return checkedText(readRegular(path, maxSize, error, 0), path, error);
+}
+
+std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize, FileReadError *error)
+{
+    return checkedText(readRegular(path, maxSize, error, O_NOFOLLOW), path, error);
 }
 
 } // namespace platform

@@ -57,6 +57,11 @@ OpenCall setOpenCall(OpenCall call);
 // order mark) as such.
 std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
+// readTextFile() for a file the program keeps for itself (kept values): a symbolic link in its
+// place is never followed, whatever it leads to, but refused as not a regular file.
+std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize,
+                                          FileReadError *error = nullptr);
+
 // The common causes of a system error number in Polish (missing, no permission, busy, not a
 // regular file, too large, no space); else the system's own words.
 QString systemErrorText(int errorNumber);

@@ -4,6 +4,7 @@
 #include "win1250.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace platform {
 
@@ -167,9 +168,19 @@ IniFile::Parsed IniFile::parse(const QByteArray &text)
     return p;
 }
 
+bool IniFile::isSection(const QByteArray &text)
+{
+    qsizetype b = 0;
+    while (b < text.size() && isBlank(text[b]))
+        ++b;
+    return b < text.size() && text[b] == '[' && text.indexOf(']', b) > b;
+}
+
 qsizetype IniFile::findSection(const QString &section) const
 {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (!isSection(m_lines[i].text))
+            continue;
         const Parsed p = parse(m_lines[i].text);
         if (p.kind == Kind::Section && p.name.compare(section, Qt::CaseInsensitive) == 0)
             return i;
@@ -180,7 +191,7 @@ qsizetype IniFile::findSection(const QString &section) const
 qsizetype IniFile::sectionEnd(qsizetype header) const
 {
     qsizetype i = header + 1;
-    while (i < m_lines.size() && parse(m_lines[i].text).kind != Kind::Section)
+    while (i < m_lines.size() && !isSection(m_lines[i].text))
         ++i;
     return i;
 }
@@ -250,6 +261,26 @@ QStringList IniFile::keys(const QString &section) const
         const Parsed p = parse(m_lines[i].text);
         if (p.kind == Kind::Key)
             out << p.name;
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> IniFile::values(const QString &section) const
+{
+    QList<QPair<QString, QString>> out;
+    const qsizetype h = findSection(section);
+    if (h < 0)
+        return out;
+    QSet<QString> seen;
+    for (qsizetype i = h + 1; i < m_lines.size() && !isSection(m_lines[i].text); ++i) {
+        const Parsed p = parse(m_lines[i].text);
+        if (p.kind != Kind::Key)
+            continue;
+        const QString folded = p.name.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            out.append({p.name, unquoted(p.value)});
+        }
     }
     return out;
 }

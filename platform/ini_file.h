@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ public:
     bool valueExists(const QString &section, const QString &key) const;
     QStringList sections() const;
     QStringList keys(const QString &section) const;
+    // The keys of a section with their values as readString() reads them (of a key written twice,
+    // the first), in file order, in one pass over the file.
+    QList<QPair<QString, QString>> values(const QString &section) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
@@ -74,6 +78,8 @@ private:
         QString value; // raw value text, trimmed
     };
     static Parsed parse(const QByteArray &text);
+    // Whether the line is a section header, without decoding it.
+    static bool isSection(const QByteArray &text);
     // Index of the section header line, or -1.
     qsizetype findSection(const QString &section) const;
     // Index of the key line inside the section starting at header, or -1.

@@ -156,4 +156,36 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
+QString notOwnFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (name.isEmpty() || name.contains('\0') || ::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (!S_ISLNK(st.st_mode))
+        return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(st.st_mode));
+    struct stat end
+    {
+    };
+    if (::stat(name.constData(), &end) == 0)
+        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
+            .arg(native(endOfLinks(path)));
+    if (errno == ELOOP)
+        return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
+    return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+        .arg(native(endOfLinks(path)));
+}
+
+bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (const QString refused = notOwnFile(path); !refused.isEmpty()) {
+        if (error)
+            *error = leftAsItIs(path, refused);
+        return false;
+    }
+    return writeFileAtomically(path, bytes, error, true);
+}
+
 } // namespace platform

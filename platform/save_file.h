@@ -24,6 +24,18 @@ std::optional<QString> replaceableFile(const QString &path, QString *error = nul
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          bool ownerOnly = false);
 
+// A file the program keeps for itself (kept values): what stands in its place when that is not a
+// regular file ("to jest dowiązanie symboliczne do /etc/passwd, nie zwykły plik"): a symbolic
+// link wherever it leads (a dangling one too), a FIFO, a folder, a device. Empty when nothing or
+// a regular file is there.
+QString notOwnFile(const QString &path);
+
+// writeFileAtomically() for such a file, readable by its owner only: only nothing or a regular
+// file is replaced; a link is never written through, and anything notOwnFile() names is left as
+// it is (false, with a message that names it: "<path>: to jest ..., nie zwykły plik; pozostawiono
+// go bez zmian").
+bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // Called with the file's path between the write's last look at what is in its place and the
 // rename over it. Tests put something else there to meet the race a user may cause; nullptr: none.
 // Returns the one replaced.

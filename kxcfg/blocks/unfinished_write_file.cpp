@@ -2,6 +2,12 @@
 
 #include "platform/base_folder.h"
 #include "platform/ini_file.h"
+#include "platform/win1250.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace kxcfg {
 
@@ -39,9 +45,79 @@ std::optional<QByteArray> hexBytes(const QString &text, qsizetype limit)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// A kind's part of a file name: its name with nothing a file name may not hold.
+QString kindToken(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::ROru: return QStringLiteral("ROr-u");
+    case DeviceKind::VA1ZO3: return QStringLiteral("VA-1_ZO-3");
+    case DeviceKind::KXqm: return QStringLiteral("KXqm");
+    case DeviceKind::Unknown: break;
+    }
+    return QStringLiteral("nieznany");
+}
+
+const QString NoNumber = QStringLiteral("bez-numeru");
+
+// One section as lines, each key once, in the order given.
+void appendSection(QByteArray &out, const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        out += "\r\n";
+    out += '[' + platform::toWin1250(section) + "]\r\n";
+    QSet<QString> seen;
+    for (const auto &[key, value] : values) {
+        const QString folded = key.toCaseFolded();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        out += platform::toWin1250(key) + '=' + platform::toWin1250(value) + "\r\n";
+    }
+}
+
+// A section's values by key, without regard to case.
+QHash<QString, QString> valuesByKey(const platform::IniFile &ini, const QString &section)
+{
+    QHash<QString, QString> out;
+    for (const auto &[key, value] : ini.values(section))
+        out.insert(key.toCaseFolded(), value);
+    return out;
+}
+
 } // namespace
 
-QString unfinishedWriteFileName()
+QString unfinishedWriteFolder()
+{
+    return platform::besideProgram(QStringLiteral("kxcfg_przerwane_zapisy"));
+}
+
+QString unfinishedWriteFileName(DeviceKind kind, quint32 moduleNumber)
+{
+    const QString number =
+        moduleNumber == 0 ? NoNumber : QStringLiteral("%1").arg(moduleNumber, 6, 10, QLatin1Char('0'));
+    return QDir(unfinishedWriteFolder())
+        .filePath(kindToken(kind) + QLatin1Char('-') + number + QStringLiteral(".ini"));
+}
+
+std::optional<UnfinishedWriteKey> unfinishedWriteFileKey(const QString &fileName)
+{
+    for (const DeviceKind kind : {DeviceKind::ROru, DeviceKind::VA1ZO3, DeviceKind::KXqm}) {
+        const QString head = kindToken(kind) + QLatin1Char('-');
+        if (!fileName.startsWith(head) || !fileName.endsWith(QStringLiteral(".ini")))
+            continue;
+        const QString number = fileName.mid(head.size(), fileName.size() - head.size() - 4);
+        if (number == NoNumber)
+            return UnfinishedWriteKey{kind, 0};
+        bool ok = false;
+        const quint32 n = number.toUInt(&ok);
+        // Only the name the program gives that module's file.
+        if (ok && n != 0 && QFileInfo(unfinishedWriteFileName(kind, n)).fileName() == fileName)
+            return UnfinishedWriteKey{kind, n};
+    }
+    return std::nullopt;
+}
+
+QString legacyUnfinishedWriteFileName()
 {
     return platform::besideProgram(QStringLiteral("kxcfg_przerwany_zapis.ini"));
 }
@@ -60,21 +136,27 @@ DeviceInfo unfinishedWriteModule(const UnfinishedWriteRecord &record)
 
 QByteArray composeUnfinishedWrite(const UnfinishedWriteRecord &record)
 {
-    platform::IniFile ini;
-    ini.setBytes(composeConfigFile(record.values));
-    ini.writeInteger(ModuleSection, QStringLiteral("FIRMWARE"), record.firmware);
-    ini.writeString(ModuleSection, QStringLiteral("SERIAL"), QString::number(record.moduleNumber));
+    // The sections after the configuration's are written as lines, once each: a file of many
+    // controls takes as long as its size.
+    QByteArray out = composeConfigFile(record.values);
+    appendSection(out, ModuleSection,
+                  {{QStringLiteral("FIRMWARE"), QString::number(record.firmware)},
+                   {QStringLiteral("SERIAL"), QString::number(record.moduleNumber)}});
+    QList<QPair<QString, QString>> controls;
+    controls.reserve(record.controls.size());
     for (const auto &[name, value] : record.controls)
-        ini.writeString(ControlsSection, name, quoted(value));
+        controls.append({name, quoted(value)});
+    appendSection(out, ControlsSection, controls);
+    QList<QPair<QString, QString>> scripts;
     for (int n = 1; n <= 8; ++n) {
         const TKXMSScript &s = record.scripts[static_cast<std::size_t>(n - 1)];
-        ini.writeInteger(ScriptsSection, entryKey(n, "DAYS"), s.dni);
-        ini.writeString(ScriptsSection, entryKey(n, "TEMPLATE"),
-                        QString::fromLatin1(s.templateoriginal.toHex().toUpper()));
-        ini.writeString(ScriptsSection, entryKey(n, "FROMMODULE"),
-                        QString::fromLatin1(s.templatefromdevice.toHex().toUpper()));
+        scripts.append({entryKey(n, "DAYS"), QString::number(s.dni)});
+        scripts.append({entryKey(n, "TEMPLATE"), QString::fromLatin1(s.templateoriginal.toHex().toUpper())});
+        scripts.append(
+            {entryKey(n, "FROMMODULE"), QString::fromLatin1(s.templatefromdevice.toHex().toUpper())});
     }
-    return ini.toBytes();
+    appendSection(out, ScriptsSection, scripts);
+    return out;
 }
 
 std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &bytes, QString *error)
@@ -90,36 +172,39 @@ std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &byte
         return std::nullopt;
     record.values = std::move(*values);
 
+    // Each section is read in one pass: a file of many keys takes as long as its size.
     platform::IniFile ini;
     ini.setBytes(bytes);
     if (!ini.sectionExists(ModuleSection))
         return fail(
             QStringLiteral("brak sekcji [%1]: nie wiadomo, do którego modułu był zapis").arg(ModuleSection));
-    const QString firmware = ini.readString(ModuleSection, QStringLiteral("FIRMWARE"));
+    const QHash<QString, QString> module = valuesByKey(ini, ModuleSection);
+    const QHash<QString, QString> scripts = valuesByKey(ini, ScriptsSection);
+    const auto scriptValue = [&scripts](int n, const char *what, const QString &def = {}) {
+        return scripts.value(entryKey(n, what).toCaseFolded(), def);
+    };
+    const QString firmware = module.value(QStringLiteral("firmware"));
     bool ok = false;
     record.firmware = firmware.toInt(&ok);
     if (!ok || record.firmware < 0 || record.firmware > 9999 ||
         deviceKindOf(record.firmware) == DeviceKind::Unknown)
         return fail(QStringLiteral("firmware modułu „%1” nie jest firmware modułu KX").arg(firmware));
-    const QString serial = ini.readString(ModuleSection, QStringLiteral("SERIAL"), QStringLiteral("0"));
+    const QString serial = module.value(QStringLiteral("serial"), QStringLiteral("0"));
     record.moduleNumber = serial.toUInt(&ok);
     if (!ok)
         return fail(QStringLiteral("numer modułu „%1” nie jest liczbą").arg(serial));
 
-    for (const QString &name : ini.keys(ControlsSection))
-        record.controls.append({name, ini.readString(ControlsSection, name)});
+    record.controls = ini.values(ControlsSection);
 
     for (int n = 1; n <= 8; ++n) {
         TKXMSScript &s = record.scripts[static_cast<std::size_t>(n - 1)];
-        const QString days = ini.readString(ScriptsSection, entryKey(n, "DAYS"), QStringLiteral("-1"));
+        const QString days = scriptValue(n, "DAYS", QStringLiteral("-1"));
         s.dni = days.toInt(&ok);
         if (!ok || s.dni < -1 || s.dni > MaxDays)
             return fail(
                 QStringLiteral("wartość „%1” klucza %2 nie jest liczbą dni").arg(days, entryKey(n, "DAYS")));
-        const std::optional<QByteArray> original =
-            hexBytes(ini.readString(ScriptsSection, entryKey(n, "TEMPLATE")), MaxTemplateSize);
-        const std::optional<QByteArray> fromModule =
-            hexBytes(ini.readString(ScriptsSection, entryKey(n, "FROMMODULE")), ScriptFieldSize);
+        const std::optional<QByteArray> original = hexBytes(scriptValue(n, "TEMPLATE"), MaxTemplateSize);
+        const std::optional<QByteArray> fromModule = hexBytes(scriptValue(n, "FROMMODULE"), ScriptFieldSize);
         if (!original || !fromModule)
             return fail(QStringLiteral("skrypt odczytu wpisu %1 jest uszkodzony").arg(n));
         s.templateoriginal = *original;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The values of a write of the configuration that stopped before its end, kept beside the program
-// until they are written or let go: the configuration file's section "CFG", then the module they
-// were being written to, the controls of the configuration view the configuration file does not
-// keep, and the reading scripts of the schedule entries (Windows-1250, CR LF). The file keeps the
+// until they are written or let go, one file for each module (its kind and serial number) in a
+// folder of their own: the configuration file's section "CFG", then the module they were being
+// written to, the controls of the configuration view the configuration file does not keep, and
+// the reading scripts of the schedule entries (Windows-1250, CR LF). The file keeps the
 // passwords, as a configuration file does.
 #include "config_file_format.h"
 #include "device_info.h"
@@ -37,8 +38,22 @@ struct UnfinishedWriteRecord
 // No file of this kind is larger.
 constexpr qint64 MaxUnfinishedWriteFileSize = qint64{1024} * 1024;
 
-// The file's name beside the program.
-QString unfinishedWriteFileName();
+// The folder of the kept files beside the program.
+QString unfinishedWriteFolder();
+// A module's kept file in that folder, named for its kind and serial number: "ROr-u-100000.ini",
+// "KXqm-bez-numeru.ini" for the modules of a kind that give no serial number (or 0).
+QString unfinishedWriteFileName(DeviceKind kind, quint32 moduleNumber);
+// The module a file of the folder is for, by its name; nullopt for a name the program does not
+// give its files.
+struct UnfinishedWriteKey
+{
+    DeviceKind kind = DeviceKind::Unknown;
+    quint32 moduleNumber = 0;
+    bool operator==(const UnfinishedWriteKey &) const = default;
+};
+std::optional<UnfinishedWriteKey> unfinishedWriteFileKey(const QString &fileName);
+// The one file beside the program in which earlier versions kept the values of every module.
+QString legacyUnfinishedWriteFileName();
 
 // The module of a record as block 00 would describe it (kind, firmware, serial number).
 DeviceInfo unfinishedWriteModule(const UnfinishedWriteRecord &record);

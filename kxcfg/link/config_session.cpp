@@ -214,13 +214,12 @@ QString ConfigSession::interruption(const QString &cause)
     // A question about the operation (whether to break it off) has lost its reason.
     platform::dialogs().closeQuestions();
     const bool write = m_operation.kind() == OperationRecord::Kind::Write;
-    const QString held = m_operation.moduleState();
+    // The values the technician entered are kept first: what the end says of them follows.
+    const QString held = m_operation.moduleState(write ? m_host.writeInterrupted() : QString());
     m_operation.clear();
     QString line = QStringLiteral("przerwany (%1): %2").arg(cause, held);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_host.writeLog(write ? QStringLiteral("Write") : QStringLiteral("Update"), line);
-    if (write)
-        m_host.writeInterrupted();
     return held;
 }
 

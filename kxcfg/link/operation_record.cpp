@@ -104,17 +104,17 @@ int OperationRecord::acceptedCount(int s) const
     return int(m_accepted.count(s));
 }
 
-QString OperationRecord::moduleState() const
+QString OperationRecord::moduleState(const QString &valuesLine) const
 {
     switch (m_kind) {
-    case Kind::Write: return writeState();
+    case Kind::Write: return writeState(valuesLine);
     case Kind::Update: return updateState();
     case Kind::None: break;
     }
     return {};
 }
 
-QString OperationRecord::writeState() const
+QString OperationRecord::writeState(const QString &valuesLine) const
 {
     QList<int> written, notWritten;
     for (const int s : m_steps) {
@@ -139,8 +139,12 @@ QString OperationRecord::writeState() const
         lines << QStringLiteral("Bez potwierdzenia modułu: %1.").arg(writeStepsText({m_inFlight}));
     if (!notWritten.isEmpty())
         lines << QStringLiteral("Niezapisane: %1.").arg(writeStepsText(notWritten));
-    lines << QStringLiteral("Wartości wpisane w formularzu zostały zachowane: aby dokończyć zapis, naciśnij "
-                            "„Rozpocznij”, a po odczycie konfiguracji „Programuj”.");
+    if (!valuesLine.isEmpty())
+        lines << valuesLine;
+    else
+        lines << QStringLiteral(
+            "Wartości wpisane w formularzu zostały zachowane: aby dokończyć zapis, naciśnij "
+            "„Rozpocznij”, a po odczycie konfiguracji „Programuj”.");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -32,10 +32,12 @@ public:
     // What the module holds when the operation stops now: a headline, then what was written,
     // what left without the module's answer and what was not written (a write), or the pieces
     // the module took (an update), and what to do next. Lines end with "\n" but the last.
-    QString moduleState() const;
+    // valuesLine, when given, says what became of the values the technician entered, in place of
+    // the write's own last line.
+    QString moduleState(const QString &valuesLine = {}) const;
 
 private:
-    QString writeState() const;
+    QString writeState(const QString &valuesLine) const;
     QString updateState() const;
     int acceptedCount(int state) const;
 

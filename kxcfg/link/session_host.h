@@ -89,8 +89,9 @@ public:
     // complete, with where the report went when one was made).
     virtual void programmingCompleted() = 0;
     // A write stopped before its end: the form keeps the values the technician entered, so that
-    // writing them again completes the work.
-    virtual void writeInterrupted() = 0;
+    // writing them again completes the work. What to say of them in place of the write's own last
+    // line (where they are kept, or that they could not be); empty: that line.
+    virtual QString writeInterrupted() = 0;
 };
 
 // The block codecs: the one place through which the session hands the contents of accepted

@@ -7,6 +7,7 @@
 #include "form_rules.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
+#include "kxcfg/link/flag_scope.h"
 #include "kxcfg/link/modem_dialer.h"
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
@@ -20,6 +21,7 @@
 #include "platform/port.h"
 #include "platform/time_source.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -186,8 +188,24 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
     // A write or an update under way is broken off, and a module left with part of a new
     // configuration is let go, only when the technician says so; the values of the write are kept
     // beside the program, to be offered at the next read of the module.
-    if (!mayBreakOff(true) ||
-        !m_unfinished->keepForClosing(m_session->operation() == OperationRecord::Kind::Write, m_device)) {
+    const FlagScope closing(m_closing);
+    if (!m_closeGoesOn) {
+        const bool running = m_session->operation() != OperationRecord::Kind::None;
+        const int answer = askBreakOff(true);
+        if (answer == platform::mrNone && running && m_session->operation() == OperationRecord::Kind::None) {
+            // The operation ended while the question waited: the technician asked to close and
+            // never chose to stay. What it ended with is shown first (a stopped write's values are
+            // kept and its box says so).
+            m_closeGoesOn = true;
+            closeWhenAcknowledged();
+        }
+        if (answer != platform::mrYes) {
+            event->ignore();
+            return;
+        }
+    }
+    if (!m_unfinished->keepForClosing(m_session->operation() == OperationRecord::Kind::Write, m_device)) {
+        m_closeGoesOn = false;
         event->ignore();
         return;
     }
@@ -197,6 +215,18 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
     if (!held.isEmpty())
         platform::dialogs().message(held, platform::MsgKind::Warning);
     event->accept();
+}
+
+void TfrmGPRS1::closeWhenAcknowledged()
+{
+    platform::post(this, [this] {
+        if (QApplication::activeModalWidget()) {
+            platform::post(
+                this, [this] { closeWhenAcknowledged(); }, 200);
+            return;
+        }
+        close();
+    });
 }
 
 void TfrmGPRS1::saveFormState()
@@ -238,6 +268,9 @@ void TfrmGPRS1::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TfrmGPRS1::FormDblClick()
 {
+    // Nothing of the configuration can be used during a firmware update.
+    if (m_session->isRunning() && m_session->workMode() == WorkMode::FirmwareUpdate)
+        return;
     gbCfg->setVisible(true);
 }
 

@@ -409,7 +409,7 @@ public:
     void enableDiagnosticButtons() override;
     void startMeterCheck() override;
     void programmingCompleted() override;
-    void writeInterrupted() override;
+    QString writeInterrupted() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -432,13 +432,21 @@ private:
     void saveFormState();
     void setSessionControlsEnabled(bool enabled);
     // Asks before a write or a firmware update under way is broken off ("Zakończ", or closing the
-    // window), and before the window closes on a write that stopped before its end; true when
-    // there is nothing to ask or the technician agrees (a question closed because its operation
-    // ended is no agreement).
-    bool mayBreakOff(bool closing);
+    // window), and before the window closes on a write that stopped before its end; the answer
+    // (mrYes when there is nothing to ask, mrNone for a question closed because its operation
+    // ended, which is no agreement). Return and Escape answer what lets the work go on.
+    int askBreakOff(bool closing);
+    // The close the technician asked for goes on once no box is open any more (the result of
+    // the operation that ended while the close waited for an answer has been acknowledged).
+    void closeWhenAcknowledged();
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;
+    // A close is being asked about or carried out: a write that stops meanwhile says where the
+    // values entered are kept for the next read of the module.
+    bool m_closing = false;
+    // The close was asked for and never refused: it goes on without asking again.
+    bool m_closeGoesOn = false;
 
     DeviceInfo m_device;
     // `lblStatus` as the session and the meter check set it; it goes after them.

@@ -53,21 +53,22 @@ void TfrmGPRS1::btnEndClick()
 {
     if (m_session->operation() != OperationRecord::Kind::None) {
         // The write or update may have ended while the question was open.
-        if (!mayBreakOff(false) || !m_session->isRunning())
+        if (askBreakOff(false) != platform::mrYes || !m_session->isRunning())
             return;
     }
     m_session->btnEndClick();
 }
 
-bool TfrmGPRS1::mayBreakOff(bool closing)
+int TfrmGPRS1::askBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
     if (kind == OperationRecord::Kind::None) {
         // After a write that stopped: the window goes only when the technician says so.
         const QString question = closing ? m_unfinished->closingQuestion() : QString();
-        return question.isEmpty() ||
-               platform::dialogs().message(question, platform::MsgKind::Confirmation,
-                                           platform::mbYes | platform::mbNo) == platform::mrYes;
+        if (question.isEmpty())
+            return platform::mrYes;
+        return platform::dialogs().message(question, platform::MsgKind::Confirmation,
+                                           platform::mbYes | platform::mbNo, {}, platform::mbNo);
     }
     const bool write = kind == OperationRecord::Kind::Write;
     const QString what =
@@ -82,9 +83,10 @@ bool TfrmGPRS1::mayBreakOff(bool closing)
                          : QStringLiteral("Zamknąć okno i przerwać aktualizację?");
     else
         question = write ? QStringLiteral("Przerwać zapis?") : QStringLiteral("Przerwać aktualizację?");
+    // Return, Escape and a second close let the work go on.
     return platform::dialogs().message(what + QStringLiteral("\n") + question,
-                                       platform::MsgKind::Confirmation,
-                                       platform::mbYes | platform::mbNo) == platform::mrYes;
+                                       platform::MsgKind::Confirmation, platform::mbYes | platform::mbNo, {},
+                                       platform::mbNo);
 }
 
 void TfrmGPRS1::btnProgClick()
@@ -245,8 +247,11 @@ void TfrmGPRS1::setClockCaption(const QString &caption)
 
 void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
 {
-    // The values of a stopped write go aside before the session clears the form.
+    // The values of a stopped write go aside before the session clears the form, and the
+    // configuration view comes back with the module's configuration read (a firmware update has
+    // none to show).
     m_unfinished->sessionStarting();
+    gbCfg->hide();
     // Nothing of the previous module is known any more.
     m_device = DeviceInfo();
     restoreText(180);
@@ -335,6 +340,7 @@ void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
     for (size_t i = 0; i < c.rbCLO.size(); ++i)
         c.rbCLO[i] = ScheduleEntries[i].rbCLO;
     kxcfg::applyDeviceInfo(c, info);
+    m_unfinished->layoutApplied(info);
     // The label the report prints for the module's meter interface, for this module.
     if (info.interfaceLabel.isEmpty())
         restoreText(180);
@@ -376,9 +382,9 @@ void TfrmGPRS1::programmingCompleted()
     makeProgrammingReport();
 }
 
-void TfrmGPRS1::writeInterrupted()
+QString TfrmGPRS1::writeInterrupted()
 {
-    m_unfinished->interrupted(m_device);
+    return m_unfinished->interrupted(m_device, m_closing);
 }
 
 void TfrmGPRS1::configurationRead()

@@ -21,31 +21,41 @@ class TfrmGPRS1;
 // A configuration whose write stopped before its end. The form keeps what the technician
 // entered, so that writing it again completes the work: between sessions the configuration view
 // stays in sight with those values, and a session's read, which fills the form with what the
-// module holds, gives them back when the session ends, or at once when the technician says so
-// after the same module has been read. The values outlive the window: they are kept in a file
-// beside the program from the moment the write stopped, and a program started later offers them
-// at the next read of that module, until they are written or the technician lets them go.
+// module holds, gives them back when the session ends (when the form has their module's layout),
+// or at once when the technician says so after the same module has been read. The values outlive
+// the window: they are kept beside the program, one file for each module, from the moment the
+// write stopped, and the read of that module (in this run or a later one) offers them, until
+// they are written or the technician lets them go. A module that gives no serial number cannot be
+// told from another of its kind: its values are offered as perhaps its own, for the technician to
+// decide. The kept files are the program's own: never read or written through a link, nor
+// anything but a regular file in their folder. Each step leaves a line in the daily log.
 class UnfinishedWrite : public QObject
 {
 public:
     UnfinishedWrite(TfrmGPRS1 &form, FormRules &rules, FormConfigFile &configFile);
 
-    // A write to this module stopped before its end: the form's values are to be written.
-    void interrupted(const DeviceInfo &module);
+    // A write to this module stopped before its end: the form's values are to be written. Says
+    // (the last line of what the write's end says) where they are kept, or that they could not
+    // be; `closing`: the window is closing, and the next read of the module offers them.
+    QString interrupted(const DeviceInfo &module, bool closing);
     // A write completed: the values it wrote were those kept (or the technician let them go).
     void completed();
     bool pending() const { return m_pending; }
 
-    // The window is shown for the first time: the values of a write that stopped in an earlier
-    // run wait for the next read of their module. A file that cannot be used is said, and moved
-    // aside rather than deleted.
+    // The window is shown for the first time: the values of writes that stopped in an earlier
+    // run wait for the next read of their module. A file that cannot be used is said (at once),
+    // and moved aside rather than deleted; a link or another node in a file's place is left as
+    // it is.
     void restore();
     // A session starts: the form's values are put aside before the session clears the form.
     void sessionStarting();
-    // The configuration of this module has been read into the form: for the module of the
-    // stopped write, the technician is asked whether its values go back into the form.
+    // The configuration of this module has been read into the form: for the module of a stopped
+    // write, the technician is asked whether its values go back into the form.
     void configurationRead(const DeviceInfo &module);
-    // The session is over: values still put aside go back into the form, which stays in sight.
+    // The form has taken this module's layout (block 00 read).
+    void layoutApplied(const DeviceInfo &module);
+    // The session is over: values still put aside go back into the form, which stays in sight,
+    // when it has their module's layout.
     void sessionEnded();
 
     // What is asked before the window closes while a stopped write's values are kept (empty when
@@ -56,29 +66,60 @@ public:
     bool keepForClosing(bool writing, const DeviceInfo &module);
 
 private:
-    // The form's values to the file; false (and why) when it cannot be written.
-    bool save(QString *error) const;
-    void saveOrSay() const;
-    // Nothing is kept any more: the file goes.
-    void forget();
+    // Values read from a module's kept file and offered at the read of that module.
+    struct Offer
+    {
+        UnfinishedWriteRecord record;
+        DeviceInfo module;
+        QString path;
+        bool untold = false; // the module gives no serial number: perhaps another one
+        bool aside = false;  // the values put aside in this run, not read from the file
+    };
+
+    // The form's values as a kept file holds them, for this module.
+    UnfinishedWriteRecord formRecord(const DeviceInfo &module) const;
+    // A record to its module's file; false (and why) when it cannot be written.
+    bool save(const UnfinishedWriteRecord &record, QString *error);
+    bool saveOrSay(const UnfinishedWriteRecord &record);
+    // The file a module's values are read from: its own, or the one of earlier versions when that
+    // holds them. Empty when none.
+    QString keptFileOf(const UnfinishedWriteKey &key) const;
+    // The module's values are let go: its files go (a regular file only; anything else stays).
+    void forget(const DeviceInfo &module);
     void putBack();
+    // The module's kept file, when it has one that fits the form, offered once the read has been
+    // handled.
+    bool offerKept(const DeviceInfo &module);
+    void ask(const Offer &offer);
+    void take(const Offer &offer);
+    void decline(const Offer &offer);
     // The kept record into the form; false (and why) when its values do not fit the controls.
     bool applyRecord(const UnfinishedWriteRecord &record, QString *error);
-    // A kept file that cannot be used: said, and moved aside.
-    void refuseFile(const QString &why);
+    // Why a kept file cannot be used (empty when it can), with its record when it can.
+    QString check(const QString &path, const std::optional<UnfinishedWriteKey> &key,
+                  std::optional<UnfinishedWriteRecord> *record) const;
+    // A kept file that cannot be used: what is said of it (a regular file is moved aside, anything
+    // else left as it is).
+    QString refusal(const QString &path, const QString &why) const;
     // The controls of the configuration view the configuration file does not keep.
     QList<QWidget *> otherControls() const;
 
     TfrmGPRS1 &m_form;
     FormRules &m_rules;
     FormConfigFile &m_configFile;
-    bool m_pending = false; // a write stopped before its end and its values are kept
-    bool m_aside = false;   // they are put aside while a session shows the module's
-    DeviceInfo m_module;    // the module the write went to
+    bool m_pending = false;   // a write stopped before its end and the window holds its values
+    bool m_aside = false;     // they are put aside, out of the form
+    bool m_asideKept = false; // and they are kept in their file
+    DeviceInfo m_module;      // the module the write went to
     ControlDefaults m_values;
     std::array<TKXMSScript, 8> m_scripts;
-    // Read from the file at start-up and not in the form yet.
-    std::optional<UnfinishedWriteRecord> m_record;
+    UnfinishedWriteRecord m_asideRecord;
+    // The module whose layout the form has.
+    std::optional<DeviceInfo> m_layout;
+    // The values of the module just read, offered and not answered yet.
+    std::optional<Offer> m_offer;
+    // The module whose values the file of earlier versions keeps, when it is usable.
+    std::optional<UnfinishedWriteKey> m_legacy;
 };
 
 } // namespace kxcfg

@@ -59,7 +59,9 @@ void typeText(const QString &text)
         return;
     // Lower-case letters and digits are their own key symbols.
     for (QChar c : text)
-        tapKey(x.display, c == QLatin1Char('.') ? XK_period : KeySym(c.unicode()));
+        tapKey(x.display, c == QLatin1Char('.')    ? XK_period
+                          : c == QLatin1Char('\n') ? XK_Return
+                                                   : KeySym(c.unicode()));
     XSync(x.display, False);
 }
 

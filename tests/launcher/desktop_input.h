@@ -11,7 +11,7 @@
 // click (XTest): window managers and grabs see it as they see the technician's.
 void clickAt(QPoint screen);
 // Keys typed on the keyboard through the X server (XTest), going where the technician's would:
-// the text (lower-case letters, digits and '.'), or a letter with Control held.
+// the text (lower-case letters, digits, '.' and '\n' for Return), or a letter with Control held.
 void typeText(const QString &text);
 void typeWithControl(char letter);
 // The Return key, as a reflex.

@@ -145,3 +145,19 @@ TEST(StrToIntDef, ReadsDecimalAndHexNumbersOrGivesTheDefault)
     for (const Case &c : cases)
         EXPECT_EQ(strToIntDef(c.text, 99), c.expected) << c.text;
 }
+
+// A section's keys with their values in one pass, as readString() reads each: in file order, the
+// first of two equal keys (without regard to case), one pair of quotes removed.
+TEST(IniFileValues, ASectionIsReadWhole)
+{
+    IniFile ini;
+    ini.setBytes("[A]\r\nx=1\r\n[B]\r\n; note\r\n  Key = \" two \" \r\nother='3'\r\nKEY=again\r\nbare\r\n"
+                 "[A]\r\ny=4\r\n[b]\r\nlast=5\r\n");
+    const QList<QPair<QString, QString>> b = ini.values(QStringLiteral("b"));
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0], (QPair<QString, QString>{QStringLiteral("Key"), QStringLiteral(" two ")}));
+    EXPECT_EQ(b[1], (QPair<QString, QString>{QStringLiteral("other"), QStringLiteral("3")}));
+    EXPECT_EQ(b[0].second, ini.readString(QStringLiteral("B"), QStringLiteral("key")));
+    EXPECT_EQ(ini.values(QStringLiteral("A")).size(), 1);
+    EXPECT_TRUE(ini.values(QStringLiteral("C")).isEmpty());
+}

@@ -263,4 +263,48 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
 }
 
+// The program's own files (kept values): only nothing or a regular file is written or read; a
+// link is never followed, wherever it leads, and anything else is named and left as it is.
+TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
+{
+    EXPECT_TRUE(writeOwnFile(path("regular"), "new\r\n"));
+    EXPECT_EQ(bytesOf("regular"), QByteArray("new\r\n"));
+    EXPECT_EQ(QFileInfo(path("regular")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(notOwnFile(path("regular")).isEmpty());
+    EXPECT_TRUE(notOwnFile(path("missing")).isEmpty());
+    ASSERT_EQ(readOwnTextFile(path("regular"), 100), QByteArray("new\r\n"));
+
+    const QString regular = QDir::toNativeSeparators(path("regular"));
+    const QString nowhere = QDir::toNativeSeparators(path("nowhere"));
+    struct Row
+    {
+        const char *node;
+        QString what;
+    };
+    const QList<Row> rows = {
+        {"link-to-regular",
+         QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(regular)},
+        {"link-to-nowhere",
+         QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(nowhere)},
+        {"fifo", QStringLiteral("to jest potok (FIFO), nie zwykły plik")},
+        {"folder", QStringLiteral("to jest folder, nie zwykły plik")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.node);
+        EXPECT_EQ(notOwnFile(path(row.node)), row.what);
+        const mode_t before = typeOf(row.node);
+        QString error;
+        EXPECT_FALSE(writeOwnFile(path(row.node), "secret", &error));
+        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") + row.what +
+                             QStringLiteral("; pozostawiono go bez zmian"));
+        EXPECT_EQ(typeOf(row.node), before);
+        FileReadError readError;
+        EXPECT_FALSE(readOwnTextFile(path(row.node), 100, &readError));
+        EXPECT_EQ(readError.kind, FileReadError::Kind::NotRegular);
+    }
+    EXPECT_EQ(bytesOf("regular"), QByteArray("new\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+}
+
 } // namespace

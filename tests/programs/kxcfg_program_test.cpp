@@ -1,7 +1,10 @@
-// KXCFG run as the technician runs it, the module played by kx-sim: a write the module dies in
-// the middle of, the window closed and the program started again; a question about the write
-// left open while the write ends.
+// KXCFG run as the technician runs it, the module played by kx-sim: writes two modules die in the
+// middle of, the window closed and the program started again, each module offered its own values;
+// Return on each question that would break a write off; a close left unanswered while the write
+// ends; a write broken off by the close; a link put in the place of a kept file.
 #include "tests/programs/program_fixture.h"
+
+#include "tests/launcher/desktop_input.h"
 
 #include <QFileInfo>
 
@@ -19,6 +22,42 @@ protected:
     {
         ProgramTest::startModule(QStringLiteral(KX_SIM_PATH),
                                  QStringList{QStringLiteral("--firmware"), QStringLiteral("105")} + options);
+    }
+    // Another ROr-u, of this serial number, keeping its blocks in a state file of its own, on the
+    // same port.
+    void startModuleNumbered(int serial, const QStringList &options = {})
+    {
+        const QStringList arguments =
+            QStringList{QStringLiteral("--firmware"), QStringLiteral("105"),
+                        QStringLiteral("--serial"),   QString::number(serial),
+                        QStringLiteral("--listen"),   QStringLiteral("127.0.0.1:%1").arg(port),
+                        QStringLiteral("--state"),    stateOf(serial)} +
+            options;
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const quint16 bound = desktop_test::startSimulator(sim, QStringLiteral(KX_SIM_PATH), arguments);
+        ASSERT_NE(bound, 0) << "kx-sim did not start";
+        port = bound;
+    }
+    QString stateOf(int serial) const { return work.filePath(QStringLiteral("module-%1").arg(serial)); }
+    // The module dies once its first block is written.
+    void killNumberedAtFirstWrite(int serial)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stateOf(serial)); }, kSessionLimitMs));
+        ASSERT_NO_FATAL_FAILURE(killModule());
+    }
+    // Return on the question open now: it goes, and the program runs on (Return answers what
+    // lets the write go on).
+    void pressReturn(const QString &question)
+    {
+        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
+        const WindowId box = window.probe().modalWindow;
+        // The keys go to the window the window manager has made active: the box, once it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == box; }, kEventLimitMs))
+            << "active: " << activeWindow() << ", the box: " << box;
+        typeText(QStringLiteral("\n"));
+        ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != box; }))
+            << "the box stays: " << window.probe().modal.toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
     }
     void startKxcfg()
     {
@@ -71,60 +110,92 @@ protected:
             window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnProg")); }));
     }
 
-    QString kept() const { return QDir(home()).filePath(QStringLiteral("kxcfg_przerwany_zapis.ini")); }
+    QString kept(int serial = 123456) const
+    {
+        return QDir(home()).filePath(QStringLiteral("kxcfg_przerwane_zapisy/ROr-u-%1.ini").arg(serial));
+    }
+    static QString offerTo(int serial)
+    {
+        return QStringLiteral(
+                   "Zapis konfiguracji do tego modułu (ROr-u, firmware 01.05, numer %1) nie został "
+                   "dokończony.")
+            .arg(serial);
+    }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
 };
 
-// The module dies once block 01 is written. The form keeps what was typed; the window closed
-// anyway keeps it in a file beside the program, readable by the technician alone; KXCFG started
-// again offers it at the read of that module, and "Programuj" completes the work.
-TEST_F(KxcfgProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWrite)
+// Two modules in turn die once block 01 is written. The form keeps what was typed; the window
+// closed anyway keeps it in a file of that module beside the program, readable by the technician
+// alone, and the second module's values never replace the first's. KXCFG started again offers each
+// module its own values at its read, and "Programuj" completes the work.
+TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValuesBack)
 {
-    // Each reply late, so that the module dies well before block 03 (the packet size) reaches it.
-    ASSERT_NO_FATAL_FAILURE(readLateModule(500));
-    const QString moduleSize = window.probe().text(QStringLiteral("edPacketSizeNr1"));
-    ASSERT_NE(moduleSize, QStringLiteral("1000"));
-    ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
+    struct Module
+    {
+        int serial;
+        QString packetSize;
+    };
+    const Module modules[] = {{100001, QStringLiteral("1000")}, {100002, QStringLiteral("900")}};
+    QString moduleSize;
+    for (const Module &m : modules) {
+        SCOPED_TRACE(m.serial);
+        // Each reply late, so that the module dies well before block 03 (the packet size) reaches it.
+        ASSERT_NO_FATAL_FAILURE(
+            startModuleNumbered(m.serial, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
+        ASSERT_NO_FATAL_FAILURE(startKxcfg());
+        if (m.serial == modules[0].serial) {
+            ASSERT_NO_FATAL_FAILURE(chooseModule());
+        }
+        ASSERT_NO_FATAL_FAILURE(read());
+        // The first module's values are not offered to the second.
+        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+        moduleSize = window.probe().text(QStringLiteral("edPacketSizeNr1"));
+        ASSERT_NE(moduleSize, m.packetSize);
+        ASSERT_NO_FATAL_FAILURE(changeAndWrite(m.packetSize));
+        ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(m.serial));
+        ASSERT_FALSE(desktop_test::storedBlock(stateOf(m.serial), "03").contains("03E8"))
+            << "block 03 was written before the module died";
 
-    // The module dies once block 01 is written.
-    ASSERT_NO_FATAL_FAILURE(killModuleAtFirstWrite());
-    EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
-    ASSERT_FALSE(stored("03").contains("03E8")) << "block 03 was written before the module died";
+        // KXCFG says so; the form keeps the values, and so does the module's file.
+        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
+                                              QStringLiteral("OK"), kSessionLimitMs));
+        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
+        EXPECT_TRUE(QFileInfo::exists(kept(m.serial)));
+        // Closed: asked first, naming the module, and the program ends.
+        ASSERT_NO_FATAL_FAILURE(closeKeepingValues(
+            QStringLiteral("numer %1) nie został dokończony").arg(m.serial), kept(m.serial)));
+    }
 
-    // KXCFG says so; the form keeps the values.
-    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
-                                          QStringLiteral("OK"), kSessionLimitMs));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
-    EXPECT_TRUE(QFileInfo::exists(kept()));
+    // KXCFG started again, set as the technician left it: each module's read offers its values;
+    // the form shows the module's packet size until "Tak" puts the typed one back.
+    for (auto it = std::rbegin(modules); it != std::rend(modules); ++it) {
+        const Module &m = *it;
+        SCOPED_TRACE(m.serial);
+        ASSERT_NO_FATAL_FAILURE(startModuleNumbered(m.serial));
+        ASSERT_NO_FATAL_FAILURE(startKxcfg());
+        EXPECT_EQ(window.probe().text(QStringLiteral("edConfigPort")), QString::number(port));
+        ASSERT_NO_FATAL_FAILURE(read());
+        ASSERT_TRUE(window.waitBox(offerTo(m.serial), kSessionLimitMs)) << window.probe().modal.toStdString();
+        EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
+        ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(m.serial), QStringLiteral("Tak"), kEventLimitMs));
+        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
+        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
+        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
 
-    // Closed: asked first, and the program ends.
-    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Zamknąć okno?"), kept()));
+        // "Programuj" completes the work: the module holds the typed values, its file goes.
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+        ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
+        EXPECT_TRUE(desktop_test::storedBlock(stateOf(m.serial), "01").contains(apnHex()));
+        const QByteArray size = QByteArray::number(m.packetSize.toInt(), 16).toUpper().rightJustified(4, '0');
+        EXPECT_TRUE(desktop_test::storedBlock(stateOf(m.serial), "03").contains(size))
+            << desktop_test::storedBlock(stateOf(m.serial), "03").constData();
+        EXPECT_FALSE(QFileInfo::exists(kept(m.serial)));
 
-    // The module back, and KXCFG started again, set as the technician left it: the read offers
-    // the values; the form shows the module's packet size until "Tak" puts the typed one back.
-    ASSERT_NO_FATAL_FAILURE(startModule());
-    ASSERT_NO_FATAL_FAILURE(startKxcfg());
-    EXPECT_EQ(window.probe().text(QStringLiteral("edConfigPort")), QString::number(port));
-    ASSERT_NO_FATAL_FAILURE(read());
-    const QString offer = QStringLiteral("Zapis konfiguracji do tego modułu nie został dokończony.");
-    ASSERT_TRUE(window.waitBox(offer, kSessionLimitMs)) << window.probe().modal.toStdString();
-    EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), moduleSize);
-    ASSERT_NO_FATAL_FAILURE(window.answer(offer, QStringLiteral("Tak"), kEventLimitMs));
-    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
-
-    // "Programuj" completes the work: the module holds the typed values, nothing is kept.
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
-    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
-    EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
-    EXPECT_TRUE(stored("03").contains("03E80064")) << stored("03").constData(); // 1000, then 100
-    EXPECT_FALSE(QFileInfo::exists(kept()));
-
-    // Nothing left to ask about: the window closes at once.
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(expectEnded());
+        // Nothing left to ask about: the window closes at once.
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(expectEnded());
+        ASSERT_NO_FATAL_FAILURE(killModule());
+    }
 }
 
 // "Zakończ" during the write, and the question left open: the write goes on to its end, the
@@ -138,6 +209,86 @@ TEST_F(KxcfgProgramTest, AQuestionLeftOpenClosesWhenTheWriteEnds)
     ASSERT_NO_FATAL_FAILURE(leaveQuestionOpen(QStringLiteral("Przerwać zapis?"), Written));
     EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
     EXPECT_TRUE(window.probe().shown(QStringLiteral("btnStart")));
+}
+
+// Return on each question that would break the write off ("Zakończ", the window's close) lets it
+// go on. A close (WM_DELETE_WINDOW, as the launcher sends it) then left unanswered: the write ends,
+// the question goes by itself, the result is the one box shown, and once it is acknowledged the
+// program ends, as the technician asked.
+TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsTheProgramAfterTheResult)
+{
+    ASSERT_NO_FATAL_FAILURE(readLateModule(700));
+    ASSERT_NO_FATAL_FAILURE(changeAndWrite());
+
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
+    ASSERT_NO_FATAL_FAILURE(pressReturn(QStringLiteral("Przerwać zapis?")));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(pressReturn(QStringLiteral("Zamknąć okno i przerwać zapis?")));
+    EXPECT_FALSE(window.probe().shown(QStringLiteral("btnStart"))) << "the write stopped";
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_TRUE(window.waitBox(QStringLiteral("Zamknąć okno i przerwać zapis?"), kEventLimitMs));
+    const WindowId asked = window.probe().modalWindow;
+    ASSERT_TRUE(window.waitBox(Written, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
+    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+}
+
+// The write broken off by the close ("Tak"): the box says where the values are kept and that the
+// module's next read offers them, and the program ends; started again it offers them. A link put
+// in the place of that file meanwhile is named at start and at the read, and neither followed nor
+// replaced.
+TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPlaceIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(readLateModule(500));
+    ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Zamknąć okno i przerwać zapis?"),
+                                          QStringLiteral("Tak"), kEventLimitMs));
+    const QString said =
+        QStringLiteral("Wartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
+                       "(ROr-u, firmware 01.05, numer 123456) zaproponuje je")
+            .arg(kept());
+    ASSERT_NO_FATAL_FAILURE(window.answer(said, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    ASSERT_TRUE(QFileInfo(kept()).isFile());
+    EXPECT_EQ(modeOf(kept()), 0600);
+
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(123456), QStringLiteral("Tak"), kSessionLimitMs));
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
+    EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("Zamknąć okno?"), QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+
+    // The file moved elsewhere, a link to it in its place.
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere.ini"));
+    ASSERT_TRUE(QFile::rename(kept(), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, kept()));
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString named =
+        QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(elsewhere);
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(window.answer(named, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_NO_FATAL_FAILURE(window.answer(named, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
+    EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_TRUE(QFileInfo(kept()).isSymLink());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // not whole is refused with why.
 #include "kxcfg/blocks/unfinished_write_file.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace kxcfg;
@@ -93,4 +97,64 @@ TEST(UnfinishedWriteFile, AFileThatIsNotWholeIsRefused)
         EXPECT_FALSE(parseUnfinishedWrite(row.bytes, &error));
         EXPECT_EQ(error, row.why);
     }
+}
+
+// A file of 40,000 controls (well under the size cap) is read and written again in a moment: each
+// section is read in one pass (four times the controls take about four times as long, not
+// sixteen), and a key written twice counts once, as its first value.
+TEST(UnfinishedWriteFile, ManyControlsAreReadAtOnce)
+{
+    const QByteArray whole = composeUnfinishedWrite(sample());
+    const auto withControls = [&whole](int count) {
+        QByteArray controls = "[CONTROLS]\r\nEDKEY7=twice\r\n";
+        for (int n = 0; n < count; ++n)
+            controls += "edKey" + QByteArray::number(n) + "=\"" + QByteArray::number(n) + "\"\r\n";
+        return QByteArray(whole).replace("[CONTROLS]\r\n", controls);
+    };
+    // How long reading a file and writing it again takes, in ms.
+    std::optional<UnfinishedWriteRecord> back;
+    QByteArray again;
+    const auto timeOf = [&](const QByteArray &bytes) {
+        QElapsedTimer timer;
+        timer.start();
+        back = parseUnfinishedWrite(bytes, nullptr);
+        if (back)
+            again = composeUnfinishedWrite(*back);
+        return timer.elapsed();
+    };
+    const qint64 few = timeOf(withControls(10000));
+    const QByteArray bytes = withControls(40000);
+    ASSERT_LT(bytes.size(), MaxUnfinishedWriteFileSize);
+    const qint64 many = timeOf(bytes);
+    EXPECT_LT(many, 8 * few + 100) << few << " ms for 10,000";
+    EXPECT_LT(many, 5000); // a fraction of that without the sanitizers' bookkeeping
+
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->controls.size(), 40000 + sample().controls.size());
+    EXPECT_EQ(back->controls[0],
+              (QPair<QString, QString>{QStringLiteral("EDKEY7"), QStringLiteral("twice")}));
+    EXPECT_EQ(back->controls[39999],
+              (QPair<QString, QString>{QStringLiteral("edKey39999"), QStringLiteral("39999")}));
+    EXPECT_FALSE(again.contains("edKey7="));
+}
+
+// Each module has a file of its own, named for its kind and serial number, and a name tells its
+// module only when it is the very name the module's file has.
+TEST(UnfinishedWriteFile, EachModuleHasAFileOfItsOwn)
+{
+    EXPECT_EQ(QFileInfo(unfinishedWriteFileName(DeviceKind::ROru, 100000)).fileName(),
+              QStringLiteral("ROr-u-100000.ini"));
+    EXPECT_EQ(QFileInfo(unfinishedWriteFileName(DeviceKind::KXqm, 42)).fileName(),
+              QStringLiteral("KXqm-000042.ini"));
+    EXPECT_EQ(QFileInfo(unfinishedWriteFileName(DeviceKind::VA1ZO3, 0)).fileName(),
+              QStringLiteral("VA-1_ZO-3-bez-numeru.ini"));
+    EXPECT_EQ(QFileInfo(unfinishedWriteFileName(DeviceKind::ROru, 1)).dir().path(), unfinishedWriteFolder());
+    EXPECT_EQ(unfinishedWriteFileKey(QStringLiteral("ROr-u-4000000000.ini")),
+              (UnfinishedWriteKey{DeviceKind::ROru, 4000000000u}));
+    EXPECT_EQ(unfinishedWriteFileKey(QStringLiteral("KXqm-bez-numeru.ini")),
+              (UnfinishedWriteKey{DeviceKind::KXqm, 0}));
+    for (const char *other :
+         {"ROr-u-42.ini", "ROr-u-+00042.ini", "ROr-u-000000.ini", "ROr-u-100000.ini.uszkodzony",
+          "KXqm-100000.txt", "x-100000.ini", "ROr-u-bez-numeru2.ini"})
+        EXPECT_FALSE(unfinishedWriteFileKey(QString::fromLatin1(other))) << other;
 }

@@ -121,7 +121,11 @@ public:
     void startMeterCheck() override { ++meterChecks; }
     // As the window's report step: the message that programming is complete.
     void programmingCompleted() override;
-    void writeInterrupted() override { ++writesInterrupted; }
+    QString writeInterrupted() override
+    {
+        ++writesInterrupted;
+        return {};
+    }
 
     bool logged(const QString &tag, const QString &text) const { return log.contains({tag, text}); }
 };

@@ -26,14 +26,16 @@ namespace kxtest {
 
 void WindowTest::removeKeptWrite()
 {
-    const QFileInfo kept(kxcfg::unfinishedWriteFileName());
-    QDir folder = kept.dir();
-    for (const QFileInfo &i : folder.entryInfoList({kept.fileName() + QLatin1Char('*')},
-                                                   QDir::AllEntries | QDir::System | QDir::Hidden)) {
-        if (i.isDir() && !i.isSymLink())
-            QDir(i.filePath()).removeRecursively();
-        else
-            QFile::remove(i.filePath());
+    for (const QString &path : {kxcfg::legacyUnfinishedWriteFileName(), kxcfg::unfinishedWriteFolder()}) {
+        const QFileInfo kept(path);
+        QDir folder = kept.dir();
+        for (const QFileInfo &i : folder.entryInfoList({kept.fileName() + QLatin1Char('*')},
+                                                       QDir::AllEntries | QDir::System | QDir::Hidden)) {
+            if (i.isDir() && !i.isSymLink())
+                QDir(i.filePath()).removeRecursively();
+            else
+                QFile::remove(i.filePath());
+        }
     }
 }
 
@@ -134,7 +136,8 @@ bool ModuleWindowTest::ended(qint64 ms)
 
 void ModuleWindowTest::breakOff(bool closing, int answer)
 {
-    dialogs.messageAnswers.push_back(answer);
+    if (answer != platform::mrNone) // else Return: the question's default
+        dialogs.messageAnswers.push_back(answer);
     if (closing)
         f->close();
     else

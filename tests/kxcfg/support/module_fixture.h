@@ -97,6 +97,7 @@ protected:
     bool ended(qint64 ms = 300000);
     // Breaks off the write or update under way with "Zakończ", or by closing the window, giving
     // this answer to the question asked first; runs until the session is over.
+    // answer mrNone: Return, the question's default.
     void breakOff(bool closing, int answer);
     // The requests the module received from index `from` on, as "type code" ("01 00").
     QStringList requests(int from = 0) const;

@@ -339,8 +339,9 @@ TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
     EXPECT_TRUE(module->firmwareImage().isEmpty());
 }
 
-// "Zakończ" or closing the window during an update: asked first; once the technician agrees, the
-// update stops and the technician is told that the module's firmware is incomplete.
+// "Zakończ" or closing the window during an update: asked first; Return lets the update go on to
+// its end; once the technician agrees, the update stops and the technician is told that the
+// module's firmware is incomplete.
 TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
 {
     const QString path = imageFile(image(2038)); // over TCP: five pieces
@@ -349,8 +350,9 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         bool closing;
         int answer;
     };
-    for (const Row row :
-         {Row{false, platform::mrNo}, Row{false, platform::mrYes}, Row{true, platform::mrYes}}) {
+    // mrNone: Return, the question's default, which lets the update go on.
+    for (const Row row : {Row{false, platform::mrNone}, Row{false, platform::mrYes},
+                          Row{true, platform::mrNone}, Row{true, platform::mrYes}}) {
         SCOPED_TRACE(testing::Message() << (row.closing ? "closing" : "Zakończ") << ' ' << row.answer);
         TearDown();
         SetUp();
@@ -366,9 +368,11 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         // After the file dialog: the question, then what the module holds.
         EXPECT_EQ(dialogs.entries()[1].kind, platform::MsgKind::Confirmation);
         EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
-        if (row.answer == platform::mrNo) {
+        EXPECT_EQ(dialogs.entries()[1].defaultButton, platform::mbNo);
+        if (row.answer != platform::mrYes) {
             EXPECT_EQ(texts[1], completed(QStringLiteral("fw.img"), 2038, 5));
             EXPECT_EQ(pieces().size(), 5);
+            EXPECT_FALSE(f->isHidden());
             continue;
         }
         EXPECT_TRUE(texts[1].endsWith(

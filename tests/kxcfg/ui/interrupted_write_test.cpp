@@ -17,13 +17,19 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWindow>
+
+#include <algorithm>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -38,6 +44,16 @@ const QString Written = QStringLiteral("Programowanie zakończono poprawnie.");
 QByteArray patched(QByteArray b, int offset, const QByteArray &bytes)
 {
     return b.replace(offset, bytes.size(), bytes);
+}
+
+QString offerOf(const QString &module)
+{
+    return QStringLiteral(
+               "Zapis konfiguracji do tego modułu (%1) nie został dokończony.\nWpisać do formularza "
+               "wartości przerwanego zapisu, aby dokończyć go przyciskiem „Programuj”?\n„Nie”: "
+               "formularz pokaże konfigurację odczytaną z modułu, a wartości przerwanego zapisu "
+               "zostaną porzucone.")
+        .arg(module);
 }
 
 class InterruptedWrite : public ModuleWindowTest
@@ -132,8 +148,9 @@ protected:
         ASSERT_TRUE(read());
         ASSERT_EQ(dialogs.entries().size(), 1);
         EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Confirmation);
-        EXPECT_TRUE(dialogs.entries()[0].text.startsWith(
-            QStringLiteral("Zapis konfiguracji do tego modułu nie został dokończony.")));
+        EXPECT_EQ(dialogs.entries()[0].text, offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
+        // Return takes them: nothing is lost.
+        EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbYes);
         expectChanges();
     }
     // The window closed after the write stopped, the technician agreeing, and the program
@@ -150,9 +167,9 @@ protected:
 };
 
 // Beside the program: in the folder the tests' main chooses (not known before it runs).
-QString kept()
+QString kept(quint32 serial = 100000)
 {
-    return unfinishedWriteFileName();
+    return unfinishedWriteFileName(DeviceKind::ROru, serial);
 }
 
 bool exists(const QString &path)
@@ -228,23 +245,29 @@ TEST_F(InterruptedWrite, ASessionThatFailsGivesTheValuesBack)
     expectChanges();
 }
 
-// "Zakończ" or closing the window while "Programuj" runs: asked first; "Nie" lets the write go
-// on to its end, "Tak" stops it at block 07 and says what the module holds.
+// "Zakończ" or closing the window while "Programuj" runs: asked first; Return (the default, "Nie")
+// lets the write go on to its end, "Tak" stops it at block 07 and says what the module holds, and,
+// when the window closes, where the values are kept for the next read of the module.
 TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
 {
     // Ending waits for the answer to block 07 before the end request; closing does not.
     const QString notWritten =
         QStringLiteral("Niezapisane: bloki 08–0C, ustawienie daty i czasu, polecenie zapisu i restartu.");
     const QString afterEnd = PartWritten + "Zapisane: bloki 01–07.\n" + notWritten + ValuesKept;
-    const QString closed = PartWritten + "Zapisane: bloki 01–06.\nBez potwierdzenia modułu: blok 07.\n" +
-                           notWritten + ValuesKept;
+    const QString closed =
+        PartWritten + "Zapisane: bloki 01–06.\nBez potwierdzenia modułu: blok 07.\n" + notWritten +
+        QStringLiteral(
+            "\nWartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
+            "(ROr-u, firmware 01.05, numer 100000) zaproponuje je, aby dokończyć zapis przyciskiem "
+            "„Programuj”.")
+            .arg(QDir::toNativeSeparators(kept()));
     struct Row
     {
         bool closing;
         int answer;
     };
-    for (const Row row : {Row{false, platform::mrNo}, Row{false, platform::mrYes}, Row{true, platform::mrNo},
-                          Row{true, platform::mrYes}}) {
+    for (const Row row : {Row{false, platform::mrNone}, Row{false, platform::mrYes},
+                          Row{true, platform::mrNone}, Row{true, platform::mrYes}}) {
         SCOPED_TRACE(testing::Message() << (row.closing ? "closing" : "Zakończ") << ' ' << row.answer);
         TearDown();
         SetUp();
@@ -263,7 +286,8 @@ TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
                   QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module "
                                  "tylko część nowej konfiguracji.\n") +
                       (row.closing ? "Zamknąć okno i przerwać zapis?" : "Przerwać zapis?"));
-        if (row.answer == platform::mrNo) {
+        EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
+        if (row.answer != platform::mrYes) {
             EXPECT_EQ(texts[1], Written);
             EXPECT_EQ(module->block(4), changed4);
             EXPECT_FALSE(f->isHidden());
@@ -360,31 +384,39 @@ TEST_F(InterruptedWrite, DecliningTheKeptValuesLetsThemGo)
     EXPECT_TRUE(dialogs.entries().isEmpty());
 }
 
-// Another module read after the restart (the same kind, another serial number) is not offered the
-// values: the form shows its configuration, and the values stay kept until their module is read.
-TEST_F(InterruptedWrite, AnotherModuleIsNotOfferedTheKeptValues)
+// Each module keeps its own values: a write to 100000 stopped (packet size 128), the window closed
+// and the program started again; the read of 100001 is offered nothing, and its own stopped write
+// (packet size 222) keeps its values beside the first module's. Each module's read then offers
+// its own values, named.
+TEST_F(InterruptedWrite, EachModuleKeepsItsOwnValues)
 {
-    writeUntilTheLinkDrops();
+    writeUntilTheLinkDrops(QStringLiteral("128"));
     closeAndRestart();
-    const QByteArray own = module->block(0);
+    const QByteArray first = module->block(0);
     module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
-    ASSERT_TRUE(read());
-    EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral(
-                  "Odczytany moduł (ROr-u, firmware 01.05, numer 100001) nie jest modułem, do którego zapis "
-                  "konfiguracji nie został dokończony (ROr-u, firmware 01.05, numer 100000): formularz "
-                  "pokazuje konfigurację odczytaną z modułu.\nWartości przerwanego zapisu pozostają "
-                  "zachowane i zostaną zaproponowane przy odczycie tamtego modułu.")});
-    EXPECT_EQ(dialogs.entries()[0].type, platform::DialogRecorder::Type::Notify);
-    EXPECT_NE(f->edPulseLength->text(), QStringLiteral("120"));
-    click(f->btnEnd);
-    ASSERT_TRUE(ended());
-    EXPECT_TRUE(f->gbCfg->isHidden());
-    EXPECT_TRUE(exists(kept()));
+    writeUntilTheLinkDrops(QStringLiteral("222"));
+    EXPECT_EQ(dialogs.entries().size(), 1) << dialogs.texts().join('\n').toStdString(); // the write's end
+    EXPECT_TRUE(exists(kept(100000)));
+    EXPECT_TRUE(exists(kept(100001)));
+    closeAndRestart();
 
-    module->setBlock(0, own);
-    dialogs.clear();
-    readAndTakeTheValuesBack();
+    for (const auto &[serial, block00, size] :
+         {std::tuple{100001, module->block(0), "222"}, std::tuple{100000, first, "128"}}) {
+        SCOPED_TRACE(serial);
+        module->setBlock(0, block00);
+        dialogs.clear();
+        dialogs.messageAnswers.push_back(platform::mrYes);
+        ASSERT_TRUE(read());
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_EQ(dialogs.entries()[0].text,
+                  offerOf(QStringLiteral("ROr-u, firmware 01.05, numer %1").arg(serial)));
+        EXPECT_EQ(f->edPacketSizeNr1->text(), QLatin1String(size));
+        click(f->btnEnd);
+        ASSERT_TRUE(ended());
+    }
+    // Still kept, until written.
+    EXPECT_TRUE(exists(kept(100000)));
+    EXPECT_TRUE(exists(kept(100001)));
 }
 
 // After a write stopped, a close from the window manager (the launcher's close goes this way)
@@ -416,10 +448,12 @@ TEST_F(InterruptedWrite, ClosingAfterTheWriteStoppedAsksFirst)
     EXPECT_EQ(f->edPulseLength->text(), QStringLiteral("120"));
 }
 
-// A kept file that cannot be used (a pipe, a link to a device, one too large, one that is not such
-// a file, one for no module the program knows, one with a damaged script) never stops the
-// program: it is said, set aside rather than deleted, and nothing is offered.
-TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaidAndSetAside)
+// A kept file that cannot be used never stops the program: it is said at start. One that is not
+// whole (too large, not text, not such a file, for no module the program knows, a damaged script,
+// another module's values under this module's name) is set aside rather than deleted; anything
+// but a regular file in its place (a pipe, a link wherever it leads, one that leads nowhere) is
+// left as it is. Nothing is offered at the read of the module.
+TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
 {
     const auto text = [](const QByteArray &bytes) {
         return [bytes] {
@@ -428,17 +462,30 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaidAndSetAside)
             file.write(bytes);
         };
     };
+    const QString elsewhere = platform::besideProgram(QStringLiteral("elsewhere.ini"));
     struct Row
     {
         const char *name;
         std::function<void()> make;
         QString why;
+        bool leftAsItIs = false;
     };
     const QList<Row> rows = {
         {"pipe", [] { ASSERT_EQ(::mkfifo(QFile::encodeName(kept()).constData(), 0600), 0); },
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest potok (FIFO), nie zwykły plik"), true},
         {"link to a device", [] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), kept())); },
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest dowiązanie symboliczne do /dev/zero, nie zwykły plik"), true},
+        {"link to a file",
+         [&] {
+             QFile file(elsewhere);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100000\r\n");
+             file.close();
+             ASSERT_TRUE(QFile::link(elsewhere, kept()));
+         },
+         QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(elsewhere), true},
+        {"dangling link", [&] { ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral(".none"), kept())); },
+         QStringLiteral("to dowiązanie symboliczne do %1.none, który nie istnieje").arg(elsewhere), true},
         {"too large",
          [] {
              QFile file(kept());
@@ -459,31 +506,50 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaidAndSetAside)
          QStringLiteral("firmware modułu „3000” nie jest firmware modułu KX")},
         {"damaged script", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
          QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
+        {"another module's", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
+         QStringLiteral(
+             "plik zawiera wartości zapisu do innego modułu (ROr-u, firmware 01.05, numer 100001)")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         closeWindow();
         removeKeptWrite();
+        QFile::remove(elsewhere);
+        ASSERT_TRUE(QDir().mkpath(unfinishedWriteFolder()));
         row.make();
         dialogs.clear();
         openWindow();
         vt.advance(10);
         const QString aside = kept() + QStringLiteral(".uszkodzony");
-        EXPECT_EQ(dialogs.texts(),
-                  QStringList{
-                      QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji "
-                                     "zachowanych w pliku „%1”: %2.\nPlik przeniesiono do „%3”; "
-                                     "żadne wartości z niego nie zostaną zaproponowane.")
-                          .arg(QDir::toNativeSeparators(kept()), row.why, QDir::toNativeSeparators(aside))});
+        const QString head =
+            QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych "
+                           "w pliku „%1”: %2.\n")
+                .arg(QDir::toNativeSeparators(kept()), row.why);
+        EXPECT_EQ(
+            dialogs.texts(),
+            QStringList{head + (row.leftAsItIs ? QStringLiteral("Pozostawiono go bez zmian; żadne wartości z "
+                                                                "niego nie zostaną zaproponowane ani w nim "
+                                                                "zachowane.")
+                                               : QStringLiteral("Plik przeniesiono do „%1”; żadne wartości z "
+                                                                "niego nie zostaną zaproponowane.")
+                                                     .arg(QDir::toNativeSeparators(aside)))});
         EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
-        EXPECT_FALSE(exists(kept()));
-        EXPECT_TRUE(exists(aside));
-        // Nothing is offered at the read of a module.
+        EXPECT_EQ(exists(kept()), row.leftAsItIs);
+        EXPECT_EQ(exists(aside), !row.leftAsItIs);
+        // Nothing is offered at the read of the module; what is in the place of its file is named
+        // again (a node left as it is), and left as it is.
         module->setFirmware(105, 100000);
         dialogs.clear();
         ASSERT_TRUE(read());
-        EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+        vt.advance(10);
+        if (row.leftAsItIs)
+            EXPECT_EQ(dialogs.texts().size(), 1);
+        else
+            EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(std::none_of(dialogs.entries().cbegin(), dialogs.entries().cend(),
+                                 [](const auto &e) { return e.kind == platform::MsgKind::Confirmation; }));
     }
+    QFile::remove(elsewhere);
 }
 
 // A kept file whose values do not fit the form (a work mode the module does not have) is refused
@@ -545,4 +611,382 @@ TEST_F(InterruptedWrite, AQuestionLeftOpenClosesWhenTheWriteCompletes)
     EXPECT_TRUE(requests(from).contains("03 0F"));
     EXPECT_FALSE(f->session().isRunning());
     EXPECT_FALSE(exists(kept()));
+}
+
+namespace {
+
+// The daily log of the program, all days.
+QString dailyLog()
+{
+    QString all;
+    QDirIterator it(platform::besideProgram(QStringLiteral("LOGS")), {QStringLiteral("kx.log.txt")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+} // namespace
+
+// What became of kept values is in the daily log: kept, offered, taken, let go, written.
+TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
+{
+    const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100000)");
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    readAndTakeTheValuesBack();
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    const QString log = dailyLog();
+    for (const QString &line :
+         {QStringLiteral("UnfinishedWrite - zachowano wartości przerwanego zapisu do modułu %1 w pliku „%2”")
+              .arg(module, QDir::toNativeSeparators(kept())),
+          QStringLiteral(
+              "UnfinishedWrite - zaproponowano wartości przerwanego zapisu do modułu %1 z pliku „%2”")
+              .arg(module, QDir::toNativeSeparators(kept())),
+          QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu %1 wpisano do formularza")
+              .arg(module),
+          QStringLiteral("UnfinishedWrite - zapis do modułu %1 dokończono").arg(module),
+          QStringLiteral("UnfinishedWrite - usunięto plik „%1”").arg(QDir::toNativeSeparators(kept()))})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    // No value entered is in the log (the file keeps the passwords).
+    EXPECT_FALSE(log.contains(QStringLiteral("nowy.apn")));
+
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    dialogs.messageAnswers.push_back(platform::mrNo);
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(dailyLog().contains(
+        QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu %1 porzucono").arg(module)));
+}
+
+// A module that gives no serial number (0) cannot be told from another of its kind: its values
+// are offered as perhaps its own, Return leaves them kept, and "Tak" takes them. They are never
+// offered to a module with a serial number, nor the values of a module with one to a module
+// without.
+TEST_F(InterruptedWrite, ModulesWithoutASerialNumberAreNotTakenForTheSame)
+{
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 0));
+    writeUntilTheLinkDrops(QStringLiteral("128"));
+    ASSERT_TRUE(exists(kept(0)));
+    EXPECT_EQ(QFileInfo(kept(0)).fileName(), QStringLiteral("ROr-u-bez-numeru.ini"));
+    closeAndRestart();
+
+    ASSERT_TRUE(read()); // Return
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(
+        dialogs.entries()[0].text,
+        QStringLiteral("Odczytany moduł nie podaje numeru seryjnego: nie można sprawdzić, czy jest tym "
+                       "modułem (ROr-u, firmware 01.05, bez numeru seryjnego), do którego zapis konfiguracji "
+                       "nie został dokończony.\nWpisać do formularza wartości tamtego zapisu, aby dokończyć "
+                       "go przyciskiem „Programuj”?\n„Nie”: formularz pokaże konfigurację odczytaną z "
+                       "modułu, a wartości przerwanego zapisu pozostaną zachowane."));
+    EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
+    EXPECT_NE(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+    EXPECT_TRUE(exists(kept(0)));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+    dialogs.clear();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    // A module with a serial number is offered nothing of it.
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 654321));
+    closeAndRestart();
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    // Nor is a module without one offered the values of 123456.
+    QFile file(kept(0));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.contains("SERIAL=0\r\n"));
+    bytes.replace("SERIAL=0\r\n", "SERIAL=123456\r\n");
+    ASSERT_TRUE(file.remove());
+    QFile other(kept(123456));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(bytes);
+    other.close();
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 0));
+    closeAndRestart();
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
+// The values of a ROr-u put aside while a KXqm is read never fill the KXqm's form: when that
+// session ends they stay in their file (the form is not left in the KXqm's layout with them),
+// and the ROr-u's next read offers them.
+TEST_F(InterruptedWrite, ValuesOfAnotherKindNeverFillTheForm)
+{
+    writeUntilTheLinkDrops(QStringLiteral("128"));
+    const QByteArray own = module->block(0);
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(2001, 200000));
+    dialogs.clear();
+    ASSERT_TRUE(read());
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_TRUE(
+        dialogs.texts()[0].endsWith(QStringLiteral("zostaną zaproponowane przy odczycie tamtego modułu.")))
+        << dialogs.texts()[0].toStdString();
+    const QString kxqmApn = f->edAPN->text();
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(f->gbCfg->isHidden());
+    EXPECT_EQ(f->edAPN->text(), kxqmApn);
+    EXPECT_TRUE(exists(kept()));
+
+    module->setBlock(0, own);
+    dialogs.clear();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(dialogs.texts().value(0), offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+    expectChanges();
+}
+
+// A firmware update after a write stopped: the configuration view is out of sight while the
+// update runs (a double click does not bring it), so nothing of it is offered beside the update's
+// result; afterwards the stopped write's values are in sight again, to be saved, not written.
+TEST_F(InterruptedWrite, AnUpdateOffersNothingOfTheConfiguration)
+{
+    writeUntilTheLinkDrops();
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("fw.img"));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2038, '\x5A'));
+    file.close();
+    dialogs.clear();
+    dialogs.fileAnswers.push_back(image);
+    startSession(2, 3);
+    ASSERT_TRUE(
+        vt.runUntil([&] { return f->session().operation() == OperationRecord::Kind::Update; }, 60000));
+    EXPECT_TRUE(f->gbCfg->isHidden());
+    f->FormDblClick();
+    EXPECT_TRUE(f->gbCfg->isHidden());
+    ASSERT_TRUE(ended());
+    vt.advance(10);
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Aktualizacja firmware zakończona poprawnie")));
+    EXPECT_FALSE(f->gbCfg->isHidden());
+    expectChanges();
+    EXPECT_FALSE(f->btnProg->isEnabled());
+}
+
+// A close (the window manager's, as the launcher sends it) whose question is left unanswered while
+// the write ends: the question closes, the result is shown, and then the window closes, the
+// technician having asked to close and never chosen to stay. A write that stopped says where its
+// values are kept for the module's next read, and they are there.
+TEST_F(InterruptedWrite, ACloseLeftUnansweredGoesOnOnceTheWriteHasEnded)
+{
+    for (const bool completes : {true, false}) {
+        SCOPED_TRACE(completes ? "completed" : "stopped");
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(read());
+        change();
+        module->faults.delayReply = sim::TransportFaults::Every;
+        module->faults.delayMs = 1500;
+        if (!completes)
+            dropWith = QByteArray::fromHex("AA02008102");
+        const int from = int(module->requests().size());
+        dialogs.clear();
+        dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+            if (e.kind == platform::MsgKind::Confirmation)
+                vt.runUntil([&] { return !f->session().isRunning(); }, 120000);
+        };
+        click(f->btnProg);
+        ASSERT_TRUE(vt.runUntil([&] { return requests(from).contains("02 01"); }, 60000));
+        ASSERT_TRUE(f->windowHandle());
+        f->windowHandle()->close();
+        dialogs.onEntry = nullptr;
+        vt.advance(1000);
+        ASSERT_GE(dialogs.entries().size(), 2);
+        EXPECT_TRUE(dialogs.entries()[0].closed);
+        const QString result = dialogs.entries()[1].text;
+        if (completes) {
+            EXPECT_EQ(result, Written);
+            EXPECT_FALSE(exists(kept()));
+        } else {
+            EXPECT_TRUE(result.endsWith(
+                QStringLiteral(
+                    "Wartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
+                    "(ROr-u, firmware 01.05, numer 100000) zaproponuje je, aby dokończyć zapis "
+                    "przyciskiem „Programuj”.")
+                    .arg(QDir::toNativeSeparators(kept()))))
+                << result.toStdString();
+            EXPECT_TRUE(QFileInfo(kept()).isFile());
+        }
+        // Nothing more is asked: the window closes.
+        EXPECT_EQ(dialogs.entries().size(), 2) << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(f->isHidden());
+    }
+}
+
+// A link put in the place of the module's kept file (or of their folder) while the window runs is
+// never written through: the write that stops says its values are not kept, and why; closing
+// then asks, "Nie" the default; the link and what it leads to are left as they are.
+TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside.ini"));
+    struct Row
+    {
+        const char *name;
+        QString link;
+        QString target;
+        QString why;
+    };
+    const QList<Row> rows = {
+        {"file", kept(), outside,
+         QStringLiteral(
+             "%1: to jest dowiązanie symboliczne do %2, nie zwykły plik; pozostawiono go bez zmian")
+             .arg(QDir::toNativeSeparators(kept()), outside)},
+        {"folder", unfinishedWriteFolder(), dir.path(),
+         QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
+             .arg(QDir::toNativeSeparators(unfinishedWriteFolder()))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        QFile::remove(outside);
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("nie ruszać\r\n");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(row.link).absolutePath()));
+        ASSERT_TRUE(QFile::link(row.target, row.link));
+
+        writeUntilTheLinkDrops();
+        EXPECT_TRUE(dialogs.texts().last().endsWith(
+            QStringLiteral(
+                "Wartości wpisane w formularzu nie zostały zachowane poza programem: %1.\nFormularz je "
+                "zawiera: zanim zamkniesz okno, zapisz je przyciskiem „Zapisz konfigurację”.")
+                .arg(row.why)))
+            << dialogs.texts().last().toStdString();
+        expectChanges();
+
+        dialogs.clear();
+        dialogs.messageAnswers.push_back(platform::mrYes); // "Zamknąć okno?"
+        f->close();
+        ASSERT_EQ(dialogs.entries().size(), 2);
+        EXPECT_TRUE(dialogs.texts()[1].contains(row.why)) << dialogs.texts()[1].toStdString();
+        EXPECT_EQ(dialogs.entries()[1].defaultButton, platform::mbNo);
+        EXPECT_FALSE(f->isHidden());
+        EXPECT_TRUE(QFileInfo(row.link).isSymLink());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("nie ruszać\r\n"));
+        file.close();
+        EXPECT_EQ(QFileInfo(outside).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("outside.ini")});
+        QFile::remove(row.link);
+    }
+}
+
+// A kept file of 40,000 controls (well under the size cap) is read at start, offered and taken at
+// once: the cost follows the file's size.
+TEST_F(InterruptedWrite, ALargeKeptFileIsReadAtOnce)
+{
+    writeUntilTheLinkDrops(QStringLiteral("128"));
+    closeAndRestart();
+    QFile file(kept());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QByteArray extra = "[CONTROLS]\r\n";
+    for (int n = 0; n < 40000; ++n)
+        extra += "x" + QByteArray::number(n) + "=\"1\"\r\n";
+    ASSERT_TRUE(bytes.contains("[CONTROLS]\r\n"));
+    bytes.replace("[CONTROLS]\r\n", extra);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_LT(QFileInfo(kept()).size(), MaxUnfinishedWriteFileSize);
+
+    QElapsedTimer timer;
+    timer.start();
+    restartProgram();
+    watchPort();
+    dialogs.clear();
+    vt.advance(10);
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+}
+
+// The one file in which earlier versions kept the values of every module is still read: its values
+// are offered at the read of their module alone, and go once written.
+TEST_F(InterruptedWrite, TheFileOfEarlierVersionsIsOfferedToItsModule)
+{
+    writeUntilTheLinkDrops(QStringLiteral("128"));
+    closeAndRestart();
+    closeWindow();
+    ASSERT_TRUE(QFile::rename(kept(), legacyUnfinishedWriteFileName()));
+    openWindow();
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
+    watchPort();
+    vt.advance(10);
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+
+    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100000));
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(dialogs.entries()[0].text, offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts().last(), Written);
+    EXPECT_FALSE(exists(legacyUnfinishedWriteFileName()));
+    EXPECT_FALSE(exists(kept()));
+}
+
+// The kept files' folder replaced by a link to a folder that holds this module's file: said at
+// start, nothing in it offered, read, renamed or removed.
+TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
+{
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    QTemporaryDir dir;
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    closeWindow();
+    ASSERT_TRUE(QDir().rename(unfinishedWriteFolder(), moved));
+    ASSERT_TRUE(QFile::link(moved, unfinishedWriteFolder()));
+    openWindow();
+    module->setFirmware(105, 100000);
+    vt.advance(10);
+    const QString why =
+        QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
+            .arg(QDir::toNativeSeparators(unfinishedWriteFolder()));
+    EXPECT_EQ(
+        dialogs.texts(),
+        QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
+                        .arg(why)});
+    dialogs.clear();
+    ASSERT_TRUE(read());
+    vt.advance(10);
+    EXPECT_TRUE(std::none_of(dialogs.entries().cbegin(), dialogs.entries().cend(),
+                             [](const auto &e) { return e.kind == platform::MsgKind::Confirmation; }));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList{QFileInfo(kept()).fileName()});
+    EXPECT_TRUE(QFileInfo(unfinishedWriteFolder()).isSymLink());
+    QFile::remove(unfinishedWriteFolder());
 }

@@ -8,6 +8,7 @@
 #include "tests/support/wait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -181,13 +182,14 @@ TEST_F(WindowOverRealLinks, AStoppedWriteOutlivesTheWindow)
     ASSERT_TRUE(waitUntil([&] { return again->session().isIdle() && dialogs.entries().size() == 1; },
                           kSessionLimitMs))
         << again->Memo1->toPlainText().toStdString();
-    EXPECT_TRUE(dialogs.entries()[0].text.startsWith(
-        QStringLiteral("Zapis konfiguracji do tego modułu nie został dokończony.")));
+    EXPECT_TRUE(
+        dialogs.entries()[0].text.startsWith(QStringLiteral("Zapis konfiguracji do tego modułu (KXqm")));
     EXPECT_EQ(again->edPacketSizeNr1->text(), QStringLiteral("128"));
     QTest::mouseClick(again->btnProg, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !again->session().isRunning(); }, kSessionLimitMs));
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Programowanie zakończono poprawnie."));
-    EXPECT_FALSE(QFileInfo::exists(unfinishedWriteFileName()));
+    EXPECT_TRUE(QDir(unfinishedWriteFolder())
+                    .isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 
     // The module holds it: a read shows it, and offers nothing.
     dialogs.clear();
