@@ -171,11 +171,11 @@ QString notOwnFile(const QString &path)
     };
     if (::stat(name.constData(), &end) == 0)
         return QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
-            .arg(native(endOfLinks(path)));
+            .arg(quotedPath(endOfLinks(path)));
     if (errno == ELOOP)
         return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
     return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
-        .arg(native(endOfLinks(path)));
+        .arg(quotedPath(endOfLinks(path)));
 }
 
 bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)

@@ -7,6 +7,7 @@
 #include "kxcfg/link/kx_log.h"
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
+#include "platform/message_text.h"
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 #include "platform/widgets/widget_lists.h"
@@ -85,7 +86,7 @@ QString folderProblem()
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
     return QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian")
-        .arg(native(folder), platform::nodeKindText(st.st_mode));
+        .arg(platform::quotedPath(folder), platform::nodeKindText(st.st_mode));
 }
 
 // Why a kept file is not the program's own to read, replace or remove: anything but a regular file
@@ -308,11 +309,12 @@ QString UnfinishedWrite::interrupted(const DeviceInfo &module, bool closing)
     QString error;
     if (!save(formRecord(module), &error)) {
         if (closing)
-            return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane: %1.").arg(error);
-        return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1.\n"
+            return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane: %1")
+                .arg(platform::sentence(error));
+        return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1\n"
                               "Formularz je zawiera: zanim zamkniesz okno, zapisz je przyciskiem „Zapisz "
                               "konfigurację”.")
-            .arg(error);
+            .arg(platform::sentence(error));
     }
     if (!closing)
         return {}; // the form keeps them for the next session: the write's own words
@@ -337,8 +339,8 @@ void UnfinishedWrite::restore()
     QStringList problems;
     const QString folder = unfinishedWriteFolder();
     if (const QString why = folderProblem(); !why.isEmpty()) {
-        problems << QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
-                        .arg(why);
+        problems << QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1")
+                        .arg(platform::sentence(why));
     } else {
         const QStringList names = QDir(folder).entryList(
             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

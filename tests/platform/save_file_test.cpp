@@ -275,8 +275,8 @@ TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
     EXPECT_TRUE(notOwnFile(path("missing")).isEmpty());
     ASSERT_EQ(readOwnTextFile(path("regular"), 100), QByteArray("new\r\n"));
 
-    const QString regular = QDir::toNativeSeparators(path("regular"));
-    const QString nowhere = QDir::toNativeSeparators(path("nowhere"));
+    const QString regular = quotedPath(path("regular"));
+    const QString nowhere = quotedPath(path("nowhere"));
     struct Row
     {
         const char *node;
@@ -296,8 +296,8 @@ TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
         const mode_t before = typeOf(row.node);
         QString error;
         EXPECT_FALSE(writeOwnFile(path(row.node), "secret", &error));
-        EXPECT_EQ(error, QDir::toNativeSeparators(path(row.node)) + QStringLiteral(": ") + row.what +
-                             QStringLiteral("; pozostawiono go bez zmian"));
+        EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + row.what +
+                             QStringLiteral("; pozostawiono go bez zmian."));
         EXPECT_EQ(typeOf(row.node), before);
         FileReadError readError;
         EXPECT_FALSE(readOwnTextFile(path(row.node), 100, &readError));

@@ -6,6 +6,8 @@
 
 #include "tests/launcher/desktop_input.h"
 
+#include "platform/message_text.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -276,8 +278,8 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     file.close();
-    const QString named =
-        QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(elsewhere);
+    const QString named = QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
+                              .arg(platform::quotedPath(elsewhere));
     ASSERT_NO_FATAL_FAILURE(startKxcfg());
     ASSERT_NO_FATAL_FAILURE(window.answer(named, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(read());

@@ -474,7 +474,7 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
         {"pipe", [] { ASSERT_EQ(::mkfifo(QFile::encodeName(kept()).constData(), 0600), 0); },
          QStringLiteral("to jest potok (FIFO), nie zwykły plik"), true},
         {"link to a device", [] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), kept())); },
-         QStringLiteral("to jest dowiązanie symboliczne do /dev/zero, nie zwykły plik"), true},
+         QStringLiteral("to jest dowiązanie symboliczne do „/dev/zero”, nie zwykły plik"), true},
         {"link to a file",
          [&] {
              QFile file(elsewhere);
@@ -483,9 +483,13 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
              file.close();
              ASSERT_TRUE(QFile::link(elsewhere, kept()));
          },
-         QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(elsewhere), true},
+         QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
+             .arg(platform::quotedPath(elsewhere)),
+         true},
         {"dangling link", [&] { ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral(".none"), kept())); },
-         QStringLiteral("to dowiązanie symboliczne do %1.none, który nie istnieje").arg(elsewhere), true},
+         QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+             .arg(platform::quotedPath(elsewhere + QStringLiteral(".none"))),
+         true},
         {"too large",
          [] {
              QFile file(kept());
@@ -850,10 +854,10 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
         {"file", kept(), outside,
          QStringLiteral(
              "%1: to jest dowiązanie symboliczne do %2, nie zwykły plik; pozostawiono go bez zmian")
-             .arg(QDir::toNativeSeparators(kept()), outside)},
+             .arg(platform::quotedPath(kept()), platform::quotedPath(outside))},
         {"folder", unfinishedWriteFolder(), dir.path(),
          QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
-             .arg(QDir::toNativeSeparators(unfinishedWriteFolder()))},
+             .arg(platform::quotedPath(unfinishedWriteFolder()))},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -976,7 +980,7 @@ TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
     vt.advance(10);
     const QString why =
         QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
-            .arg(QDir::toNativeSeparators(unfinishedWriteFolder()));
+            .arg(platform::quotedPath(unfinishedWriteFolder()));
     EXPECT_EQ(
         dialogs.texts(),
         QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
