@@ -627,8 +627,8 @@ QString UnfinishedWrite::closingQuestion() const
     if (!m_pending)
         return {};
     return QStringLiteral(
-               "Zapis konfiguracji do modułu (%1) nie został dokończony: moduł zawiera część nowej "
-               "konfiguracji.\nWartości przerwanego zapisu zostaną zachowane i zaproponowane przy "
+               "Zapis konfiguracji do modułu (%1) nie został dokończony: moduł może zawierać część "
+               "nowej konfiguracji.\nWartości przerwanego zapisu zostaną zachowane i zaproponowane przy "
                "następnym odczycie tego modułu.\nZamknąć okno?")
         .arg(moduleText(m_module));
 }

@@ -323,12 +323,12 @@ TEST_F(InterruptedWrite, ClosedAfterTheWriteStoppedTheNextRunOffersTheValues)
     f->close();
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Confirmation);
-    EXPECT_EQ(
-        dialogs.entries()[0].text,
-        QStringLiteral("Zapis konfiguracji do modułu (ROr-u, firmware 01.05, numer 100000) nie został "
-                       "dokończony: moduł zawiera część nowej konfiguracji.\nWartości przerwanego zapisu "
-                       "zostaną zachowane i zaproponowane przy następnym odczycie tego modułu.\nZamknąć "
-                       "okno?"));
+    EXPECT_EQ(dialogs.entries()[0].text,
+              QStringLiteral(
+                  "Zapis konfiguracji do modułu (ROr-u, firmware 01.05, numer 100000) nie został "
+                  "dokończony: moduł może zawierać część nowej konfiguracji.\nWartości przerwanego zapisu "
+                  "zostaną zachowane i zaproponowane przy następnym odczycie tego modułu.\nZamknąć "
+                  "okno?"));
     EXPECT_TRUE(f->isHidden());
     EXPECT_TRUE(QFileInfo::exists(platform::besideProgram(QStringLiteral("kxcfg.ini"))));
     struct stat st
