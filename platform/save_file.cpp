@@ -65,7 +65,7 @@ BeforeRenameCall setBeforeRenameCall(BeforeRenameCall call)
     return previous;
 }
 
-std::optional<QString> replaceableFile(const QString &path, QString *error)
+std::optional<QString> replaceableFile(const QString &path, QString *error, Links links)
 {
     const auto refuse = [&](const QString &message) -> std::optional<QString> {
         if (error)
@@ -86,7 +86,7 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     }
     if (S_ISREG(st.st_mode))
         return path;
-    if (!S_ISLNK(st.st_mode))
+    if (!S_ISLNK(st.st_mode) || links == Links::Refuse)
         return refuse(
             leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(st.st_mode))));
 
@@ -112,9 +112,10 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     return resolved;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly,
+                         Links links)
 {
-    const std::optional<QString> target = replaceableFile(path, error);
+    const std::optional<QString> target = replaceableFile(path, error, links);
     if (!target)
         return false;
     auto fail = [&](const QString &why) {
@@ -137,7 +138,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return fail(why);
     }
     // Whatever took the file's place meanwhile stays as it is.
-    if (const std::optional<QString> now = replaceableFile(*target, error); !now || *now != *target) {
+    if (const std::optional<QString> now = replaceableFile(*target, error, links); !now || *now != *target) {
         f.cancelWriting();
         if (now && error)
             *error = leftAsItIs(path, QStringLiteral("plik zmienił się podczas zapisu"));
@@ -149,11 +150,21 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (!f.commit()) {
         const int why = errno;
         // Something put in the file's place after the last look is named, as the look names it.
-        if (!replaceableFile(*target, error))
+        if (!replaceableFile(*target, error, links))
             return false;
         return fail(whyNotWritten(*target, why, f.errorString()));
     }
     return true;
+}
+
+QString ownFolderRefusal(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return {};
+    return leftAsItIs(path, QStringLiteral("to jest %1, nie folder").arg(nodeKindText(st.st_mode)));
 }
 
 } // namespace platform

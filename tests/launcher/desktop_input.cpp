@@ -63,6 +63,15 @@ void typeText(const QString &text)
     XSync(x.display, False);
 }
 
+void pressKey(unsigned long keySym)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    tapKey(x.display, KeySym(keySym));
+    XSync(x.display, False);
+}
+
 void typeWithControl(char letter)
 {
     Connection x;

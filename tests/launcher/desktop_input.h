@@ -14,6 +14,8 @@ void clickAt(QPoint screen);
 // the text (lower-case letters, digits and '.'), or a letter with Control held.
 void typeText(const QString &text);
 void typeWithControl(char letter);
+// One key by its X key symbol (XK_Return, XK_Escape).
+void pressKey(unsigned long keySym);
 // The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
 // empty without a window manager.
 std::vector<unsigned long> clientStacking();
