@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "file_read.h"
+#include "time_source.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,18 +17,6 @@
 namespace platform {
 
 namespace {
-
-// What a node that is not a regular file (or a folder) is, in Polish.
-QString kindOf(mode_t mode)
-{
-    return S_ISLNK(mode)                      ? QStringLiteral("dowiązanie symboliczne")
-           : S_ISDIR(mode)                    ? QStringLiteral("folder")
-           : S_ISREG(mode)                    ? QStringLiteral("zwykły plik")
-           : S_ISFIFO(mode)                   ? QStringLiteral("potok (FIFO)")
-           : S_ISSOCK(mode)                   ? QStringLiteral("gniazdo")
-           : (S_ISCHR(mode) || S_ISBLK(mode)) ? QStringLiteral("urządzenie")
-                                              : QStringLiteral("plik specjalny");
-}
 
 // Tells the user once for each key (a path) what a log lost; logs never tell twice.
 void tellOnce(const QString &key, const QString &message)
@@ -62,7 +51,8 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
         return fail(false, systemErrorText(ENOENT));
     const auto notRegular = [&](mode_t mode) {
         return fail(
-            true, QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(kindOf(mode)));
+            true,
+            QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(nodeKindText(mode)));
     };
     // Look first: a FIFO or a device is not even opened.
     struct stat st
@@ -130,7 +120,7 @@ QString dailyLogFolder(const QString &base, const QDate &day)
         }
         tellOnce(path,
                  QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian.")
-                     .arg(quotedPath(path), kindOf(st.st_mode)));
+                     .arg(quotedPath(path), nodeKindText(st.st_mode)));
         break;
     }
     return {};
@@ -154,6 +144,17 @@ bool appendToLog(const QString &path, const QByteArray &bytes)
     if (failure.refused)
         tellOnce(path, QStringLiteral("Nie zapisano loga %1").arg(failure.message));
     return false;
+}
+
+void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text)
+{
+    const QDateTime now = platform::now();
+    const QString folder = dailyLogFolder(base, now.date());
+    if (folder.isEmpty())
+        return;
+    const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : ") + tag +
+                         QStringLiteral(" - ") + text + QStringLiteral("\r\n");
+    appendToLog(QDir(folder).filePath(name + QStringLiteral(".txt")), line.toUtf8());
 }
 
 } // namespace platform

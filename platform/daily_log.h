@@ -24,4 +24,10 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error =
 // dialogs service) for each path.
 bool appendToLog(const QString &path, const QByteArray &bytes);
 
+// Appends one line to the daily log "<name>.txt" in <base>/LOGS/<year>/<month>/<day>: the time as
+// "hh:mm:ss:zzz : ", the tag, " - ", the text and CR LF, in UTF-8. The file is opened and closed
+// for every line, and only when it is a regular file; a failure loses the line (something else in
+// the file's place, or in the place of one of its folders, is told to the user once).
+void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text);
+
 } // namespace platform

@@ -58,6 +58,24 @@ private:
     int m_fd;
 };
 
+// Opens a file to read: its descriptor, else -1 with why in e.
+int openToRead(const QByteArray &name, Links links, FileReadError *e)
+{
+    // O_NONBLOCK: opening a FIFO nobody writes returns at once (and is refused by the reader).
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const int fd = g_open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
+    if (fd >= 0)
+        return fd;
+    e->systemError = errno;
+    e->kind = kindOf(e->systemError);
+    // A link in the file's place, not followed.
+    if (e->systemError == ELOOP && noFollow != 0) {
+        e->kind = FileReadError::Kind::NotRegular;
+        e->mode = S_IFLNK;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString FileReadError::reason() const
@@ -67,7 +85,10 @@ QString FileReadError::reason() const
     case Kind::Missing: return QStringLiteral("plik nie istnieje");
     case Kind::NoPermission: return QStringLiteral("brak uprawnień do odczytu pliku");
     case Kind::Busy: return QStringLiteral("plik jest zajęty przez inny program");
-    case Kind::NotRegular: return QStringLiteral("to nie jest zwykły plik");
+    case Kind::NotRegular:
+        if (mode != 0)
+            return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(mode));
+        return QStringLiteral("to nie jest zwykły plik");
     case Kind::TooLarge:
         if (size > 0)
             return QStringLiteral("plik jest zbyt duży (%1 bajtów, najwyżej %2)").arg(size).arg(limit);
@@ -155,10 +176,8 @@ QString notAFolderOnTheWay(const QString &path)
     return {};
 }
 
-namespace {
-
-std::optional<QByteArray> readRegular(const QString &path, qint64 maxSize, FileReadError *error,
-                                      int openFlags)
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error,
+                                          Links links)
 {
     FileReadError e;
     e.path = path;
@@ -173,12 +192,9 @@ std::optional<QByteArray> readRegular(const QString &path, qint64 maxSize, FileR
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
         return fail(FileReadError::Kind::Missing, ENOENT);
-    // O_NONBLOCK: opening a FIFO nobody writes returns at once (and is refused below).
-    const Descriptor file(g_open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | openFlags));
-    if (file.fd() < 0) {
-        const int why = errno;
-        return fail(kindOf(why), why);
-    }
+    const Descriptor file(openToRead(name, links, &e));
+    if (file.fd() < 0)
+        return fail(e.kind, e.systemError);
     struct stat st
     {
     };
@@ -227,6 +243,8 @@ std::optional<QByteArray> readRegular(const QString &path, qint64 maxSize, FileR
     return bytes;
 }
 
+namespace {
+
 std::optional<QByteArray> checkedText(std::optional<QByteArray> bytes, const QString &path,
                                       FileReadError *error)
 {
@@ -258,19 +276,14 @@ std::optional<QByteArray> checkedText(std::optional<QByteArray> bytes, const QSt
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error)
-{
-    return readRegular(path, maxSize, error, 0);
-}
-
 std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error)
 {
-    return checkedText(readRegular(path, maxSize, error, 0), path, error);
+    return checkedText(readRegularFile(path, maxSize, error), path, error);
 }
 
 std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize, FileReadError *error)
 {
-    return checkedText(readRegular(path, maxSize, error, O_NOFOLLOW), path, error);
+    return checkedText(readRegularFile(path, maxSize, error, Links::Refuse), path, error);
 }
 
 } // namespace platform

@@ -29,6 +29,7 @@ struct FileReadError
     qint64 size = 0;  // TooLarge: the file's size
     qint64 limit = 0; // TooLarge: the most the reader takes
     int systemError = 0;
+    unsigned mode = 0; // NotRegular, when told: what is there (stat's st_mode)
 
     // The cause in Polish, without the file's name: "plik nie istnieje", "plik jest zbyt duży
     // (104857600 bajtów, najwyżej 1048576)", ...
@@ -37,13 +38,18 @@ struct FileReadError
     QString message() const;
 };
 
+// Whether a symbolic link in a file's place is followed. A file the user names may be reached
+// through one; the program's own files (logs, the kept values of a stopped write) never are.
+enum class Links { Follow, Refuse };
+
 // Reads a whole file the programs take as input (ini files, templates, configuration files,
 // firmware images, logs): only a regular file, opened without blocking (a FIFO or a device in
 // its place never hangs the program), and never more than maxSize bytes, whatever the file
 // says its size is (a link to /dev/zero is refused, not read until memory runs out). A file
-// that changes size while it is read is refused too.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize,
-                                          FileReadError *error = nullptr);
+// that changes size while it is read is refused too. With Links::Refuse a symbolic link in the
+// file's place is refused as what it is, wherever it leads.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr,
+                                          Links links = Links::Follow);
 
 // The open() the readers call (path, flags: a descriptor, or -1 with errno set). Tests replace
 // it to meet the errors a process run as root never meets; nullptr puts the system's back.

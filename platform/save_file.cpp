@@ -42,6 +42,24 @@ QString endOfLinks(const QString &link)
     return at;
 }
 
+// What stands in a file's place that is not a regular file (mode: lstat's, of path itself): a
+// symbolic link is named by where its chain ends, wherever that is.
+QString notRegularText(const QString &path, mode_t mode)
+{
+    if (!S_ISLNK(mode))
+        return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(mode));
+    struct stat end
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &end) == 0)
+        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
+            .arg(quotedPath(endOfLinks(path)));
+    if (errno == ELOOP)
+        return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
+    return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+        .arg(quotedPath(endOfLinks(path)));
+}
+
 // Why a file could not be written to path, in Polish: what stands in the way, or the system's
 // reason (errorNumber, when known), else Qt's words.
 QString whyNotWritten(const QString &path, int errorNumber, const QString &qtText)
@@ -65,7 +83,7 @@ BeforeRenameCall setBeforeRenameCall(BeforeRenameCall call)
     return previous;
 }
 
-std::optional<QString> replaceableFile(const QString &path, QString *error)
+std::optional<QString> replaceableFile(const QString &path, QString *error, Links links)
 {
     const auto refuse = [&](const QString &message) -> std::optional<QString> {
         if (error)
@@ -86,9 +104,8 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     }
     if (S_ISREG(st.st_mode))
         return path;
-    if (!S_ISLNK(st.st_mode))
-        return refuse(
-            leftAsItIs(path, QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(st.st_mode))));
+    if (!S_ISLNK(st.st_mode) || links == Links::Refuse)
+        return refuse(leftAsItIs(path, notRegularText(path, st.st_mode)));
 
     // A link: named by where its chain ends, not by a link on the way.
     struct stat end
@@ -112,9 +129,10 @@ std::optional<QString> replaceableFile(const QString &path, QString *error)
     return resolved;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnly,
+                         Links links)
 {
-    const std::optional<QString> target = replaceableFile(path, error);
+    const std::optional<QString> target = replaceableFile(path, error, links);
     if (!target)
         return false;
     auto fail = [&](const QString &why) {
@@ -137,7 +155,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return fail(why);
     }
     // Whatever took the file's place meanwhile stays as it is.
-    if (const std::optional<QString> now = replaceableFile(*target, error); !now || *now != *target) {
+    if (const std::optional<QString> now = replaceableFile(*target, error, links); !now || *now != *target) {
         f.cancelWriting();
         if (now && error)
             *error = leftAsItIs(path, QStringLiteral("plik zmienił się podczas zapisu"));
@@ -149,7 +167,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (!f.commit()) {
         const int why = errno;
         // Something put in the file's place after the last look is named, as the look names it.
-        if (!replaceableFile(*target, error))
+        if (!replaceableFile(*target, error, links))
             return false;
         return fail(whyNotWritten(*target, why, f.errorString()));
     }
@@ -164,28 +182,22 @@ QString notOwnFile(const QString &path)
     };
     if (name.isEmpty() || name.contains('\0') || ::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
         return {};
-    if (!S_ISLNK(st.st_mode))
-        return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(st.st_mode));
-    struct stat end
-    {
-    };
-    if (::stat(name.constData(), &end) == 0)
-        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
-            .arg(quotedPath(endOfLinks(path)));
-    if (errno == ELOOP)
-        return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
-    return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
-        .arg(quotedPath(endOfLinks(path)));
+    return notRegularText(path, st.st_mode);
 }
 
 bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    if (const QString refused = notOwnFile(path); !refused.isEmpty()) {
-        if (error)
-            *error = leftAsItIs(path, refused);
-        return false;
-    }
-    return writeFileAtomically(path, bytes, error, true);
+    return writeFileAtomically(path, bytes, error, true, Links::Refuse);
+}
+
+QString ownFolderRefusal(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return {};
+    return leftAsItIs(path, QStringLiteral("to jest %1, nie folder").arg(nodeKindText(st.st_mode)));
 }
 
 } // namespace platform

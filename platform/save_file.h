@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_read.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -13,27 +15,37 @@ namespace platform {
 // a socket, a link to one of them or a link that leads nowhere is never replaced: nullopt, and,
 // when asked, a Polish message that names it ("„<path>”: to jest potok (FIFO), nie zwykły plik;
 // pozostawiono go bez zmian."; a chain of links is named by where it ends). A path that cannot be
-// reached because a node on the way is not a folder names that node.
-std::optional<QString> replaceableFile(const QString &path, QString *error = nullptr);
+// reached because a node on the way is not a folder names that node. With Links::Refuse a link in
+// the file's place is never replaced either, wherever it leads ("„<path>”: to jest dowiązanie
+// symboliczne do „<target>”, nie zwykły plik; pozostawiono go bez zmian.").
+std::optional<QString> replaceableFile(const QString &path, QString *error = nullptr,
+                                       Links links = Links::Follow);
 
 // Writes a whole file through a temporary file in the same folder and a rename, so a failure
 // leaves the old file whole. Only what replaceableFile() allows is replaced: a link to a regular
 // file has its target written, anything else that is not a regular file is left as it is. With
-// ownerOnly the file is created readable by its owner only (files that keep passwords). On
+// ownerOnly the file is created readable by its owner only (files that keep passwords). With
+// Links::Refuse a link in the file's place is left as it is too (the program's own files). On
 // failure returns false and, when asked, a message that names the file.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                         bool ownerOnly = false);
+                         bool ownerOnly = false, Links links = Links::Follow);
+
+// Why a folder of the program's own files (the kept values of a stopped write) cannot be used:
+// anything but a folder in its place, a symbolic link included, wherever it leads ("„<path>”: to jest
+// dowiązanie symboliczne, nie folder; pozostawiono go bez zmian."); empty when a folder or nothing
+// is there. The folder's files are read and written only when there is no such reason.
+QString ownFolderRefusal(const QString &path);
 
 // A file the program keeps for itself (kept values): what stands in its place when that is not a
-// regular file ("to jest dowiązanie symboliczne do /etc/passwd, nie zwykły plik"): a symbolic
+// regular file ("to jest dowiązanie symboliczne do „/etc/passwd”, nie zwykły plik"): a symbolic
 // link wherever it leads (a dangling one too), a FIFO, a folder, a device. Empty when nothing or
 // a regular file is there.
 QString notOwnFile(const QString &path);
 
-// writeFileAtomically() for such a file, readable by its owner only: only nothing or a regular
-// file is replaced; a link is never written through, and anything notOwnFile() names is left as
-// it is (false, with a message that names it: "<path>: to jest ..., nie zwykły plik; pozostawiono
-// go bez zmian").
+// writeFileAtomically() for such a file, readable by its owner only, with Links::Refuse: only
+// nothing or a regular file is replaced; a link is never written through, and anything
+// notOwnFile() names is left as it is (false, with a message that names it: "„<path>”: to jest
+// ..., nie zwykły plik; pozostawiono go bez zmian.").
 bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Called with the file's path between the write's last look at what is in its place and the

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
+#include <QThread>
 #include <QTimer>
 
 #include <unordered_map>
@@ -42,7 +43,10 @@ public:
 
     CallId schedule(qint64 ms, std::function<void()> fn) override
     {
-        auto *t = new QTimer;
+        // A call still pending when the program ends never runs: on the program's own thread its
+        // timer goes with the application object.
+        QCoreApplication *app = QCoreApplication::instance();
+        auto *t = new QTimer(app && app->thread() == QThread::currentThread() ? app : nullptr);
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
         QMutexLocker lock(&m_mutex);
@@ -57,6 +61,10 @@ public:
                 m_timers.erase(it);
             }
             fn();
+        });
+        QObject::connect(t, &QObject::destroyed, [this, id]() {
+            QMutexLocker lock(&m_mutex);
+            m_timers.erase(id);
         });
         m_timers.emplace(id, t);
         t->start(static_cast<int>(std::max<qint64>(0, ms)));

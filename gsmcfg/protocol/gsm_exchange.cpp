@@ -1,5 +1,7 @@
 #include "gsm_exchange.h"
 
+#include "kept_write.h"
+
 #include "platform/message_text.h"
 #include "platform/status_countdown.h"
 #include "platform/win1250.h"
@@ -156,7 +158,7 @@ GsmExchange::Outcome GsmExchange::abort()
         told = outcome(); // over, and due to be told in a moment
     else if (isWriting())
         told = {stoppedWriteReport(
-                    QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.")),
+                    QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie."), true),
                 platform::MsgKind::Warning};
     ++m_session;
     detachPort();
@@ -633,7 +635,10 @@ void GsmExchange::handleReadAnswer(const QByteArray &)
             CloseConnection();
             return;
         }
+        if (refuseOtherModule())
+            return;
         m_moduleKnown = true;
+        m_formModule = FormModule{r.FGSMVersion, r.FGSMSerial, FWVersion};
         startWrites();
         return;
     default: sendRead(static_cast<TMachineState>(FState + 1)); return;
@@ -806,20 +811,50 @@ GsmExchange::Outcome GsmExchange::readOutcome()
     if (configToForm && !configToForm(&why))
         return {why, platform::MsgKind::Error};
     m_readShown = true;
+    m_formModule = FormModule{m_records.FGSMVersion, m_records.FGSMSerial, FWVersion};
     return {QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem."),
             platform::MsgKind::Information};
 }
 
-QString GsmExchange::stoppedWriteReport(const QString &headline)
+QString GsmExchange::stoppedWriteReport(const QString &headline, bool closing)
 {
-    QString report = writeInterrupted(headline);
-    // Values are kept for a module that told who it is, once the writes have begun.
-    if (m_moduleKnown && !m_planned.isEmpty() && keepStoppedWrite) {
-        const QString kept = keepStoppedWrite(!m_accepted.isEmpty() || m_inFlight != msNone);
+    QString report = writeInterrupted(headline, !closing);
+    // Values are kept for a module that told who it is, once the writes have begun; when the window
+    // closes, whatever the write had reached.
+    StoppedWrite stop;
+    stop.moduleKnown = m_moduleKnown && !m_planned.isEmpty();
+    stop.partlyWritten = !m_accepted.isEmpty() || m_inFlight != msNone;
+    stop.closing = closing;
+    if ((stop.moduleKnown || closing) && keepStoppedWrite) {
+        const QString kept = keepStoppedWrite(stop);
         if (!kept.isEmpty())
             report += u'\n' + kept;
     }
     return report;
+}
+
+bool GsmExchange::refuseOtherModule()
+{
+    if (!m_formModule)
+        return false;
+    GsmRecords read;
+    read.FGSMVersion = m_formModule->version;
+    read.FGSMSerial = m_formModule->serial;
+    if (sameModule(read, m_records))
+        return false;
+    const QString before = moduleName(read);
+    const QString now = moduleName(m_records);
+    m_refusal =
+        QStringLiteral(
+            "Nie zapisano konfiguracji: zgłosił się inny moduł niż ten, którego konfigurację pokazuje "
+            "formularz.\nFormularz pokazuje konfigurację odczytaną z modułu %1, a zgłosił się moduł "
+            "%2.\nNic nie zostało zapisane; formularz zachował wpisane wartości.\nAby zapisać je do "
+            "modułu %1, podłącz go i zapisz ponownie. Aby zapisać je do modułu %2, zapisz je do pliku "
+            "konfiguracji, odczytaj konfigurację z modułu %2 i wczytaj ten plik.")
+            .arg(before, now);
+    emit infoAdded(QStringLiteral("Zgłosił się inny moduł: %1.").arg(now));
+    CloseConnection();
+    return true;
 }
 
 namespace {
@@ -901,7 +936,7 @@ QString GsmExchange::noAnswer() const
         .arg(check);
 }
 
-QString GsmExchange::writeInterrupted(const QString &headline) const
+QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) const
 {
     const auto names = [](const QList<TMachineState> &steps) {
         QStringList out;
@@ -919,7 +954,8 @@ QString GsmExchange::writeInterrupted(const QString &headline) const
     }
     if (m_accepted.isEmpty() && m_inFlight == msNone) {
         lines.append(QStringLiteral("Nic nie zostało zapisane: moduł ma dotychczasową konfigurację."));
-        lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości."));
+        if (formStays)
+            lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości."));
         return lines.join(u'\n');
     }
     lines.append(QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji."));
@@ -930,8 +966,10 @@ QString GsmExchange::writeInterrupted(const QString &headline) const
                          .arg(writeStepName(m_inFlight)));
     if (!notWritten.isEmpty())
         lines.append(QStringLiteral("Nie zapisano: %1.").arg(names(notWritten)));
-    lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do urządzenia "
-                                "dokończy konfigurację."));
+    if (formStays)
+        lines.append(
+            QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do urządzenia "
+                           "dokończy konfigurację."));
     return lines.join(u'\n');
 }
 

@@ -75,11 +75,19 @@ public:
     std::function<bool()> formToConfig;
     // Shows the records on the form; false, with the reason, when they cannot be shown.
     std::function<bool(QString *error)> configToForm;
-    // A configuration write stopped part-way once the module had told its serial number: the
-    // records it was writing (records(), in the layout of fwVersion()) are to be kept for that
-    // module. partlyWritten: the module may hold some of them. Returns a line for the report of
-    // the stopped write (where they are kept), or nothing.
-    std::function<QString(bool partlyWritten)> keepStoppedWrite;
+    // How a configuration write stopped, for keeping its values.
+    struct StoppedWrite
+    {
+        // The module told its serial number and the records it was being written (records(), in
+        // the layout of fwVersion()); else nothing has reached it and the values are the form's.
+        bool moduleKnown = false;
+        bool partlyWritten = false; // the module may hold some of them
+        bool closing = false;       // broken off because the window closes: the form goes away
+    };
+    // A configuration write stopped part-way once the module had told its serial number, or was
+    // broken off because the window closes: its values are to be kept for the module. Returns a
+    // line for the report of the stopped write (where they are kept, or why not), or nothing.
+    std::function<QString(const StoppedWrite &stop)> keepStoppedWrite;
     // A configuration write completed: what was kept for that module (records().FGSMSerial) is done.
     std::function<void()> writeCompleted;
 
@@ -107,8 +115,9 @@ public:
     // A configuration write runs (and has not yet ended).
     bool isWriting() const { return m_busy && IsWritingConfig && !OnDisconnectModule.isEnabled(); }
     // The report of a write that stopped part-way: the headline, then what the module now holds,
-    // naming the records written, those sent without an answer and those not written.
-    QString writeInterrupted(const QString &headline) const;
+    // naming the records written, those sent without an answer and those not written; then, while
+    // the form stays, that it holds the values.
+    QString writeInterrupted(const QString &headline, bool formStays = true) const;
     // A write step by what it writes: "rekord 04 (APN)", "zapamiętanie konfiguracji (polecenie 10)".
     static QString writeStepName(TMachineState step);
     // A request by what it asks: "Logowanie do modułu (polecenie 05)", "Odczyt rekordu 04 (APN)";
@@ -129,6 +138,18 @@ public:
 
     // The module a configuration write goes to has told its version and serial number.
     bool writeModuleKnown() const { return m_moduleKnown; }
+
+    // The module whose configuration the form holds: its version and serial-number records and its
+    // firmware number, as the last completed read found them (or a write to it, which told them).
+    struct FormModule
+    {
+        TGSMVersion version;
+        TGSMSerial serial;
+        int fwVersion = 0;
+    };
+    const std::optional<FormModule> &formModule() const { return m_formModule; }
+    // The form holds a configuration of no module (loaded from a file): a write may go to any.
+    void forgetFormModule() { m_formModule.reset(); }
 
     // The family of modules a version answer tells: firmware 01.xx is a QV-1/JQ-3 module
     // (XJGSMCfg), 12.xx a VA-1/ZO-3 module (KX1KX3Cfg); nullopt for any other firmware.
@@ -165,7 +186,10 @@ private:
     // The writes that FormToConfig queued, sent once the module has told its serial number.
     void startWrites();
     // The report of a write that stopped part-way, with where its values are kept.
-    QString stoppedWriteReport(const QString &headline);
+    QString stoppedWriteReport(const QString &headline, bool closing = false);
+    // A write goes to another module than the one whose configuration the form holds: refused
+    // before anything is written, naming both.
+    bool refuseOtherModule();
     // The end of every exchange, whatever ended it.
     void endExchange();
     void OpenConnection(const GsmConnection &connection);
@@ -239,6 +263,7 @@ private:
     bool m_busy = false;        // an operation runs (see isBusy())
     bool m_moduleKnown = false; // the module of the write has told its serial number
     bool m_readShown = false;   // the read completed and its records are on the form
+    std::optional<FormModule> m_formModule;
     // The write in progress: the steps planned, those the module accepted, the one sent and not
     // yet answered, the one it refused.
     QList<TMachineState> m_planned;

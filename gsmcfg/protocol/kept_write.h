@@ -12,7 +12,9 @@
 // ("XJGSMCFG-26031601.zapis"). The file is a configuration file of the module's layout (the
 // writable records one after another, see config_file.h) followed by the module's version and
 // serial-number records, which say whose values they are; it keeps passwords, so it is readable by
-// its owner only. Each program keeps its own files: the other program's layouts differ.
+// its owner only. Each program keeps its own files: the other program's layouts differ. The folder
+// and its files are the program's own: a symbolic link, a FIFO or anything but a regular file in
+// a file's place, or anything but a folder in the folder's place, is never read or written.
 namespace gsm {
 
 struct KeptWrite
@@ -28,12 +30,29 @@ QString programShortNameOf(Build build);
 
 // The folder of the kept values beside the program (not created).
 QString keptWriteFolder();
-// The file of the values kept for the module with this serial number.
+// The file of the values kept for the module with this serial number. Every byte of the field
+// counts, and the name of one serial number is never that of another: letters and digits stand
+// as they are, every other byte (the escape "%" too) as "%" and two hexadecimal digits, the zero
+// bytes that fill the field after the number left out ("/" gives "%2F", "12\0ab" "12%00ab"). A
+// module without a serial number has "bez-numeru".
 QString keptWritePath(Build build, const TGSMSerial &serial);
+// The name earlier versions gave the file (the number up to its first zero byte, trimmed; any other
+// byte than a letter or digit made it "x" and the number in hexadecimal): a file there is taken
+// when its serial-number record is the module's.
+QString earlierKeptWritePath(Build build, const TGSMSerial &serial);
 
-// The module as a technician names it: "QV-1 nr 26031601".
+// Whether the module tells a serial number: a byte other than a zero byte or a blank in the field.
+// A module without one cannot be told apart from another without one.
+bool hasSerial(const TGSMSerial &serial);
+// The serial number as a message names it: the text, and where the field holds more than its text
+// shows (bytes after a zero byte, control characters, blanks around it) the field's bytes too:
+// „12” (bajty pola: 31 32 00 61 62 00 00 00 00).
+QString serialText(const TGSMSerial &serial);
+// The module as a technician names it: "QV-1 nr 26031601", "QV-1 bez numeru seryjnego".
 QString moduleName(const GsmRecords &records);
-// Whether two sets of records are of one module: its name and serial number.
+// Whether two sets of records may be of one module: the same name and the same serial number, every
+// byte of its field compared; or the same name and neither with a serial number, when they cannot
+// be told apart (see hasSerial()).
 bool sameModule(const GsmRecords &a, const GsmRecords &b);
 
 int keptWriteFileSize(Build build, int fwVersion);
@@ -43,15 +62,18 @@ QByteArray encodeKeptWrite(const KeptWrite &kept, Build build);
 // not have).
 std::optional<KeptWrite> decodeKeptWrite(const QByteArray &bytes, Build build, QString *error = nullptr);
 
-// Reads the file kept at path: nullopt with an empty error when there is none, with the reason
-// when it cannot be used (no regular file, too large, not a kept file of this program, values of
-// another module than expected).
-std::optional<KeptWrite> readKeptWrite(const QString &path, Build build, const GsmRecords &expected,
-                                       QString *error);
-// Writes it (readable by its owner only) through a temporary file; false, with the reason.
-bool writeKeptWrite(const QString &path, const KeptWrite &kept, Build build, QString *error);
-// Removes the file, when it is one this program wrote (a regular file); anything else in its
-// place is left alone.
-void removeKeptWrite(const QString &path);
+// Reads the values kept for the module of these records: nullopt with an empty error when there are
+// none, with the reason when what is there cannot be used (the folder is no folder, the file is no
+// regular file, too large, not a kept file of this program, values of another module). path tells
+// the file (or the folder) it is about.
+std::optional<KeptWrite> readKeptWrite(Build build, const GsmRecords &module, QString *path, QString *error);
+// Writes them (readable by its owner only) to the module's file through a temporary file; false,
+// with the reason. What earlier versions kept for the module under the other name is then removed.
+bool writeKeptWrite(const KeptWrite &kept, Build build, QString *error);
+// Removes a kept file, when it is a regular file in its folder; anything else in its place is left
+// alone. True when a file was removed.
+bool removeKeptWrite(const QString &path);
+// Removes what is kept for the module (under either name); the paths of the files removed.
+QStringList removeKeptWrites(Build build, const GsmRecords &module);
 
 } // namespace gsm

@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace gsm {
 
 namespace {
@@ -73,7 +75,9 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
     x.formToConfig = [this]() { return FormToConfig(); };
     x.configToForm = [this](QString *error) { return ConfigToForm(error); };
     m_unfinished = std::make_unique<UnfinishedWrite>(build, x, *m_mapping);
-    x.keepStoppedWrite = [this](bool partlyWritten) { return m_unfinished->stopped(partlyWritten); };
+    x.keepStoppedWrite = [this](const GsmExchange::StoppedWrite &stop) {
+        return m_unfinished->stopped(stop);
+    };
     x.writeCompleted = [this]() { m_unfinished->completed(); };
     connect(&x, &GsmExchange::readCompleted, this, [this]() { m_unfinished->readCompleted(); });
 
@@ -330,21 +334,34 @@ void GsmMainForm::FormShow()
 void GsmMainForm::closeEvent(QCloseEvent *event)
 {
     using namespace platform;
-    // Asked while a write runs, or while one that stopped part-way is pending. A question closed
-    // because the operation ended meanwhile (no answer) keeps the window: only the outcome shows.
+    // A close asked for again once the outcome of the write it waited for has been acknowledged:
+    // that outcome said what the module holds and where the values are kept.
+    const bool resumed = std::exchange(m_closeResumed, false);
+    // Asked while a write runs, or while one that stopped part-way is pending. Each question breaks
+    // work off, so staying is what Return, Escape or a second close answer.
     QString question;
     if (m_exchange->isWriting())
         question = QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module "
                                   "część nowej konfiguracji.\nCzy przerwać zapis i zamknąć program?");
-    else
+    else if (!resumed)
         question = m_unfinished->closeQuestion();
-    if (!question.isEmpty() &&
-        dialogs().message(question, MsgKind::Warning, mbYes | mbNo, captionOf(m_build)) != mrYes) {
-        event->ignore();
-        return;
+    if (!question.isEmpty()) {
+        const int answer =
+            dialogs().message(question, MsgKind::Warning, mbYes | mbNo, captionOf(m_build), mbNo);
+        if (answer != mrYes) {
+            event->ignore();
+            // Left unanswered while the operation ended (the question closed itself): only its
+            // outcome shows, and once it has been acknowledged the close goes on.
+            if (answer == mrNone)
+                afterOpenBoxes(this, [this] {
+                    m_closeResumed = true;
+                    close();
+                });
+            return;
+        }
     }
     // What the module now holds, or the outcome of an exchange that has just ended, is told
-    // before the window goes.
+    // before the window goes; a write broken off keeps its values beside the program.
     const GsmExchange::Outcome told = m_exchange->abort();
     if (!told.text.isEmpty())
         dialogs().message(told.text, told.kind, mbOK, captionOf(m_build));
@@ -495,6 +512,8 @@ void GsmMainForm::btnLoadFileClick()
     }
     x.records() = loaded->records;
     x.setFwVersion(loaded->fwVersion);
+    // The form now holds the file's configuration, for whichever module it is written to.
+    x.forgetFormModule();
     ConfigToForm(nullptr);
 }
 

@@ -125,6 +125,7 @@ private:
     std::unique_ptr<UnfinishedWrite> m_unfinished;
     ShellSettings m_settings;
     bool m_shown = false;
+    bool m_closeResumed = false; // the close goes on after the outcome it waited for
 };
 
 class TfrmQV1JQ3GSM : public GsmMainForm

@@ -1,15 +1,39 @@
 #include "unfinished_write.h"
 
 #include "form_mapping.h"
-#include "gsmcfg/protocol/gsm_exchange.h"
+#include "gsmcfg/protocol/gsm_log.h"
 
 #include "platform/dialogs.h"
+#include "platform/message_text.h"
 #include "platform/time_source.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace gsm {
+
+namespace {
+
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+void afterOpenBoxes(QObject *context, std::function<void()> fn)
+{
+    platform::post(context, [context, fn = std::move(fn)]() {
+        if (!QApplication::activeModalWidget()) {
+            fn();
+            return;
+        }
+        platform::post(
+            context, [context, fn]() { afterOpenBoxes(context, fn); }, UnfinishedWrite::BoxLookMs);
+    });
+}
 
 UnfinishedWrite::UnfinishedWrite(Build build, GsmExchange &exchange, GsmFormMapping &mapping, QObject *parent)
     : QObject(parent), m_build(build), m_exchange(exchange), m_mapping(mapping)
@@ -21,28 +45,96 @@ QString UnfinishedWrite::path() const
     return m_kept ? keptWritePath(m_build, m_kept->records.FGSMSerial) : QString();
 }
 
-QString UnfinishedWrite::stopped(bool partlyWritten)
+std::optional<KeptWrite> UnfinishedWrite::formValues(QString *why) const
 {
-    m_kept = KeptWrite{m_exchange.records(), m_exchange.fwVersion()};
-    m_partly = partlyWritten;
-    m_inForm = true;
+    const std::optional<GsmExchange::FormModule> &module = m_exchange.formModule();
+    if (!module) {
+        *why =
+            QStringLiteral("zapis przerwano, zanim moduł podał swój numer seryjny, a formularz nie pokazuje "
+                           "konfiguracji odczytanej z modułu, więc nie wiadomo, do którego modułu należą.");
+        return std::nullopt;
+    }
+    GsmRecords records = m_exchange.records();
+    records.FGSMVersion = module->version;
+    records.FGSMSerial = module->serial;
+    if (!m_mapping.collectQuietly(records, module->fwVersion, why))
+        return std::nullopt;
+    return KeptWrite{records, module->fwVersion};
+}
+
+QString UnfinishedWrite::stopped(const GsmExchange::StoppedWrite &stop)
+{
     QString why;
-    if (!save(&why))
+    // Written part-way: the records the write was sending. Broken off before the module told who
+    // it is: the form's values, for the module whose configuration it holds.
+    const std::optional<KeptWrite> values =
+        stop.moduleKnown ? KeptWrite{m_exchange.records(), m_exchange.fwVersion()} : formValues(&why);
+    if (!values) {
+        log(QStringLiteral("Nie zachowano wartości przerwanego zapisu: %1").arg(why));
+        return QStringLiteral("Wpisane wartości nie zostały zachowane: %1").arg(why);
+    }
+    const bool same = m_kept && sameModule(m_kept->records, values->records);
+    m_partly = stop.partlyWritten || (same && m_partly);
+    // The file holds the values the form held; those of another write are not replaced by these
+    // (see save()).
+    if (!m_inForm || !same)
+        m_file.clear();
+    m_kept = values;
+    m_inForm = true;
+    const QString module = moduleName(values->records);
+    if (!save(&why)) {
+        log(QStringLiteral("Nie zachowano wartości przerwanego zapisu do modułu %1: %2").arg(module, why));
+        if (stop.closing)
+            return QStringLiteral("Wartości, które miały zostać zapisane, nie zostały zachowane: %1")
+                .arg(why);
         return QStringLiteral(
                    "Nie można zachować tych wartości poza programem: %1\nPrzed zamknięciem programu "
                    "zapisz je do modułu albo do pliku konfiguracji.")
             .arg(why);
-    return QStringLiteral("Zachowano je też w pliku %1: program zaproponuje je przy następnym odczycie "
-                          "konfiguracji z tego modułu.")
-        .arg(QDir::toNativeSeparators(path()));
+    }
+    log(QStringLiteral("Zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
+            .arg(module, platform::quotedPath(m_file)));
+    QString line =
+        stop.closing
+            ? QStringLiteral(
+                  "Wartości, które miały zostać zapisane, zachowano w pliku %1: program zaproponuje je "
+                  "przy następnym odczycie konfiguracji z modułu %2.")
+                  .arg(platform::quotedPath(m_file), module)
+            : QStringLiteral("Zachowano je też w pliku %1: program zaproponuje je przy następnym odczycie "
+                             "konfiguracji z tego modułu.")
+                  .arg(platform::quotedPath(m_file));
+    if (!hasSerial(values->records.FGSMSerial))
+        line += QStringLiteral(
+            "\nModuł nie podaje numeru seryjnego, więc program nie odróżni go od innych modułów "
+            "bez numeru: przy odczycie takiego modułu zapyta, czy to ten sam moduł.");
+    return line;
 }
 
 void UnfinishedWrite::completed()
 {
     const GsmRecords &written = m_exchange.records();
-    if (m_kept && sameModule(m_kept->records, written))
+    const QString module = moduleName(written);
+    const auto done = [&](const QString &file) {
+        log(QStringLiteral("Zapis do modułu %1 zakończony: usunięto plik %2 z zachowanymi wartościami "
+                           "przerwanego zapisu")
+                .arg(module, platform::quotedPath(file)));
+    };
+    if (hasSerial(written.FGSMSerial)) {
+        if (m_kept && sameModule(m_kept->records, written)) {
+            m_kept.reset();
+            m_file.clear();
+        }
+        for (const QString &file : removeKeptWrites(m_build, written))
+            done(file);
+        return;
+    }
+    // A module that cannot be told apart: only the values the form held, now written, are done with.
+    if (m_kept && m_inForm && sameModule(m_kept->records, written)) {
+        if (!m_file.isEmpty() && removeKeptWrite(m_file))
+            done(m_file);
         m_kept.reset();
-    removeKeptWrite(keptWritePath(m_build, written.FGSMSerial));
+        m_file.clear();
+    }
 }
 
 QString UnfinishedWrite::takeForm()
@@ -57,9 +149,23 @@ QString UnfinishedWrite::takeForm()
     return {};
 }
 
-bool UnfinishedWrite::save(QString *why) const
+bool UnfinishedWrite::save(QString *why)
 {
-    return m_kept && writeKeptWrite(path(), *m_kept, m_build, why);
+    if (!m_kept)
+        return false;
+    const QString target = path();
+    // Values kept for a module without a serial number may be another such module's: never replaced.
+    if (!hasSerial(m_kept->records.FGSMSerial) && target != m_file && present(target)) {
+        *why = QStringLiteral(
+                   "%1: ten plik zawiera już wartości przerwanego zapisu do modułu bez numeru seryjnego, "
+                   "być może innego; pozostawiono go bez zmian")
+                   .arg(platform::quotedPath(target));
+        return false;
+    }
+    if (!writeKeptWrite(*m_kept, m_build, why))
+        return false;
+    m_file = target;
+    return true;
 }
 
 void UnfinishedWrite::readStarting()
@@ -76,18 +182,15 @@ void UnfinishedWrite::readCompleted()
     m_inForm = false;
     const GsmRecords &read = m_exchange.records();
     std::optional<KeptWrite> kept;
+    QString file;
     if (m_kept && sameModule(m_kept->records, read)) {
         kept = m_kept;
+        file = m_file.isEmpty() ? path() : m_file;
     } else {
-        const QString file = keptWritePath(m_build, read.FGSMSerial);
         QString why;
-        kept = readKeptWrite(file, m_build, read, &why);
+        kept = readKeptWrite(m_build, read, &file, &why);
         if (!kept && !why.isEmpty()) {
-            tell(QStringLiteral(
-                     "Zachowanych wartości przerwanego zapisu do tego modułu nie można użyć.\n%1: "
-                     "%2\nFormularz pokazuje konfigurację odczytaną z modułu; plik pozostawiono bez "
-                     "zmian.")
-                     .arg(QDir::toNativeSeparators(file), why));
+            refuseFile(file, why);
             return;
         }
     }
@@ -96,49 +199,95 @@ void UnfinishedWrite::readCompleted()
     // Values the form cannot show as they are would be written changed.
     const QStringList notKept = m_mapping.fieldsNotKept(kept->records, kept->fwVersion);
     if (!notKept.isEmpty()) {
-        tell(
-            QStringLiteral(
-                "Zachowanych wartości przerwanego zapisu do tego modułu nie można użyć.\n%1: plik "
-                "zawiera wartości, których nie można pokazać:\n%2\nFormularz pokazuje konfigurację "
-                "odczytaną z modułu; plik pozostawiono bez zmian.")
-                .arg(QDir::toNativeSeparators(keptWritePath(m_build, read.FGSMSerial)), notKept.join(u'\n')));
+        refuseFile(file, QStringLiteral("%1: plik zawiera wartości, których nie można pokazać:\n%2")
+                             .arg(platform::quotedPath(file), notKept.join(u'\n')));
         return;
     }
-    offer(*kept);
+    offer(*kept, file);
 }
 
-void UnfinishedWrite::offer(const KeptWrite &kept)
+void UnfinishedWrite::refuseFile(const QString &path, const QString &why)
 {
-    // Asked once the read's own message has been shown and answered: two boxes over one another
-    // would take each other's keys.
-    platform::post(this, [this, kept] {
+    // The values of the fields named are not logged.
+    log(QStringLiteral("Nie użyto zachowanych wartości przerwanego zapisu: %1")
+            .arg(why.section(u'\n', 0, 0)));
+    const bool folder = path == keptWriteFolder();
+    tell(QStringLiteral(
+             "Zachowanych wartości przerwanego zapisu do tego modułu nie można użyć.\n%1\nFormularz "
+             "pokazuje konfigurację odczytaną z modułu%2.")
+             .arg(platform::sentence(why),
+                  folder ? QString() : QStringLiteral("; plik pozostawiono bez zmian")));
+}
+
+void UnfinishedWrite::offer(const KeptWrite &kept, const QString &file)
+{
+    // Asked once the read's own message has been shown and answered.
+    afterOpenBoxes(this, [this, kept, file] {
         if (m_closed || m_exchange.isBusy() || !sameModule(kept.records, m_exchange.records()))
             return; // the window has gone, or another operation has begun meanwhile
-        if (QApplication::activeModalWidget()) {
-            platform::post(
-                this, [this, kept] { offer(kept); }, BoxLookMs);
-            return;
+        const QString module = moduleName(kept.records);
+        log(QStringLiteral("Zaproponowano wartości przerwanego zapisu do modułu %1 (plik %2)")
+                .arg(module, platform::quotedPath(file)));
+        using namespace platform;
+        int answer = mrNone;
+        if (hasSerial(m_exchange.records().FGSMSerial)) {
+            answer = dialogs().message(
+                QStringLiteral(
+                    "Zapis konfiguracji do modułu %1 nie został dokończony.\nWpisać do formularza "
+                    "wartości, które miały zostać zapisane, aby dokończyć zapis przyciskiem „Zapis "
+                    "konf. do urządzenia”?\n„Nie”: formularz pokaże konfigurację odczytaną z modułu, "
+                    "a zachowane wartości zostaną usunięte.")
+                    .arg(module),
+                MsgKind::Confirmation, mbYes | mbNo, m_exchange.title());
+        } else {
+            // Which module these are, nothing tells: the technician decides, and nothing changes
+            // unless asked for.
+            answer = dialogs().message(
+                QStringLiteral(
+                    "Zachowano wartości przerwanego zapisu do modułu %1. Odczytany moduł też nie podaje "
+                    "numeru seryjnego, więc nie wiadomo, czy to ten sam moduł: sprawdź to, zanim "
+                    "odpowiesz.\nWpisać te wartości do formularza, aby dokończyć zapis przyciskiem „Zapis "
+                    "konf. do urządzenia”?\n„Nie”: formularz pokaże konfigurację odczytaną z modułu, a "
+                    "zachowane wartości zostaną usunięte.\n„Anuluj”: formularz pokaże konfigurację "
+                    "odczytaną z modułu, a zachowane wartości pozostaną w pliku %2.")
+                    .arg(module, platform::quotedPath(file)),
+                MsgKind::Confirmation, mbYes | mbNo | mbCancel, m_exchange.title(), mbCancel);
         }
-        const QString text =
-            QStringLiteral(
-                "Zapis konfiguracji do modułu %1 nie został dokończony.\nWpisać do formularza "
-                "wartości, które miały zostać zapisane, aby dokończyć zapis przyciskiem „Zapis konf. "
-                "do urządzenia”?\n„Nie”: formularz pokaże konfigurację odczytaną z modułu, a "
-                "zachowane wartości zostaną usunięte.")
-                .arg(moduleName(kept.records));
-        const int answer = platform::dialogs().message(text, platform::MsgKind::Confirmation,
-                                                       platform::mbYes | platform::mbNo, m_exchange.title());
-        if (answer == platform::mrYes) {
-            putBack(kept);
-        } else if (answer == platform::mrNo) {
-            if (m_kept && sameModule(m_kept->records, kept.records))
-                m_kept.reset();
-            removeKeptWrite(keptWritePath(m_build, kept.records.FGSMSerial));
-        }
+        answered(answer, kept, file);
     });
 }
 
-void UnfinishedWrite::putBack(const KeptWrite &kept)
+void UnfinishedWrite::answered(int answer, const KeptWrite &kept, const QString &file)
+{
+    const QString module = moduleName(kept.records);
+    if (answer == platform::mrYes) {
+        putBack(kept, file);
+        log(QStringLiteral("Wpisano do formularza wartości przerwanego zapisu do modułu %1").arg(module));
+        return;
+    }
+    if (answer != platform::mrNo) {
+        log(QStringLiteral("Pozostawiono wartości przerwanego zapisu do modułu %1 w pliku %2")
+                .arg(module, platform::quotedPath(file)));
+        return;
+    }
+    if (m_kept && sameModule(m_kept->records, kept.records)) {
+        m_kept.reset();
+        m_file.clear();
+    }
+    // A module told apart by its number: whatever is kept for it, under either name.
+    QStringList removed;
+    if (hasSerial(kept.records.FGSMSerial))
+        removed = removeKeptWrites(m_build, kept.records);
+    else if (removeKeptWrite(file))
+        removed.append(file);
+    for (QString &f : removed)
+        f = platform::quotedPath(f);
+    log(QStringLiteral("Odrzucono wartości przerwanego zapisu do modułu %1%2")
+            .arg(module,
+                 removed.isEmpty() ? QString() : QStringLiteral("; usunięto plik ") + removed.join(u", ")));
+}
+
+void UnfinishedWrite::putBack(const KeptWrite &kept, const QString &file)
 {
     // The writable records are those kept; the module's version, status and serial number stay
     // those just read.
@@ -149,6 +298,7 @@ void UnfinishedWrite::putBack(const KeptWrite &kept)
     if (!m_kept || !sameModule(m_kept->records, kept.records))
         m_partly = false;
     m_kept = kept;
+    m_file = file;
     m_inForm = true;
     QString why;
     if (!m_mapping.ConfigToForm(records, kept.fwVersion, &why))
@@ -164,7 +314,7 @@ QString UnfinishedWrite::closeQuestion() const
                           "zaproponuje je przy następnym odczycie konfiguracji z tego modułu.")
         .arg(moduleName(m_kept->records),
              m_partly ? QStringLiteral(": moduł ma teraz część nowej konfiguracji") : QString(),
-             QDir::toNativeSeparators(path()));
+             platform::quotedPath(path()));
 }
 
 bool UnfinishedWrite::keepOnClose()
@@ -179,27 +329,37 @@ bool UnfinishedWrite::keep()
         return true;
     using namespace platform;
     const QString module = moduleName(m_kept->records);
+    // Each question breaks the work off: staying is what a reflex key answers.
     const QString refused = takeForm();
     if (!refused.isEmpty() &&
         dialogs().message(
             QStringLiteral("Wartości z formularza nie dają się zachować:\n%1\nZachowane zostaną "
                            "wartości przerwanego zapisu. Czy zamknąć program?")
                 .arg(refused),
-            MsgKind::Warning, mbYes | mbNo, m_exchange.title()) != mrYes)
+            MsgKind::Warning, mbYes | mbNo, m_exchange.title(), mbNo) != mrYes)
         return false;
     QString why;
     if (save(&why))
         return true;
+    log(QStringLiteral("Nie zachowano wartości przerwanego zapisu do modułu %1: %2").arg(module, why));
     return dialogs().message(
                QStringLiteral("Nie można zachować wartości przerwanego zapisu do modułu %1.\n%2\n"
                               "Czy mimo to zamknąć program? Te wartości zostaną utracone.")
                    .arg(module, why),
-               MsgKind::Warning, mbYes | mbNo, m_exchange.title()) == mrYes;
+               MsgKind::Warning, mbYes | mbNo, m_exchange.title(), mbNo) == mrYes;
 }
 
-void UnfinishedWrite::tell(const QString &text) const
+void UnfinishedWrite::tell(const QString &text)
 {
-    platform::dialogs().notify(text, platform::MsgKind::Warning, m_exchange.title());
+    afterOpenBoxes(this, [this, text] {
+        if (!m_closed)
+            platform::dialogs().notify(text, platform::MsgKind::Warning, m_exchange.title());
+    });
+}
+
+void UnfinishedWrite::log(const QString &text) const
+{
+    writeGsmLog(m_build, QStringLiteral("Niedokończony zapis"), text);
 }
 
 } // namespace gsm

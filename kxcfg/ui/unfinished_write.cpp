@@ -79,14 +79,7 @@ bool present(const QString &path)
 // too): named; empty when it is a folder or is not there.
 QString folderProblem()
 {
-    const QString folder = unfinishedWriteFolder();
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return {};
-    return QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian")
-        .arg(platform::quotedPath(folder), platform::nodeKindText(st.st_mode));
+    return platform::ownFolderRefusal(unfinishedWriteFolder());
 }
 
 // Why a kept file is not the program's own to read, replace or remove: anything but a regular file

@@ -67,10 +67,15 @@ void typeText(const QString &text)
 
 void pressReturn()
 {
+    pressKey(XK_Return);
+}
+
+void pressKey(unsigned long keySym)
+{
     Connection x;
     if (!x.display)
         return;
-    tapKey(x.display, XK_Return);
+    tapKey(x.display, KeySym(keySym));
     XSync(x.display, False);
 }
 

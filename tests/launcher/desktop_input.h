@@ -16,6 +16,8 @@ void typeText(const QString &text);
 void typeWithControl(char letter);
 // The Return key, as a reflex.
 void pressReturn();
+// One key by its X key symbol (XK_Return, XK_Escape).
+void pressKey(unsigned long keySym);
 // The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
 // empty without a window manager.
 std::vector<unsigned long> clientStacking();

@@ -123,6 +123,38 @@ TEST_F(Nodes, WhatIsNotARegularFileIsLeftExactlyAsItIsAndNamed)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tmp")).size(), 0);
 }
 
+// The program's own files (kept values): a link in a file's place is never read or written, wherever
+// it leads, and a folder of them that is a link or no folder is named and not used.
+TEST_F(Nodes, AnOwnFileIsNeverReachedThroughALink)
+{
+    for (const char *link :
+         {"link-to-regular", "link-to-fifo", "link-to-nowhere", "link-to-link-to-nowhere"}) {
+        SCOPED_TRACE(link);
+        QString error;
+        EXPECT_FALSE(writeFileAtomically(path(link), "x", &error, true, Links::Refuse));
+        // Named as an own file's place is named: the link and where it leads.
+        EXPECT_EQ(error, quotedPath(path(link)) + QStringLiteral(": ") + notOwnFile(path(link)) +
+                             QStringLiteral("; pozostawiono go bez zmian."));
+        EXPECT_TRUE(notOwnFile(path(link)).contains(QStringLiteral("dowiązanie symboliczne do „")));
+        EXPECT_EQ(typeOf(link), mode_t(S_IFLNK));
+        FileReadError readError;
+        EXPECT_FALSE(readRegularFile(path(link), 100, &readError, Links::Refuse));
+        EXPECT_EQ(readError.reason(), QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik"));
+    }
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
+    EXPECT_TRUE(writeFileAtomically(path("regular"), "new", nullptr, true, Links::Refuse));
+    EXPECT_EQ(readRegularFile(path("regular"), 100, nullptr, Links::Refuse), QByteArray("new"));
+
+    EXPECT_EQ(ownFolderRefusal(path("folder")), QString());
+    EXPECT_EQ(ownFolderRefusal(path("missing")), QString());
+    EXPECT_EQ(ownFolderRefusal(path("link-to-folder")),
+              quotedPath(path("link-to-folder")) +
+                  QStringLiteral(": to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian."));
+    EXPECT_EQ(ownFolderRefusal(path("fifo")),
+              quotedPath(path("fifo")) +
+                  QStringLiteral(": to jest potok (FIFO), nie folder; pozostawiono go bez zmian."));
+}
+
 // A chain of links is named by where it ends, not by a link on the way.
 TEST_F(Nodes, AChainOfLinksIsNamedByItsEnd)
 {

@@ -1,9 +1,14 @@
 // The GSM configurators run as the technician runs them, the module played by gsm-sim: a write
 // the module dies in the middle of, the window closed and the program started again; the close
 // question left open while the write ends.
+#include "tests/launcher/desktop_input.h"
 #include "tests/programs/program_fixture.h"
 
+#include "platform/message_text.h"
+
 #include <QFileInfo>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -12,6 +17,7 @@ using namespace program_test;
 const QString ReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
 const QString WriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
 const QString WriteQuestion = QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?");
+const QString BreakOff = QStringLiteral("Czy przerwać zapis i zamknąć program?");
 
 struct GsmProgram
 {
@@ -74,6 +80,27 @@ protected:
             QStringLiteral("Niedokończone zapisy/%1-26031601.zapis").arg(QLatin1String(GetParam().name)));
     }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
+    // The module from now on slow to answer, so that a write lasts long enough to be broken off.
+    void slowModuleDown()
+    {
+        ASSERT_NO_FATAL_FAILURE(killModule());
+        ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:600")}));
+    }
+    // Return pressed on the box that asks this: it goes, and the program runs on.
+    void pressReturnOn(const QString &question)
+    {
+        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
+        const WindowId asked = window.probe().modalWindow;
+        // Pressed again while the box is still there (the window manager may give it the keyboard
+        // a moment after showing it).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                pressKey(XK_Return);
+                return QTest::qWaitFor([&] { return !boxes().contains(asked); }, 1000);
+            },
+            kEventLimitMs));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }));
+    }
 };
 
 // The module dies once record 03 is written. The form keeps what was typed; the window closed
@@ -137,9 +164,10 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
-// The window closed during a write, and the question left open: the write goes on to its end,
-// the question goes by itself, and the result is the one box shown; the window stays.
-TEST_P(GsmProgramTest, ACloseQuestionLeftOpenClosesWhenTheWriteEnds)
+// The window closed during a write, and the question left open: the write goes on to its end, the
+// question goes by itself, and the result is the one box shown; once it is acknowledged, the
+// close the technician asked for goes on.
+TEST_P(GsmProgramTest, ACloseQuestionLeftOpenWhileTheWriteEndsClosesAfterTheResult)
 {
     ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:400")}));
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
@@ -149,14 +177,198 @@ TEST_P(GsmProgramTest, ACloseQuestionLeftOpenClosesWhenTheWriteEnds)
         window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnWriteDevice")); }));
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(
-        leaveQuestionOpen(QStringLiteral("Czy przerwać zapis i zamknąć program?"), WriteOk));
-    EXPECT_TRUE(window.probe().enabled(QStringLiteral("btnWriteDevice")));
+    ASSERT_TRUE(window.waitBox(BreakOff, kEventLimitMs)) << window.probe().modal.toStdString();
+    const WindowId asked = window.probe().modalWindow;
+    ASSERT_TRUE(window.waitBox(WriteOk, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(window.answer(WriteOk, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+}
+
+// Return on a question that would break work off answers the one that lets it go on. The window
+// closed during a write and told "Tak": the values typed are kept, the box says where and when they
+// come back; started again, the read of that module offers them.
+TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(slowModuleDown());
+    ASSERT_NO_FATAL_FAILURE(write());
+    ASSERT_TRUE(
+        window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnWriteDevice")); }));
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(pressReturnOn(BreakOff));
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnWriteDevice"))); // the write goes on
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(window.answer(BreakOff, QStringLiteral("Tak"), kEventLimitMs));
+    const QString where =
+        QStringLiteral(
+            "zachowano w pliku %1: program zaproponuje je przy następnym odczycie konfiguracji z modułu")
+            .arg(platform::quotedPath(kept()));
+    ASSERT_NO_FATAL_FAILURE(window.answer(where, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(modeOf(kept()), 0600);
+
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie został dokończony.\nWpisać do formularza"),
+                                          QStringLiteral("Tak"), kEventLimitMs));
+    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    // Pending now: closing asks, and Return stays.
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(pressReturnOn(QStringLiteral("Czy zamknąć program?")));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GsmProgramTest,
                          ::testing::Values(GsmProgram{"XJGSMCFG", XJGSMCFG_PROGRAM, "TfrmQV1JQ3GSM", "xj"},
                                            GsmProgram{"KX1KX3CFG", KX1KX3CFG_PROGRAM, "TfrmKX1KX3", "kx"}),
+                         [](const ::testing::TestParamInfo<GsmProgram> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// What does not depend on the build, with XJGSMCFG alone.
+class XjProgramTest : public GsmProgramTest
+{
+protected:
+    // The module's serial-number field, as its state file gives it (hexadecimal).
+    void setModuleSerial(const char *hex) const
+    {
+        QFile state(stateFile());
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write(QByteArray("0F: ") + hex + "\n");
+    }
+    // Read, an APN typed, a write broken off by the close ("Tak"); the box says what was kept. A box
+    // that follows the read's own is answered first.
+    void breakOffAWrite(const QString &said, const QString &afterRead = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(startConfigurator());
+        ASSERT_NO_FATAL_FAILURE(chooseModule());
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+        ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+        if (!afterRead.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(window.answer(afterRead, QStringLiteral("OK"), kEventLimitMs));
+        }
+        ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+        ASSERT_NO_FATAL_FAILURE(slowModuleDown());
+        ASSERT_NO_FATAL_FAILURE(write());
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(window.answer(BreakOff, QStringLiteral("Tak"), kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(window.answer(said, QStringLiteral("OK"), kEventLimitMs));
+    }
+    QString folder() const { return QDir(home()).filePath(QStringLiteral("Niedokończone zapisy")); }
+};
+
+// Links planted in place of the folder of the kept values and of a kept file: the values are never
+// written through them nor read from them; the box names what is there, and it is left as it is.
+TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
+{
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder()));
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    const QString named =
+        QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder").arg(platform::quotedPath(folder()));
+    ASSERT_NO_FATAL_FAILURE(breakOffAWrite(QStringLiteral("nie zostały zachowane: ") + named, named));
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("Czy mimo to zamknąć program? Te wartości zostaną utracone."),
+                      QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_TRUE(QFileInfo(folder()).isSymLink());
+
+    // A link in the place of the module's kept file, to a file elsewhere.
+    ASSERT_TRUE(QFile::remove(folder()));
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString other = QDir(elsewhere).filePath(QStringLiteral("cudzy.plik"));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("nie ruszać");
+    file.close();
+    ASSERT_TRUE(QFile::link(other, kept()));
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("%1: to jest dowiązanie symboliczne, nie zwykły plik")
+                          .arg(platform::quotedPath(kept())),
+                      QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_TRUE(QFileInfo(kept()).isSymLink());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("nie ruszać"));
+}
+
+// Two modules without a serial number: the second is offered the first one's values saying that
+// nothing tells whether it is the same module, and Return leaves everything as it is.
+TEST_P(XjProgramTest, TwoModulesWithoutASerialNumberAreNotTakenForOneAnother)
+{
+    ASSERT_NO_FATAL_FAILURE(setModuleSerial("000000000000000000"));
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    const QString file = QDir(folder()).filePath(QStringLiteral("XJGSMCFG-bez-numeru.zapis"));
+    ASSERT_NO_FATAL_FAILURE(
+        breakOffAWrite(QStringLiteral("zachowano w pliku %1").arg(platform::quotedPath(file))));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    ASSERT_TRUE(QFileInfo(file).isFile());
+
+    // Another module without a number.
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    QFile::remove(stateFile());
+    ASSERT_NO_FATAL_FAILURE(setModuleSerial("000000000000000000"));
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(pressReturnOn(QStringLiteral("nie wiadomo, czy to ten sam moduł")));
+    EXPECT_NE(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// Another module in the place of the one read (its serial number "12" where the read found "12",
+// a zero byte and "ab"): the write is refused before anything is written, naming both.
+TEST_P(XjProgramTest, AModuleSwappedBetweenTheReadAndTheWriteIsNotWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(setModuleSerial("313200616200000000"));
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--serial"), QStringLiteral("12")}));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(write());
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral(
+            "Formularz pokazuje konfigurację odczytaną z modułu JQ-3/GSM nr „12” (bajty pola: 31 32 00 "
+            "61 62 00 00 00 00), a zgłosił się moduł JQ-3/GSM nr 12.\nNic nie zostało zapisane"),
+        QStringLiteral("OK"), kSessionLimitMs));
+    EXPECT_TRUE(stored("04").isEmpty());
+    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,
+                         ::testing::Values(GsmProgram{"XJGSMCFG", XJGSMCFG_PROGRAM, "TfrmQV1JQ3GSM", "xj"}),
                          [](const ::testing::TestParamInfo<GsmProgram> &info) {
                              return std::string(info.param.name);
                          });

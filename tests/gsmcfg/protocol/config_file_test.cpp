@@ -3,6 +3,7 @@
 #include "gsmcfg/protocol/config_file.h"
 #include "gsmcfg/protocol/kept_write.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace gsm;
@@ -83,23 +84,78 @@ TEST(GsmKeptWrite, TheFileOfEachLayoutAndWhatIsRefused)
     r.FGSMVersion.Minor = 3;
     EXPECT_TRUE(decodeKeptWrite(encodeKeptWrite(KeptWrite{r, 103}, Build::XJ), Build::XJ, &why));
 
-    // One file per program and module; a serial number that is no plain text names no path.
+    // One file per program and module.
     const QString folder = keptWriteFolder() + u'/';
-    struct Name
+    TGSMSerial serial;
+    setFieldText(serial.SerialNo, QStringLiteral("26031601"));
+    EXPECT_EQ(keptWritePath(Build::XJ, serial), folder + QStringLiteral("XJGSMCFG-26031601.zapis"));
+    EXPECT_EQ(keptWritePath(Build::KX, serial), folder + QStringLiteral("KX1KX3CFG-26031601.zapis"));
+}
+
+// A serial number names its file, every byte of the field: no two numbers share a name, no path
+// separator or dot comes from the module, and a module without a number is named so. The name an
+// earlier version gave is known, to take its files.
+TEST(GsmKeptWrite, EachSerialNumberHasAFileOfItsOwn)
+{
+    struct Case
     {
-        Build build;
-        QByteArray serial;
+        QByteArray field; // the bytes of the field, zero bytes after them
         const char *file;
+        const char *earlier;
+        QString shown; // as a message names the module
     };
-    const Name names[] = {
-        {Build::XJ, "26031601", "XJGSMCFG-26031601.zapis"},
-        {Build::KX, "26031601", "KX1KX3CFG-26031601.zapis"},
-        {Build::XJ, "../a", "XJGSMCFG-x2e2e2f61.zapis"},
-        {Build::XJ, "", "XJGSMCFG-bez-numeru.zapis"},
+    const QString noNumber = QStringLiteral("JQ-3 bez numeru seryjnego");
+    const Case cases[] = {
+        {"26031601", "26031601", "26031601", QStringLiteral("JQ-3 nr 26031601")},
+        {"/", "%2F", "x2f", QStringLiteral("JQ-3 nr /")},
+        {"x2f", "x2f", "x2f", QStringLiteral("JQ-3 nr x2f")},
+        {"%", "%25", "x25", QStringLiteral("JQ-3 nr %")},
+        {"%2F", "%252F", "x253246", QStringLiteral("JQ-3 nr %2F")},
+        {".", "%2E", "x2e", QStringLiteral("JQ-3 nr .")},
+        {"..", "%2E%2E", "x2e2e", QStringLiteral("JQ-3 nr ..")},
+        {"../a", "%2E%2E%2Fa", "x2e2e2f61", QStringLiteral("JQ-3 nr ../a")},
+        {"12", "12", "12", QStringLiteral("JQ-3 nr 12")},
+        {QByteArray("12\0ab", 5), "12%00ab", "12",
+         QStringLiteral("JQ-3 nr \u201e12\u201d (bajty pola: 31 32 00 61 62 00 00 00 00)")},
+        {QByteArray("\0\0\0\0\0\0\0\0x", 9), "%00%00%00%00%00%00%00%00x", "bez-numeru",
+         QStringLiteral("JQ-3 nr \u201e\u201d (bajty pola: 00 00 00 00 00 00 00 00 78)")},
+        {" 12", "%2012", "12",
+         QStringLiteral("JQ-3 nr \u201e 12\u201d (bajty pola: 20 31 32 00 00 00 00 00 00)")},
+        {"\xBF\xF3\xB3w", "%BF%F3%B3w", "xbff3b377", QStringLiteral("JQ-3 nr żółw")},
+        {"123456789", "123456789", "123456789", QStringLiteral("JQ-3 nr 123456789")},
+        {"", "bez-numeru", "bez-numeru", noNumber},
+        {"   ", "bez-numeru", "bez-numeru", noNumber},
     };
-    for (const Name &n : names) {
-        TGSMSerial serial;
-        setFieldBytes(serial.SerialNo, n.serial);
-        EXPECT_EQ(keptWritePath(n.build, serial), folder + QString::fromLatin1(n.file)) << n.file;
+    GsmRecords empty;
+    setFieldText(empty.FGSMVersion.ModuleName, QStringLiteral("JQ-3"));
+    QHash<QString, QByteArray> owners;
+    const QString folder = keptWriteFolder() + QStringLiteral("/XJGSMCFG-");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        GsmRecords r = empty;
+        setFieldBytes(r.FGSMSerial.SerialNo, c.field);
+        const QString path = keptWritePath(Build::XJ, r.FGSMSerial);
+        EXPECT_EQ(path, folder + QString::fromLatin1(c.file) + QStringLiteral(".zapis"));
+        EXPECT_EQ(earlierKeptWritePath(Build::XJ, r.FGSMSerial),
+                  folder + QString::fromLatin1(c.earlier) + QStringLiteral(".zapis"));
+        EXPECT_EQ(moduleName(r), c.shown);
+        // Only the modules that cannot be told apart share a file, and are taken for one another.
+        const bool told = hasSerial(r.FGSMSerial);
+        EXPECT_EQ(told, c.shown != noNumber);
+        EXPECT_EQ(sameModule(r, empty), !told);
+        if (told) {
+            EXPECT_FALSE(owners.contains(path)) << owners.value(path).toHex().constData();
+        }
+        owners.insert(path, r.FGSMSerial.SerialNo);
     }
+    // Compared whole: a number followed by more bytes after a zero byte is another number.
+    GsmRecords a = empty;
+    GsmRecords b = empty;
+    setFieldBytes(a.FGSMSerial.SerialNo, "12");
+    setFieldBytes(b.FGSMSerial.SerialNo, QByteArray("12\0ab", 5));
+    EXPECT_FALSE(sameModule(a, b));
+    EXPECT_TRUE(sameModule(a, a));
+    setFieldText(b.FGSMVersion.ModuleName, QStringLiteral("QV-1"));
+    b.FGSMSerial = a.FGSMSerial;
+    EXPECT_FALSE(sameModule(a, b));
 }

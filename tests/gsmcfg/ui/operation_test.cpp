@@ -9,8 +9,10 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/unfinished_write.h"
+#include "platform/message_text.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -115,7 +117,7 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         EXPECT_EQ(lines.last(),
                   QStringLiteral("Zachowano je też w pliku %1: program zaproponuje je przy następnym "
                                  "odczycie konfiguracji z tego modułu.")
-                      .arg(kept));
+                      .arg(platform::quotedPath(kept)));
         EXPECT_TRUE(QFile::exists(kept));
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, MsgKind::Error);
 
@@ -231,6 +233,15 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
                        "dokończony: moduł ma teraz część nowej konfiguracji.\nZapisano: rekord 03")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Nie zapisano: "))) << said.toStdString();
+    // The form goes with the window: the box says where the values are kept instead.
+    EXPECT_FALSE(said.contains(QStringLiteral("Formularz zachował"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(
+        QStringLiteral(
+            "\nWartości, które miały zostać zapisane, zachowano w pliku %1: program zaproponuje je przy "
+            "następnym odczycie konfiguracji z modułu JQ-3/GSM nr 26031601.")
+            .arg(platform::quotedPath(
+                keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial)))))
+        << said.toStdString();
     EXPECT_FALSE(t.form.exchange().isBusy());
     EXPECT_FALSE(t.rig.port.isOpen());
     t.rig.vt.advance(5000);
@@ -258,10 +269,11 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     EXPECT_TRUE(r.rig.messages().isEmpty());
 }
 
-// A question about a write that ends while it is open closes: only the outcome shows, the window
-// stays, and the write was not broken off. The same when the write stops part-way, after which
-// closing asks about what is kept.
-TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndOnlyTheOutcomeShows)
+// A question about a write that ends while it is open closes: only the outcome shows, and the write
+// was not broken off. Once the outcome has been acknowledged the close the technician asked for goes
+// on; when the write stopped part-way its values are kept, as the outcome says, without a second
+// question.
+TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndTheCloseGoesOnAfterTheOutcome)
 {
     const QString question =
         QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module część nowej "
@@ -287,12 +299,22 @@ TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndOnlyTheOutcomeShows)
         };
         EXPECT_FALSE(t.form.close());
         t.rig.dialogs.onEntry = nullptr;
-        EXPECT_TRUE(t.form.isVisible());
         ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
         EXPECT_EQ(t.rig.dialogs.entries().first().text, question);
         EXPECT_TRUE(t.rig.dialogs.entries().first().closed);
         const QString outcome = t.rig.dialogs.entries().last().text;
         EXPECT_FALSE(t.rig.dialogs.entries().last().closed);
+
+        // The outcome's box open: the window waits for it.
+        QDialog box(&t.form);
+        box.setModal(true);
+        box.show();
+        t.rig.vt.advance(2000);
+        EXPECT_TRUE(t.form.isVisible());
+        box.accept();
+        t.rig.vt.advance(500);
+        EXPECT_FALSE(t.form.isVisible());
+        EXPECT_EQ(t.rig.dialogs.entries().size(), 2); // nothing more asked or told
         if (!refused) {
             EXPECT_EQ(outcome, kWriteOk);
             EXPECT_EQ(t.rig.module.savesDone, 1);
@@ -302,15 +324,9 @@ TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndOnlyTheOutcomeShows)
         EXPECT_TRUE(outcome.startsWith(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!\nModuł nie "
                                                       "przyjął: rekord 08")))
             << outcome.toStdString();
-        EXPECT_TRUE(t.form.unfinishedWrite().pending());
-        // Closing now asks about the values kept.
-        t.rig.dialogs.clear();
-        t.rig.dialogs.messageAnswers = {platform::mrNo};
-        EXPECT_FALSE(t.form.close());
-        ASSERT_EQ(t.rig.messages().size(), 1);
-        EXPECT_TRUE(t.rig.messages().first().startsWith(QStringLiteral(
-            "Zapis konfiguracji do modułu JQ-3/GSM nr 26031601 nie został dokończony: moduł ma "
-            "teraz część nowej konfiguracji.\nCzy zamknąć program?")));
+        const QString kept = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
+        EXPECT_TRUE(outcome.contains(kept));
+        EXPECT_TRUE(QFile::exists(kept));
     }
 }
 

@@ -4,16 +4,23 @@
 #include "tests/gsmcfg/support/file_bytes.h"
 #include "tests/gsmcfg/support/form_rig.h"
 
+#include "gsmcfg/protocol/gsm_frame.h"
 #include "gsmcfg/protocol/kept_write.h"
+#include "gsmcfg/ui/edits.h"
 #include "gsmcfg/ui/parameter_pages.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/unfinished_write.h"
+#include "platform/base_folder.h"
+#include "platform/message_text.h"
+#include "platform/time_source.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -57,6 +64,7 @@ void interruptedWrite(FormOnModule &t)
 {
     t.form.btnReadDeviceClick();
     ASSERT_TRUE(t.finish());
+    t.rig.vt.advance(10); // what follows the read's message
     GsmParameterPages &p = t.form.pages();
     p.edAPN->setText(QStringLiteral("nowy.apn"));
     p.edObjectName->setText(QStringLiteral("Nowa nazwa"));
@@ -116,7 +124,7 @@ TEST_F(KeptFixture, AStoppedWriteOutlivesTheWindowAndTheNextReadOffersIt)
                                "teraz część nowej konfiguracji.\nCzy zamknąć program?\nWartości, które miały "
                                "zostać zapisane, zostaną zachowane w pliku %2; program zaproponuje je przy "
                                "następnym odczycie konfiguracji z tego modułu.")
-                    .arg(fieldText(module.FGSMVersion.ModuleName), path);
+                    .arg(fieldText(module.FGSMVersion.ModuleName), platform::quotedPath(path));
             t.rig.dialogs.clear();
             t.rig.dialogs.messageAnswers = {platform::mrNo};
             EXPECT_FALSE(t.form.close());
@@ -219,6 +227,8 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
 {
     sim::GsmModuleSim xj(sim::GsmModuleSim::Family::XJ, 103);
     sim::GsmModuleSim kx(sim::GsmModuleSim::Family::KX, 1200);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("values.zapis"));
     QByteArray outOfRange = keptFile(xj, Build::XJ, 103);
     outOfRange[outOfRange.size() - 48 - 2] = char(25); // the daily restart at 25:00
     struct Case
@@ -234,7 +244,17 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
          QStringLiteral("to nie jest zwykły plik")},
         {"a link to /dev/zero",
          [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+        // the program's own file is never read through a link, wherever it leads
+        {"a link to this module's values elsewhere",
+         [&](const QString &p) {
+             writeBytes(outside, keptFile(xj, Build::XJ, 103));
+             ASSERT_TRUE(QFile::link(outside, p));
+         },
+         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+        {"a link that leads nowhere",
+         [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/kept.zapis"), p)); },
+         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
         {"huge", [](const QString &p) { writeBytes(p, QByteArray(200000, 'x')); },
          QStringLiteral("plik ma 200000 B, a wartości zapisu zajmują najwyżej 837 B")},
         {"empty", [](const QString &p) { writeBytes(p, {}); },
@@ -260,11 +280,447 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
         ASSERT_EQ(t.rig.messages().size(), 2);
         EXPECT_EQ(t.rig.messages().first(), kReadOk);
         const QString said = t.rig.messages().last();
-        EXPECT_TRUE(said.startsWith(kNotUsed + u'\n' + path + QStringLiteral(": "))) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(kNotUsed + u'\n' + platform::quotedPath(path) + QStringLiteral(": ")))
+            << said.toStdString();
         EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Warning);
         EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
         EXPECT_FALSE(t.form.unfinishedWrite().pending());
         EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()); // left as it was
     }
+    EXPECT_EQ(fileBytes(outside), keptFile(xj, Build::XJ, 103));
+
+    // The folder itself a link: nothing in it is read, and it is named.
+    QDir(keptWriteFolder()).removeRecursively();
+    QTemporaryDir other;
+    writeBytes(other.filePath(
+                   QFileInfo(keptWritePath(Build::XJ, recordsOf(xj, Build::XJ, 103).FGSMSerial)).fileName()),
+               keptFile(xj, Build::XJ, 103));
+    ASSERT_TRUE(QFile::link(other.path(), keptWriteFolder()));
+    FormOnModule t(Build::XJ, 103);
+    readModule(t);
+    EXPECT_EQ(
+        t.rig.messages(),
+        (QStringList{kReadOk, kNotUsed + u'\n' + platform::quotedPath(keptWriteFolder()) +
+                                  QStringLiteral(": to jest dowiązanie symboliczne, nie folder; pozostawiono "
+                                                 "go bez zmian.\nFormularz pokazuje konfigurację odczytaną z "
+                                                 "modułu.")}));
+    EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
+    QFile::remove(keptWriteFolder());
+}
+
+namespace {
+
+// Every reply of the module 400 ms late, as gsm-sim --delay all:400.
+void slowModule(FormOnModule &t)
+{
+    t.rig.module.faults.delayReply = sim::TransportFaults::Every;
+    t.rig.module.faults.delayMs = 400;
+}
+
+// Whether the module was sent any write, save or clearing request.
+bool anythingWritten(const sim::GsmModuleSim &module)
+{
+    return std::any_of(module.requests.begin(), module.requests.end(),
+                       [](const QByteArray &r) { return r.startsWith(char(cmdWrite)); });
+}
+
+// The module's serial-number field.
+void setSerial(sim::GsmModuleSim &module, const QByteArray &field)
+{
+    patchBlock(module, blkSerial, 0, textField(field, 9));
+}
+
+// Today's lines of the configurator's daily log.
+QString dailyLog(Build build)
+{
+    const QDate day = platform::now().date();
+    return QString::fromUtf8(
+        fileBytes(platform::baseFolder() + QStringLiteral("/LOGS/%1/%2/%3/%4.log.txt")
+                                               .arg(day.year())
+                                               .arg(day.month())
+                                               .arg(day.day())
+                                               .arg(programShortNameOf(build).toLower())));
+}
+
+const QString kBrokenOff = QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.");
+const QString kWriting =
+    QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module "
+                   "część nowej konfiguracji.\nCzy przerwać zapis i zamknąć program?");
+
+} // namespace
+
+// The window closed while a write runs, "Tak": the values typed are kept as those of a stopped
+// write, also when nothing has reached the module yet, and the box says where and when they come
+// back. Kept for the module whose configuration the form holds; with none, the box says plainly
+// that they are not kept.
+TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
+{
+    for (const Layout &l : {kLayouts[0], kLayouts[2]}) {
+        SCOPED_TRACE(l.name);
+        QDir(keptWriteFolder()).removeRecursively();
+        QString path;
+        {
+            FormOnModule t(l.build, l.fw);
+            readModule(t);
+            t.form.pages().edAPN->setText(QStringLiteral("nowy.apn"));
+            slowModule(t);
+            t.form.btnWriteDeviceClick();
+            // the version asked for, the module not known yet
+            t.rig.vt.advance(1200);
+            ASSERT_TRUE(t.form.exchange().isWriting());
+            ASSERT_FALSE(t.form.exchange().writeModuleKnown());
+            const GsmRecords module = recordsOf(t.rig.module, l.build, l.fw);
+            path = keptWritePath(l.build, module.FGSMSerial);
+
+            t.rig.dialogs.clear();
+            t.rig.dialogs.messageAnswers = {platform::mrYes};
+            EXPECT_TRUE(t.form.close());
+            EXPECT_EQ(t.rig.messages(),
+                      (QStringList{kWriting,
+                                   kBrokenOff +
+                                       QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową "
+                                                      "konfigurację.\nWartości, które miały zostać zapisane, "
+                                                      "zachowano w pliku %1: program zaproponuje je przy "
+                                                      "następnym odczycie konfiguracji z modułu %2.")
+                                           .arg(platform::quotedPath(path), moduleName(module))}));
+            EXPECT_FALSE(anythingWritten(t.rig.module));
+        }
+        EXPECT_EQ(fileBytes(path).size(), keptWriteFileSize(l.build, l.fw));
+
+        // Started again: the read of that module offers them.
+        FormOnModule t(l.build, l.fw);
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        readModule(t);
+        ASSERT_EQ(t.rig.messages().size(), 2);
+        EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
+    }
+
+    // A form that holds no module's configuration (nothing read): said plainly, nothing kept.
+    QDir(keptWriteFolder()).removeRecursively();
+    FormOnModule t(Build::XJ, 103);
+    slowModule(t);
+    t.form.pages().edAPN->setText(QStringLiteral("nowy.apn"));
+    t.form.btnWriteDeviceClick();
+    t.rig.vt.advance(1200);
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    EXPECT_TRUE(t.form.close());
+    ASSERT_EQ(t.rig.messages().size(), 2);
+    EXPECT_EQ(t.rig.messages().last(),
+              kBrokenOff +
+                  QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową konfigurację.\nWpisane "
+                                 "wartości nie zostały zachowane: zapis przerwano, zanim moduł podał swój "
+                                 "numer seryjny, a formularz nie pokazuje konfiguracji odczytanej z modułu, "
+                                 "więc nie wiadomo, do którego modułu należą."));
+    EXPECT_FALSE(QDir(keptWriteFolder()).exists());
+}
+
+// A question that would break work off stays what Return, Escape or a second close answers:
+// nothing is broken off and the window stays. So too the questions when the values cannot be kept.
+TEST_F(KeptFixture, EveryQuestionThatBreaksWorkOffStaysByDefault)
+{
+    FormOnModule t(Build::XJ, 103);
+    slowModule(t);
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.form.btnWriteDeviceClick();
+    t.rig.vt.advance(3000);
+    ASSERT_TRUE(t.form.exchange().isWriting());
+    t.rig.dialogs.clear();
+    EXPECT_FALSE(t.form.close());
+    EXPECT_FALSE(t.form.close()); // the second close
+    ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
+    for (const auto &e : t.rig.dialogs.entries()) {
+        EXPECT_EQ(e.text, kWriting);
+        EXPECT_EQ(e.defaultButton, platform::mbNo);
+    }
+    ASSERT_TRUE(t.finish());
+    EXPECT_EQ(t.rig.messages().last(), kWriteOk);
+    EXPECT_EQ(t.rig.module.savesDone, 1);
+
+    // Values pending: closing asks, and staying is the default.
+    t.rig.module.faults = {};
+    interruptedWrite(t);
+    t.rig.dialogs.clear();
+    EXPECT_FALSE(t.form.close());
+    ASSERT_EQ(t.rig.dialogs.entries().size(), 1);
+    EXPECT_TRUE(t.rig.messages().first().contains(QStringLiteral("Czy zamknąć program?")));
+    EXPECT_EQ(t.rig.dialogs.entries().first().defaultButton, platform::mbNo);
+
+    // They cannot be kept (a file in the folder's place): asked again, staying by default.
+    QDir(keptWriteFolder()).removeRecursively();
+    writeBytes(keptWriteFolder(), "x");
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    EXPECT_FALSE(t.form.close());
+    ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
+    EXPECT_TRUE(t.rig.messages().last().startsWith(
+        QStringLiteral(
+            "Nie można zachować wartości przerwanego zapisu do modułu JQ-3/GSM nr 26031601.\n%1: to jest "
+            "zwykły plik, nie folder; pozostawiono go bez zmian.\n")
+            .arg(platform::quotedPath(keptWriteFolder()))))
+        << t.rig.messages().last().toStdString();
+    EXPECT_EQ(t.rig.dialogs.entries().last().defaultButton, platform::mbNo);
+    EXPECT_TRUE(t.form.isVisible());
+    QFile::remove(keptWriteFolder());
+}
+
+// The kept values are never written through a link in their file's place, or into a folder that is
+// a link: what is there is named and left as it is, and the values stay in the form.
+TEST_F(KeptFixture, KeptValuesAreNeverWrittenThroughALink)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("cudzy.plik"));
+    writeBytes(outside, "nie ruszać");
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "the folder a link" : "the file a link");
+        QDir(keptWriteFolder()).removeRecursively();
+        QFile::remove(keptWriteFolder());
+        const QString path = keptWritePath(
+            Build::KX,
+            recordsOf(sim::GsmModuleSim(sim::GsmModuleSim::Family::KX, 1200), Build::KX, 1200).FGSMSerial);
+        QString planted;
+        if (folder) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
+            planted = platform::quotedPath(keptWriteFolder()) +
+                      QStringLiteral(": to jest dowiązanie symboliczne, nie folder");
+        } else {
+            ASSERT_TRUE(QDir().mkpath(keptWriteFolder()));
+            ASSERT_TRUE(QFile::link(outside, path));
+            planted = platform::quotedPath(path) +
+                      QStringLiteral(": to jest dowiązanie symboliczne do %1, nie zwykły plik")
+                          .arg(platform::quotedPath(outside));
+        }
+        FormOnModule t(Build::KX, 1200);
+        interruptedWrite(t);
+        EXPECT_TRUE(t.rig.messages().last().endsWith(
+            QStringLiteral(
+                "Nie można zachować tych wartości poza programem: %1; pozostawiono go bez zmian.\nPrzed "
+                "zamknięciem programu zapisz je do modułu albo do pliku konfiguracji.")
+                .arg(planted)))
+            << t.rig.messages().last().toStdString();
+        EXPECT_TRUE(t.form.unfinishedWrite().pending());
+        EXPECT_EQ(fileBytes(outside), QByteArray("nie ruszać"));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("cudzy.plik")});
+        EXPECT_TRUE(QFileInfo(folder ? keptWriteFolder() : path).isSymLink());
+    }
+    QFile::remove(keptWriteFolder());
+}
+
+// The warning about a kept file that cannot be used waits until the read's own box has been
+// answered: one box at a time.
+TEST_F(KeptFixture, AKeptFileThatCannotBeUsedIsToldAfterTheReadsOwnBox)
+{
+    FormOnModule t(Build::XJ, 103);
+    ASSERT_TRUE(QDir().mkpath(keptWriteFolder()));
+    writeBytes(keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial), "uszkodzony");
+    // The read's box, still open.
+    QDialog box(&t.form);
+    box.setModal(true);
+    t.form.btnReadDeviceClick();
+    ASSERT_TRUE(t.rig.vt.runUntil([&]() { return !t.rig.messages().isEmpty(); }, 60000));
+    box.show();
+    ASSERT_TRUE(t.finish());
+    t.rig.vt.advance(2000);
+    EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+    box.accept();
+    t.rig.vt.advance(UnfinishedWrite::BoxLookMs + 10);
+    ASSERT_EQ(t.rig.messages().size(), 2);
+    EXPECT_TRUE(t.rig.messages().last().startsWith(kNotUsed));
+}
+
+// Keeping the values, offering them, their acceptance or refusal, a file that cannot be used or
+// written: each leaves a line in the daily log, without the secret values.
+TEST_F(KeptFixture, WhatHappensToKeptValuesIsLogged)
+{
+    FormOnModule t(Build::XJ, 103);
+    t.form.btnReadDeviceClick();
+    ASSERT_TRUE(t.finish());
+    t.form.pages().edSMSPIN->setText(QStringLiteral("4321"));
+    t.form.pages().edAPNPassword->setText(QStringLiteral("tajneHaslo"));
+    interruptedWrite(t);
+    const QString path = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    readModule(t);
+    t.rig.dialogs.messageAnswers = {platform::mrNo};
+    readModule(t);
+    writeBytes(path, "uszkodzony");
+    readModule(t);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), path));
+    interruptedWrite(t);
+    QFile::remove(path);
+
+    const QString log = dailyLog(Build::XJ);
+    const QString module = QStringLiteral("JQ-3/GSM nr 26031601");
+    for (const QString &line :
+         {QStringLiteral(
+              "Niedokończony zapis - Zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
+              .arg(module, platform::quotedPath(path)),
+          QStringLiteral(
+              "Niedokończony zapis - Zaproponowano wartości przerwanego zapisu do modułu %1 (plik %2)")
+              .arg(module, platform::quotedPath(path)),
+          QStringLiteral(
+              "Niedokończony zapis - Wpisano do formularza wartości przerwanego zapisu do modułu %1")
+              .arg(module),
+          QStringLiteral(
+              "Niedokończony zapis - Odrzucono wartości przerwanego zapisu do modułu %1; usunięto plik %2")
+              .arg(module, platform::quotedPath(path)),
+          QStringLiteral(
+              "Niedokończony zapis - Nie użyto zachowanych wartości przerwanego zapisu: %1: plik ma 10 B")
+              .arg(platform::quotedPath(path)),
+          QStringLiteral(
+              "Niedokończony zapis - Nie zachowano wartości przerwanego zapisu do modułu %1: %2: to jest "
+              "dowiązanie symboliczne do „/etc/hostname”, nie zwykły plik; pozostawiono go bez zmian.")
+              .arg(module, platform::quotedPath(path))})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("4321")));
+    EXPECT_FALSE(log.contains(QStringLiteral("tajneHaslo")));
+}
+
+// A module without a serial number cannot be told apart from another without one: its values are
+// offered to such a module saying so, "Anuluj" (the default) leaves them as they are, and another
+// such module's stopped write does not replace them. Serial numbers are compared whole: a number
+// with more bytes after a zero byte is another module's, kept in a file of its own; a file an
+// earlier version named is taken when it is that module's.
+TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
+{
+    QString first;
+    {
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, "");
+        interruptedWrite(t);
+        first = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
+        EXPECT_TRUE(first.endsWith(QStringLiteral("/XJGSMCFG-bez-numeru.zapis")));
+        EXPECT_TRUE(t.rig.messages().last().endsWith(QStringLiteral(
+            "Moduł nie podaje numeru seryjnego, więc program nie odróżni go od innych modułów bez "
+            "numeru: przy odczycie takiego modułu zapyta, czy to ten sam moduł.")));
+    }
+    const QByteArray kept = fileBytes(first);
+    const QString offer =
+        QStringLiteral("Zachowano wartości przerwanego zapisu do modułu JQ-3/GSM bez numeru seryjnego. "
+                       "Odczytany moduł też nie podaje numeru seryjnego, więc nie wiadomo, czy to ten sam "
+                       "moduł: sprawdź to, zanim odpowiesz.\nWpisać te wartości do formularza, aby dokończyć "
+                       "zapis przyciskiem „Zapis konf. do urządzenia”?\n„Nie”: formularz pokaże konfigurację "
+                       "odczytaną z modułu, a zachowane wartości zostaną usunięte.\n„Anuluj”: formularz "
+                       "pokaże konfigurację odczytaną z modułu, a zachowane wartości pozostaną w pliku %1.")
+            .arg(platform::quotedPath(first));
+    {
+        // Another module without a number: asked, and left as it is by default.
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, "");
+        readModule(t);
+        EXPECT_EQ(t.rig.messages(), (QStringList{kReadOk, offer}));
+        EXPECT_EQ(t.rig.dialogs.entries().last().buttons,
+                  platform::mbYes | platform::mbNo | platform::mbCancel);
+        EXPECT_EQ(t.rig.dialogs.entries().last().defaultButton, platform::mbCancel);
+        EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
+        // Its own write stops: the first module's values stay as they are.
+        t.rig.module.faults.closeAfter = t.rig.module.repliesSent() + 4;
+        t.rig.dialogs.clear();
+        t.form.btnWriteDeviceClick();
+        ASSERT_TRUE(t.finish());
+        EXPECT_TRUE(t.rig.messages().last().contains(
+            QStringLiteral(
+                "Nie można zachować tych wartości poza programem: %1: ten plik zawiera już wartości "
+                "przerwanego zapisu do modułu bez numeru seryjnego, być może innego; pozostawiono go bez "
+                "zmian")
+                .arg(platform::quotedPath(first))))
+            << t.rig.messages().last().toStdString();
+        EXPECT_EQ(fileBytes(first), kept);
+        t.rig.dialogs.messageAnswers = {platform::mrYes, platform::mrYes}; // close; and close all the same
+        t.form.close();
+    }
+    {
+        // "Tak": the technician takes them.
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, "");
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        readModule(t);
+        EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
+    }
+
+    // "12" and "12\0ab" are two modules, each with a file of its own.
+    QDir(keptWriteFolder()).removeRecursively();
+    const QByteArray withNul("12\0ab", 5);
+    QString nulFile;
+    {
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, withNul);
+        interruptedWrite(t);
+        nulFile = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
+        EXPECT_TRUE(nulFile.endsWith(QStringLiteral("/XJGSMCFG-12%00ab.zapis")));
+        EXPECT_TRUE(QFile::exists(nulFile));
+    }
+    {
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, "12");
+        readModule(t);
+        EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+    }
+    // Under the name an earlier version gave it ("12"): taken for "12\0ab", another module's for "12".
+    const QString earlier = QFileInfo(nulFile).path() + QStringLiteral("/XJGSMCFG-12.zapis");
+    ASSERT_TRUE(QFile::rename(nulFile, earlier));
+    for (const bool nul : {true, false}) {
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, nul ? withNul : QByteArray("12"));
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        readModule(t);
+        ASSERT_EQ(t.rig.messages().size(), 2);
+        if (nul) {
+            EXPECT_EQ(t.rig.messages().last(),
+                      offerOf(QStringLiteral("JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00)")));
+            EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
+        } else {
+            EXPECT_TRUE(t.rig.messages().last().contains(
+                QStringLiteral("plik zawiera wartości zapisu do innego modułu (JQ-3/GSM nr „12” (bajty pola: "
+                               "31 32 00 61 62")))
+                << t.rig.messages().last().toStdString();
+        }
+    }
+}
+
+// Another module answers the write than the one whose configuration the form shows: refused before
+// anything is written, naming both; the form keeps what was typed. A configuration loaded from a
+// file is written to whichever module answers.
+TEST_F(KeptFixture, AWriteToAnotherModuleThanTheOneReadIsRefused)
+{
+    FormOnModule t(Build::KX, 1200);
+    readModule(t);
+    t.form.pages().edAPN->setText(QStringLiteral("nowy.apn"));
+    setSerial(t.rig.module, "26031777");
+    t.rig.module.requests.clear();
+    t.rig.dialogs.clear();
+    t.form.btnWriteDeviceClick();
+    ASSERT_TRUE(t.finish());
+    EXPECT_EQ(t.rig.messages(),
+              (QStringList{
+                  QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
+                  QStringLiteral(
+                      "Nie zapisano konfiguracji: zgłosił się inny moduł niż ten, którego konfigurację "
+                      "pokazuje formularz.\nFormularz pokazuje konfigurację odczytaną z modułu ZO-3/GSM nr "
+                      "26031601, a zgłosił się moduł ZO-3/GSM nr 26031777.\nNic nie zostało zapisane; "
+                      "formularz zachował wpisane wartości.\nAby zapisać je do modułu ZO-3/GSM nr 26031601, "
+                      "podłącz go i zapisz ponownie. Aby zapisać je do modułu ZO-3/GSM nr 26031777, zapisz "
+                      "je do pliku konfiguracji, odczytaj konfigurację z modułu ZO-3/GSM nr 26031777 i "
+                      "wczytaj ten plik.")}));
+    EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
+    EXPECT_FALSE(anythingWritten(t.rig.module));
+    EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
+    EXPECT_FALSE(t.form.unfinishedWrite().pending());
+    EXPECT_FALSE(QDir(keptWriteFolder()).exists());
+
+    // Saved to a file and loaded again: written to the module that answers.
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("konfiguracja.kx1kx3"));
+    t.rig.dialogs.fileAnswers = {file};
+    t.form.btnSaveFileClick();
+    t.rig.dialogs.fileAnswers = {file};
+    t.form.btnLoadFileClick();
+    t.rig.dialogs.clear();
+    t.form.btnWriteDeviceClick();
+    ASSERT_TRUE(t.finish());
+    EXPECT_EQ(t.rig.messages().last(), kWriteOk);
+    EXPECT_EQ(fieldText(recordsOf(t.rig.module, Build::KX, 1200).FGSMAPN.APNName),
+              QStringLiteral("nowy.apn"));
 }
