@@ -46,8 +46,19 @@ export DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 if [ -n "${LAUNCHER_TEST_WINDOW_MANAGER:-}" ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
+  # The test starts once the window manager manages the screen (it runs its start-up command then):
+  # a window shown while it is still taking the screen over may never be told it is exposed.
+  openbox --sm-disable --startup "touch $dir/wm-ready" >/dev/null 2>&1 &
   wm=$!
+  tries=0
+  until [ -e "$dir/wm-ready" ]; do
+    if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 600 ]; then
+      echo "on_display.sh: openbox did not start" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+  done
 fi
 "$@"
 status=$?
