@@ -80,11 +80,12 @@ protected:
             QStringLiteral("Niedokończone zapisy/%1-26031601.zapis").arg(QLatin1String(GetParam().name)));
     }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
-    // The module from now on slow to answer, so that a write lasts long enough to be broken off.
+    // The module from now on slow to answer, so that a write lasts long enough to be broken off:
+    // each answer 2 s late, so the write outlasts the boxes and key presses of a loaded machine.
     void slowModuleDown()
     {
         ASSERT_NO_FATAL_FAILURE(killModule());
-        ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:600")}));
+        ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:2000")}));
     }
     // Return pressed on the box that asks this: it goes, and the program runs on.
     void pressReturnOn(const QString &question)
@@ -99,7 +100,8 @@ protected:
                 return QTest::qWaitFor([&] { return !boxes().contains(asked); }, 1000);
             },
             kEventLimitMs));
-        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }))
+            << window.probe().modal.toStdString();
     }
 };
 

@@ -2,8 +2,9 @@
 // not whole is refused with why.
 #include "kxcfg/blocks/unfinished_write_file.h"
 
+#include "tests/support/cpu_time.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -111,21 +112,20 @@ TEST(UnfinishedWriteFile, ManyControlsAreReadAtOnce)
             controls += "edKey" + QByteArray::number(n) + "=\"" + QByteArray::number(n) + "\"\r\n";
         return QByteArray(whole).replace("[CONTROLS]\r\n", controls);
     };
-    // How long reading a file and writing it again takes, in ms.
+    // How much processor time reading a file and writing it again takes, in ms.
     std::optional<UnfinishedWriteRecord> back;
     QByteArray again;
     const auto timeOf = [&](const QByteArray &bytes) {
-        QElapsedTimer timer;
-        timer.start();
+        const long long start = threadCpuMs();
         back = parseUnfinishedWrite(bytes, nullptr);
         if (back)
             again = composeUnfinishedWrite(*back);
-        return timer.elapsed();
+        return threadCpuMs() - start;
     };
-    const qint64 few = timeOf(withControls(10000));
+    const long long few = timeOf(withControls(10000));
     const QByteArray bytes = withControls(40000);
     ASSERT_LT(bytes.size(), MaxUnfinishedWriteFileSize);
-    const qint64 many = timeOf(bytes);
+    const long long many = timeOf(bytes);
     EXPECT_LT(many, 8 * few + 100) << few << " ms for 10,000";
     EXPECT_LT(many, 5000); // a fraction of that without the sanitizers' bookkeeping
 

@@ -4,6 +4,7 @@
 // technician entered, so that writing again completes the work.
 #include "tests/kxcfg/support/module_fixture.h"
 #include "tests/kxcfg/support/write_messages.h"
+#include "tests/support/cpu_time.h"
 
 #include "kxcfg/blocks/unfinished_write_file.h"
 #include "kxcfg/link/config_session.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -920,8 +920,7 @@ TEST_F(InterruptedWrite, ALargeKeptFileIsReadAtOnce)
     file.close();
     ASSERT_LT(QFileInfo(kept()).size(), MaxUnfinishedWriteFileSize);
 
-    QElapsedTimer timer;
-    timer.start();
+    const long long start = threadCpuMs();
     restartProgram();
     watchPort();
     dialogs.clear();
@@ -929,7 +928,7 @@ TEST_F(InterruptedWrite, ALargeKeptFileIsReadAtOnce)
     EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
     dialogs.messageAnswers.push_back(platform::mrYes);
     ASSERT_TRUE(read());
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(threadCpuMs() - start, 10000);
     EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("128"));
 }
 
