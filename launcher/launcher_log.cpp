@@ -2,9 +2,7 @@
 
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
-#include "platform/time_source.h"
 
-#include <QDateTime>
 #include <QDir>
 
 namespace launcher {
@@ -17,13 +15,8 @@ QString launcherLogPath(const QDate &day)
 
 void writeLauncherLog(const QString &text)
 {
-    const QDateTime now = platform::now();
-    const QString path = launcherLogPath(now.date());
-    if (path.isEmpty())
-        return;
-    const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : PRVB - ") +
-                         text + QStringLiteral("\r\n");
-    platform::appendToLog(path, line.toUtf8());
+    platform::appendDailyLogLine(platform::baseFolder(), QStringLiteral("prvb.log"), QStringLiteral("PRVB"),
+                                 text);
 }
 
 } // namespace launcher

@@ -149,7 +149,7 @@ void ToolHost::lookForWindow(Entry *entry)
             } else {
                 finishDocking(entry);
             }
-        } else if (now - entry->startTick >= WindowWaitMs) {
+        } else if (now - entry->startTick >= m_windowWaitMs) {
             settle(entry, EntryState::NotDocked);
         }
     } else if (entry->state == EntryState::Releasing) {

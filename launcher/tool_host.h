@@ -84,7 +84,7 @@ public:
     ~ToolHost() override;
 
     // Starts the program at path (nothing is added to its command line and no shell sees it)
-    // and docks its window once it comes up, waiting up to WindowWaitMs without blocking.
+    // and docks its window once it comes up, waiting up to windowWaitMs() without blocking.
     // When the program cannot be started says "Błąd uruchamiania " + path.
     void StartTool(const QString &path, int toolNumber);
 
@@ -100,6 +100,10 @@ public:
     // is brought to the front.
     void closeAll(std::function<void(bool closed)> done);
     bool isClosing() const { return m_closing; }
+    // How long a started configurator's window may take to come up: WindowWaitMs unless set
+    // otherwise (the tests of the configurators built with the sanitizers, slow to start, wait longer).
+    int windowWaitMs() const { return m_windowWaitMs; }
+    void setWindowWaitMs(int ms) { m_windowWaitMs = ms; }
     // The launcher is closed once more while it closes: a configurator that does not answer is
     // asked about again at once, a box that holds the close is shown again.
     void closeAllAgain();
@@ -153,6 +157,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;
+    int m_windowWaitMs = WindowWaitMs;
     std::size_t m_closeIndex = 0;
     // The close of the configurator being closed and its entry; nullptr between two.
     ToolCloser *m_closer = nullptr;

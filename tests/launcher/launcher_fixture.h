@@ -48,6 +48,9 @@ protected:
         // The launcher's log goes to its folder.
         launcherHome.set("KXSUITE_HOME", QFile::encodeName(dir.path()));
         form = std::make_unique<TfrmToolbox>(dir.path());
+        // A program built with the sanitizers may take longer than the launcher's 5 s to show its
+        // window on a loaded machine (ten times as long as alone); the test of that wait sets it back.
+        host().setWindowWaitMs(kEventLimitMs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kEventLimitMs));
         ASSERT_TRUE(host().x11().isOpen());
@@ -119,7 +122,8 @@ protected:
     {
         return state == State::Starting || state == State::Waiting || state == State::Releasing;
     }
-    bool waitSettled(std::size_t index, int ms = kEventLimitMs)
+    // (Longer than the launcher's wait for a window, which the fixture sets to kEventLimitMs.)
+    bool waitSettled(std::size_t index, int ms = 2 * kEventLimitMs)
     {
         return QTest::qWaitFor(
             [&] { return host().ProgHandle().size() > index && !waiting(entry(index).state); }, ms);

@@ -426,6 +426,7 @@ TEST_F(LauncherTest, LauncherClosedAgainAfterAConfiguratorStayedAsksItAgain)
 
 TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
 {
+    host().setWindowWaitMs(ToolHost::WindowWaitMs);
     install(1, QStringLiteral("showAfterMs=6500"));
     const qint64 start = platform::tickCount();
     form->Button1->click();

@@ -72,21 +72,12 @@ protected:
         return window.waitProbe(done, ms);
     }
 
-    // "Uruchom" pressed: the configurator docked, its entry's index in *index. A sanitizer build
-    // on a loaded machine may show its window later than the launcher waits for it; then it is
-    // ended and started once more.
+    // "Uruchom" pressed: the configurator docked, its entry's index in *index.
     void startDocked(QPushButton *button, std::size_t *index)
     {
-        for (int tries = 1;; ++tries) {
-            *index = host().ProgHandle().size();
-            button->click();
-            ASSERT_TRUE(waitSettled(*index));
-            const ToolHost::Entry &started = entry(*index);
-            if (started.state == State::Docked || tries == 3)
-                break;
-            started.process->kill();
-            ASSERT_TRUE(started.process->waitForFinished(kEventLimitMs));
-        }
+        *index = host().ProgHandle().size();
+        button->click();
+        ASSERT_TRUE(waitSettled(*index));
         ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(*index)));
     }
     void startKxcfg()
