@@ -442,7 +442,9 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
 
     ASSERT_TRUE(closeLauncher());
     ASSERT_TRUE(ended(entry(0)));
-    EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")));
+    EXPECT_TRUE(events(entry(0)).contains(QStringLiteral("close")))
+        << events(entry(0)).join(u'|').toStdString() << "\n"
+        << launcherLog().toStdString();
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }
 
