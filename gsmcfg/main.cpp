@@ -2,6 +2,7 @@
 #include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/main_form.h"
 #include "gsmcfg/ui/splash_form.h"
+#include "gsmcfg/ui/unfinished_write.h"
 
 #include "platform/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
@@ -35,5 +36,7 @@ int main(int argc, char **argv)
     form.show();
     splash.show();
     splash.raise();
+    // Kept values that cannot be used are said once the splash screen has gone.
+    form.unfinishedWrite().review([&form, &splash] { return form.isVisible() && !splash.isVisible(); });
     return app.exec();
 }

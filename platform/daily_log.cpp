@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "file_read.h"
+#include "save_file.h"
 #include "time_source.h"
 
 #include <QDir>
@@ -50,9 +51,11 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
     if (name.isEmpty() || name.contains('\0'))
         return fail(false, systemErrorText(ENOENT));
     const auto notRegular = [&](mode_t mode) {
-        return fail(
-            true,
-            QStringLiteral("to jest %1, nie zwykły plik; pozostawiono go bez zmian").arg(nodeKindText(mode)));
+        // A link is named with where it leads.
+        QString what = S_ISLNK(mode) ? notOwnFile(path) : QString();
+        if (what.isEmpty())
+            what = QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(mode));
+        return fail(true, what + QStringLiteral("; pozostawiono go bez zmian"));
     };
     // Look first: a FIFO or a device is not even opened.
     struct stat st
@@ -118,9 +121,11 @@ QString dailyLogFolder(const QString &base, const QDate &day)
         } else if (errno != ENOENT || ::lstat(name.constData(), &st) != 0) {
             break; // missing: nothing stood in the way
         }
-        tellOnce(path,
-                 QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian.")
-                     .arg(quotedPath(path), nodeKindText(st.st_mode)));
+        QString refused = ownFolderRefusal(path);
+        if (refused.isEmpty())
+            refused = QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian.")
+                          .arg(quotedPath(path), nodeKindText(st.st_mode));
+        tellOnce(path, QStringLiteral("Nie zapisano logów: %1").arg(refused));
         break;
     }
     return {};

@@ -202,8 +202,10 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         const int why = errno;
         return fail(kindOf(why), why);
     }
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        e.mode = st.st_mode;
         return fail(FileReadError::Kind::NotRegular);
+    }
     const qint64 size = st.st_size;
     if (size > maxSize) {
         e.size = size;

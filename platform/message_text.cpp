@@ -17,6 +17,14 @@ QString sentence(const QString &text)
     return out;
 }
 
+QString clause(const QString &text)
+{
+    QString out = text.trimmed();
+    while (out.endsWith(u'.'))
+        out.chop(1);
+    return out;
+}
+
 QString fileMessageText(const QString &message, const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);

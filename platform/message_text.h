@@ -12,6 +12,9 @@ QString quotedPath(const QString &path);
 // The text with a full stop at its end, unless it already ends a sentence (".", "!", "?") or is
 // empty. Surrounding white space goes.
 QString sentence(const QString &text);
+// The text as a part of a longer sentence: without the full stop it may end with, nor surrounding
+// white space.
+QString clause(const QString &text);
 
 // A message of the file layer that begins with the file's path ("<path>: <why>", as
 // FileReadError::message() and writeFileAtomically() say it), as a box shows it: the path quoted

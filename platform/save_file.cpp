@@ -42,22 +42,27 @@ QString endOfLinks(const QString &link)
     return at;
 }
 
-// What stands in a file's place that is not a regular file (mode: lstat's, of path itself): a
-// symbolic link is named by where its chain ends, wherever that is.
-QString notRegularText(const QString &path, mode_t mode)
+// What stands in a path's place that is not what it should be (mode: lstat's, of path itself; what:
+// "zwykły plik", "folder"): a symbolic link is named by where its chain ends, wherever that is.
+QString notExpectedText(const QString &path, mode_t mode, const QString &what)
 {
     if (!S_ISLNK(mode))
-        return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(mode));
+        return QStringLiteral("to jest %1, nie %2").arg(nodeKindText(mode), what);
     struct stat end
     {
     };
     if (::stat(QFile::encodeName(path).constData(), &end) == 0)
-        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
-            .arg(quotedPath(endOfLinks(path)));
+        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie %2")
+            .arg(quotedPath(endOfLinks(path)), what);
     if (errno == ELOOP)
         return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
     return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
         .arg(quotedPath(endOfLinks(path)));
+}
+
+QString notRegularText(const QString &path, mode_t mode)
+{
+    return notExpectedText(path, mode, QStringLiteral("zwykły plik"));
 }
 
 // Why a file could not be written to path, in Polish: what stands in the way, or the system's
@@ -197,7 +202,7 @@ QString ownFolderRefusal(const QString &path)
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
-    return leftAsItIs(path, QStringLiteral("to jest %1, nie folder").arg(nodeKindText(st.st_mode)));
+    return leftAsItIs(path, notExpectedText(path, st.st_mode, QStringLiteral("folder")));
 }
 
 } // namespace platform

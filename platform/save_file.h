@@ -31,9 +31,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
                          bool ownerOnly = false, Links links = Links::Follow);
 
 // Why a folder of the program's own files (the kept values of a stopped write) cannot be used:
-// anything but a folder in its place, a symbolic link included, wherever it leads ("„<path>”: to jest
-// dowiązanie symboliczne, nie folder; pozostawiono go bez zmian."); empty when a folder or nothing
-// is there. The folder's files are read and written only when there is no such reason.
+// anything but a folder in its place, a symbolic link included, wherever it leads, named with where
+// it leads ("„<path>”: to jest dowiązanie symboliczne do „/tmp/x”, nie folder; pozostawiono go bez
+// zmian."); empty when a folder or nothing is there. The folder's files are read and written only when there
+// is no such reason.
 QString ownFolderRefusal(const QString &path);
 
 // A file the program keeps for itself (kept values): what stands in its place when that is not a

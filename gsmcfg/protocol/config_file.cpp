@@ -252,4 +252,28 @@ bool writeConfigFile(const QString &path, const GsmRecords &records, Build build
     return false;
 }
 
+QString saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion, const QString &title,
+                         bool *failed)
+{
+    using namespace platform;
+    if (failed)
+        *failed = false;
+    const QString chosen = dialogs().saveFileName(QStringLiteral("Zapisz konfigurację do pliku"),
+                                                  configFolder(), configFileFilter(build), QString(), false);
+    if (chosen.isEmpty())
+        return {};
+    // Asked about the name the file will have, extension included.
+    const QString path = withLayoutExtension(chosen, build, fwVersion);
+    if (QFileInfo::exists(path) &&
+        dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
+                          MsgKind::Warning, mbYes | mbNo, title, mbNo) != mrYes)
+        return {};
+    if (!writeConfigFile(path, records, build, fwVersion, title)) {
+        if (failed)
+            *failed = true;
+        return {};
+    }
+    return path;
+}
+
 } // namespace gsm

@@ -57,5 +57,11 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
 // why, when that fails, the old file then being whole.
 bool writeConfigFile(const QString &path, const GsmRecords &records, Build build, int fwVersion,
                      const QString &title);
+// "Zapisz konfigurację do pliku": asks for the file (in the folder of configuration files, the
+// layout's extension added to a name without one), asks before replacing one that exists ("Nie" is
+// what Return, Escape and the box's close answer) and writes it. The path written; empty when no
+// file was chosen, or when writing failed (after saying why; failed is then set).
+QString saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion, const QString &title,
+                         bool *failed = nullptr);
 
 } // namespace gsm

@@ -11,6 +11,10 @@ namespace gsm {
 namespace {
 
 const QString kNoConnection = QStringLiteral("Brak połączenia ze zdalnym urządzeniem!");
+// What to check when the module's address does not take the connection (refused, unreachable).
+const QString kCheckConnection =
+    QStringLiteral("Sprawdź, czy adres IP i port TCP to adres modułu i jego port konfiguracyjny (a nie port "
+                   "odczytu danych) oraz czy moduł jest włączony i zalogowany do sieci GPRS.");
 
 } // namespace
 
@@ -342,7 +346,8 @@ void GsmExchange::onPortError(int, const QString &text)
     OnGPRSConnecting.stop();
     tmMain.stop();
     setStatus(QStringLiteral("Rozłączony."));
-    notify(QStringLiteral("%1\n%2: %3").arg(kNoConnection, m_connection.place(), platform::sentence(text)),
+    notify(QStringLiteral("%1\n%2: %3\n%4")
+               .arg(kNoConnection, m_connection.place(), platform::sentence(text), kCheckConnection),
            platform::MsgKind::Error);
     setProgress(0, m_progressMax);
     endExchange();
@@ -934,6 +939,30 @@ QString GsmExchange::noAnswer() const
         .arg(m_connection.place(), request)
         .arg(watchdogTicks * watchdogTickMs / 1000)
         .arg(check);
+}
+
+QString GsmExchange::writeProgress() const
+{
+    if (!m_moduleKnown)
+        return QStringLiteral("Moduł nie podał jeszcze numeru seryjnego, więc nic nie zostało do niego "
+                              "zapisane: przerwanie zapisu zostawi w module dotychczasową konfigurację.");
+    if (m_accepted.isEmpty() && m_inFlight == msNone)
+        return QStringLiteral("Nic nie zostało jeszcze zapisane: przerwanie zapisu zostawi w module "
+                              "dotychczasową konfigurację.");
+    QStringList lines;
+    if (m_accepted.isEmpty()) {
+        lines.append(QStringLiteral("Przerwanie zapisu może zostawić w module część nowej konfiguracji."));
+    } else {
+        QStringList written;
+        for (const TMachineState s : m_accepted)
+            written.append(writeStepName(s));
+        lines.append(QStringLiteral("Przerwanie zapisu zostawi w module część nowej konfiguracji."));
+        lines.append(QStringLiteral("Zapisano: %1.").arg(written.join(QStringLiteral("; "))));
+    }
+    if (m_inFlight != msNone)
+        lines.append(QStringLiteral("Wysłano bez potwierdzenia (moduł mógł to przyjąć): %1.")
+                         .arg(writeStepName(m_inFlight)));
+    return lines.join(u'\n');
 }
 
 QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) const

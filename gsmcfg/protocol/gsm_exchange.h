@@ -138,6 +138,10 @@ public:
 
     // The module a configuration write goes to has told its version and serial number.
     bool writeModuleKnown() const { return m_moduleKnown; }
+    // What breaking off the configuration write under way leaves in the module, for the question
+    // before it is broken off: before the module has told its serial number nothing has been
+    // written; after, the records it has taken and the one on its way.
+    QString writeProgress() const;
 
     // The module whose configuration the form holds: its version and serial-number records and its
     // firmware number, as the last completed read found them (or a write to it, which told them).

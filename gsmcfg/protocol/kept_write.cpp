@@ -2,18 +2,13 @@
 
 #include "config_file.h"
 #include "gsm_exchange.h"
+#include "gsm_log.h"
 
 #include "platform/base_folder.h"
-#include "platform/file_read.h"
 #include "platform/message_text.h"
-#include "platform/save_file.h"
 #include "platform/win1250.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace gsm {
 
@@ -70,50 +65,25 @@ QString pathOf(Build build, const QString &part)
     return keptWriteFolder() + u'/' + programShortNameOf(build) + u'-' + part + QStringLiteral(".zapis");
 }
 
-// Whether anything is there, a link that leads nowhere included.
-bool present(const QString &path)
+// No kept file of either program comes near it.
+constexpr qint64 kReadCap = 4096;
+
+// Whether the file at path is named for the module of these records, under either name.
+bool namedFor(Build build, const QString &path, const GsmRecords &records)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    const QString name = QFileInfo(path).fileName();
+    return name == QFileInfo(keptWritePath(build, records.FGSMSerial)).fileName() ||
+           name == QFileInfo(earlierKeptWritePath(build, records.FGSMSerial)).fileName();
 }
 
-bool regularFile(const QString &path)
+// The values of one file of the store; nullopt with the reason when its bytes cannot be used.
+std::optional<KeptWrite> readFile(const platform::KeptStore &store, const QString &path, Build build,
+                                  QString *why)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The values of one file, when they can be used for the module; else the reason.
-std::optional<KeptWrite> readFile(const QString &path, Build build, const GsmRecords &module, QString *error)
-{
-    int largest = 0;
-    for (const int fw : layoutFirmwares(build))
-        largest = std::max(largest, keptWriteFileSize(build, fw));
-    platform::FileReadError readError;
-    const std::optional<QByteArray> bytes =
-        platform::readRegularFile(path, largest, &readError, platform::Links::Refuse);
-    QString why;
-    std::optional<KeptWrite> kept;
+    const std::optional<QByteArray> bytes = store.read(path, why);
     if (!bytes)
-        why = readError.kind == platform::FileReadError::Kind::TooLarge && readError.size > 0
-                  ? QStringLiteral("plik ma %1 B, a wartości zapisu zajmują najwyżej %2 B")
-                        .arg(readError.size)
-                        .arg(largest)
-                  : readError.reason();
-    else
-        kept = decodeKeptWrite(*bytes, build, &why);
-    if (kept && !sameModule(kept->records, module)) {
-        why = QStringLiteral("plik zawiera wartości zapisu do innego modułu (%1)")
-                  .arg(moduleName(kept->records));
-        kept.reset();
-    }
-    if (!kept)
-        *error = QStringLiteral("%1: %2").arg(platform::quotedPath(path), why);
-    return kept;
+        return std::nullopt;
+    return decodeKeptWrite(*bytes, build, why);
 }
 
 } // namespace
@@ -226,73 +196,84 @@ std::optional<KeptWrite> decodeKeptWrite(const QByteArray &bytes, Build build, Q
     return KeptWrite{*records, fw};
 }
 
-std::optional<KeptWrite> readKeptWrite(Build build, const GsmRecords &module, QString *path, QString *error)
+platform::KeptStore keptWriteStore(Build build)
 {
-    error->clear();
-    const QString folder = keptWriteFolder();
-    *path = folder;
-    if (const QString refusal = platform::ownFolderRefusal(folder); !refusal.isEmpty()) {
-        *error = refusal;
+    // Read up to a bound well above every layout, so that a file of another size is named by its size.
+    return platform::KeptStore(
+        keptWriteFolder(), platform::KeptStore::Format{kReadCap, false},
+        [build](const QString &text) { writeGsmLog(build, QStringLiteral("Niedokończony zapis"), text); });
+}
+
+bool isKeptWriteName(Build build, const QString &fileName)
+{
+    return fileName.startsWith(programShortNameOf(build) + u'-') &&
+           fileName.endsWith(QStringLiteral(".zapis"));
+}
+
+QString keptWriteRefusal(Build build, const QString &path, const QByteArray &bytes)
+{
+    QString why;
+    const std::optional<KeptWrite> kept = decodeKeptWrite(bytes, build, &why);
+    if (!kept)
+        return why;
+    if (!namedFor(build, path, kept->records))
+        return QStringLiteral("plik zawiera wartości zapisu do modułu %1, a nazwa pliku wskazuje inny moduł")
+            .arg(moduleName(kept->records));
+    return {};
+}
+
+std::optional<KeptWrite> readKeptWrite(const platform::KeptStore &store, Build build,
+                                       const GsmRecords &module, QString *path, QString *why)
+{
+    why->clear();
+    *path = store.folder();
+    if (const QString refusal = store.folderRefusal(); !refusal.isEmpty()) {
+        *why = refusal;
         return std::nullopt;
     }
     const QString file = keptWritePath(build, module.FGSMSerial);
     *path = file;
-    if (present(file))
-        return readFile(file, build, module, error);
+    if (platform::KeptStore::present(file)) {
+        std::optional<KeptWrite> kept = readFile(store, file, build, why);
+        if (!kept || sameModule(kept->records, module))
+            return kept;
+        // Another module's values: under that module's own name (an earlier version's name of it may
+        // be this module's name) they are passed over; under no name of theirs the file is damaged.
+        if (!namedFor(build, file, kept->records))
+            *why = QStringLiteral("plik zawiera wartości zapisu do innego modułu (%1)")
+                       .arg(moduleName(kept->records));
+        return std::nullopt;
+    }
     // A file an earlier version named: its name may be another module's too, so it is taken only
     // when it holds this module's values.
     const QString earlier = earlierKeptWritePath(build, module.FGSMSerial);
-    if (earlier == file || !present(earlier))
+    if (earlier == file || !platform::KeptStore::present(earlier))
         return std::nullopt;
-    QString why;
-    std::optional<KeptWrite> kept = readFile(earlier, build, module, &why);
-    if (kept)
-        *path = earlier;
+    QString unused;
+    std::optional<KeptWrite> kept = readFile(store, earlier, build, &unused);
+    if (!kept || !sameModule(kept->records, module))
+        return std::nullopt;
+    *path = earlier;
     return kept;
 }
 
-bool writeKeptWrite(const KeptWrite &kept, Build build, QString *error)
+QStringList removeKeptWrites(platform::KeptStore &store, Build build, const GsmRecords &module, bool current)
 {
-    const QString folder = keptWriteFolder();
-    if (!present(folder))
-        QDir().mkdir(folder);
-    // Checked once it is there: whatever took its place is left as it is.
-    if (const QString refusal = platform::ownFolderRefusal(folder); !refusal.isEmpty()) {
-        *error = refusal;
-        return false;
-    }
-    const TGSMSerial &serial = kept.records.FGSMSerial;
-    const QString path = keptWritePath(build, serial);
-    if (!platform::writeFileAtomically(path, encodeKeptWrite(kept, build), error, true,
-                                       platform::Links::Refuse))
-        return false;
-    const QString earlier = earlierKeptWritePath(build, serial);
-    if (earlier != path) {
-        QString why;
-        if (readFile(earlier, build, kept.records, &why))
-            removeKeptWrite(earlier);
-    }
-    return true;
-}
-
-bool removeKeptWrite(const QString &path)
-{
-    if (!platform::ownFolderRefusal(QFileInfo(path).path()).isEmpty() || !regularFile(path))
-        return false;
-    return QFile::remove(path);
-}
-
-QStringList removeKeptWrites(Build build, const GsmRecords &module)
-{
+    // Only a file that holds this module's values: under either name it may be another module's.
+    const auto removeOurs = [&](const QString &file, QStringList *removed) {
+        QString unused;
+        const std::optional<KeptWrite> kept =
+            platform::KeptStore::present(file) ? readFile(store, file, build, &unused) : std::nullopt;
+        if (kept && sameModule(kept->records, module) && store.remove(file))
+            removed->append(file);
+    };
     QStringList removed;
     const QString path = keptWritePath(build, module.FGSMSerial);
-    if (removeKeptWrite(path))
-        removed.append(path);
+    if (current)
+        removeOurs(path, &removed);
     const QString earlier = earlierKeptWritePath(build, module.FGSMSerial);
-    QString why;
-    if (earlier != path && present(earlier) && readFile(earlier, build, module, &why) &&
-        removeKeptWrite(earlier))
-        removed.append(earlier);
+    if (earlier != path)
+        removeOurs(earlier, &removed);
     return removed;
 }
 

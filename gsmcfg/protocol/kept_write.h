@@ -2,6 +2,8 @@
 
 #include "gsm_records.h"
 
+#include "platform/kept_store.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,9 +14,9 @@
 // ("XJGSMCFG-26031601.zapis"). The file is a configuration file of the module's layout (the
 // writable records one after another, see config_file.h) followed by the module's version and
 // serial-number records, which say whose values they are; it keeps passwords, so it is readable by
-// its owner only. Each program keeps its own files: the other program's layouts differ. The folder
-// and its files are the program's own: a symbolic link, a FIFO or anything but a regular file in
-// a file's place, or anything but a folder in the folder's place, is never read or written.
+// its owner only. Each program keeps its own files: the other program's layouts differ. The folder,
+// reading and writing the files, refusals and the log lines belong to the store the configurators
+// share (platform::KeptStore); this program supplies the format and how it names a module.
 namespace gsm {
 
 struct KeptWrite
@@ -62,18 +64,28 @@ QByteArray encodeKeptWrite(const KeptWrite &kept, Build build);
 // not have).
 std::optional<KeptWrite> decodeKeptWrite(const QByteArray &bytes, Build build, QString *error = nullptr);
 
-// Reads the values kept for the module of these records: nullopt with an empty error when there are
-// none, with the reason when what is there cannot be used (the folder is no folder, the file is no
-// regular file, too large, not a kept file of this program, values of another module). path tells
-// the file (or the folder) it is about.
-std::optional<KeptWrite> readKeptWrite(Build build, const GsmRecords &module, QString *path, QString *error);
-// Writes them (readable by its owner only) to the module's file through a temporary file; false,
-// with the reason. What earlier versions kept for the module under the other name is then removed.
-bool writeKeptWrite(const KeptWrite &kept, Build build, QString *error);
-// Removes a kept file, when it is a regular file in its folder; anything else in its place is left
-// alone. True when a file was removed.
-bool removeKeptWrite(const QString &path);
-// Removes what is kept for the module (under either name); the paths of the files removed.
-QStringList removeKeptWrites(Build build, const GsmRecords &module);
+// The store of this program's kept values: the folder above, files read up to a few kilobytes, its
+// events in the program's daily log ("Niedokończony zapis"). One for each window.
+platform::KeptStore keptWriteStore(Build build);
+// Whether a file of the folder is one this program keeps values in: "XJGSMCFG-*.zapis" (XJGSMCFG),
+// "KX1KX3CFG-*.zapis" (KX1KX3CFG).
+bool isKeptWriteName(Build build, const QString &fileName);
+// Why the bytes of the kept file at path cannot be used: not a kept file of this program (see
+// decodeKeptWrite()), or a file whose name is neither name of the module whose values it holds.
+// Empty when they can be used.
+QString keptWriteRefusal(Build build, const QString &path, const QByteArray &bytes);
+
+// Reads the values kept for the module of these records: nullopt with an empty why when there are
+// none, with the reason when what is there cannot be used (what the store refuses, not a kept file
+// of this program, values of another module under the module's own name). path tells the file (or
+// the folder) it is about. A file under the name an earlier version gave it is taken only when it
+// holds this module's values; otherwise it may be another module's and is passed over.
+std::optional<KeptWrite> readKeptWrite(const platform::KeptStore &store, Build build,
+                                       const GsmRecords &module, QString *path, QString *why);
+// Removes what is kept for the module under either name (a file that holds this module's values:
+// another module's under a name this module shares is left); the paths of the files removed.
+// Without current, only under the earlier name.
+QStringList removeKeptWrites(platform::KeptStore &store, Build build, const GsmRecords &module,
+                             bool current = true);
 
 } // namespace gsm

@@ -254,10 +254,11 @@ void TfrmLogViewer::btnLoadLogClick()
     using namespace platform;
     const DialogOwner owner(this);
     showPendingRows();
+    // The rows shown go only when asked for: a reflex key keeps them.
     if (!m_model->rows().isEmpty() &&
         dialogs().message(QStringLiteral("Wczytanie loga zdarzeń z pliku spowoduje wyczyszczenie "
                                          "dotychczasowych wpisów. Kontynuować?"),
-                          MsgKind::Confirmation, mbYes | mbNo, m_title) != mrYes)
+                          MsgKind::Confirmation, mbYes | mbNo, m_title, mbNo) != mrYes)
         return;
     const QString path =
         dialogs().openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), logFolder(), fileFilter());

@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -339,15 +338,12 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
     const bool resumed = std::exchange(m_closeResumed, false);
     // Asked while a write runs, or while one that stopped part-way is pending. Each question breaks
     // work off, so staying is what Return, Escape or a second close answer.
-    QString question;
-    if (m_exchange->isWriting())
-        question = QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module "
-                                  "część nowej konfiguracji.\nCzy przerwać zapis i zamknąć program?");
-    else if (!resumed)
+    UnfinishedWrite::CloseQuestion question;
+    if (m_exchange->isWriting() || !resumed)
         question = m_unfinished->closeQuestion();
-    if (!question.isEmpty()) {
+    if (!question.text.isEmpty()) {
         const int answer =
-            dialogs().message(question, MsgKind::Warning, mbYes | mbNo, captionOf(m_build), mbNo);
+            dialogs().message(question.text, MsgKind::Warning, mbYes | mbNo, captionOf(m_build), mbNo);
         if (answer != mrYes) {
             event->ignore();
             // Left unanswered while the operation ended (the question closed itself): only its
@@ -365,8 +361,9 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
     const GsmExchange::Outcome told = m_exchange->abort();
     if (!told.text.isEmpty())
         dialogs().message(told.text, told.kind, mbOK, captionOf(m_build));
-    // The values of a write that stopped part-way outlive the window.
-    if (!m_unfinished->keepOnClose()) {
+    // The values of a write that stopped part-way outlive the window; values the question said
+    // are lost are not asked about again.
+    if (!m_unfinished->keepOnClose(question.losesValues)) {
         event->ignore();
         return;
     }
@@ -414,11 +411,11 @@ bool GsmMainForm::connectionForCommand(GsmConnection *c) const
     return true;
 }
 
-bool GsmMainForm::confirm(const QString &question)
+bool GsmMainForm::confirm(const QString &question, platform::MsgButtons defaultButton)
 {
     return platform::dialogs().message(question, platform::MsgKind::Confirmation,
-                                       platform::mbYes | platform::mbNo,
-                                       captionOf(m_build)) == platform::mrYes;
+                                       platform::mbYes | platform::mbNo, captionOf(m_build),
+                                       defaultButton) == platform::mrYes;
 }
 
 void GsmMainForm::btnReadDeviceClick()
@@ -443,7 +440,9 @@ void GsmMainForm::btnWriteDeviceClick()
 void GsmMainForm::btnFactorySettingsClick()
 {
     GsmConnection c;
-    if (connectionForCommand(&c) && confirm(QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")))
+    // It replaces the module's configuration: a reflex key leaves it as it is.
+    if (connectionForCommand(&c) &&
+        confirm(QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?"), platform::mbNo))
         m_exchange->factorySettings(c);
 }
 
@@ -473,19 +472,7 @@ void GsmMainForm::btnSaveFileClick()
     QList<TMachineState> steps;
     if (!m_mapping->FormToConfig(x.records(), fw, steps))
         return;
-    const QString chosen =
-        platform::dialogs().saveFileName(QStringLiteral("Zapisz konfigurację do pliku"), configFolder(),
-                                         configFileFilter(m_build), QString(), false);
-    if (chosen.isEmpty())
-        return;
-    // Asked about the name the file will have, extension included.
-    const QString path = withLayoutExtension(chosen, m_build, fw);
-    if (QFileInfo::exists(path) &&
-        platform::dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
-                                    platform::MsgKind::Warning, platform::mbYes | platform::mbNo,
-                                    captionOf(m_build)) != platform::mrYes)
-        return;
-    writeConfigFile(path, x.records(), m_build, fw, captionOf(m_build));
+    saveConfigFileAs(x.records(), m_build, fw, captionOf(m_build));
 }
 
 void GsmMainForm::btnLoadFileClick()
@@ -510,11 +497,14 @@ void GsmMainForm::btnLoadFileClick()
             platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return;
     }
+    // The values of a stopped write the form holds are taken before the file replaces them.
+    m_unfinished->readStarting();
     x.records() = loaded->records;
     x.setFwVersion(loaded->fwVersion);
     // The form now holds the file's configuration, for whichever module it is written to.
     x.forgetFormModule();
     ConfigToForm(nullptr);
+    m_unfinished->formReplaced();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "gsmcfg/protocol/gsm_exchange.h"
 #include "shell_settings.h"
 
+#include "platform/dialogs.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -114,7 +116,7 @@ private:
     QWidget *buildConnectionGroup();
     QWidget *buildCommandButtons();
     bool connectionForCommand(GsmConnection *connection) const;
-    bool confirm(const QString &question);
+    bool confirm(const QString &question, platform::MsgButtons defaultButton = 0);
 
     const Build m_build;
     GsmExchange *m_exchange;

@@ -70,6 +70,8 @@ public:
     bool starting() const { return InStart; }
     // The write of the configuration or the firmware update under way (None when none is).
     OperationRecord::Kind operation() const { return m_operation.kind(); }
+    // Whether the write or update under way has sent anything to the module yet.
+    bool operationBegun() const { return m_operation.begun(); }
     // The window closes: a write or update under way stops where it is, nothing more is sent and
     // the link closes. Returns what the module then holds (empty when nothing was under way).
     QString breakOff();

@@ -77,6 +77,11 @@ ConfigValues FormConfigFile::values() const
 
 bool FormConfigFile::save(const QString &path, QString *error) const
 {
+    return saveValues(path, values(), error);
+}
+
+bool FormConfigFile::saveValues(const QString &path, const ConfigValues &values, QString *error)
+{
     // The file's other sections and keys stay as they are.
     QByteArray existing;
     platform::FileReadError why;
@@ -87,7 +92,7 @@ bool FormConfigFile::save(const QString &path, QString *error) const
             *error = why.message();
         return false;
     }
-    return platform::writeFileAtomically(path, composeConfigFile(values(), existing), error, true);
+    return platform::writeFileAtomically(path, composeConfigFile(values, existing), error, true);
 }
 
 bool FormConfigFile::load(const QString &path, QString *error)

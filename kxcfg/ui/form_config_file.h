@@ -24,6 +24,8 @@ public:
     // Writes the values into the file's section "CFG" (its other sections and keys kept), readable
     // by its owner only: the file keeps the passwords.
     bool save(const QString &path, QString *error) const;
+    // The same for values held apart from the form (those of a stopped write, say).
+    static bool saveValues(const QString &path, const ConfigValues &values, QString *error);
     // Reads the file and fills the controls in the order of the keys, each option box and radio
     // group running its rule as it is set.
     // A file saved for another kind of module than the one read (as the file says, or else its

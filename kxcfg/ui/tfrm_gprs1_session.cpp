@@ -71,12 +71,20 @@ int TfrmGPRS1::askBreakOff(bool closing)
                                            platform::mbYes | platform::mbNo, {}, platform::mbNo);
     }
     const bool write = kind == OperationRecord::Kind::Write;
-    const QString what =
-        write ? QStringLiteral(
-                    "Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module tylko część "
-                    "nowej konfiguracji.")
-              : QStringLiteral("Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
-                               "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
+    // What a break-off leaves in the module now: nothing sent yet changes nothing.
+    QString what;
+    if (!m_session->operationBegun())
+        what = write ? QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego "
+                                      "wysłane, więc przerwany teraz zapis nie zmieni jego konfiguracji.")
+                     : QStringLiteral("Trwa aktualizacja firmware modułu; nic nie zostało jeszcze do niego "
+                                      "wysłane, więc przerwana teraz aktualizacja nie zmieni jego firmware.");
+    else
+        what = write ? QStringLiteral(
+                           "Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module tylko część "
+                           "nowej konfiguracji.")
+                     : QStringLiteral(
+                           "Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
+                           "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
     QString question;
     if (closing)
         question = write ? QStringLiteral("Zamknąć okno i przerwać zapis?")

@@ -4,18 +4,15 @@
 #include "form_rules.h"
 #include "tfrm_gprs1.h"
 
+#include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/link/kx_log.h"
 #include "platform/dialogs.h"
-#include "platform/file_read.h"
 #include "platform/message_text.h"
-#include "platform/save_file.h"
 #include "platform/time_source.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
@@ -25,9 +22,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
+#include <utility>
 
 namespace kxcfg {
 
@@ -58,46 +53,9 @@ UnfinishedWriteKey keyOf(const UnfinishedWriteRecord &r)
     return {deviceKindOf(r.firmware), r.moduleNumber};
 }
 
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 void log(const QString &text)
 {
     writeKxLog(QStringLiteral("UnfinishedWrite"), text);
-}
-
-// Something (a node of any kind, a dangling link too) is at path.
-bool present(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// What stands in the place of the kept files' folder when it is not a folder (a link to one
-// too): named; empty when it is a folder or is not there.
-QString folderProblem()
-{
-    return platform::ownFolderRefusal(unfinishedWriteFolder());
-}
-
-// Why a kept file is not the program's own to read, replace or remove: anything but a regular file
-// in its place, or in the place of its folder. Empty when it is (or nothing is there).
-QString notOwn(const QString &path)
-{
-    if (QFileInfo(path).absolutePath() == QFileInfo(unfinishedWriteFolder()).absoluteFilePath()) {
-        if (QString folder = folderProblem(); !folder.isEmpty())
-            return folder;
-    }
-    return platform::notOwnFile(path);
-}
-
-// Removes a kept file; anything but a regular file in its place stays.
-void removeKept(const QString &path)
-{
-    if (present(path) && notOwn(path).isEmpty() && QFile::remove(path))
-        log(QStringLiteral("usunięto plik „%1”").arg(native(path)));
 }
 
 // A control's value as the file keeps it.
@@ -159,40 +117,22 @@ QString moduleText(const DeviceInfo &d)
     return text;
 }
 
-// A path not taken yet beside `path`, for a file set aside.
-QString asideName(const QString &path)
+// The module as the log and the boxes name it, in brackets: "(ROr-u, firmware 01.05, numer 100000)".
+QString named(const DeviceInfo &d)
 {
-    for (int n = 1; n <= 20; ++n) {
-        const QString candidate =
-            path + (n == 1 ? QStringLiteral(".uszkodzony") : QStringLiteral(".uszkodzony%1").arg(n));
-        if (!present(candidate))
-            return candidate;
-    }
-    return {};
+    return QStringLiteral("(%1)").arg(moduleText(d));
 }
 
-// The folder of the kept files, made when missing (for its owner only). Anything else in its
-// place (a link too) is left as it is.
-bool keptFolder(QString *error)
+bool isLegacy(const QString &path)
 {
-    const QString folder = unfinishedWriteFolder();
-    const QByteArray name = QFile::encodeName(folder);
-    if (QString problem = folderProblem(); !problem.isEmpty()) {
-        *error = problem;
-        return false;
-    }
-    if (QFileInfo(folder).isDir() || ::mkdir(name.constData(), 0700) == 0)
-        return true;
-    const int why = errno;
-    *error = QStringLiteral("nie można utworzyć folderu %1: %2")
-                 .arg(native(folder), platform::systemErrorText(why));
-    return false;
+    return path == legacyUnfinishedWriteFileName();
 }
 
 } // namespace
 
 UnfinishedWrite::UnfinishedWrite(TfrmGPRS1 &form, FormRules &rules, FormConfigFile &configFile)
-    : m_form(form), m_rules(rules), m_configFile(configFile)
+    : m_form(form), m_rules(rules), m_configFile(configFile),
+      m_store(unfinishedWriteFolder(), {MaxUnfinishedWriteFileSize, true}, log)
 {
 }
 
@@ -234,45 +174,27 @@ UnfinishedWriteRecord UnfinishedWrite::formRecord(const DeviceInfo &module) cons
 
 bool UnfinishedWrite::save(const UnfinishedWriteRecord &record, QString *error)
 {
-    const DeviceInfo module = unfinishedWriteModule(record);
     const UnfinishedWriteKey key = keyOf(record);
-    const QString path = unfinishedWriteFileName(key.kind, key.moduleNumber);
     QString why;
     // Readable by its owner only: it keeps the passwords.
-    if (!keptFolder(&why) || !platform::writeOwnFile(path, composeUnfinishedWrite(record), &why)) {
-        log(QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu (%1): %2")
-                .arg(moduleText(module), why));
+    if (!m_store.keep(unfinishedWriteFileName(key.kind, key.moduleNumber), composeUnfinishedWrite(record),
+                      named(unfinishedWriteModule(record)), &why)) {
         if (error)
             *error = why;
         return false;
     }
-    log(QStringLiteral("zachowano wartości przerwanego zapisu do modułu (%1) w pliku „%2”")
-            .arg(moduleText(module), native(path)));
     // What earlier versions kept for this module is superseded.
     if (m_legacy && *m_legacy == key) {
         m_legacy.reset();
-        removeKept(legacyUnfinishedWriteFileName());
+        m_store.remove(legacyUnfinishedWriteFileName());
     }
     return true;
-}
-
-bool UnfinishedWrite::saveOrSay(const UnfinishedWriteRecord &record)
-{
-    QString error;
-    if (save(record, &error))
-        return true;
-    platform::dialogs().notify(
-        QStringLiteral("Nie można zachować wartości przerwanego zapisu konfiguracji poza programem.\n%1\n"
-                       "Zanim zamkniesz okno, zapisz je przyciskiem „Zapisz konfigurację”.")
-            .arg(error),
-        platform::MsgKind::Error);
-    return false;
 }
 
 QString UnfinishedWrite::keptFileOf(const UnfinishedWriteKey &key) const
 {
     const QString own = unfinishedWriteFileName(key.kind, key.moduleNumber);
-    if (present(own))
+    if (platform::KeptStore::present(own))
         return own;
     if (m_legacy && *m_legacy == key)
         return legacyUnfinishedWriteFileName();
@@ -282,39 +204,69 @@ QString UnfinishedWrite::keptFileOf(const UnfinishedWriteKey &key) const
 void UnfinishedWrite::forget(const DeviceInfo &module)
 {
     const UnfinishedWriteKey key = keyOf(module);
-    removeKept(unfinishedWriteFileName(key.kind, key.moduleNumber));
+    m_store.remove(unfinishedWriteFileName(key.kind, key.moduleNumber));
     if (m_legacy && *m_legacy == key) {
         m_legacy.reset();
-        removeKept(legacyUnfinishedWriteFileName());
+        m_store.remove(legacyUnfinishedWriteFileName());
     }
 }
 
 QString UnfinishedWrite::interrupted(const DeviceInfo &module, bool closing)
 {
-    // Values put aside for another module stay in their file.
-    if (m_aside && !m_asideKept)
-        m_asideKept = save(m_asideRecord, nullptr);
+    // Values put aside for another module stay in their file. Held in memory only, they were
+    // saved elsewhere or let go when this module's configuration was read; should they still be
+    // here, their end is said.
+    QString replaced;
+    if (m_aside && !m_asideKept) {
+        QString why;
+        m_asideKept = save(m_asideRecord, &why);
+        if (!m_asideKept) {
+            const DeviceInfo other = unfinishedWriteModule(m_asideRecord);
+            m_store.note(
+                QStringLiteral("wartości przerwanego zapisu do modułu %1, które były tylko w pamięci "
+                               "programu, zastąpiono wartościami zapisu do modułu %2")
+                    .arg(named(other), named(module)));
+            replaced =
+                QStringLiteral("Wartości wcześniej przerwanego zapisu do modułu %1, które program miał "
+                               "tylko w pamięci (%2), zastąpiły wartości tego zapisu.")
+                    .arg(named(other), platform::clause(why));
+        }
+    }
     m_pending = true;
     m_aside = false;
     m_offer.reset();
     m_module = module;
     m_layout = module;
     QString error;
+    QString line;
     if (!save(formRecord(module), &error)) {
+        m_notKept = error;
         if (closing)
-            return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane: %1")
-                .arg(platform::sentence(error));
-        return QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1\n"
-                              "Formularz je zawiera: zanim zamkniesz okno, zapisz je przyciskiem „Zapisz "
-                              "konfigurację”.")
-            .arg(platform::sentence(error));
+            line = QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane: %1")
+                       .arg(platform::sentence(error));
+        else
+            line = QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1\n"
+                                  "Formularz je zawiera: zanim zamkniesz okno, zapisz je przyciskiem „Zapisz "
+                                  "konfigurację”.")
+                       .arg(platform::sentence(error));
+    } else {
+        m_notKept.clear();
+        // Not closing: the form keeps them for the next session, and the write's own words say so.
+        if (closing) {
+            const UnfinishedWriteKey key = keyOf(module);
+            line = QStringLiteral("Wartości wpisane w formularzu zachowano w pliku %1: następny odczyt tego "
+                                  "modułu (%2) zaproponuje je, aby dokończyć zapis przyciskiem „Programuj”.")
+                       .arg(platform::quotedPath(unfinishedWriteFileName(key.kind, key.moduleNumber)),
+                            moduleText(module));
+        }
     }
-    if (!closing)
-        return {}; // the form keeps them for the next session: the write's own words
-    const UnfinishedWriteKey key = keyOf(module);
-    return QStringLiteral("Wartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
-                          "(%2) zaproponuje je, aby dokończyć zapis przyciskiem „Programuj”.")
-        .arg(native(unfinishedWriteFileName(key.kind, key.moduleNumber)), moduleText(module));
+    if (replaced.isEmpty())
+        return line;
+    if (line.isEmpty())
+        line =
+            QStringLiteral("Wartości wpisane w formularzu zostały zachowane: aby dokończyć zapis, naciśnij "
+                           "„Rozpocznij”, a po odczycie konfiguracji „Programuj”.");
+    return replaced + QStringLiteral("\n") + line;
 }
 
 void UnfinishedWrite::completed()
@@ -322,37 +274,25 @@ void UnfinishedWrite::completed()
     // The form's values were written; values put aside for another module are still kept.
     if (!m_pending || m_aside)
         return;
-    log(QStringLiteral("zapis do modułu (%1) dokończono").arg(moduleText(m_module)));
+    m_store.completed(named(m_module));
     m_pending = false;
+    m_notKept.clear();
     forget(m_module);
 }
 
 void UnfinishedWrite::restore()
 {
-    QStringList problems;
-    const QString folder = unfinishedWriteFolder();
-    if (const QString why = folderProblem(); !why.isEmpty()) {
-        problems << QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1")
-                        .arg(platform::sentence(why));
-    } else {
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &name : names) {
-            const std::optional<UnfinishedWriteKey> key = unfinishedWriteFileKey(name);
-            if (!key)
-                continue; // not a kept file (one set aside, say)
-            const QString path = QDir(folder).filePath(name);
-            std::optional<UnfinishedWriteRecord> record;
-            if (const QString why = check(path, key, &record); !why.isEmpty())
-                problems << refusal(path, why);
-        }
-    }
+    QStringList problems = m_store.review(
+        [](const QString &name) { return unfinishedWriteFileKey(name).has_value(); },
+        [this](const QString &path, const QByteArray &bytes) {
+            return checkBytes(bytes, unfinishedWriteFileKey(QFileInfo(path).fileName()), nullptr);
+        });
     // The file earlier versions kept the values of one module in.
     const QString legacy = legacyUnfinishedWriteFileName();
-    if (present(legacy)) {
+    if (platform::KeptStore::present(legacy)) {
         std::optional<UnfinishedWriteRecord> record;
         if (const QString why = check(legacy, std::nullopt, &record); !why.isEmpty())
-            problems << refusal(legacy, why);
+            problems << m_store.refuse(legacy, why);
         else if (record)
             m_legacy = keyOf(*record);
     }
@@ -363,58 +303,41 @@ void UnfinishedWrite::restore()
 QString UnfinishedWrite::check(const QString &path, const std::optional<UnfinishedWriteKey> &key,
                                std::optional<UnfinishedWriteRecord> *record) const
 {
-    if (QString node = notOwn(path); !node.isEmpty())
-        return node;
-    platform::FileReadError readError;
-    const std::optional<QByteArray> bytes =
-        platform::readOwnTextFile(path, MaxUnfinishedWriteFileSize, &readError);
-    if (!bytes)
-        return readError.kind == platform::FileReadError::Kind::Missing ? QString() : readError.reason();
     QString why;
-    std::optional<UnfinishedWriteRecord> parsed = parseUnfinishedWrite(*bytes, &why);
+    const std::optional<QByteArray> bytes = m_store.read(path, &why);
+    if (!bytes)
+        return why;
+    return checkBytes(*bytes, key, record);
+}
+
+QString UnfinishedWrite::checkBytes(const QByteArray &bytes, const std::optional<UnfinishedWriteKey> &key,
+                                    std::optional<UnfinishedWriteRecord> *record) const
+{
+    QString why;
+    std::optional<UnfinishedWriteRecord> parsed = parseUnfinishedWrite(bytes, &why);
     if (!parsed)
         return why;
     if (key && !(keyOf(*parsed) == *key))
         return QStringLiteral("plik zawiera wartości zapisu do innego modułu (%1)")
             .arg(moduleText(unfinishedWriteModule(*parsed)));
-    *record = std::move(parsed);
+    if (record)
+        *record = std::move(parsed);
     return {};
-}
-
-QString UnfinishedWrite::refusal(const QString &path, const QString &why) const
-{
-    QString text =
-        QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w pliku "
-                       "„%1”: %2.\n")
-            .arg(native(path), why);
-    if (!notOwn(path).isEmpty()) {
-        // Not the program's file: left where it is, as it is.
-        log(QStringLiteral("plik „%1” odrzucono (%2); pozostawiono go bez zmian").arg(native(path), why));
-        return text + QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
-                                     "zaproponowane ani w nim zachowane.");
-    }
-    const QString aside = asideName(path);
-    if (!aside.isEmpty() &&
-        std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
-        log(QStringLiteral("plik „%1” odrzucono (%2); przeniesiono go do „%3”")
-                .arg(native(path), why, native(aside)));
-        return text +
-               QStringLiteral("Plik przeniesiono do „%1”; żadne wartości z niego nie zostaną zaproponowane.")
-                   .arg(native(aside));
-    }
-    log(QStringLiteral("plik „%1” odrzucono (%2); pozostawiono go bez zmian").arg(native(path), why));
-    return text + QStringLiteral("Plik pozostawiono bez zmian; żadne wartości z niego nie zostaną "
-                                 "zaproponowane. Usuń go lub przenieś.");
 }
 
 void UnfinishedWrite::sessionStarting()
 {
     m_offer.reset();
+    m_lossTold = false;
     if (!m_pending || m_aside)
         return;
-    // What the technician changed since the write stopped is kept too.
+    // What the technician changed since the write stopped is kept too (a file that holds these
+    // values already is left as it is). Values that cannot be kept stay in memory: the read of
+    // another module asks what becomes of them.
     m_asideRecord = formRecord(m_module);
-    m_asideKept = saveOrSay(m_asideRecord);
+    QString why;
+    m_asideKept = save(m_asideRecord, &why);
+    m_notKept = m_asideKept ? QString() : why;
     // The report switch is the technician's and the device information the module's.
     m_values.remember(m_form.gbCfg, QList<QWidget *>{m_form.cbMakeRaport, m_form.gbDeviceInfo});
     m_scripts = m_form.Scripts;
@@ -435,10 +358,18 @@ void UnfinishedWrite::configurationRead(const DeviceInfo &module)
                   module.ModuleNumber == 0, true});
         return;
     }
-    // Values put aside with no copy in a file give way to nothing.
-    if ((!m_aside || m_asideKept) && offerKept(module))
-        return;
-    if (!m_aside)
+    if (m_aside && !m_asideKept) {
+        // Held in memory only, and another module's configuration takes their place: one more try
+        // to keep them, else the technician decides.
+        QString why;
+        m_asideKept = save(m_asideRecord, &why);
+        if (!m_asideKept) {
+            askAboutValuesInMemory(module, why);
+            return;
+        }
+        m_notKept.clear();
+    }
+    if (offerKept(module) || !m_aside)
         return;
     QString text =
         QStringLiteral("Odczytany moduł (%1) nie jest modułem, do którego zapis konfiguracji nie został "
@@ -451,6 +382,79 @@ void UnfinishedWrite::configurationRead(const DeviceInfo &module)
     platform::dialogs().notify(text, platform::MsgKind::Information);
 }
 
+void UnfinishedWrite::askAboutValuesInMemory(const DeviceInfo &read, const QString &why, int delayMs)
+{
+    m_asking = true;
+    // Asked once the reply that completed the read has been handled, and again (a moment after the
+    // dialog went) until the values are saved or let go.
+    platform::post(
+        this,
+        [this, read, why] {
+            if (!m_aside || m_asideKept) {
+                m_asking = false;
+                return;
+            }
+            const DeviceInfo held = unfinishedWriteModule(m_asideRecord);
+            const QString text =
+                QStringLiteral(
+                    "Odczytany moduł (%1) nie jest modułem, do którego zapis konfiguracji nie został "
+                    "dokończony "
+                    "(%2): formularz pokazuje konfigurację odczytaną z modułu.\nWartości przerwanego zapisu "
+                    "do "
+                    "tamtego modułu nie są zachowane w pliku (%3): program ma je tylko w pamięci i nie "
+                    "zachowa "
+                    "ich dla tamtego modułu.\nZapisać je do pliku konfiguracji? Aby później dokończyć zapis, "
+                    "odczytaj tamten moduł, wczytaj ten plik przyciskiem „Wczytaj konfigurację” i naciśnij "
+                    "„Programuj”.\n„Nie”: wartości przerwanego zapisu zostaną porzucone.")
+                    .arg(moduleText(read), moduleText(held), platform::clause(why));
+            // Return, Escape and the box's close keep them: the file dialog follows.
+            const int answer = platform::dialogs().message(
+                text, platform::MsgKind::Warning, platform::mbYes | platform::mbNo, {}, platform::mbYes);
+            if (answer == platform::mrNo) {
+                m_store.declined(named(held));
+            } else if (answer != platform::mrYes || !saveValuesElsewhere()) {
+                askAboutValuesInMemory(read, why, AskAgainMs); // closed unanswered, or not saved
+                return;
+            }
+            m_asking = false;
+            m_aside = false;
+            m_pending = false;
+            m_notKept.clear();
+            // That module's own kept values, if any, come next.
+            offerKept(read);
+        },
+        delayMs);
+}
+
+bool UnfinishedWrite::saveValuesElsewhere()
+{
+    const DeviceInfo held = unfinishedWriteModule(m_asideRecord);
+    const ConfigFileType type = configFileType(held);
+    QString path = platform::dialogs().saveFileName(
+        QStringLiteral("Zapisz wartości przerwanego zapisu do modułu (%1)").arg(moduleText(held)),
+        configFolder(), type.filter, type.extension, false);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + type.extension;
+    QString error;
+    if (!FormConfigFile::saveValues(path, m_asideRecord.values, &error)) {
+        platform::dialogs().message(QStringLiteral("Nie można zapisać wartości przerwanego zapisu.\n%1")
+                                        .arg(platform::sentence(error)),
+                                    platform::MsgKind::Error);
+        return false;
+    }
+    m_store.savedElsewhere(named(held), path);
+    platform::dialogs().message(
+        QStringLiteral(
+            "Wartości przerwanego zapisu do modułu (%1) zapisano w pliku %2.\nAby dokończyć zapis, "
+            "odczytaj ten moduł, wczytaj plik przyciskiem „Wczytaj konfigurację” i naciśnij "
+            "„Programuj”.")
+            .arg(moduleText(held), platform::quotedPath(path)),
+        platform::MsgKind::Information);
+    return true;
+}
+
 bool UnfinishedWrite::offerKept(const DeviceInfo &module)
 {
     const UnfinishedWriteKey key = keyOf(module);
@@ -459,24 +463,25 @@ bool UnfinishedWrite::offerKept(const DeviceInfo &module)
         return false;
     std::optional<UnfinishedWriteRecord> record;
     if (const QString why = check(path, key, &record); !why.isEmpty()) {
-        if (path == legacyUnfinishedWriteFileName())
+        if (isLegacy(path))
             m_legacy.reset();
-        platform::dialogs().notify(refusal(path, why), platform::MsgKind::Error);
+        platform::dialogs().notify(m_store.refuse(path, why), platform::MsgKind::Error);
         return true;
     }
     if (!record)
         return false; // gone meanwhile
     const DeviceInfo kept = unfinishedWriteModule(*record);
     if (!sameLayout(module, kept)) {
-        log(QStringLiteral("wartości przerwanego zapisu do modułu (%1) nie pasują do jego firmware %2.%3")
-                .arg(moduleText(kept))
+        m_store.note(
+            QStringLiteral("wartości przerwanego zapisu do modułu %1 nie pasują do jego firmware %2.%3")
+                .arg(named(kept))
                 .arg(module.FirstF, 2, 10, QLatin1Char('0'))
                 .arg(module.SecondF, 2, 10, QLatin1Char('0')));
         platform::dialogs().notify(
-            QStringLiteral("Wartości przerwanego zapisu konfiguracji zachowane w pliku „%1” są wartościami "
+            QStringLiteral("Wartości przerwanego zapisu konfiguracji zachowane w pliku %1 są wartościami "
                            "modułu o innym firmware (%2) niż odczytany (%3): nie pasują do formularza, który "
                            "pokazuje konfigurację odczytaną z modułu.\nPlik pozostawiono bez zmian.")
-                .arg(native(path), moduleText(kept), moduleText(module)),
+                .arg(platform::quotedPath(path), moduleText(kept), moduleText(module)),
             platform::MsgKind::Information);
         return true;
     }
@@ -492,8 +497,7 @@ void UnfinishedWrite::ask(const Offer &offer)
         if (!m_offer)
             return; // the session is over
         const Offer asked = *m_offer;
-        log(QStringLiteral("zaproponowano wartości przerwanego zapisu do modułu (%1) z pliku „%2”")
-                .arg(moduleText(asked.module), native(asked.path)));
+        m_store.offered(named(asked.module), asked.path);
         const QString text =
             asked.untold
                 ? QStringLiteral(
@@ -516,9 +520,7 @@ void UnfinishedWrite::ask(const Offer &offer)
                                                        asked.untold ? platform::mbNo : platform::mbYes);
         // Closed unanswered, or the session is over meanwhile: nothing changes.
         if (!m_offer || answer == platform::mrNone) {
-            log(QStringLiteral(
-                    "propozycję wartości przerwanego zapisu do modułu (%1) zamknięto bez odpowiedzi")
-                    .arg(moduleText(asked.module)));
+            m_store.unanswered(named(asked.module));
             return;
         }
         m_offer.reset();
@@ -531,36 +533,36 @@ void UnfinishedWrite::ask(const Offer &offer)
 
 void UnfinishedWrite::take(const Offer &offer)
 {
-    log(QStringLiteral("wartości przerwanego zapisu do modułu (%1) wpisano do formularza")
-            .arg(moduleText(offer.module)));
+    m_store.taken(named(offer.module));
     if (offer.aside) {
         putBack(); // kept until they are written
         return;
     }
     QString why;
     if (!applyRecord(offer.record, &why)) {
-        if (offer.path == legacyUnfinishedWriteFileName())
+        if (isLegacy(offer.path))
             m_legacy.reset();
-        platform::dialogs().notify(refusal(offer.path, why), platform::MsgKind::Error);
+        platform::dialogs().notify(m_store.refuse(offer.path, why), platform::MsgKind::Error);
         return;
     }
     // Values put aside for another module stay in their file, offered at its read.
     m_aside = false;
     m_pending = true;
+    m_notKept.clear();
     m_module = offer.module;
 }
 
 void UnfinishedWrite::decline(const Offer &offer)
 {
     if (offer.untold) {
-        log(QStringLiteral("wartości przerwanego zapisu do modułu (%1) nie wpisano; pozostają zachowane")
-                .arg(moduleText(offer.module)));
+        m_store.left(named(offer.module), offer.path);
         return; // perhaps another module's: they stay
     }
-    log(QStringLiteral("wartości przerwanego zapisu do modułu (%1) porzucono").arg(moduleText(offer.module)));
+    m_store.declined(named(offer.module));
     if (offer.aside) {
         m_aside = false;
         m_pending = false;
+        m_notKept.clear();
     }
     forget(offer.module);
 }
@@ -568,6 +570,8 @@ void UnfinishedWrite::decline(const Offer &offer)
 void UnfinishedWrite::sessionEnded()
 {
     m_offer.reset();
+    if (m_asking)
+        return; // what becomes of the values put aside is being decided
     if (m_aside && (!m_layout || sameLayout(*m_layout, m_module))) {
         putBack();
     } else if (m_aside && m_asideKept) {
@@ -615,19 +619,37 @@ bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *
     return true;
 }
 
-QString UnfinishedWrite::closingQuestion() const
+QString UnfinishedWrite::closingQuestion()
 {
+    m_lossTold = false;
     if (!m_pending)
         return {};
-    return QStringLiteral(
-               "Zapis konfiguracji do modułu (%1) nie został dokończony: moduł może zawierać część "
-               "nowej konfiguracji.\nWartości przerwanego zapisu zostaną zachowane i zaproponowane przy "
-               "następnym odczycie tego modułu.\nZamknąć okno?")
-        .arg(moduleText(m_module));
+    const QString head = QStringLiteral("Zapis konfiguracji do modułu (%1) nie został dokończony: moduł może "
+                                        "zawierać część nowej konfiguracji.\n")
+                             .arg(moduleText(m_module));
+    // What is known now to stand in the way of the file, else why keeping them failed last time.
+    const UnfinishedWriteKey key = keyOf(m_module);
+    QString refused = m_store.keepRefusal(unfinishedWriteFileName(key.kind, key.moduleNumber));
+    if (refused.isEmpty() && !(m_aside && m_asideKept))
+        refused = m_notKept;
+    if (refused.isEmpty())
+        return head + QStringLiteral("Wartości przerwanego zapisu zostaną zachowane i zaproponowane przy "
+                                     "następnym odczycie tego modułu.\nZamknąć okno?");
+    m_lossTold = true;
+    const QString save = m_aside
+                             ? QString()
+                             : QStringLiteral(" Aby ich nie utracić, odpowiedz „Nie” i zapisz je przyciskiem "
+                                              "„Zapisz konfigurację”.");
+    return head +
+           QStringLiteral("Wartości przerwanego zapisu nie mogą zostać zachowane: %1\nZamknięcie okna je "
+                          "utraci.%2\nZamknąć okno mimo to?")
+               .arg(platform::sentence(refused), save);
 }
 
 bool UnfinishedWrite::keepForClosing(bool writing, const DeviceInfo &module)
 {
+    // The closing question said these values cannot be kept, and "Tak" answered it.
+    const bool lossAccepted = !writing && std::exchange(m_lossTold, false);
     UnfinishedWriteRecord record;
     if (writing)
         record = formRecord(module);
@@ -638,13 +660,22 @@ bool UnfinishedWrite::keepForClosing(bool writing, const DeviceInfo &module)
     QString error;
     if (save(record, &error))
         return true;
-    return platform::dialogs().message(
-               QStringLiteral(
-                   "Nie można zachować wartości przerwanego zapisu konfiguracji poza programem.\n%1\n"
-                   "Zamknąć okno mimo to? Wartości wpisane w formularzu zostaną utracone.")
-                   .arg(error),
-               platform::MsgKind::Warning, platform::mbYes | platform::mbNo, {},
-               platform::mbNo) == platform::mrYes;
+    if (lossAccepted) {
+        m_store.note(QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu %1 utracono")
+                         .arg(named(unfinishedWriteModule(record))));
+        return true;
+    }
+    const bool close =
+        platform::dialogs().message(
+            QStringLiteral("Nie można zachować wartości przerwanego zapisu konfiguracji poza programem.\n%1\n"
+                           "Zamknąć okno mimo to? Wartości wpisane w formularzu zostaną utracone.")
+                .arg(platform::sentence(error)),
+            platform::MsgKind::Warning, platform::mbYes | platform::mbNo, {},
+            platform::mbNo) == platform::mrYes;
+    if (close)
+        m_store.note(QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu %1 utracono")
+                         .arg(named(unfinishedWriteModule(record))));
+    return close;
 }
 
 } // namespace kxcfg

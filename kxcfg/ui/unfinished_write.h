@@ -4,6 +4,7 @@
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/reading_script.h"
 #include "kxcfg/blocks/unfinished_write_file.h"
+#include "platform/kept_store.h"
 
 #include <QObject>
 
@@ -27,8 +28,11 @@ class TfrmGPRS1;
 // write stopped, and the read of that module (in this run or a later one) offers them, until
 // they are written or the technician lets them go. A module that gives no serial number cannot be
 // told from another of its kind: its values are offered as perhaps its own, for the technician to
-// decide. The kept files are the program's own: never read or written through a link, nor
-// anything but a regular file in their folder. Each step leaves a line in the daily log.
+// decide. The kept files are the program's own, in the store every configurator keeps its values
+// in (platform::KeptStore): never read or written through a link, nor anything but a regular file in
+// their folder. Each step leaves a line in the daily log. Values that cannot be kept in their file
+// are in the program's memory only and never called kept: before another module's configuration
+// takes their place, the technician saves them to a file of their choice or lets them go.
 class UnfinishedWrite : public QObject
 {
 public:
@@ -58,11 +62,13 @@ public:
     // when it has their module's layout.
     void sessionEnded();
 
-    // What is asked before the window closes while a stopped write's values are kept (empty when
-    // none are).
-    QString closingQuestion() const;
+    // What is asked before the window closes while a stopped write's values are pending (empty
+    // when none are): that they will be kept, or, when it is known they cannot be, that closing
+    // loses them.
+    QString closingQuestion();
     // The window closes: the values of the write under way (writing) or stopped are kept in the
-    // file. False when they cannot be, and the technician, told so, keeps the window open.
+    // file. False when they cannot be, and the technician, told so, keeps the window open (not
+    // asked again when the closing question has said so and was answered "Tak").
     bool keepForClosing(bool writing, const DeviceInfo &module);
 
 private:
@@ -80,7 +86,12 @@ private:
     UnfinishedWriteRecord formRecord(const DeviceInfo &module) const;
     // A record to its module's file; false (and why) when it cannot be written.
     bool save(const UnfinishedWriteRecord &record, QString *error);
-    bool saveOrSay(const UnfinishedWriteRecord &record);
+    // The values put aside are in the program's memory only and another module's configuration
+    // has been read: the technician saves them to a file of their choice or lets them go (asked
+    // again until one or the other is done); then that module's own kept values are offered.
+    void askAboutValuesInMemory(const DeviceInfo &read, const QString &why, int delayMs = 0);
+    static constexpr int AskAgainMs = 200;
+    bool saveValuesElsewhere();
     // The file a module's values are read from: its own, or the one of earlier versions when that
     // holds them. Empty when none.
     QString keptFileOf(const UnfinishedWriteKey &key) const;
@@ -98,19 +109,25 @@ private:
     // Why a kept file cannot be used (empty when it can), with its record when it can.
     QString check(const QString &path, const std::optional<UnfinishedWriteKey> &key,
                   std::optional<UnfinishedWriteRecord> *record) const;
-    // A kept file that cannot be used: what is said of it (a regular file is moved aside, anything
-    // else left as it is).
-    QString refusal(const QString &path, const QString &why) const;
+    QString checkBytes(const QByteArray &bytes, const std::optional<UnfinishedWriteKey> &key,
+                       std::optional<UnfinishedWriteRecord> *record) const;
     // The controls of the configuration view the configuration file does not keep.
     QList<QWidget *> otherControls() const;
 
     TfrmGPRS1 &m_form;
     FormRules &m_rules;
     FormConfigFile &m_configFile;
+    platform::KeptStore m_store;
     bool m_pending = false;   // a write stopped before its end and the window holds its values
     bool m_aside = false;     // they are put aside, out of the form
     bool m_asideKept = false; // and they are kept in their file
-    DeviceInfo m_module;      // the module the write went to
+    bool m_asking = false;    // the technician is asked what becomes of values held in memory only
+    // Why the pending values could not be kept in their file the last time it was tried (empty
+    // when they were).
+    QString m_notKept;
+    // The closing question said the values cannot be kept: "Tak" to it lets them go.
+    bool m_lossTold = false;
+    DeviceInfo m_module; // the module the write went to
     ControlDefaults m_values;
     std::array<TKXMSScript, 8> m_scripts;
     UnfinishedWriteRecord m_asideRecord;

@@ -168,8 +168,9 @@ void LinkStages::dialModem(const QString &tag)
     // rest of the step waits for its answer.
     const auto answer = std::make_shared<std::optional<int>>();
     platform::post(context(), [this, answer] {
+        // Return, Escape and the box's close go on with the readout; only "Abort" breaks it off.
         *answer = platform::dialogs().message(HandDialText, platform::MsgKind::Information,
-                                              platform::mbOK | platform::mbAbort);
+                                              platform::mbOK | platform::mbAbort, {}, platform::mbOK);
         wakeIn(0);
     });
     resumeWhen([answer] { return answer->has_value(); }, -1,

@@ -95,6 +95,6 @@ TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
                            "Użyto ustawień domyślnych.")
                 .arg(platform::quotedPath(platform::besideProgram(QStringLiteral("service.ini")))),
             QStringLiteral(
-                "Nie można odczytać pliku %1: to nie jest zwykły plik.\nUżyto ustawień domyślnych.")
+                "Nie można odczytać pliku %1: to jest folder, nie zwykły plik.\nUżyto ustawień domyślnych.")
                 .arg(platform::quotedPath(platform::besideProgram(QStringLiteral("global.ini"))))}));
 }

@@ -57,13 +57,15 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
     {
         const char *node; // below the base folder
         const char *what; // what is put there
-        const char *said;
+        const char *said; // "{}" stands for the base folder
     } cases[] = {
-        {"LOGS", "file", "zwykły plik"},
-        {"LOGS", "fifo", "potok (FIFO)"},
-        {"LOGS/2021", "fifo", "potok (FIFO)"},
-        {"LOGS/2021/3", "file", "zwykły plik"},
-        {"LOGS", "dangling link", "dowiązanie symboliczne"},
+        {"LOGS", "file", "to jest zwykły plik, nie folder"},
+        {"LOGS", "fifo", "to jest potok (FIFO), nie folder"},
+        {"LOGS/2021", "fifo", "to jest potok (FIFO), nie folder"},
+        {"LOGS/2021/3", "file", "to jest zwykły plik, nie folder"},
+        // A link is named with where it leads.
+        {"LOGS", "dangling link", "to dowiązanie symboliczne do „{}/nowhere”, który nie istnieje"},
+        {"LOGS", "link to a file", "to jest dowiązanie symboliczne do „{}/target”, nie folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.node) + " " + c.what);
@@ -72,12 +74,16 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(node).path()));
         const QByteArray name = QFile::encodeName(node);
         const QByteArray what(c.what);
-        if (what == "fifo")
+        if (what == "fifo") {
             ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
-        else if (what == "file")
+        } else if (what == "file") {
             ASSERT_TRUE(QFile(node).open(QIODevice::WriteOnly));
-        else
+        } else if (what == "link to a file") {
+            ASSERT_TRUE(QFile(dir.filePath("target")).open(QIODevice::WriteOnly));
+            ASSERT_TRUE(QFile::link(dir.filePath("target"), node));
+        } else {
             ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), node));
+        }
         struct stat before
         {
         };
@@ -88,9 +94,10 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         EXPECT_TRUE(dailyLogFolder(dir.path(), QDate(2021, 3, 5)).isEmpty());
         ASSERT_EQ(dialogs.entries().size(), 1);
         EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
-        EXPECT_EQ(dialogs.entries().first().text,
-                  QStringLiteral("Nie zapisano logów: %1: to jest %2, nie folder; pozostawiono go bez zmian.")
-                      .arg(quotedPath(node), QString::fromUtf8(c.said)));
+        EXPECT_EQ(
+            dialogs.entries().first().text,
+            QStringLiteral("Nie zapisano logów: %1: %2; pozostawiono go bez zmian.")
+                .arg(quotedPath(node), QString::fromUtf8(c.said).replace(QStringLiteral("{}"), dir.path())));
         struct stat after
         {
         };

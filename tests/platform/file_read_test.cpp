@@ -66,11 +66,13 @@ TEST(FileRead, WhatIsNotAFileToReadIsRefusedAtOnce)
     const QList<Row> rows = {
         {dir.filePath("missing.ini"), FileReadError::Kind::Missing, QStringLiteral("plik nie istnieje")},
         {dir.filePath("missing/x.scp"), FileReadError::Kind::Missing, QStringLiteral("plik nie istnieje")},
-        {dir.filePath("folder"), FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
-        {fifo, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
-        {zero, FileReadError::Kind::NotRegular, QStringLiteral("to nie jest zwykły plik")},
+        // Named by what they are.
+        {dir.filePath("folder"), FileReadError::Kind::NotRegular,
+         QStringLiteral("to jest folder, nie zwykły plik")},
+        {fifo, FileReadError::Kind::NotRegular, QStringLiteral("to jest potok (FIFO), nie zwykły plik")},
+        {zero, FileReadError::Kind::NotRegular, QStringLiteral("to jest urządzenie, nie zwykły plik")},
         {QStringLiteral("/dev/null"), FileReadError::Kind::NotRegular,
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest urządzenie, nie zwykły plik")},
         {large, FileReadError::Kind::TooLarge,
          QStringLiteral("plik jest zbyt duży (1000001 bajtów, najwyżej 1000000)")},
     };

@@ -147,9 +147,11 @@ TEST_F(Nodes, AnOwnFileIsNeverReachedThroughALink)
 
     EXPECT_EQ(ownFolderRefusal(path("folder")), QString());
     EXPECT_EQ(ownFolderRefusal(path("missing")), QString());
-    EXPECT_EQ(ownFolderRefusal(path("link-to-folder")),
-              quotedPath(path("link-to-folder")) +
-                  QStringLiteral(": to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian."));
+    EXPECT_EQ(
+        ownFolderRefusal(path("link-to-folder")),
+        quotedPath(path("link-to-folder")) +
+            QStringLiteral(": to jest dowiązanie symboliczne do %1, nie folder; pozostawiono go bez zmian.")
+                .arg(quotedPath(path("folder"))));
     EXPECT_EQ(ownFolderRefusal(path("fifo")),
               quotedPath(path("fifo")) +
                   QStringLiteral(": to jest potok (FIFO), nie folder; pozostawiono go bez zmian."));
@@ -261,9 +263,10 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
         {"fifo", "to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian."},
         {"folder", "to jest folder, nie zwykły plik; pozostawiono go bez zmian."},
         {"device", "to jest urządzenie, nie zwykły plik; pozostawiono go bez zmian."},
-        {"link-to-regular", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
-        {"link-to-fifo", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
-        {"link-to-nowhere", "to jest dowiązanie symboliczne, nie zwykły plik; pozostawiono go bez zmian."},
+        // A link is named with where it leads, as an own file's place is named.
+        {"link-to-regular", nullptr},
+        {"link-to-fifo", nullptr},
+        {"link-to-nowhere", nullptr},
     };
     for (const Refused &row : appendRefused) {
         if (QLatin1String(row.node) == QLatin1String("device") && !haveDevice)
@@ -272,7 +275,12 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
         const mode_t before = typeOf(row.node);
         QString error;
         EXPECT_FALSE(appendToFile(path(row.node), "secret", &error)); // a FIFO nobody reads: no hang
-        EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + QString::fromUtf8(row.what));
+        const QString what =
+            row.what ? QString::fromUtf8(row.what)
+                     : notOwnFile(path(row.node)) + QStringLiteral("; pozostawiono go bez zmian.");
+        EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + what);
+        if (!row.what)
+            EXPECT_TRUE(what.contains(QStringLiteral("dowiązanie symboliczne do „"))) << what.toStdString();
         EXPECT_EQ(typeOf(row.node), before);
     }
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
@@ -288,9 +296,9 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
     EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "d")); // a lost write, nothing to show
     ASSERT_EQ(recorder.entries().size(), 2);
     EXPECT_EQ(recorder.entries().at(0).text,
-              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne, nie zwykły plik; "
+              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne do %2, nie zwykły plik; "
                              "pozostawiono go bez zmian.")
-                  .arg(quotedPath(path("link-to-regular"))));
+                  .arg(quotedPath(path("link-to-regular")), quotedPath(path("regular"))));
     EXPECT_TRUE(recorder.entries().at(1).text.contains(QStringLiteral("potok (FIFO)")));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
 }

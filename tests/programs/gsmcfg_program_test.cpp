@@ -18,6 +18,8 @@ const QString ReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakońc
 const QString WriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
 const QString WriteQuestion = QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?");
 const QString BreakOff = QStringLiteral("Czy przerwać zapis i zamknąć program?");
+// How often a box that waits for others looks whether they have been answered (UnfinishedWrite).
+constexpr int kBoxLookMs = 200;
 
 struct GsmProgram
 {
@@ -88,21 +90,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:2000")}));
     }
     // Return pressed on the box that asks this: it goes, and the program runs on.
-    void pressReturnOn(const QString &question)
-    {
-        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
-        const WindowId asked = window.probe().modalWindow;
-        // Pressed again while the box is still there (the window manager may give it the keyboard
-        // a moment after showing it).
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                pressKey(XK_Return);
-                return QTest::qWaitFor([&] { return !boxes().contains(asked); }, 1000);
-            },
-            kEventLimitMs));
-        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }))
-            << window.probe().modal.toStdString();
-    }
+    void pressReturnOn(const QString &question) { dismiss(question, XK_Return); }
 };
 
 // The module dies once record 03 is written. The form keeps what was typed; the window closed
@@ -223,11 +211,17 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
     ASSERT_NO_FATAL_FAILURE(killModule());
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
-    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie został dokończony.\nWpisać do formularza"),
-                                          QStringLiteral("Tak"), kEventLimitMs));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    // The offer of the kept values: Escape, Return and the box's close button each answer the
+    // keeping "Tak": the values go into the form and their file stays until they are written.
+    const unsigned long keys[] = {XK_Escape, XK_Return, 0};
+    for (const unsigned long key : keys) {
+        SCOPED_TRACE(key == XK_Escape ? "Escape" : key == XK_Return ? "Return" : "the close button");
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+        ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+        ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("nie został dokończony.\nWpisać do formularza"), key));
+        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        EXPECT_TRUE(QFileInfo(kept()).isFile());
+    }
     // Pending now: closing asks, and Return stays.
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(pressReturnOn(QStringLiteral("Czy zamknąć program?")));
@@ -254,16 +248,16 @@ protected:
         state.write(QByteArray("0F: ") + hex + "\n");
     }
     // Read, an APN typed, a write broken off by the close ("Tak"); the box says what was kept. A box
-    // that follows the read's own is answered first.
-    void breakOffAWrite(const QString &said, const QString &afterRead = {})
+    // the program shows as it starts is answered first.
+    void breakOffAWrite(const QString &said, const QString &atStart = {})
     {
         ASSERT_NO_FATAL_FAILURE(startConfigurator());
+        if (!atStart.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(window.answer(atStart, QStringLiteral("OK"), kEventLimitMs));
+        }
         ASSERT_NO_FATAL_FAILURE(chooseModule());
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
         ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
-        if (!afterRead.isEmpty()) {
-            ASSERT_NO_FATAL_FAILURE(window.answer(afterRead, QStringLiteral("OK"), kEventLimitMs));
-        }
         ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         ASSERT_NO_FATAL_FAILURE(slowModuleDown());
         ASSERT_NO_FATAL_FAILURE(write());
@@ -275,19 +269,19 @@ protected:
 };
 
 // Links planted in place of the folder of the kept values and of a kept file: the values are never
-// written through them nor read from them; the box names what is there, and it is left as it is.
+// written through them nor read from them; the box as the program starts names what is there and
+// where it leads, it is left as it is, and a read does not say it again. The close question said
+// that the values would be lost, so the close does not ask a second time.
 TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
 {
     const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, folder()));
     ASSERT_NO_FATAL_FAILURE(startModule());
-    const QString named =
-        QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder").arg(platform::quotedPath(folder()));
-    ASSERT_NO_FATAL_FAILURE(breakOffAWrite(QStringLiteral("nie zostały zachowane: ") + named, named));
-    ASSERT_NO_FATAL_FAILURE(
-        window.answer(QStringLiteral("Czy mimo to zamknąć program? Te wartości zostaną utracone."),
-                      QStringLiteral("Tak"), kEventLimitMs));
+    const QString named = QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder")
+                              .arg(platform::quotedPath(folder()), platform::quotedPath(elsewhere));
+    ASSERT_NO_FATAL_FAILURE(breakOffAWrite(QStringLiteral("nie zostały zachowane: ") + named,
+                                           QStringLiteral("nie mogą być zachowane: ") + named));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_TRUE(QFileInfo(folder()).isSymLink());
@@ -304,17 +298,85 @@ TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
     ASSERT_NO_FATAL_FAILURE(killModule());
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie zwykły plik")
+                          .arg(platform::quotedPath(kept()), platform::quotedPath(other)),
+                      QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
     ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
-    ASSERT_NO_FATAL_FAILURE(
-        window.answer(QStringLiteral("%1: to jest dowiązanie symboliczne, nie zwykły plik")
-                          .arg(platform::quotedPath(kept())),
-                      QStringLiteral("OK"), kEventLimitMs));
+    QTest::qWait(2 * kBoxLookMs);
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_TRUE(QFileInfo(kept()).isSymLink());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("nie ruszać"));
+}
+
+// A damaged kept file met at two reads is said at the first and moved aside. Then the folder turns
+// into a link while the form holds the values of a stopped write, and another module is read: the
+// program asks what is to become of the values it now holds in memory only, and says no more than
+// is so.
+TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    {
+        QFile damaged(kept());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("uszkodzony");
+    }
+    for (const bool first : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+        ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+        if (first) {
+            ASSERT_NO_FATAL_FAILURE(window.answer(
+                QStringLiteral(
+                    "Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w pliku %1: "
+                    "plik ma 10 B")
+                    .arg(platform::quotedPath(kept())),
+                QStringLiteral("OK"), kEventLimitMs));
+        }
+    }
+    QTest::qWait(2 * kBoxLookMs);
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+    EXPECT_TRUE(QFileInfo(kept() + QStringLiteral(".uszkodzony")).isFile());
+
+    // A write the module dies in: the values are kept in their file.
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(slowModuleDown());
+    ASSERT_NO_FATAL_FAILURE(write());
+    ASSERT_NO_FATAL_FAILURE(killModuleAtFirstWrite());
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Połączenie z urządzeniem zostało przerwane!"),
+                                          QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(QFileInfo(kept()).isFile());
+
+    // The folder turns into a link; another module is read.
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().rename(folder(), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder()));
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--serial"), QStringLiteral("26031777")}));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral(
+            "Odczytany moduł (JQ-3/GSM nr 26031777) nie jest modułem JQ-3/GSM nr 26031601, do którego "
+            "zapis konfiguracji nie został dokończony: formularz pokazuje teraz konfigurację odczytaną z "
+            "modułu.\nWartości przerwanego zapisu do modułu JQ-3/GSM nr 26031601 nie są zachowane w "
+            "pliku (%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian): "
+            "program ma je tylko w pamięci.")
+            .arg(platform::quotedPath(folder()), platform::quotedPath(elsewhere)),
+        QStringLiteral("Nie"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane"),
+        QStringLiteral("OK"), kEventLimitMs));
+    // Nothing held any more: the window closes at once.
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 // Two modules without a serial number: the second is offered the first one's values saying that

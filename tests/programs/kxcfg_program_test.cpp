@@ -1,7 +1,8 @@
 // KXCFG run as the technician runs it, the module played by kx-sim: writes two modules die in the
 // middle of, the window closed and the program started again, each module offered its own values;
 // Return on each question that would break a write off; a close left unanswered while the write
-// ends; a write broken off by the close; a link put in the place of a kept file.
+// ends; a write broken off by the close; a link put in the place of a kept file; reflexes on the
+// offer of kept values; values held in memory only when another module is read.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -9,6 +10,8 @@
 #include "platform/message_text.h"
 
 #include <QFileInfo>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -47,20 +50,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stateOf(serial)); }, kSessionLimitMs));
         ASSERT_NO_FATAL_FAILURE(killModule());
     }
-    // Return on the question open now: it goes, and the program runs on (Return answers what
-    // lets the write go on).
-    void pressReturn(const QString &question)
-    {
-        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
-        const WindowId box = window.probe().modalWindow;
-        // The keys go to the window the window manager has made active: the box, once it is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == box; }, kEventLimitMs))
-            << "active: " << activeWindow() << ", the box: " << box;
-        typeText(QStringLiteral("\n"));
-        ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != box; }))
-            << "the box stays: " << window.probe().modal.toStdString();
-        EXPECT_EQ(program.state(), QProcess::Running);
-    }
     void startKxcfg()
     {
         startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
@@ -86,6 +75,11 @@ protected:
     static bool readDone(const ProbeView &v)
     {
         return v.shown(QStringLiteral("edAPN")) && v.enabled(QStringLiteral("btnProg")) && v.modal.isEmpty();
+    }
+    // The same, whichever page of the configuration is in sight.
+    static bool readDoneOnAnyPage(const ProbeView &v)
+    {
+        return v.shown(QStringLiteral("PCTRL")) && v.enabled(QStringLiteral("btnProg")) && v.modal.isEmpty();
     }
     // KXCFG started, and the configuration read from a module whose every reply is late.
     void readLateModule(int delayMs)
@@ -223,9 +217,9 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
     ASSERT_NO_FATAL_FAILURE(changeAndWrite());
 
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
-    ASSERT_NO_FATAL_FAILURE(pressReturn(QStringLiteral("Przerwać zapis?")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(pressReturn(QStringLiteral("Zamknąć okno i przerwać zapis?")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknąć okno i przerwać zapis?"), XK_Return));
     EXPECT_FALSE(window.probe().shown(QStringLiteral("btnStart"))) << "the write stopped";
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
@@ -291,6 +285,85 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     EXPECT_TRUE(QFileInfo(kept()).isSymLink());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
+}
+
+// A reflex on the offer of kept values (Return, Escape, the box's close button) takes them into the
+// form, and their file stays until they are written; on the question before the window closes it
+// keeps the window. The kept folder then turned into a link while
+// the values are in the form: the read of another module says they are in memory only and asks
+// what becomes of them; Escape saves them to a file of the technician's choice. That module's
+// configuration is then written, and the close asks nothing more.
+TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSavedBeforeAnotherModule)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startModuleNumbered(100001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
+    ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
+                                          QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(QFileInfo(kept(100001)).isFile());
+
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100001));
+    const unsigned long reflexes[] = {XK_Return, XK_Escape, 0}; // 0: the box's close button
+    for (const unsigned long reflex : reflexes) {
+        SCOPED_TRACE(reflex == XK_Return ? "Return" : reflex == XK_Escape ? "Escape" : "the close button");
+        ASSERT_NO_FATAL_FAILURE(read());
+        ASSERT_TRUE(window.waitBox(offerTo(100001), kSessionLimitMs)) << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(offerTo(100001), reflex));
+        ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs))
+            << window.probe().modal.toStdString();
+        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        EXPECT_TRUE(QFileInfo(kept(100001)).isFile());
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
+        // The close asks first, the values pending; the same reflex keeps the window.
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknąć okno?"), reflex));
+    }
+
+    // The folder becomes a link, the values in the form; another module is read.
+    const QString folder = QFileInfo(kept(100001)).path();
+    const QString moved = work.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QFile::link(moved, folder));
+    // Closing now would lose them, and the question says so; Escape stays.
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknięcie okna je utraci."), XK_Escape));
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100002));
+    ASSERT_NO_FATAL_FAILURE(read());
+    const QString inMemory =
+        QStringLiteral("Wartości przerwanego zapisu do tamtego modułu nie są zachowane w pliku");
+    ASSERT_TRUE(window.waitBox(inMemory, kSessionLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("program ma je tylko w pamięci")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(inMemory, XK_Escape));
+    // The file dialog: a name typed, in the configurations' folder.
+    const QString dialog = QStringLiteral("Zapisz wartości przerwanego zapisu");
+    WindowId fileDialog = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(dialog, &fileDialog));
+    typeText(QStringLiteral("zapis.kxms\n"));
+    const QString saved = QDir(home()).filePath(QStringLiteral("CFGS/zapis.kxms"));
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("zapisano w pliku %1").arg(platform::quotedPath(saved)),
+                      QStringLiteral("OK"), kEventLimitMs));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("nowy.apn"));
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+
+    // That module's configuration written; nothing of the first module's values is left to ask about.
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    EXPECT_TRUE(QFileInfo(QDir(moved).filePath(QStringLiteral("ROr-u-100001.ini"))).isFile());
 }
 
 } // namespace

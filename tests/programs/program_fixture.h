@@ -4,6 +4,7 @@
 // playing the module over a loopback TCP port: the test clicks and types through the X server and
 // reads what the window shows from the probe loaded into the program (tests/launcher/
 // widget_probe.cpp). The program's files ("beside the program") go to a folder of the test.
+#include "tests/launcher/desktop_input.h"
 #include "tests/launcher/real_program.h"
 #include "tests/support/wait.h"
 
@@ -104,6 +105,40 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectEnded());
         ASSERT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
         EXPECT_EQ(modeOf(kept), 0600);
+    }
+    // The box that asks this, once it is shown and the window manager has given it the keyboard:
+    // its window.
+    void waitForBox(const QString &question, WindowId *box)
+    {
+        *box = 0;
+        // Its window as the same look at the probe tells it (one look may catch the probe's file
+        // half written).
+        ASSERT_TRUE(window.waitProbe(
+            [&](const ProbeView &v) {
+                *box = v.modal.contains(question) ? v.modalWindow : 0;
+                return *box != 0;
+            },
+            kEventLimitMs))
+            << window.probe().modal.toStdString();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return boxes().contains(*box) && activeWindow() == *box; }, kEventLimitMs))
+            << "active: " << activeWindow() << ", the box: " << *box;
+    }
+    // A reflex on the box that asks this: a key (XK_Return, XK_Escape) or, with none, the box's own
+    // close button (as the window manager sends it). The box goes, and the program runs on.
+    void dismiss(const QString &question, unsigned long keySym)
+    {
+        WindowId asked = 0;
+        ASSERT_NO_FATAL_FAILURE(waitForBox(question, &asked));
+        if (keySym != 0)
+            pressKey(keySym);
+        else
+            ASSERT_TRUE(x11.requestClose(asked));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs))
+            << window.probe().modal.toStdString();
+        ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != asked; }))
+            << window.probe().modal.toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
     }
     // The program ends by itself, normally.
     void expectEnded()

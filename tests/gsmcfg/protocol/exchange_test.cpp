@@ -705,9 +705,13 @@ TEST(GsmExchange, ARefusedConnectionIsToldAtOnce)
     rig.port.refuseOpen = true;
     rig.x.readDevice(rig.gprs);
     ASSERT_TRUE(rig.finish(2000));
-    // where and why (the in-memory port's own words)
-    EXPECT_EQ(rig.messages(),
-              QStringList{kNoConnection + QStringLiteral("\n127.0.0.1:10080: Connection refused.")});
+    // where and why (the in-memory port's own words), and what to check
+    EXPECT_EQ(
+        rig.messages(),
+        QStringList{kNoConnection + QStringLiteral("\n127.0.0.1:10080: Connection refused.\nSprawdź, czy "
+                                                   "adres IP i port TCP to adres modułu i jego port "
+                                                   "konfiguracyjny (a nie port odczytu danych) oraz czy "
+                                                   "moduł jest włączony i zalogowany do sieci GPRS.")});
     rig.vt.advance(15000);
     EXPECT_EQ(rig.messages().size(), 1);
 }
@@ -862,9 +866,12 @@ TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
         text.write("to nie jest stan\n");
     }
     const std::pair<const char *, const char *> refused[] = {
-        {"fifo", "to nie jest zwykły plik"}, {"folder", "to nie jest zwykły plik"},
-        {"zero", "to nie jest zwykły plik"}, {"wiszacy", "który nie istnieje"},
-        {"duzy", "plik jest zbyt duży"},     {"tekst", "line 1: expected"},
+        {"fifo", "to jest potok (FIFO), nie zwykły plik"},
+        {"folder", "to jest folder, nie zwykły plik"},
+        {"zero", "to jest urządzenie, nie zwykły plik"},
+        {"wiszacy", "który nie istnieje"},
+        {"duzy", "plik jest zbyt duży"},
+        {"tekst", "line 1: expected"},
     };
     for (const auto &[name, says] : refused) {
         sim::GsmModuleSim module(simFamily(Build::XJ), 103);

@@ -31,6 +31,10 @@ const QString kNoConnection = QStringLiteral("Brak połączenia ze zdalnym urzą
 const QString kCheckTcp =
     QStringLiteral("Sprawdź, czy to port konfiguracyjny modułu (a nie port odczytu danych) i "
                    "czy moduł jest zalogowany do sieci GPRS.");
+// For an address that does not take the connection.
+const QString kCheckAddress =
+    QStringLiteral("Sprawdź, czy adres IP i port TCP to adres modułu i jego port konfiguracyjny (a nie port "
+                   "odczytu danych) oraz czy moduł jest włączony i zalogowany do sieci GPRS.");
 const QString kCheckUsb =
     QStringLiteral("Sprawdź, czy to port USB modułu, oraz podłączenie kabla USB i zasilanie modułu.");
 
@@ -138,12 +142,13 @@ TEST_P(GsmConnectionMessages, NothingListensAtTheModulesAddress)
     w.overGprs(QStringLiteral("127.0.0.1"), closed);
     w.read();
     ASSERT_TRUE(waitUntil([&] { return !w.dialogs.texts().isEmpty(); }, kEventLimitMs));
-    // Told at once, with the system's reason, long before the ten seconds.
+    // Told at once, with the system's reason and what to check, long before the ten seconds.
     EXPECT_EQ(w.dialogs.texts(),
-              QStringList{
-                  kNoConnection +
-                  QStringLiteral("\n127.0.0.1:%1: połączenie odrzucone (nikt nie nasłuchuje na tym porcie).")
-                      .arg(closed)});
+              QStringList{kNoConnection +
+                          QStringLiteral(
+                              "\n127.0.0.1:%1: połączenie odrzucone (nikt nie nasłuchuje na tym porcie).\n")
+                              .arg(closed) +
+                          kCheckAddress});
     EXPECT_EQ(w.status(), QStringLiteral("Rozłączony."));
     EXPECT_EQ(w.after(20000), QStringLiteral("Rozłączony."));
     EXPECT_EQ(w.dialogs.texts().size(), 1);

@@ -267,9 +267,9 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
     const std::pair<const char *, QString> refused[] = {
         {"brak.xjgsm", QStringLiteral("brak.xjgsm”: plik nie istnieje.")},
         {"wiszacy.xjgsm", QStringLiteral("wiszacy.xjgsm”: plik nie istnieje.")},
-        {"folder.xjgsm", QStringLiteral("folder.xjgsm”: to nie jest zwykły plik.")},
-        {"fifo.xjgsm", QStringLiteral("fifo.xjgsm”: to nie jest zwykły plik.")},
-        {"zero.xjgsm", QStringLiteral("zero.xjgsm”: to nie jest zwykły plik.")},
+        {"folder.xjgsm", QStringLiteral("folder.xjgsm”: to jest folder, nie zwykły plik.")},
+        {"fifo.xjgsm", QStringLiteral("fifo.xjgsm”: to jest potok (FIFO), nie zwykły plik.")},
+        {"zero.xjgsm", QStringLiteral("zero.xjgsm”: to jest urządzenie, nie zwykły plik.")},
         {"200mb.xjgsm",
          QStringLiteral("200mb.xjgsm”: plik ma 209715200 B, a %1: to nie jest plik z tą konfiguracją.")
              .arg(sizes)},
@@ -436,6 +436,7 @@ TEST_F(FilesFixture, TheOverwriteQuestionIsAboutTheNameTheFileWillHave)
     EXPECT_EQ(t.rig.dialogs.texts(), QStringList{kOverwrite});
     EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Warning);
     EXPECT_EQ(t.rig.dialogs.entries().constLast().buttons, platform::mbYes | platform::mbNo);
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().defaultButton, platform::mbNo); // a reflex key keeps it
     EXPECT_EQ(fileBytes(at("stary.xjgsm")), QByteArray("zostaje"));
 
     t.rig.dialogs.clear();

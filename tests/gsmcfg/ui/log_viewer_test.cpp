@@ -106,6 +106,7 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(t.rig.dialogs.entries().size(), 1);
     EXPECT_EQ(t.rig.dialogs.texts(), QStringList{ask});
     EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Confirmation);
+    EXPECT_EQ(t.rig.dialogs.entries().first().defaultButton, platform::mbNo); // a reflex key keeps them
     EXPECT_EQ(v.rows().size(), 3);
 
     // Files that are no event log are refused, naming the file and the reason; the rows stay.
@@ -128,8 +129,8 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
         {"binarny.csv", "to nie jest plik tekstowy"},
         {"utf16.csv", "plik jest zapisany w UTF-16, a nie w Windows-1250"},
         {"duzy.csv", "plik jest za duży na plik loga zdarzeń (209715200 B, najwyżej 8388608 B)"},
-        {"fifo.csv", "to nie jest zwykły plik"},
-        {"folder.csv", "to nie jest zwykły plik"},
+        {"fifo.csv", "to jest potok (FIFO), nie zwykły plik"},
+        {"folder.csv", "to jest folder, nie zwykły plik"},
         {"wiszacy.csv", "plik nie istnieje"},
     };
     for (const auto &[name, why] : refused) {

@@ -204,16 +204,24 @@ TEST_F(OperationFixture, OneOperationAtATime)
 // Closing the window during a write asks first; broken off, the write says what the module holds.
 TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
 {
-    const QString question =
-        QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module część nowej "
-                       "konfiguracji.\nCzy przerwać zapis i zamknąć program?");
     FormOnModule t(Build::XJ, 103);
     slowModule(t);
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     t.form.btnWriteDeviceClick();
-    // the version and serial-number reads and records 03 and 04 answered, 05 on its way
+    // the version and serial-number reads and records 03 and 04 answered, 04's answer still on its way
     ASSERT_TRUE(t.rig.vt.runUntil([&]() { return t.rig.module.repliesSent() >= 4; }, 10000));
     t.rig.vt.advance(10);
+    // The question says which part the module holds, and where the values will be kept.
+    const QString question =
+        QStringLiteral(
+            "Trwa zapis konfiguracji do urządzenia. Przerwanie zapisu zostawi w module część nowej "
+            "konfiguracji.\nZapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS).\n"
+            "Wysłano bez potwierdzenia (moduł mógł to przyjąć): rekord 04 (APN).\nWartości, które "
+            "miały zostać zapisane, zostaną zachowane w pliku %1: program zaproponuje je przy "
+            "następnym odczycie konfiguracji z modułu JQ-3/GSM nr 26031601.\nCzy przerwać zapis i "
+            "zamknąć program?")
+            .arg(platform::quotedPath(
+                keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial)));
 
     t.rig.dialogs.clear();
     t.rig.dialogs.messageAnswers = {platform::mrNo};
@@ -275,9 +283,11 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
 // question.
 TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndTheCloseGoesOnAfterTheOutcome)
 {
-    const QString question =
-        QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module część nowej "
-                       "konfiguracji.\nCzy przerwać zapis i zamknąć program?");
+    // The question before a write is broken off, whatever the write has reached.
+    const auto isQuestion = [](const QString &text) {
+        return text.startsWith(QStringLiteral("Trwa zapis konfiguracji do urządzenia. ")) &&
+               text.endsWith(QStringLiteral("\nCzy przerwać zapis i zamknąć program?"));
+    };
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused part-way" : "completed");
         FormOnModule t(Build::XJ, 103);
@@ -294,13 +304,14 @@ TEST_F(OperationFixture, AQuestionWhoseWriteEndsClosesAndTheCloseGoesOnAfterTheO
         // The technician leaves the question open while the write goes on to its end.
         t.rig.dialogs.clear();
         t.rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
-            if (e.text == question)
+            if (isQuestion(e.text))
                 t.rig.vt.runUntil([&]() { return t.form.exchange().isIdle(); }, 120000);
         };
         EXPECT_FALSE(t.form.close());
         t.rig.dialogs.onEntry = nullptr;
         ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
-        EXPECT_EQ(t.rig.dialogs.entries().first().text, question);
+        EXPECT_TRUE(isQuestion(t.rig.dialogs.entries().first().text))
+            << t.rig.dialogs.entries().first().text.toStdString();
         EXPECT_TRUE(t.rig.dialogs.entries().first().closed);
         const QString outcome = t.rig.dialogs.entries().last().text;
         EXPECT_FALSE(t.rig.dialogs.entries().last().closed);

@@ -223,10 +223,10 @@ TEST_F(ShellFixture, ASettingsFileThatCannotBeSavedIsToldOnce)
          QStringLiteral("%1: to dowiązanie symboliczne do %2, który nie istnieje; pozostawiono go bez zmian.")
              .arg(platform::quotedPath(ini), platform::quotedPath(target))},
         {"fifo", [&]() { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }, true,
-         QStringLiteral("%1: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.")
+         QStringLiteral("%1: to jest potok (FIFO), nie zwykły plik.\nUstawienia nie zostaną zapisane.")
              .arg(platform::quotedPath(ini))},
         {"folder", [&]() { return QDir().mkdir(ini); }, true,
-         QStringLiteral("%1: to nie jest zwykły plik.\nUstawienia nie zostaną zapisane.")
+         QStringLiteral("%1: to jest folder, nie zwykły plik.\nUstawienia nie zostaną zapisane.")
              .arg(platform::quotedPath(ini))},
     };
     for (const Case &c : cases) {
@@ -279,6 +279,12 @@ TEST_F(ShellFixture, ConfirmationsGuardWritesAndFactorySettings)
               (QStringList{QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
                            QStringLiteral("Czy na pewno przywrócić ustawienia domyślne?")}));
     EXPECT_EQ(t.rig.dialogs.entries().first().kind, platform::MsgKind::Confirmation);
+    // The factory settings replace the module's configuration: Return, Escape and the close leave
+    // it as it is.
+    EXPECT_EQ(t.rig.dialogs.entries().last().defaultButton, platform::mbNo);
+    t.rig.dialogs.clear();
+    t.form.btnFactorySettingsClick();
+    EXPECT_EQ(t.asked, 0);
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     t.form.btnFactorySettingsClick();
     EXPECT_EQ(t.asked, 1);

@@ -4,6 +4,7 @@
 #include "tests/gsmcfg/support/file_bytes.h"
 #include "tests/gsmcfg/support/form_rig.h"
 
+#include "gsmcfg/protocol/config_file.h"
 #include "gsmcfg/protocol/gsm_frame.h"
 #include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/edits.h"
@@ -11,6 +12,7 @@
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/unfinished_write.h"
 #include "platform/base_folder.h"
+#include "platform/kept_store.h"
 #include "platform/message_text.h"
 #include "platform/time_source.h"
 
@@ -34,7 +36,8 @@ namespace {
 const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
 const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
 const QString kNotUsed =
-    QStringLiteral("Zachowanych wartości przerwanego zapisu do tego modułu nie można użyć.");
+    QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w pliku ");
+const QString kFormShowsModule = QStringLiteral("Formularz pokazuje konfigurację odczytaną z modułu.");
 
 using KeptFixture = OneDeviceFixture;
 
@@ -56,6 +59,15 @@ QString offerOf(const QString &module)
                "do urządzenia”?\n„Nie”: formularz pokaże konfigurację odczytaną z modułu, a "
                "zachowane wartości zostaną usunięte.")
         .arg(module);
+}
+
+// The permissions of a file or folder; -1 when it is not there.
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 // Reads the module, changes values on two pages and writes; the module goes away once it has
@@ -114,6 +126,8 @@ TEST_F(KeptFixture, AStoppedWriteOutlivesTheWindowAndTheNextReadOffersIt)
             const GsmRecords module = recordsOf(t.rig.module, l.build, l.fw);
             path = keptWritePath(l.build, module.FGSMSerial);
             EXPECT_TRUE(QFile::exists(path)); // at once, whatever ends the program
+            // The folder made for the technician alone: the file names tell modules.
+            EXPECT_EQ(modeOf(keptWriteFolder()), 0700);
             EXPECT_TRUE(t.form.unfinishedWrite().pending());
             // changed after the stop: kept too
             t.form.pages().edObjectName->setText(QStringLiteral("Po przerwie"));
@@ -149,14 +163,17 @@ TEST_F(KeptFixture, AStoppedWriteOutlivesTheWindowAndTheNextReadOffersIt)
         EXPECT_EQ(st.st_mode & 0777, 0600);
         EXPECT_EQ(fileBytes(path).size(), keptWriteFileSize(l.build, l.fw));
 
-        // The program started again: nothing pending until that module is read.
+        // The program started again: nothing pending until that module is read. Offered; Return,
+        // Escape and the box's close answer "Tak", which keeps them: into the form, and the file
+        // stays until they are written.
         FormOnModule t(l.build, l.fw);
         EXPECT_FALSE(t.form.unfinishedWrite().pending());
-        t.rig.dialogs.messageAnswers = {platform::mrYes};
         readModule(t);
         const GsmRecords module = recordsOf(t.rig.module, l.build, l.fw);
         EXPECT_EQ(t.rig.messages(), (QStringList{kReadOk, offerOf(moduleName(module))}));
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Confirmation);
+        EXPECT_EQ(t.rig.dialogs.entries().last().defaultButton, platform::mbYes);
+        EXPECT_EQ(fileBytes(path).size(), keptWriteFileSize(l.build, l.fw));
         GsmParameterPages &p = t.form.pages();
         EXPECT_EQ(p.edAPN->text(), QStringLiteral("nowy.apn"));
         EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Po przerwie"));
@@ -222,7 +239,9 @@ TEST_F(KeptFixture, DeclinedValuesAreForgottenAndAnotherModuleIsOfferedNothing)
 }
 
 // What lies where a module's values would be kept and is no such file gets a message that names
-// it and why, is not used and is left as it is; the read shows the module's configuration.
+// it and why, and is not used; the read shows the module's configuration. A regular file is moved
+// aside, so that it is said once; anything else (a link is named with where it leads) is left as it
+// is and said once in a run. Read again, nothing more is said.
 TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
 {
     sim::GsmModuleSim xj(sim::GsmModuleSim::Family::XJ, 103);
@@ -236,38 +255,43 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
         const char *name;
         std::function<void(const QString &)> make;
         QString why;
+        bool aside; // a regular file: moved aside
     };
     const Case cases[] = {
         {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest potok (FIFO), nie zwykły plik"), false},
         {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); },
-         QStringLiteral("to nie jest zwykły plik")},
+         QStringLiteral("to jest folder, nie zwykły plik"), false},
         {"a link to /dev/zero",
          [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
-         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+         QStringLiteral("to jest dowiązanie symboliczne do „/dev/zero”, nie zwykły plik"), false},
         // the program's own file is never read through a link, wherever it leads
         {"a link to this module's values elsewhere",
          [&](const QString &p) {
              writeBytes(outside, keptFile(xj, Build::XJ, 103));
              ASSERT_TRUE(QFile::link(outside, p));
          },
-         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+         QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik")
+             .arg(platform::quotedPath(outside)),
+         false},
         {"a link that leads nowhere",
          [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/kept.zapis"), p)); },
-         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+         QStringLiteral("to dowiązanie symboliczne do „/nonexistent/kept.zapis”, który nie istnieje"), false},
         {"huge", [](const QString &p) { writeBytes(p, QByteArray(200000, 'x')); },
-         QStringLiteral("plik ma 200000 B, a wartości zapisu zajmują najwyżej 837 B")},
+         QStringLiteral("plik jest zbyt duży (200000 bajtów, najwyżej 4096)"), true},
         {"empty", [](const QString &p) { writeBytes(p, {}); },
-         QStringLiteral("plik ma 0 B, a wartości zapisu zachowane przez ten program zajmują 836 lub 837 B")},
+         QStringLiteral("plik ma 0 B, a wartości zapisu zachowane przez ten program zajmują 836 lub 837 B"),
+         true},
         {"garbage of the right size", [](const QString &p) { writeBytes(p, QByteArray(837, '\xAB')); },
-         QStringLiteral("plik nie zawiera wartości zapisu do modułu obsługiwanego przez ten program")},
+         QStringLiteral("plik nie zawiera wartości zapisu do modułu obsługiwanego przez ten program"), true},
         {"the other program's", [&](const QString &p) { writeBytes(p, keptFile(kx, Build::KX, 1200)); },
-         QStringLiteral("plik ma 842 B")},
+         QStringLiteral("plik ma 842 B, a wartości zapisu zachowane przez ten program zajmują 836 lub 837 B"),
+         true},
         {"another module's",
          [&](const QString &p) { writeBytes(p, keptFile(xj, Build::XJ, 103, "11111111")); },
-         QStringLiteral("plik zawiera wartości zapisu do innego modułu (JQ-3/GSM nr 11111111)")},
+         QStringLiteral("plik zawiera wartości zapisu do innego modułu (JQ-3/GSM nr 11111111)"), true},
         {"values the form cannot show", [&](const QString &p) { writeBytes(p, outOfRange); },
-         QStringLiteral("plik zawiera wartości, których nie można pokazać")},
+         QStringLiteral("plik zawiera wartości, których nie można pokazać:\n"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,21 +300,39 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
         const QString path = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
         ASSERT_TRUE(QDir().mkpath(keptWriteFolder()));
         c.make(path);
+        const QByteArray before = c.aside ? fileBytes(path) : QByteArray(); // a FIFO is never opened
         readModule(t);
         ASSERT_EQ(t.rig.messages().size(), 2);
         EXPECT_EQ(t.rig.messages().first(), kReadOk);
         const QString said = t.rig.messages().last();
-        EXPECT_TRUE(said.startsWith(kNotUsed + u'\n' + platform::quotedPath(path) + QStringLiteral(": ")))
+        EXPECT_TRUE(said.startsWith(kNotUsed + platform::quotedPath(path) + QStringLiteral(": ") + c.why))
             << said.toStdString();
-        EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
+        const QString aside = path + QStringLiteral(".uszkodzony");
+        EXPECT_TRUE(said.endsWith(
+            (c.aside ? QStringLiteral("\nPlik przeniesiono do %1; żadne wartości z niego nie zostaną "
+                                      "zaproponowane.")
+                           .arg(platform::quotedPath(aside))
+                     : QStringLiteral("\nPozostawiono go bez zmian; żadne wartości z niego nie zostaną "
+                                      "zaproponowane ani w nim zachowane.")) +
+            u'\n' + kFormShowsModule))
+            << said.toStdString();
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Warning);
         EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
         EXPECT_FALSE(t.form.unfinishedWrite().pending());
-        EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()); // left as it was
+        if (c.aside) {
+            EXPECT_FALSE(platform::KeptStore::present(path));
+            EXPECT_EQ(fileBytes(aside), before);
+        } else {
+            EXPECT_TRUE(platform::KeptStore::present(path)); // left as it was
+            EXPECT_FALSE(platform::KeptStore::present(aside));
+        }
+        // Read again: said once.
+        readModule(t);
+        EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
     }
     EXPECT_EQ(fileBytes(outside), keptFile(xj, Build::XJ, 103));
 
-    // The folder itself a link: nothing in it is read, and it is named.
+    // The folder itself a link: nothing in it is read, and it is named with where it leads.
     QDir(keptWriteFolder()).removeRecursively();
     QTemporaryDir other;
     writeBytes(other.filePath(
@@ -301,11 +343,15 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
     readModule(t);
     EXPECT_EQ(
         t.rig.messages(),
-        (QStringList{kReadOk, kNotUsed + u'\n' + platform::quotedPath(keptWriteFolder()) +
-                                  QStringLiteral(": to jest dowiązanie symboliczne, nie folder; pozostawiono "
-                                                 "go bez zmian.\nFormularz pokazuje konfigurację odczytaną z "
-                                                 "modułu.")}));
+        (QStringList{kReadOk, QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być "
+                                             "odczytane ani zachowane: %1: to jest dowiązanie symboliczne do "
+                                             "%2, nie folder; pozostawiono go bez zmian.\n")
+                                      .arg(platform::quotedPath(keptWriteFolder()),
+                                           platform::quotedPath(other.path())) +
+                                  kFormShowsModule}));
     EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
+    readModule(t);
+    EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
     QFile::remove(keptWriteFolder());
 }
 
@@ -344,9 +390,11 @@ QString dailyLog(Build build)
 }
 
 const QString kBrokenOff = QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.");
-const QString kWriting =
-    QStringLiteral("Trwa zapis konfiguracji do urządzenia. Jego przerwanie zostawi w module "
-                   "część nowej konfiguracji.\nCzy przerwać zapis i zamknąć program?");
+// The close question while the write has not yet heard the module's serial number.
+const QString kNothingWrittenYet = QStringLiteral(
+    "Trwa zapis konfiguracji do urządzenia. Moduł nie podał jeszcze numeru seryjnego, więc nic nie "
+    "zostało do niego zapisane: przerwanie zapisu zostawi w module dotychczasową konfigurację.\n");
+const QString kBreakOff = QStringLiteral("\nCzy przerwać zapis i zamknąć program?");
 
 } // namespace
 
@@ -373,13 +421,19 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
             const GsmRecords module = recordsOf(t.rig.module, l.build, l.fw);
             path = keptWritePath(l.build, module.FGSMSerial);
 
+            // The question says what is so: nothing has reached the module, and where the values go.
             t.rig.dialogs.clear();
             t.rig.dialogs.messageAnswers = {platform::mrYes};
             EXPECT_TRUE(t.form.close());
             EXPECT_EQ(t.rig.messages(),
-                      (QStringList{kWriting,
-                                   kBrokenOff +
-                                       QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową "
+                      (QStringList{
+                          kNothingWrittenYet +
+                              QStringLiteral("Wartości, które miały zostać zapisane, zostaną zachowane w "
+                                             "pliku %1: program zaproponuje je przy następnym odczycie "
+                                             "konfiguracji z modułu %2.")
+                                  .arg(platform::quotedPath(path), moduleName(module)) +
+                              kBreakOff,
+                          kBrokenOff + QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową "
                                                       "konfigurację.\nWartości, które miały zostać zapisane, "
                                                       "zachowano w pliku %1: program zaproponuje je przy "
                                                       "następnym odczycie konfiguracji z modułu %2.")
@@ -407,6 +461,15 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     EXPECT_TRUE(t.form.close());
     ASSERT_EQ(t.rig.messages().size(), 2);
+    EXPECT_EQ(t.rig.messages().first(),
+              kNothingWrittenYet +
+                  QStringLiteral(
+                      "Wpisane wartości nie zostaną zachowane: moduł nie podał jeszcze numeru seryjnego, "
+                      "a formularz nie pokazuje konfiguracji odczytanej z modułu, więc nie wiadomo, do "
+                      "którego modułu należą. Zamknięcie programu je utraci. Aby ich nie stracić, "
+                      "odpowiedz „Nie”: zapis potrwa do końca; jeśli się nie uda, zapisz je do pliku "
+                      "konfiguracji („Zapis konf. do pliku”).") +
+                  kBreakOff);
     EXPECT_EQ(t.rig.messages().last(),
               kBrokenOff +
                   QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową konfigurację.\nWpisane "
@@ -417,7 +480,9 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
 }
 
 // A question that would break work off stays what Return, Escape or a second close answers:
-// nothing is broken off and the window stays. So too the questions when the values cannot be kept.
+// nothing is broken off and the window stays. So too the questions when the values cannot be kept:
+// the close question says so, and once told "Tak" the close does not ask the same again; only what
+// it could not foresee is asked.
 TEST_F(KeptFixture, EveryQuestionThatBreaksWorkOffStaysByDefault)
 {
     FormOnModule t(Build::XJ, 103);
@@ -431,7 +496,9 @@ TEST_F(KeptFixture, EveryQuestionThatBreaksWorkOffStaysByDefault)
     EXPECT_FALSE(t.form.close()); // the second close
     ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
     for (const auto &e : t.rig.dialogs.entries()) {
-        EXPECT_EQ(e.text, kWriting);
+        EXPECT_TRUE(e.text.startsWith(QStringLiteral("Trwa zapis konfiguracji do urządzenia. ")) &&
+                    e.text.endsWith(kBreakOff))
+            << e.text.toStdString();
         EXPECT_EQ(e.defaultButton, platform::mbNo);
     }
     ASSERT_TRUE(t.finish());
@@ -441,27 +508,54 @@ TEST_F(KeptFixture, EveryQuestionThatBreaksWorkOffStaysByDefault)
     // Values pending: closing asks, and staying is the default.
     t.rig.module.faults = {};
     interruptedWrite(t);
+    const QString path = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
     t.rig.dialogs.clear();
     EXPECT_FALSE(t.form.close());
     ASSERT_EQ(t.rig.dialogs.entries().size(), 1);
     EXPECT_TRUE(t.rig.messages().first().contains(QStringLiteral("Czy zamknąć program?")));
     EXPECT_EQ(t.rig.dialogs.entries().first().defaultButton, platform::mbNo);
 
-    // They cannot be kept (a file in the folder's place): asked again, staying by default.
-    QDir(keptWriteFolder()).removeRecursively();
-    writeBytes(keptWriteFolder(), "x");
+    // The file taken away while the question is open: the close cannot keep them, and asks again,
+    // staying by default.
     t.rig.dialogs.clear();
     t.rig.dialogs.messageAnswers = {platform::mrYes};
+    t.rig.dialogs.onEntry = [](const platform::DialogRecorder::Entry &) {
+        QDir(keptWriteFolder()).removeRecursively();
+        writeBytes(keptWriteFolder(), "x");
+    };
     EXPECT_FALSE(t.form.close());
+    t.rig.dialogs.onEntry = nullptr;
     ASSERT_EQ(t.rig.dialogs.entries().size(), 2);
+    const QString folderIsAFile =
+        QStringLiteral("%1: to jest zwykły plik, nie folder; pozostawiono go bez zmian")
+            .arg(platform::quotedPath(keptWriteFolder()));
     EXPECT_TRUE(t.rig.messages().last().startsWith(
         QStringLiteral(
-            "Nie można zachować wartości przerwanego zapisu do modułu JQ-3/GSM nr 26031601.\n%1: to jest "
-            "zwykły plik, nie folder; pozostawiono go bez zmian.\n")
-            .arg(platform::quotedPath(keptWriteFolder()))))
+            "Nie można zachować wartości przerwanego zapisu do modułu JQ-3/GSM nr 26031601.\n%1.\n")
+            .arg(folderIsAFile)))
         << t.rig.messages().last().toStdString();
     EXPECT_EQ(t.rig.dialogs.entries().last().defaultButton, platform::mbNo);
     EXPECT_TRUE(t.form.isVisible());
+
+    // Known before: the close question says they cannot be kept and why, that closing loses them and
+    // where they can go first; never that they will be kept. Staying is the default.
+    const QString cannot =
+        QStringLiteral(
+            "Zapis konfiguracji do modułu JQ-3/GSM nr 26031601 nie został dokończony: moduł ma teraz "
+            "część nowej konfiguracji.\nWartości, które miały zostać zapisane, nie mogą zostać "
+            "zachowane w pliku %1: %2.\nProgram ma je tylko w pamięci: zamknięcie programu je utraci. "
+            "Aby ich nie stracić, odpowiedz „Nie” i zapisz je najpierw do modułu („Zapis konf. do "
+            "urządzenia”) albo do pliku konfiguracji („Zapis konf. do pliku”).\nCzy zamknąć program?")
+            .arg(platform::quotedPath(path), folderIsAFile);
+    t.rig.dialogs.clear();
+    EXPECT_FALSE(t.form.close());
+    EXPECT_EQ(t.rig.messages(), QStringList{cannot});
+    EXPECT_EQ(t.rig.dialogs.entries().first().defaultButton, platform::mbNo);
+    // "Tak": closed, without a second question.
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes};
+    EXPECT_TRUE(t.form.close());
+    EXPECT_EQ(t.rig.messages(), QStringList{cannot});
     QFile::remove(keptWriteFolder());
 }
 
@@ -483,7 +577,8 @@ TEST_F(KeptFixture, KeptValuesAreNeverWrittenThroughALink)
         if (folder) {
             ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
             planted = platform::quotedPath(keptWriteFolder()) +
-                      QStringLiteral(": to jest dowiązanie symboliczne, nie folder");
+                      QStringLiteral(": to jest dowiązanie symboliczne do %1, nie folder")
+                          .arg(platform::quotedPath(elsewhere.path()));
         } else {
             ASSERT_TRUE(QDir().mkpath(keptWriteFolder()));
             ASSERT_TRUE(QFile::link(outside, path));
@@ -507,6 +602,209 @@ TEST_F(KeptFixture, KeptValuesAreNeverWrittenThroughALink)
     QFile::remove(keptWriteFolder());
 }
 
+// As the program starts, what among its kept files cannot be used is said in one box once the start
+// is over: a link (named with where it leads) and a FIFO are left as they are, a file of a wrong size
+// and one whose name is not its module's are moved aside. Files that can be used, the other
+// program's and any other file are left alone, and a read does not say again what the box said.
+TEST_F(KeptFixture, WhatCannotBeUsedIsSaidOnceAtTheStart)
+{
+    sim::GsmModuleSim xj(sim::GsmModuleSim::Family::XJ, 103);
+    ASSERT_TRUE(QDir().mkpath(keptWriteFolder()));
+    const auto at = [](const char *name) { return keptWriteFolder() + u'/' + QLatin1String(name); };
+    // this module's name: a link that leads nowhere
+    const QString dangling = keptWritePath(Build::XJ, recordsOf(xj, Build::XJ, 103).FGSMSerial);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/kept.zapis"), dangling));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("XJGSMCFG-22222222.zapis")).constData(), 0600), 0);
+    writeBytes(at("XJGSMCFG-33333333.zapis"), "krotki");
+    writeBytes(at("XJGSMCFG-44444444.zapis"), keptFile(xj, Build::XJ, 103)); // module 26031601's values
+    const QByteArray good = keptFile(xj, Build::XJ, 103, "55555555");
+    writeBytes(at("XJGSMCFG-55555555.zapis"), good);
+    writeBytes(at("KX1KX3CFG-66666666.zapis"), "nie ten program");
+    writeBytes(at("notatka.txt"), "x");
+
+    FormOnModule t(Build::XJ, 103);
+    bool started = false;
+    t.form.unfinishedWrite().review([&] { return started; });
+    t.rig.vt.advance(2000);
+    EXPECT_TRUE(t.rig.messages().isEmpty()); // the splash screen still up
+    started = true;
+    t.rig.vt.advance(UnfinishedWrite::BoxLookMs + 10);
+    const auto refused = [](const QString &path, const QString &why) {
+        return kNotUsed + platform::quotedPath(path) + QStringLiteral(": ") + why;
+    };
+    const QString leftAsItIs = QStringLiteral(
+        "\nPozostawiono go bez zmian; żadne wartości z niego nie zostaną zaproponowane ani w nim zachowane.");
+    const auto movedAside = [](const QString &path) {
+        return QStringLiteral("\nPlik przeniesiono do %1; żadne wartości z niego nie zostaną zaproponowane.")
+            .arg(platform::quotedPath(path + QStringLiteral(".uszkodzony")));
+    };
+    const QStringList said{
+        refused(at("XJGSMCFG-22222222.zapis"), QStringLiteral("to jest potok (FIFO), nie zwykły plik.")) +
+            leftAsItIs,
+        refused(dangling, QStringLiteral("to dowiązanie symboliczne do „/nonexistent/kept.zapis”, który nie "
+                                         "istnieje.")) +
+            leftAsItIs,
+        refused(at("XJGSMCFG-33333333.zapis"),
+                QStringLiteral("plik ma 6 B, a wartości zapisu zachowane przez ten program zajmują 836 lub "
+                               "837 B.")) +
+            movedAside(at("XJGSMCFG-33333333.zapis")),
+        refused(at("XJGSMCFG-44444444.zapis"),
+                QStringLiteral("plik zawiera wartości zapisu do modułu JQ-3/GSM nr 26031601, a nazwa pliku "
+                               "wskazuje inny moduł.")) +
+            movedAside(at("XJGSMCFG-44444444.zapis"))};
+    EXPECT_EQ(t.rig.messages(), QStringList{said.join(QStringLiteral("\n\n"))});
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_TRUE(platform::KeptStore::present(at("XJGSMCFG-22222222.zapis")));
+    EXPECT_FALSE(platform::KeptStore::present(at("XJGSMCFG-33333333.zapis")));
+    EXPECT_EQ(fileBytes(at("XJGSMCFG-33333333.zapis.uszkodzony")), QByteArray("krotki"));
+    EXPECT_FALSE(platform::KeptStore::present(at("XJGSMCFG-44444444.zapis")));
+    EXPECT_EQ(fileBytes(at("XJGSMCFG-55555555.zapis")), good);
+    EXPECT_EQ(fileBytes(at("KX1KX3CFG-66666666.zapis")), QByteArray("nie ten program"));
+    EXPECT_EQ(fileBytes(at("notatka.txt")), QByteArray("x"));
+
+    // The module whose name the link has: said already.
+    readModule(t);
+    EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+}
+
+// Values that cannot be kept in their file are held in memory only and never called kept. The
+// folder turned into a link after the stop: the close question says closing loses them; a read of
+// another module asks first what is to become of them: "Tak" (Return, Escape, the close) saves them
+// to a configuration file of the technician's choice, a choice given up is said and asked again;
+// "Nie" lets them go; each leaves its line in the log. Then the read goes on as usual.
+TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnotherModule)
+{
+    QTemporaryDir elsewhere;
+    QTemporaryDir files;
+    const QString module = QStringLiteral("JQ-3/GSM nr 26031601");
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved to a file" : "let go");
+        QFile::remove(keptWriteFolder());
+        QDir(keptWriteFolder()).removeRecursively();
+        FormOnModule t(Build::XJ, 103);
+        interruptedWrite(t);
+        const QString path = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
+        ASSERT_TRUE(QFile::exists(path));
+        QDir(keptWriteFolder()).removeRecursively();
+        ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
+        const QString why =
+            QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go "
+                           "bez zmian")
+                .arg(platform::quotedPath(keptWriteFolder()), platform::quotedPath(elsewhere.path()));
+
+        // Closing says what is so.
+        t.rig.dialogs.clear();
+        EXPECT_FALSE(t.form.close());
+        ASSERT_EQ(t.rig.messages().size(), 1);
+        EXPECT_TRUE(t.rig.messages().first().contains(
+            QStringLiteral(
+                "nie mogą zostać zachowane w pliku %1: %2.\nProgram ma je tylko w pamięci: zamknięcie "
+                "programu je utraci.")
+                .arg(platform::quotedPath(path), why)))
+            << t.rig.messages().first().toStdString();
+        EXPECT_FALSE(t.rig.messages().first().contains(QStringLiteral("zostaną zachowane")));
+        EXPECT_FALSE(t.form.unfinishedWrite().inFile());
+
+        // Another module read.
+        setSerial(t.rig.module, "26031777");
+        const QString question =
+            QStringLiteral(
+                "Odczytany moduł (JQ-3/GSM nr 26031777) nie jest modułem %1, do którego zapis "
+                "konfiguracji nie został dokończony: formularz pokazuje teraz konfigurację odczytaną z "
+                "modułu.\nWartości przerwanego zapisu do modułu %1 nie są zachowane w pliku (%2): program "
+                "ma je tylko w pamięci.\nZapisać je do pliku konfiguracji? Zapis do modułu %1 można "
+                "potem dokończyć: odczytać jego konfigurację, wczytać ten plik i zapisać konfigurację do "
+                "urządzenia.\n„Nie”: wartości przerwanego zapisu zostaną porzucone.")
+                .arg(module, why);
+        const QString folderSaid =
+            QStringLiteral(
+                "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1.\n")
+                .arg(why) +
+            kFormShowsModule;
+        const QString chosen = files.filePath(QStringLiteral("przerwany"));
+        t.rig.dialogs.clear();
+        if (save)
+            t.rig.dialogs.fileAnswers = {QString(), chosen}; // given up once, then chosen
+        else
+            t.rig.dialogs.messageAnswers = {platform::mrNo};
+        t.form.btnReadDeviceClick();
+        ASSERT_TRUE(t.finish());
+        t.rig.vt.advance(2000);
+        EXPECT_EQ(t.rig.dialogs.entries().value(1).defaultButton, platform::mbYes);
+        EXPECT_FALSE(t.form.unfinishedWrite().pending());
+        const QString log = dailyLog(Build::XJ);
+        if (!save) {
+            EXPECT_EQ(t.rig.dialogs.texts(), (QStringList{kReadOk, question, folderSaid}));
+            EXPECT_TRUE(log.contains(
+                QStringLiteral("Niedokończony zapis - wartości przerwanego zapisu do modułu %1 porzucono")
+                    .arg(module)));
+            continue;
+        }
+        const QString written = chosen + QStringLiteral(".xjgsm103");
+        EXPECT_EQ(
+            t.rig.dialogs.texts(),
+            (QStringList{
+                kReadOk, question,
+                QStringLiteral(
+                    "Wartości przerwanego zapisu do modułu %1 nie zostały zapisane do pliku konfiguracji: "
+                    "nie wybrano pliku.")
+                        .arg(module) +
+                    question.mid(question.indexOf(u'\n')),
+                QStringLiteral(
+                    "Wartości przerwanego zapisu do modułu %1 zapisano w pliku konfiguracji %2.\nAby "
+                    "dokończyć zapis, odczytaj konfigurację z modułu %1, wczytaj ten plik przyciskiem "
+                    "„Odczyt konf. z pliku” i zapisz konfigurację do urządzenia przyciskiem „Zapis konf. "
+                    "do urządzenia”.")
+                    .arg(module, platform::quotedPath(written)),
+                folderSaid}));
+        // The configuration file of the stopped write, in its module's layout.
+        const QByteArray bytes = fileBytes(written);
+        EXPECT_EQ(bytes.size(), configFileSize(Build::XJ, 103));
+        EXPECT_TRUE(bytes.contains("nowy.apn"));
+        EXPECT_TRUE(bytes.contains("Nowa nazwa"));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral(
+                "Niedokończony zapis - wartości przerwanego zapisu do modułu %1 zapisano w wybranym pliku %2")
+                .arg(module, platform::quotedPath(written))));
+    }
+
+    // A stopped write of another module (the form loaded from a file meanwhile) does not replace them
+    // in silence: its report says so, and they are asked about.
+    QFile::remove(keptWriteFolder());
+    QDir(keptWriteFolder()).removeRecursively();
+    FormOnModule t(Build::KX, 1200);
+    interruptedWrite(t);
+    QDir(keptWriteFolder()).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
+    const QString configuration = files.filePath(QStringLiteral("formularz.kx1kx3"));
+    t.rig.dialogs.fileAnswers = {configuration};
+    t.form.btnSaveFileClick();
+    t.rig.dialogs.fileAnswers = {configuration};
+    t.form.btnLoadFileClick();
+    setSerial(t.rig.module, "26031777");
+    t.rig.module.faults.closeAfter = t.rig.module.repliesSent() + 4;
+    t.rig.dialogs.clear();
+    t.rig.dialogs.messageAnswers = {platform::mrYes, platform::mrNo};
+    t.form.btnWriteDeviceClick();
+    ASSERT_TRUE(t.finish());
+    t.rig.vt.advance(2000);
+    ASSERT_EQ(t.rig.messages().size(), 3);
+    EXPECT_TRUE(t.rig.messages().at(1).endsWith(QStringLiteral(
+        "\nProgram ma też tylko w pamięci wartości przerwanego wcześniej zapisu do modułu ZO-3/GSM nr "
+        "26031601 (nie udało się ich zachować w pliku): program zapyta, co z nimi zrobić.")))
+        << t.rig.messages().at(1).toStdString();
+    EXPECT_TRUE(t.rig.messages().at(2).startsWith(QStringLiteral(
+        "Zapis konfiguracji do modułu ZO-3/GSM nr 26031777 nie został dokończony, a program ma w "
+        "pamięci także wartości przerwanego wcześniej zapisu do modułu ZO-3/GSM nr 26031601.\n"
+        "Wartości przerwanego zapisu do modułu ZO-3/GSM nr 26031601 nie są zachowane w pliku")))
+        << t.rig.messages().at(2).toStdString();
+    EXPECT_TRUE(dailyLog(Build::KX).contains(QStringLiteral(
+        "Niedokończony zapis - wartości przerwanego zapisu do modułu ZO-3/GSM nr 26031601 porzucono")));
+    t.rig.module.faults = {};
+    QFile::remove(keptWriteFolder());
+}
+
 // The warning about a kept file that cannot be used waits until the read's own box has been
 // answered: one box at a time.
 TEST_F(KeptFixture, AKeptFileThatCannotBeUsedIsToldAfterTheReadsOwnBox)
@@ -526,7 +824,7 @@ TEST_F(KeptFixture, AKeptFileThatCannotBeUsedIsToldAfterTheReadsOwnBox)
     box.accept();
     t.rig.vt.advance(UnfinishedWrite::BoxLookMs + 10);
     ASSERT_EQ(t.rig.messages().size(), 2);
-    EXPECT_TRUE(t.rig.messages().last().startsWith(kNotUsed));
+    EXPECT_TRUE(t.rig.messages().last().startsWith(kNotUsed)) << t.rig.messages().last().toStdString();
 }
 
 // Keeping the values, offering them, their acceptance or refusal, a file that cannot be used or
@@ -553,26 +851,28 @@ TEST_F(KeptFixture, WhatHappensToKeptValuesIsLogged)
 
     const QString log = dailyLog(Build::XJ);
     const QString module = QStringLiteral("JQ-3/GSM nr 26031601");
+    const QString file = platform::quotedPath(path);
     for (const QString &line :
          {QStringLiteral(
-              "Niedokończony zapis - Zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
-              .arg(module, platform::quotedPath(path)),
+              "Niedokończony zapis - zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
+              .arg(module, file),
           QStringLiteral(
-              "Niedokończony zapis - Zaproponowano wartości przerwanego zapisu do modułu %1 (plik %2)")
-              .arg(module, platform::quotedPath(path)),
+              "Niedokończony zapis - zaproponowano wartości przerwanego zapisu do modułu %1 z pliku %2")
+              .arg(module, file),
           QStringLiteral(
-              "Niedokończony zapis - Wpisano do formularza wartości przerwanego zapisu do modułu %1")
+              "Niedokończony zapis - wartości przerwanego zapisu do modułu %1 wpisano do formularza")
               .arg(module),
+          QStringLiteral("Niedokończony zapis - wartości przerwanego zapisu do modułu %1 porzucono")
+              .arg(module),
+          QStringLiteral("Niedokończony zapis - usunięto plik %1").arg(file),
           QStringLiteral(
-              "Niedokończony zapis - Odrzucono wartości przerwanego zapisu do modułu %1; usunięto plik %2")
-              .arg(module, platform::quotedPath(path)),
+              "Niedokończony zapis - plik %1 odrzucono (plik ma 10 B, a wartości zapisu zachowane przez "
+              "ten program zajmują 836 lub 837 B); przeniesiono go do %2")
+              .arg(file, platform::quotedPath(path + QStringLiteral(".uszkodzony"))),
           QStringLiteral(
-              "Niedokończony zapis - Nie użyto zachowanych wartości przerwanego zapisu: %1: plik ma 10 B")
-              .arg(platform::quotedPath(path)),
-          QStringLiteral(
-              "Niedokończony zapis - Nie zachowano wartości przerwanego zapisu do modułu %1: %2: to jest "
-              "dowiązanie symboliczne do „/etc/hostname”, nie zwykły plik; pozostawiono go bez zmian.")
-              .arg(module, platform::quotedPath(path))})
+              "Niedokończony zapis - nie zachowano wartości przerwanego zapisu do modułu %1: %2: to jest "
+              "dowiązanie symboliczne do „/etc/hostname”, nie zwykły plik; pozostawiono go bez zmian")
+              .arg(module, file)})
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("4321")));
     EXPECT_FALSE(log.contains(QStringLiteral("tajneHaslo")));
@@ -658,25 +958,36 @@ TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
         readModule(t);
         EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
     }
-    // Under the name an earlier version gave it ("12"): taken for "12\0ab", another module's for "12".
+    // Under the name an earlier version gave it ("12"): for "12" it may be the other module's, so it
+    // is passed over in silence and not replaced by "12"'s own values; for "12\0ab" it is taken.
     const QString earlier = QFileInfo(nulFile).path() + QStringLiteral("/XJGSMCFG-12.zapis");
     ASSERT_TRUE(QFile::rename(nulFile, earlier));
-    for (const bool nul : {true, false}) {
+    const QByteArray earlierBytes = fileBytes(earlier);
+    {
         FormOnModule t(Build::XJ, 103);
-        setSerial(t.rig.module, nul ? withNul : QByteArray("12"));
-        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        setSerial(t.rig.module, "12");
         readModule(t);
-        ASSERT_EQ(t.rig.messages().size(), 2);
-        if (nul) {
-            EXPECT_EQ(t.rig.messages().last(),
-                      offerOf(QStringLiteral("JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00)")));
-            EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
-        } else {
-            EXPECT_TRUE(t.rig.messages().last().contains(
-                QStringLiteral("plik zawiera wartości zapisu do innego modułu (JQ-3/GSM nr „12” (bajty pola: "
-                               "31 32 00 61 62")))
-                << t.rig.messages().last().toStdString();
-        }
+        EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+        interruptedWrite(t);
+        EXPECT_TRUE(t.rig.messages().last().contains(
+            QStringLiteral(
+                "Nie można zachować tych wartości poza programem: %1: ten plik zawiera wartości "
+                "przerwanego zapisu do modułu JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00); "
+                "pozostawiono go bez zmian.")
+                .arg(platform::quotedPath(earlier))))
+            << t.rig.messages().last().toStdString();
+        EXPECT_EQ(fileBytes(earlier), earlierBytes);
+        t.rig.dialogs.messageAnswers = {platform::mrYes}; // close, losing them as the question says
+        t.form.close();
+    }
+    {
+        FormOnModule t(Build::XJ, 103);
+        setSerial(t.rig.module, withNul);
+        readModule(t);
+        EXPECT_EQ(t.rig.messages(),
+                  (QStringList{kReadOk, offerOf(QStringLiteral(
+                                            "JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00)"))}));
+        EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
     }
 }
 

@@ -174,14 +174,15 @@ TEST_F(TemplatesTest, ACatalogueOrTemplateThatIsNoFileIsRefusedAtOnce)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), catalogue));
     const TemplateCatalogue c = readTemplateCatalogue(catalogue);
     EXPECT_TRUE(c.types.isEmpty());
-    EXPECT_EQ(c.problems,
-              QStringList{platform::quotedPath(catalogue) + QStringLiteral(": to nie jest zwykły plik.")});
+    EXPECT_EQ(c.problems, QStringList{platform::quotedPath(catalogue) +
+                                      QStringLiteral(": to jest urządzenie, nie zwykły plik.")});
 
     const QString fifo = QDir(templateFolder()).filePath(QStringLiteral("fifo.scp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString error;
     EXPECT_FALSE(readTemplate(templateFolder(), QStringLiteral("fifo.scp"), &error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp”: to nie jest zwykły plik."))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("fifo.scp”: to jest potok (FIFO), nie zwykły plik.")))
+        << error.toStdString();
 }
 
 // Files that are there but hold no catalogue or template: named, with the reason, and nothing taken.

@@ -199,8 +199,8 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
     const QList<Row> rows = {
         {imageFile({}, QStringLiteral("empty.img")), QStringLiteral("plik jest pusty.")},
         {dir.filePath(QStringLiteral("missing.img")), QStringLiteral("plik nie istnieje.")},
-        {dir.filePath(QStringLiteral("folder.img")), QStringLiteral("to nie jest zwykły plik.")},
-        {fifo, QStringLiteral("to nie jest zwykły plik.")},
+        {dir.filePath(QStringLiteral("folder.img")), QStringLiteral("to jest folder, nie zwykły plik.")},
+        {fifo, QStringLiteral("to jest potok (FIFO), nie zwykły plik.")},
         {large, QStringLiteral("plik jest zbyt duży (16777217 bajtów, najwyżej 16777216).")},
     };
     for (const Row &r : rows) {

@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <deque>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -639,12 +640,13 @@ QString dailyLog()
 TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
 {
     const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100000)");
+    const qsizetype earlier = dailyLog().size(); // the lines of the tests before
     writeUntilTheLinkDrops();
     closeAndRestart();
     readAndTakeTheValuesBack();
     click(f->btnProg);
     ASSERT_TRUE(ended());
-    const QString log = dailyLog();
+    const QString log = dailyLog().mid(earlier);
     for (const QString &line :
          {QStringLiteral("UnfinishedWrite - zachowano wartości przerwanego zapisu do modułu %1 w pliku „%2”")
               .arg(module, QDir::toNativeSeparators(kept())),
@@ -658,6 +660,8 @@ TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     // No value entered is in the log (the file keeps the passwords).
     EXPECT_FALSE(log.contains(QStringLiteral("nowy.apn")));
+    // One line for each event: kept once, though the window closed and a session started since.
+    EXPECT_EQ(log.count(QStringLiteral("zachowano wartości przerwanego zapisu")), 1) << log.toStdString();
 
     writeUntilTheLinkDrops();
     closeAndRestart();
@@ -856,8 +860,8 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
              "%1: to jest dowiązanie symboliczne do %2, nie zwykły plik; pozostawiono go bez zmian")
              .arg(platform::quotedPath(kept()), platform::quotedPath(outside))},
         {"folder", unfinishedWriteFolder(), dir.path(),
-         QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
-             .arg(platform::quotedPath(unfinishedWriteFolder()))},
+         QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian")
+             .arg(platform::quotedPath(unfinishedWriteFolder()), platform::quotedPath(dir.path()))},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -882,12 +886,14 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
             << dialogs.texts().last().toStdString();
         expectChanges();
 
+        // The question says, before anything is tried, that closing loses them; Return stays.
         dialogs.clear();
-        dialogs.messageAnswers.push_back(platform::mrYes); // "Zamknąć okno?"
         f->close();
-        ASSERT_EQ(dialogs.entries().size(), 2);
-        EXPECT_TRUE(dialogs.texts()[1].contains(row.why)) << dialogs.texts()[1].toStdString();
-        EXPECT_EQ(dialogs.entries()[1].defaultButton, platform::mbNo);
+        ASSERT_EQ(dialogs.entries().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].contains(row.why)) << dialogs.texts()[0].toStdString();
+        EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Zamknięcie okna je utraci.")));
+        EXPECT_FALSE(dialogs.texts()[0].contains(QStringLiteral("zostaną zachowane")));
+        EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
         EXPECT_FALSE(f->isHidden());
         EXPECT_TRUE(QFileInfo(row.link).isSymLink());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -898,6 +904,115 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
                   QStringList{QStringLiteral("outside.ini")});
         QFile::remove(row.link);
     }
+}
+
+// Values that cannot be kept in their file (their folder became a link while the window ran) are
+// in the program's memory only, and never said to be kept: before another module's configuration
+// takes their place, the technician saves them to a file of their choice (a dialog cancelled asks
+// again) or lets them go. A stopped write to that other module then names that module alone.
+TEST_F(InterruptedWrite, ValuesInMemoryOnlyAreSavedOrLetGoBeforeAnotherModuleTakesTheirPlace)
+{
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("moduł 100000.kxms"));
+    struct Row
+    {
+        const char *name;
+        std::deque<int> answers;
+        std::deque<QString> files;
+        const char *logged;
+    };
+    const Row rows[] = {
+        {"saved, the first dialog cancelled",
+         {platform::mrYes, platform::mrYes},
+         {QString(), chosen},
+         "zapisano w wybranym pliku"},
+        {"let go", {platform::mrNo}, {}, "porzucono"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        QFile::remove(chosen);
+        QDir().rmdir(unfinishedWriteFolder());
+        ASSERT_TRUE(QFile::link(dir.path(), unfinishedWriteFolder()));
+        writeUntilTheLinkDrops();
+        ASSERT_TRUE(dialogs.texts().last().contains(QStringLiteral("nie zostały zachowane poza programem")));
+
+        module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
+        const qsizetype earlier = dailyLog().size();
+        dialogs.clear();
+        dialogs.messageAnswers = row.answers;
+        dialogs.fileAnswers = row.files;
+        ASSERT_TRUE(read());
+        vt.advance(1000); // asked again a moment after a cancelled dialog
+
+        const QString question = QStringLiteral(
+            "Odczytany moduł (ROr-u, firmware 01.05, numer 100001) nie jest modułem, do którego zapis "
+            "konfiguracji nie został dokończony (ROr-u, firmware 01.05, numer 100000): formularz pokazuje "
+            "konfigurację odczytaną z modułu.\nWartości przerwanego zapisu do tamtego modułu nie są "
+            "zachowane w pliku (");
+        const auto &entries = dialogs.entries();
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_TRUE(entries[0].text.startsWith(question)) << entries[0].text.toStdString();
+        EXPECT_TRUE(entries[0].text.contains(QStringLiteral("program ma je tylko w pamięci")));
+        EXPECT_EQ(entries[0].defaultButton, platform::mbYes); // Return and Escape keep them
+        for (const QString &text : dialogs.texts()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("pozostają zachowane"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("zapisz je przyciskiem „Zapisz konfigurację”")));
+        }
+        EXPECT_NE(f->edPulseLength->text(), QStringLiteral("120")); // the module's own
+        if (!row.files.empty()) {
+            // Asked, the dialog cancelled, asked again, saved, and told where.
+            ASSERT_EQ(entries.size(), 5) << dialogs.texts().join('\n').toStdString();
+            EXPECT_EQ(entries[1].type, platform::DialogRecorder::Type::SaveFile);
+            EXPECT_TRUE(entries[2].text.startsWith(question));
+            EXPECT_TRUE(entries[4].text.startsWith(
+                QStringLiteral("Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100000) "
+                               "zapisano w pliku %1.")
+                    .arg(platform::quotedPath(chosen))));
+            QFile file(chosen);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray saved = file.readAll();
+            EXPECT_TRUE(saved.contains("nowy.apn"));
+            EXPECT_TRUE(saved.contains("DEVICEKIND=kxms"));
+        } else {
+            EXPECT_EQ(entries.size(), 1);
+        }
+        EXPECT_EQ(
+            dailyLog().mid(earlier).count(
+                QStringLiteral("(ROr-u, firmware 01.05, numer 100000) %1").arg(QLatin1String(row.logged))),
+            1);
+
+        // Their end is said once: the session's end leaves the form with the module read, and a
+        // write to it that stops names it alone.
+        click(f->btnEnd);
+        ASSERT_TRUE(ended());
+        EXPECT_TRUE(f->gbCfg->isHidden());
+        dialogs.clear();
+        writeUntilTheLinkDrops();
+        EXPECT_FALSE(dialogs.texts().join('\n').contains(QStringLiteral("100000")))
+            << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".ini")).isEmpty());
+        QFile::remove(unfinishedWriteFolder());
+    }
+}
+
+// The question that breaks a write off says what is so: before anything has been sent to the
+// module the write changes nothing.
+TEST_F(InterruptedWrite, ABreakOffBeforeTheFirstBlockSaysNothingChanges)
+{
+    ASSERT_TRUE(read());
+    change();
+    dialogs.clear();
+    click(f->btnProg);
+    click(f->btnEnd);
+    ASSERT_FALSE(dialogs.entries().isEmpty());
+    EXPECT_EQ(
+        dialogs.texts()[0],
+        QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego wysłane, więc "
+                       "przerwany teraz zapis nie zmieni jego konfiguracji.\nPrzerwać zapis?"));
+    EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
+    ASSERT_TRUE(ended());
 }
 
 // A kept file of 40,000 controls (well under the size cap) is read at start, offered and taken at
@@ -978,8 +1093,8 @@ TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
     module->setFirmware(105, 100000);
     vt.advance(10);
     const QString why =
-        QStringLiteral("%1: to jest dowiązanie symboliczne, nie folder; pozostawiono go bez zmian")
-            .arg(platform::quotedPath(unfinishedWriteFolder()));
+        QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian")
+            .arg(platform::quotedPath(unfinishedWriteFolder()), platform::quotedPath(moved));
     EXPECT_EQ(
         dialogs.texts(),
         QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")

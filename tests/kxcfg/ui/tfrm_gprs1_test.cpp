@@ -450,7 +450,8 @@ TEST_F(TfrmGPRS1Test, AStateFileThatCannotBeReadIsNotReplacedAtClose)
         std::function<void()> make;
         const char *reason;
     } rows[] = {
-        {"a link to a FIFO", [&] { ASSERT_TRUE(QFile::link(fifo, iniPath())); }, "to nie jest zwykły plik"},
+        {"a link to a FIFO", [&] { ASSERT_TRUE(QFile::link(fifo, iniPath())); },
+         "to jest potok (FIFO), nie zwykły plik"},
         {"UTF-16", [&] { writeIni(utf16); }, "plik jest zapisany w UTF-16, a nie w Windows-1250"},
         {"binary",
          [&] {

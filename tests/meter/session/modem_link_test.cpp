@@ -170,6 +170,8 @@ TEST_F(ModemLink, HandDiallingAsksTheTechnician)
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_TRUE(dialogs.entries().first().text.startsWith(
         QStringLiteral("Proszę ręcznie wybrać numer dostępowy do przystawki komunikacyjnej.\r\n")));
+    // A reflex key goes on with the readout: only "Abort" breaks it off.
+    EXPECT_EQ(dialogs.entries().first().defaultButton, platform::mbOK);
     EXPECT_TRUE(events.errors.isEmpty()); // abandoned without an error
     EXPECT_TRUE(modem.lastDialled().isEmpty());
 

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// The values of a configuration write that stopped before its end, kept beside the program for
+// each module apart until they are written or let go: one store for every configurator. It owns
+// the folder (created for its owner only: the file names tell modules and the files hold their
+// passwords; anything but a plain folder in its place, a link included, is refused by name and left
+// as it is), reads and writes only regular files in it, never through a link, moves a file that
+// cannot be used aside once (so that it is said once), and notes each event in the program's log
+// in the same words in every program. A program supplies its record format (the bytes of a file,
+// and why a file's bytes cannot be used) and how it names a module ("(ROr-u, firmware 01.05, numer
+// 123456)", "JQ-3/GSM nr 26031601"). The logs never hold a value, only what became of them.
+class KeptStore
+{
+public:
+    // Writes one line to the program's daily log.
+    using Log = std::function<void(const QString &text)>;
+    struct Format
+    {
+        qint64 maxSize = 0; // no kept file of the program is larger
+        bool text = false;  // Windows-1250 text: a NUL or another control character refuses a file
+    };
+
+    KeptStore(QString folder, Format format, Log log);
+
+    const QString &folder() const { return m_folder; }
+    // A file of the folder.
+    QString filePath(const QString &name) const;
+
+    // Whether anything is at path, a link that leads nowhere included.
+    static bool present(const QString &path);
+    // Why nothing can be kept in the folder: what stands in its place when that is not a folder (a
+    // link named with where it leads), "„<folder>”: to jest dowiązanie symboliczne do „/tmp/x”, nie
+    // folder; pozostawiono go bez zmian."; empty when a folder or nothing is there.
+    QString folderRefusal() const;
+    // Why the file at path is not the program's own to read, replace or remove: for a file of the
+    // folder, the folder's refusal; else what stands in the file's place when it is not a regular
+    // file ("to jest potok (FIFO), nie zwykły plik", a link with where it leads). Empty when a
+    // regular file or nothing is there.
+    QString refusal(const QString &path) const;
+    // Why values could not be kept in the file at path now (the refusal, as a sentence that names
+    // the file); empty when nothing stands in the way that the program can see beforehand.
+    QString keepRefusal(const QString &path) const;
+
+    // The bytes of a kept file: nullopt with an empty why when nothing is there, with the reason
+    // when what is there cannot be read (not the program's own, too large, not text).
+    std::optional<QByteArray> read(const QString &path, QString *why) const;
+
+    // Keeps the values of a module in the file at path: the folder is made when missing, the file
+    // is written whole through a temporary file, readable by its owner only. Logged when the file
+    // changes ("zachowano ..."); a file that holds these bytes already is left as it is, with no
+    // second line. False, logged (once for the same file and reason in a row), and why, when it
+    // cannot be done.
+    bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why);
+    // Removes a kept file when it is a regular file (anything else stays); logged. True when it
+    // went.
+    bool remove(const QString &path);
+    // A kept file that cannot be used (why): a regular file is moved aside (the name with
+    // ".uszkodzony"), so that it is said once; anything else is left as it is. Logged. Returns what
+    // a box says of it: "Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w
+    // pliku „…”: <why>.\nPlik przeniesiono do „….uszkodzony”; żadne wartości z niego nie zostaną
+    // zaproponowane."
+    QString refuse(const QString &path, const QString &why);
+
+    // Looked over as the program starts: each file of the folder whose name `ours` accepts that
+    // cannot be used (not a regular file, not readable, or `check` finds its bytes unusable: why,
+    // empty when they can be used) is refused as refuse() says; a folder that is no folder is said
+    // too. Returns what is said, one text for each, for one box.
+    QStringList review(const std::function<bool(const QString &name)> &ours,
+                       const std::function<QString(const QString &path, const QByteArray &bytes)> &check);
+
+    // What became of a module's kept values, each a line of the log.
+    void offered(const QString &module, const QString &path) const;
+    void unanswered(const QString &module) const;
+    void taken(const QString &module) const;
+    void left(const QString &module, const QString &path) const;
+    void declined(const QString &module) const;
+    void completed(const QString &module) const;
+    // The values could not be kept (why): they are in the program's memory only.
+    void notKept(const QString &module, const QString &why) const;
+    // The values, held in memory only, were saved by the technician to a file of their choice.
+    void savedElsewhere(const QString &module, const QString &path) const;
+    // Any other event, in the program's own words.
+    void note(const QString &text) const;
+
+private:
+    QString m_folder;
+    Format m_format;
+    Log m_log;
+    QString m_lastFailure; // the file and the reason of the last keep() that failed
+};
+
+} // namespace platform

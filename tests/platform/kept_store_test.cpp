@@ -1,0 +1,170 @@
+// The store of the values of stopped writes, as every configurator uses it: its folder for its
+// owner only, files read and written only when they are regular files, a file that cannot be used
+// moved aside once, and one log line for each thing that happens.
+#include "platform/kept_store.h"
+#include "platform/message_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+class KeptStoreTest : public ::testing::Test
+{
+protected:
+    KeptStoreTest()
+        : folder(dir.filePath(QStringLiteral("zapisy"))),
+          store(folder, {100, true}, [this](const QString &line) { lines << line; })
+    {
+    }
+    QString file(const char *name) const { return QDir(folder).filePath(QString::fromLatin1(name)); }
+    static void put(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static int modeOf(const QString &path)
+    {
+        struct stat st
+        {
+        };
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QStringList lines;
+    KeptStore store;
+};
+
+// Kept: the folder made for its owner only, the file too; the same values kept again are no new
+// event; a folder an earlier version left open to others is closed.
+TEST_F(KeptStoreTest, KeepsForItsOwnerAndLogsEachChangeOnce)
+{
+    QString why;
+    ASSERT_TRUE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why)) << why.toStdString();
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(file("a.ini")), 0600);
+    ASSERT_TRUE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why));
+    ASSERT_TRUE(store.keep(file("a.ini"), "A=2\r\n", QStringLiteral("(A)"), &why));
+    EXPECT_EQ(bytesOf(file("a.ini")), QByteArray("A=2\r\n"));
+    const QString kept = QStringLiteral("zachowano wartości przerwanego zapisu do modułu (A) w pliku %1")
+                             .arg(quotedPath(file("a.ini")));
+    EXPECT_EQ(lines, (QStringList{kept, kept}));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(store.keep(file("b.ini"), "B=1\r\n", QStringLiteral("(B)"), &why));
+    EXPECT_EQ(modeOf(folder), 0700);
+
+    EXPECT_TRUE(store.remove(file("b.ini")));
+    EXPECT_FALSE(QFileInfo::exists(file("b.ini")));
+    EXPECT_EQ(lines.last(), QStringLiteral("usunięto plik %1").arg(quotedPath(file("b.ini"))));
+}
+
+// Anything but a plain folder in the folder's place, and anything but a regular file in a file's,
+// is named (a link with where it leads), never read, written or removed through, and left as it
+// is. The same failure tried again is one line of the log.
+TEST_F(KeptStoreTest, NothingGoesThroughALinkOrAnotherNode)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("gdzie-indziej"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    const QString refused =
+        QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian.")
+            .arg(quotedPath(folder), quotedPath(elsewhere));
+    EXPECT_EQ(store.folderRefusal(), refused);
+    EXPECT_EQ(store.keepRefusal(file("a.ini")), refused);
+    QString why;
+    EXPECT_FALSE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why));
+    EXPECT_FALSE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why));
+    EXPECT_EQ(why, refused);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu (A): %1")
+                                     .arg(clause(refused))});
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_TRUE(store.read(file("a.ini"), &why) == std::nullopt);
+    EXPECT_EQ(why, refused);
+    ASSERT_TRUE(QFile::remove(folder));
+
+    // In a file's place.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString outside = dir.filePath(QStringLiteral("cudzy.ini"));
+    put(outside, "nie ruszać");
+    ASSERT_TRUE(QFile::link(outside, file("link.ini")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.ini")).constData(), 0600), 0);
+    EXPECT_EQ(
+        store.refusal(file("link.ini")),
+        QStringLiteral("to jest dowiązanie symboliczne do %1, nie zwykły plik").arg(quotedPath(outside)));
+    EXPECT_EQ(store.refusal(file("fifo.ini")), QStringLiteral("to jest potok (FIFO), nie zwykły plik"));
+    EXPECT_EQ(store.keepRefusal(file("fifo.ini")),
+              QStringLiteral("%1: to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian.")
+                  .arg(quotedPath(file("fifo.ini"))));
+    for (const char *name : {"link.ini", "fifo.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(store.keep(file(name), "A=1\r\n", QStringLiteral("(A)"), &why));
+        EXPECT_FALSE(store.read(file(name), &why)); // a FIFO nobody writes: no hang
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_FALSE(store.remove(file(name)));
+        EXPECT_TRUE(KeptStore::present(file(name)));
+    }
+    EXPECT_EQ(bytesOf(outside), QByteArray("nie ruszać"));
+    EXPECT_TRUE(store.read(file("missing.ini"), &why) == std::nullopt);
+    EXPECT_TRUE(why.isEmpty());
+}
+
+// A file that cannot be used is moved aside, so that it is said once; anything else is left as it
+// is. The review at start names each file of the program's that cannot be used, in one list.
+TEST_F(KeptStoreTest, AFileThatCannotBeUsedIsSaidOnceAndMovedAside)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(file("zly.ini"), "uszkodzony");
+    put(file("dobry.ini"), "A=1\r\n");
+    put(file("duzy.ini"), QByteArray(101, 'x'));
+    put(file("binarny.ini"), QByteArray("A=\0", 3));
+    put(file("obcy.txt"), "nie nasz");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nigdzie")), file("wiszacy.ini")));
+    const auto ours = [](const QString &name) { return name.endsWith(QStringLiteral(".ini")); };
+    const auto check = [](const QString &, const QByteArray &bytes) {
+        return bytes.startsWith("A=") ? QString() : QStringLiteral("plik jest uszkodzony");
+    };
+
+    const QStringList said = store.review(ours, check);
+    ASSERT_EQ(said.size(), 4) << said.join(u'\n').toStdString();
+    // In the order of their names.
+    EXPECT_TRUE(said[0].contains(QStringLiteral("to nie jest plik tekstowy")));
+    EXPECT_TRUE(said[1].contains(QStringLiteral("plik jest zbyt duży (101 bajtów, najwyżej 100)")));
+    EXPECT_TRUE(said[2].contains(QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+                                     .arg(quotedPath(dir.filePath(QStringLiteral("nigdzie"))))));
+    EXPECT_EQ(said[3], QStringLiteral(
+                           "Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w pliku %1: "
+                           "plik jest uszkodzony.\nPlik przeniesiono do %2; żadne wartości z niego nie "
+                           "zostaną zaproponowane.")
+                           .arg(quotedPath(file("zly.ini")), quotedPath(file("zly.ini.uszkodzony"))));
+    EXPECT_TRUE(
+        said[2].endsWith(QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
+                                        "zaproponowane ani w nim zachowane.")));
+    EXPECT_EQ(bytesOf(file("zly.ini.uszkodzony")), QByteArray("uszkodzony"));
+    EXPECT_TRUE(QFileInfo(file("wiszacy.ini")).isSymLink());
+    EXPECT_EQ(bytesOf(file("dobry.ini")), QByteArray("A=1\r\n"));
+    EXPECT_EQ(bytesOf(file("obcy.txt")), QByteArray("nie nasz"));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("plik %1 odrzucono (plik jest uszkodzony); przeniesiono go do %2")
+                           .arg(quotedPath(file("zly.ini")), quotedPath(file("zly.ini.uszkodzony")))));
+
+    // Said once: the next start names only what is still in the way.
+    EXPECT_EQ(store.review(ours, check).size(), 1);
+}
+
+} // namespace
