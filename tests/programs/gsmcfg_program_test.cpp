@@ -222,10 +222,12 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
         EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
         EXPECT_TRUE(QFileInfo(kept()).isFile());
     }
-    // Pending now: closing asks, and Return stays.
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(pressReturnOn(QStringLiteral("Czy zamknąć program?")));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    // Pending now: closing asks, and Return, Escape and the box's close button each stay.
+    for (const unsigned long key : keys) {
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Czy zamknąć program?"), key));
+        EXPECT_EQ(program.state(), QProcess::Running);
+    }
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }
 
@@ -317,7 +319,7 @@ TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
 // A damaged kept file met at two reads is said at the first and moved aside. Then the folder turns
 // into a link while the form holds the values of a stopped write, and another module is read: the
 // program asks what is to become of the values it now holds in memory only, and says no more than
-// is so.
+// is so; Escape saves them to a file of the technician's choice. That module is then written.
 TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
 {
     ASSERT_NO_FATAL_FAILURE(startModule());
@@ -362,7 +364,8 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
     ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--serial"), QStringLiteral("26031777")}));
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
     ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(
+    // Escape keeps them: the file dialog comes, and a name typed saves them there.
+    ASSERT_NO_FATAL_FAILURE(dismiss(
         QStringLiteral(
             "Odczytany moduł (JQ-3/GSM nr 26031777) nie jest modułem JQ-3/GSM nr 26031601, do którego "
             "zapis konfiguracji nie został dokończony: formularz pokazuje teraz konfigurację odczytaną z "
@@ -370,11 +373,27 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
             "pliku (%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian): "
             "program ma je tylko w pamięci.")
             .arg(platform::quotedPath(folder()), platform::quotedPath(elsewhere)),
-        QStringLiteral("Nie"), kEventLimitMs));
+        XK_Escape));
+    WindowId fileDialog = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Zapisz konfigurację do pliku"), &fileDialog));
+    typeText(QStringLiteral("zapis\n"));
+    const QString saved = QDir(home()).filePath(QStringLiteral("Konfiguracje/zapis."));
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral("zapisano w pliku konfiguracji %1").arg(platform::quotedPath(saved).chopped(1)),
+        QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(window.answer(
         QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane"),
         QStringLiteral("OK"), kEventLimitMs));
-    // Nothing held any more: the window closes at once.
+    const QStringList files = QDir(QFileInfo(saved).path()).entryList({QStringLiteral("zapis.*")});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(QDir(QFileInfo(saved).path()).filePath(files.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("nowy.apn"));
+
+    // That module's configuration written; nothing held any more: the window closes at once.
+    ASSERT_TRUE(window.waitProbe(idle));
+    ASSERT_NO_FATAL_FAILURE(write());
+    ASSERT_NO_FATAL_FAILURE(window.answer(WriteOk, QStringLiteral("OK"), kSessionLimitMs));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
