@@ -279,8 +279,9 @@ TEST_F(Nodes, AppendingTakesOnlyARegularFileNeverALink)
             row.what ? QString::fromUtf8(row.what)
                      : notOwnFile(path(row.node)) + QStringLiteral("; pozostawiono go bez zmian.");
         EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + what);
-        if (!row.what)
+        if (!row.what) {
             EXPECT_TRUE(what.contains(QStringLiteral("dowiązanie symboliczne do „"))) << what.toStdString();
+        }
         EXPECT_EQ(typeOf(row.node), before);
     }
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\nmore"));
