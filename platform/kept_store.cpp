@@ -153,14 +153,37 @@ bool KeptStore::remove(const QString &path)
     return true;
 }
 
+bool KeptStore::firstTime(const QString &key)
+{
+    if (m_said.contains(key))
+        return false;
+    m_said.insert(key);
+    return true;
+}
+
 QString KeptStore::refuse(const QString &path, const QString &why)
 {
+    // The folder itself stands in the way: no file in it can be read or kept.
+    const QString folderPath = QFileInfo(m_folder).absoluteFilePath();
+    const QFileInfo file(path);
+    if (const QString folder = folderRefusal();
+        !folder.isEmpty() && (file.absolutePath() == folderPath || file.absoluteFilePath() == folderPath)) {
+        if (!firstTime(folder))
+            return {};
+        m_log(QStringLiteral("nie można odczytać ani zachować wartości przerwanych zapisów: %1")
+                  .arg(clause(folder)));
+        return QStringLiteral(
+                   "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
+            .arg(sentence(folder));
+    }
     const QString head =
         QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w "
                        "pliku %1: %2\n")
             .arg(quotedPath(path), sentence(clause(why)));
     if (const QString node = refusal(path); !node.isEmpty()) {
-        // Not the program's file: left where it is, as it is.
+        // Not the program's file: left where it is, as it is, and said once in a run.
+        if (!firstTime(path + u'\n' + node))
+            return {};
         m_log(QStringLiteral("plik %1 odrzucono (%2); pozostawiono go bez zmian")
                   .arg(quotedPath(path), firstLine(why)));
         return head + QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
@@ -186,10 +209,9 @@ KeptStore::review(const std::function<bool(const QString &name)> &ours,
                   const std::function<QString(const QString &path, const QByteArray &bytes)> &check)
 {
     QStringList said;
-    if (const QString refused = folderRefusal(); !refused.isEmpty()) {
-        m_log(QStringLiteral("nie można zachowywać wartości przerwanych zapisów: %1").arg(clause(refused)));
-        said << QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1")
-                    .arg(sentence(refused));
+    if (!folderRefusal().isEmpty()) {
+        if (const QString text = refuse(m_folder, {}); !text.isEmpty())
+            said << text;
         return said;
     }
     const QStringList names = QDir(m_folder).entryList(
@@ -202,8 +224,10 @@ KeptStore::review(const std::function<bool(const QString &name)> &ours,
         const std::optional<QByteArray> bytes = read(path, &why);
         if (bytes)
             why = check(path, *bytes);
-        if (!why.isEmpty())
-            said << refuse(path, why);
+        if (why.isEmpty())
+            continue;
+        if (const QString text = refuse(path, why); !text.isEmpty())
+            said << text;
     }
     return said;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,16 +65,19 @@ public:
     // went.
     bool remove(const QString &path);
     // A kept file that cannot be used (why): a regular file is moved aside (the name with
-    // ".uszkodzony"), so that it is said once; anything else is left as it is. Logged. Returns what
-    // a box says of it: "Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w
-    // pliku „…”: <why>.\nPlik przeniesiono do „….uszkodzony”; żadne wartości z niego nie zostaną
-    // zaproponowane."
+    // ".uszkodzony"), so that it is said once; anything else is left as it is, and said once in a
+    // run. Logged. Returns what a box says of it ("Nie można użyć wartości przerwanego zapisu
+    // konfiguracji zachowanych w pliku „…”: <why>.\nPlik przeniesiono do „….uszkodzony”; żadne
+    // wartości z niego nie zostaną zaproponowane."), or of the folder when that is what stands in
+    // the way ("Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane:
+    // …"); empty when that has been said already in this run.
     QString refuse(const QString &path, const QString &why);
 
     // Looked over as the program starts: each file of the folder whose name `ours` accepts that
     // cannot be used (not a regular file, not readable, or `check` finds its bytes unusable: why,
     // empty when they can be used) is refused as refuse() says; a folder that is no folder is said
-    // too. Returns what is said, one text for each, for one box.
+    // too. Returns what is said, one text for each, for one box; what it says is not said again at
+    // a read.
     QStringList review(const std::function<bool(const QString &name)> &ours,
                        const std::function<QString(const QString &path, const QByteArray &bytes)> &check);
 
@@ -95,7 +99,11 @@ private:
     QString m_folder;
     Format m_format;
     Log m_log;
+    // Whether what key names is said for the first time in this run (it is said now).
+    bool firstTime(const QString &key);
+
     QString m_lastFailure; // the file and the reason of the last keep() that failed
+    QSet<QString> m_said;  // what has been said of the nodes left as they are
 };
 
 } // namespace platform

@@ -8,19 +8,12 @@
 #include "platform/time_source.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <utility>
 
 namespace gsm {
 
 namespace {
-
-// What has been said of a file (or the folder) and why.
-QString saidKey(const QString &path, const QString &why)
-{
-    return path + u'\n' + why;
-}
 
 const QString kFormShowsModule = QStringLiteral("Formularz pokazuje konfigurację odczytaną z modułu.");
 
@@ -323,23 +316,9 @@ void UnfinishedWrite::refuseFile(const QString &path, const QString &why)
 {
     // A file moved aside is not met again; what stays as it is (the folder, a link, a FIFO) is said
     // once in this run.
-    const bool folder = path == m_store.folder();
-    const bool stays = folder || !m_store.refusal(path).isEmpty();
-    if (stays && m_said.contains(saidKey(path, why)))
-        return;
-    if (stays)
-        m_said.insert(saidKey(path, why));
-    QString text;
-    if (folder) {
-        m_store.note(
-            QStringLiteral("nie odczytano wartości przerwanych zapisów: %1").arg(platform::clause(why)));
-        text = QStringLiteral(
-                   "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
-                   .arg(platform::sentence(why));
-    } else {
-        text = m_store.refuse(path, why);
-    }
-    tell(text + u'\n' + kFormShowsModule);
+    const QString text = m_store.refuse(path, why);
+    if (!text.isEmpty())
+        tell(text + u'\n' + kFormShowsModule);
 }
 
 void UnfinishedWrite::review(std::function<bool()> ready)
@@ -358,19 +337,7 @@ void UnfinishedWrite::review(std::function<bool()> ready)
                                          .arg(notKept.join(u'\n'));
                            return why;
                        });
-    // What stays as it is has been said: a read does not say it again.
-    if (const QString folder = m_store.folderRefusal(); !folder.isEmpty()) {
-        m_said.insert(saidKey(m_store.folder(), folder));
-    } else {
-        const QStringList names =
-            QDir(m_store.folder())
-                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QString &name : names) {
-            const QString file = m_store.filePath(name);
-            if (const QString node = m_store.refusal(file); isKeptWriteName(m_build, name) && !node.isEmpty())
-                m_said.insert(saidKey(file, node));
-        }
-    }
+    // What stays as it is has been said: a read does not say it again (the store knows).
     if (said.isEmpty())
         return;
     // Said once the start is over: after the splash screen, over the main window.

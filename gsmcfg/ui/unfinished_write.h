@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -136,7 +135,6 @@ private:
     quint64 m_looseCount = 0;
     bool m_asking = false;              // the question about them is under way
     std::function<void()> m_afterLoose; // what waits for the answers about them
-    QSet<QString> m_said;               // what has been said of files left as they are (path and reason)
 };
 
 } // namespace gsm

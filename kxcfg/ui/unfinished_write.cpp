@@ -291,10 +291,12 @@ void UnfinishedWrite::restore()
     const QString legacy = legacyUnfinishedWriteFileName();
     if (platform::KeptStore::present(legacy)) {
         std::optional<UnfinishedWriteRecord> record;
-        if (const QString why = check(legacy, std::nullopt, &record); !why.isEmpty())
-            problems << m_store.refuse(legacy, why);
-        else if (record)
+        const QString why = check(legacy, std::nullopt, &record);
+        if (why.isEmpty() && record)
             m_legacy = keyOf(*record);
+        else if (const QString said = why.isEmpty() ? QString() : m_store.refuse(legacy, why);
+                 !said.isEmpty())
+            problems << said;
     }
     if (!problems.isEmpty())
         platform::dialogs().notify(problems.join(QStringLiteral("\n\n")), platform::MsgKind::Error);
@@ -465,7 +467,9 @@ bool UnfinishedWrite::offerKept(const DeviceInfo &module)
     if (const QString why = check(path, key, &record); !why.isEmpty()) {
         if (isLegacy(path))
             m_legacy.reset();
-        platform::dialogs().notify(m_store.refuse(path, why), platform::MsgKind::Error);
+        // Said once: a file is moved aside, and what stays as it is was said before in this run.
+        if (const QString said = m_store.refuse(path, why); !said.isEmpty())
+            platform::dialogs().notify(said, platform::MsgKind::Error);
         return true;
     }
     if (!record)
@@ -542,7 +546,8 @@ void UnfinishedWrite::take(const Offer &offer)
     if (!applyRecord(offer.record, &why)) {
         if (isLegacy(offer.path))
             m_legacy.reset();
-        platform::dialogs().notify(m_store.refuse(offer.path, why), platform::MsgKind::Error);
+        if (const QString said = m_store.refuse(offer.path, why); !said.isEmpty())
+            platform::dialogs().notify(said, platform::MsgKind::Error);
         return;
     }
     // Values put aside for another module stay in their file, offered at its read.

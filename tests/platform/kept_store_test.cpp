@@ -125,7 +125,8 @@ TEST_F(KeptStoreTest, NothingGoesThroughALinkOrAnotherNode)
 }
 
 // A file that cannot be used is moved aside, so that it is said once; anything else is left as it
-// is. The review at start names each file of the program's that cannot be used, in one list.
+// is, and said once in a run. The review at start names each file of the program's that cannot be
+// used, in one list.
 TEST_F(KeptStoreTest, AFileThatCannotBeUsedIsSaidOnceAndMovedAside)
 {
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -163,8 +164,14 @@ TEST_F(KeptStoreTest, AFileThatCannotBeUsedIsSaidOnceAndMovedAside)
         lines.contains(QStringLiteral("plik %1 odrzucono (plik jest uszkodzony); przeniesiono go do %2")
                            .arg(quotedPath(file("zly.ini")), quotedPath(file("zly.ini.uszkodzony")))));
 
-    // Said once: the next start names only what is still in the way.
-    EXPECT_EQ(store.review(ours, check).size(), 1);
+    // Said once in a run: what is still in the way is not said again, nor at a read; the next run
+    // names it again, and only it.
+    EXPECT_TRUE(store.review(ours, check).isEmpty());
+    QString why;
+    EXPECT_FALSE(store.read(file("wiszacy.ini"), &why));
+    EXPECT_TRUE(store.refuse(file("wiszacy.ini"), why).isEmpty());
+    KeptStore nextRun(folder, {100, true}, [](const QString &) {});
+    EXPECT_EQ(nextRun.review(ours, check).size(), 1);
 }
 
 } // namespace

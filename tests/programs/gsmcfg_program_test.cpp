@@ -283,7 +283,7 @@ TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
     const QString named = QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder")
                               .arg(platform::quotedPath(folder()), platform::quotedPath(elsewhere));
     ASSERT_NO_FATAL_FAILURE(breakOffAWrite(QStringLiteral("nie zostały zachowane: ") + named,
-                                           QStringLiteral("nie mogą być zachowane: ") + named));
+                                           QStringLiteral("nie mogą być odczytane ani zachowane: ") + named));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_TRUE(QFileInfo(folder()).isSymLink());

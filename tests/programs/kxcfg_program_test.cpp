@@ -236,8 +236,7 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
 
 // The write broken off by the close ("Tak"): the box says where the values are kept and that the
 // module's next read offers them, and the program ends; started again it offers them. A link put
-// in the place of that file meanwhile is named at start and at the read, and neither followed nor
-// replaced.
+// in the place of that file meanwhile is named at start, once, and neither followed nor replaced.
 TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPlaceIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(readLateModule(500));
@@ -276,9 +275,11 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
                               .arg(platform::quotedPath(elsewhere));
     ASSERT_NO_FATAL_FAILURE(startKxcfg());
     ASSERT_NO_FATAL_FAILURE(window.answer(named, QStringLiteral("OK"), kEventLimitMs));
+    // Said once: the read offers nothing and says it no more.
     ASSERT_NO_FATAL_FAILURE(read());
-    ASSERT_NO_FATAL_FAILURE(window.answer(named, QStringLiteral("OK"), kSessionLimitMs));
-    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());

@@ -541,16 +541,13 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
         EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
         EXPECT_EQ(exists(kept()), row.leftAsItIs);
         EXPECT_EQ(exists(aside), !row.leftAsItIs);
-        // Nothing is offered at the read of the module; what is in the place of its file is named
-        // again (a node left as it is), and left as it is.
+        // Nothing is offered at the read of the module, and nothing said again: a file was moved
+        // aside, and a node left as it is was said at start.
         module->setFirmware(105, 100000);
         dialogs.clear();
         ASSERT_TRUE(read());
         vt.advance(10);
-        if (row.leftAsItIs)
-            EXPECT_EQ(dialogs.texts().size(), 1);
-        else
-            EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();
         EXPECT_TRUE(std::none_of(dialogs.entries().cbegin(), dialogs.entries().cend(),
                                  [](const auto &e) { return e.kind == platform::MsgKind::Confirmation; }));
     }
@@ -1097,7 +1094,8 @@ TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
             .arg(platform::quotedPath(unfinishedWriteFolder()), platform::quotedPath(moved));
     EXPECT_EQ(
         dialogs.texts(),
-        QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być zachowane: %1.")
+        QStringList{QStringLiteral(
+                        "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1.")
                         .arg(why)});
     dialogs.clear();
     ASSERT_TRUE(read());
