@@ -40,7 +40,6 @@ public:
 
     UnfinishedWrite(Build build, GsmExchange &exchange, GsmFormMapping &mapping, QObject *parent = nullptr);
 
-    platform::KeptStore &store() { return m_store; }
     // Values of a stopped write are pending in this run of the program.
     bool pending() const { return m_kept.has_value(); }
     // The values pending are in their file (the last keep of them succeeded), not in memory only.
@@ -110,9 +109,9 @@ private:
     void offer(const KeptWrite &kept, const QString &file, bool inFile);
     void answered(int answer, const KeptWrite &kept, const QString &file, bool inFile);
     void putBack(const KeptWrite &kept, const QString &file, bool inFile);
+    CloseQuestion closeQuestionWhileWriting() const;
     // Asks about the values held in memory only, one module after another, once no box is open;
     // then runs what waits. headline: what the next question begins with, when not their own.
-    CloseQuestion closeQuestionWhileWriting() const;
     void askLoose(const QString &headline = {}, int delayMs = 0);
     void askLooseNow(const QString &headline);
     void tell(const QString &text, platform::MsgKind kind = platform::MsgKind::Warning);

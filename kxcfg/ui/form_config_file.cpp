@@ -9,12 +9,14 @@
 #include "tfrm_gprs1.h"
 #include "write_start.h"
 
+#include "platform/dialogs.h"
 #include "platform/file_read.h"
 #include "platform/save_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -93,6 +95,25 @@ bool FormConfigFile::saveValues(const QString &path, const ConfigValues &values,
         return false;
     }
     return platform::writeFileAtomically(path, composeConfigFile(values, existing), error, true);
+}
+
+QString FormConfigFile::saveValuesAs(const QString &caption, const DeviceInfo &device,
+                                     const ConfigValues &values)
+{
+    const ConfigFileType type = configFileType(device);
+    QString path =
+        platform::dialogs().saveFileName(caption, configFolder(), type.filter, type.extension, false);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + type.extension;
+    QString error;
+    if (!saveValues(path, values, &error)) {
+        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error,
+                                    platform::MsgKind::Error);
+        return {};
+    }
+    return path;
 }
 
 bool FormConfigFile::load(const QString &path, QString *error)

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 
@@ -80,18 +79,8 @@ void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
 
 void TfrmGPRS1::btnSaveCfgClick()
 {
-    const ConfigFileType type = configFileType(m_device);
     // The dialogs are called as the buttons that open them.
-    QString path =
-        platform::dialogs().saveFileName(GetText(99), configFolder(), type.filter, type.extension, false);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + type.extension;
-    QString error;
-    if (!m_configFile->save(path, &error))
-        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error,
-                                    platform::MsgKind::Error);
+    FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values());
 }
 
 void TfrmGPRS1::btnLoadCfgClick()

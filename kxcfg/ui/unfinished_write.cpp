@@ -4,7 +4,6 @@
 #include "form_rules.h"
 #include "tfrm_gprs1.h"
 
-#include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/link/kx_log.h"
 #include "platform/dialogs.h"
 #include "platform/message_text.h"
@@ -431,21 +430,11 @@ void UnfinishedWrite::askAboutValuesInMemory(const DeviceInfo &read, const QStri
 bool UnfinishedWrite::saveValuesElsewhere()
 {
     const DeviceInfo held = unfinishedWriteModule(m_asideRecord);
-    const ConfigFileType type = configFileType(held);
-    QString path = platform::dialogs().saveFileName(
-        QStringLiteral("Zapisz wartości przerwanego zapisu do modułu (%1)").arg(moduleText(held)),
-        configFolder(), type.filter, type.extension, false);
+    const QString path = FormConfigFile::saveValuesAs(
+        QStringLiteral("Zapisz wartości przerwanego zapisu do modułu (%1)").arg(moduleText(held)), held,
+        m_asideRecord.values);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + type.extension;
-    QString error;
-    if (!FormConfigFile::saveValues(path, m_asideRecord.values, &error)) {
-        platform::dialogs().message(QStringLiteral("Nie można zapisać wartości przerwanego zapisu.\n%1")
-                                        .arg(platform::sentence(error)),
-                                    platform::MsgKind::Error);
-        return false;
-    }
     m_store.savedElsewhere(named(held), path);
     platform::dialogs().message(
         QStringLiteral(
