@@ -828,7 +828,8 @@ QString GsmExchange::stoppedWriteReport(const QString &headline, bool closing)
     // closes, whatever the write had reached.
     StoppedWrite stop;
     stop.moduleKnown = m_moduleKnown && !m_planned.isEmpty();
-    stop.partlyWritten = !m_accepted.isEmpty() || m_inFlight != msNone;
+    stop.partlyWritten = !m_accepted.isEmpty();
+    stop.perhapsWritten = m_inFlight != msNone;
     stop.closing = closing;
     if ((stop.moduleKnown || closing) && keepStoppedWrite) {
         const QString kept = keepStoppedWrite(stop);
@@ -987,7 +988,11 @@ QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) c
             lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości."));
         return lines.join(u'\n');
     }
-    lines.append(QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji."));
+    // Nothing confirmed: the module may have taken what left last, or not.
+    lines.append(
+        m_accepted.isEmpty()
+            ? QStringLiteral("Zapis nie został dokończony: moduł mógł przyjąć część nowej konfiguracji.")
+            : QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji."));
     if (!m_accepted.isEmpty())
         lines.append(QStringLiteral("Zapisano: %1.").arg(names(m_accepted)));
     if (m_inFlight != msNone)

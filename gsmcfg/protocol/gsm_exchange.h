@@ -81,8 +81,9 @@ public:
         // The module told its serial number and the records it was being written (records(), in
         // the layout of fwVersion()); else nothing has reached it and the values are the form's.
         bool moduleKnown = false;
-        bool partlyWritten = false; // the module may hold some of them
-        bool closing = false;       // broken off because the window closes: the form goes away
+        bool partlyWritten = false;  // the module took some of them
+        bool perhapsWritten = false; // one left without the module's answer: it may have taken it
+        bool closing = false;        // broken off because the window closes: the form goes away
     };
     // A configuration write stopped part-way once the module had told its serial number, or was
     // broken off because the window closes: its values are to be kept for the module. Returns a

@@ -68,24 +68,6 @@ QString pathOf(Build build, const QString &part)
 // No kept file of either program comes near it.
 constexpr qint64 kReadCap = 4096;
 
-// Whether the file at path is named for the module of these records, under either name.
-bool namedFor(Build build, const QString &path, const GsmRecords &records)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name == QFileInfo(keptWritePath(build, records.FGSMSerial)).fileName() ||
-           name == QFileInfo(earlierKeptWritePath(build, records.FGSMSerial)).fileName();
-}
-
-// The values of one file of the store; nullopt with the reason when its bytes cannot be used.
-std::optional<KeptWrite> readFile(const platform::KeptStore &store, const QString &path, Build build,
-                                  QString *why)
-{
-    const std::optional<QByteArray> bytes = store.read(path, why);
-    if (!bytes)
-        return std::nullopt;
-    return decodeKeptWrite(*bytes, build, why);
-}
-
 } // namespace
 
 QString programShortNameOf(Build build)
@@ -139,12 +121,17 @@ QString moduleName(const GsmRecords &records)
     return QStringLiteral("%1 nr %2").arg(shownName, serialText(records.FGSMSerial));
 }
 
+QByteArray moduleIdentity(const GsmRecords &records)
+{
+    QByteArray identity = fieldBytes(records.FGSMVersion.ModuleName) + '\0';
+    if (hasSerial(records.FGSMSerial))
+        identity += records.FGSMSerial.SerialNo;
+    return identity;
+}
+
 bool sameModule(const GsmRecords &a, const GsmRecords &b)
 {
-    if (fieldBytes(a.FGSMVersion.ModuleName) != fieldBytes(b.FGSMVersion.ModuleName))
-        return false;
-    return a.FGSMSerial.SerialNo == b.FGSMSerial.SerialNo ||
-           (!hasSerial(a.FGSMSerial) && !hasSerial(b.FGSMSerial));
+    return moduleIdentity(a) == moduleIdentity(b);
 }
 
 int keptWriteFileSize(Build build, int fwVersion)
@@ -208,73 +195,6 @@ bool isKeptWriteName(Build build, const QString &fileName)
 {
     return fileName.startsWith(programShortNameOf(build) + u'-') &&
            fileName.endsWith(QStringLiteral(".zapis"));
-}
-
-QString keptWriteRefusal(Build build, const QString &path, const QByteArray &bytes)
-{
-    QString why;
-    const std::optional<KeptWrite> kept = decodeKeptWrite(bytes, build, &why);
-    if (!kept)
-        return why;
-    if (!namedFor(build, path, kept->records))
-        return QStringLiteral("plik zawiera wartości zapisu do modułu %1, a nazwa pliku wskazuje inny moduł")
-            .arg(moduleName(kept->records));
-    return {};
-}
-
-std::optional<KeptWrite> readKeptWrite(const platform::KeptStore &store, Build build,
-                                       const GsmRecords &module, QString *path, QString *why)
-{
-    why->clear();
-    *path = store.folder();
-    if (const QString refusal = store.folderRefusal(); !refusal.isEmpty()) {
-        *why = refusal;
-        return std::nullopt;
-    }
-    const QString file = keptWritePath(build, module.FGSMSerial);
-    *path = file;
-    if (platform::KeptStore::present(file)) {
-        std::optional<KeptWrite> kept = readFile(store, file, build, why);
-        if (!kept || sameModule(kept->records, module))
-            return kept;
-        // Another module's values: under that module's own name (an earlier version's name of it may
-        // be this module's name) they are passed over; under no name of theirs the file is damaged.
-        if (!namedFor(build, file, kept->records))
-            *why = QStringLiteral("plik zawiera wartości zapisu do innego modułu (%1)")
-                       .arg(moduleName(kept->records));
-        return std::nullopt;
-    }
-    // A file an earlier version named: its name may be another module's too, so it is taken only
-    // when it holds this module's values.
-    const QString earlier = earlierKeptWritePath(build, module.FGSMSerial);
-    if (earlier == file || !platform::KeptStore::present(earlier))
-        return std::nullopt;
-    QString unused;
-    std::optional<KeptWrite> kept = readFile(store, earlier, build, &unused);
-    if (!kept || !sameModule(kept->records, module))
-        return std::nullopt;
-    *path = earlier;
-    return kept;
-}
-
-QStringList removeKeptWrites(platform::KeptStore &store, Build build, const GsmRecords &module, bool current)
-{
-    // Only a file that holds this module's values: under either name it may be another module's.
-    const auto removeOurs = [&](const QString &file, QStringList *removed) {
-        QString unused;
-        const std::optional<KeptWrite> kept =
-            platform::KeptStore::present(file) ? readFile(store, file, build, &unused) : std::nullopt;
-        if (kept && sameModule(kept->records, module) && store.remove(file))
-            removed->append(file);
-    };
-    QStringList removed;
-    const QString path = keptWritePath(build, module.FGSMSerial);
-    if (current)
-        removeOurs(path, &removed);
-    const QString earlier = earlierKeptWritePath(build, module.FGSMSerial);
-    if (earlier != path)
-        removeOurs(earlier, &removed);
-    return removed;
 }
 
 } // namespace gsm

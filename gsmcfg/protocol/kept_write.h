@@ -56,6 +56,8 @@ QString moduleName(const GsmRecords &records);
 // byte of its field compared; or the same name and neither with a serial number, when they cannot
 // be told apart (see hasSerial()).
 bool sameModule(const GsmRecords &a, const GsmRecords &b);
+// What tells one module from another (see sameModule()): the same bytes for the same module.
+QByteArray moduleIdentity(const GsmRecords &records);
 
 int keptWriteFileSize(Build build, int fwVersion);
 QByteArray encodeKeptWrite(const KeptWrite &kept, Build build);
@@ -70,22 +72,5 @@ platform::KeptStore keptWriteStore(Build build);
 // Whether a file of the folder is one this program keeps values in: "XJGSMCFG-*.zapis" (XJGSMCFG),
 // "KX1KX3CFG-*.zapis" (KX1KX3CFG).
 bool isKeptWriteName(Build build, const QString &fileName);
-// Why the bytes of the kept file at path cannot be used: not a kept file of this program (see
-// decodeKeptWrite()), or a file whose name is neither name of the module whose values it holds.
-// Empty when they can be used.
-QString keptWriteRefusal(Build build, const QString &path, const QByteArray &bytes);
-
-// Reads the values kept for the module of these records: nullopt with an empty why when there are
-// none, with the reason when what is there cannot be used (what the store refuses, not a kept file
-// of this program, values of another module under the module's own name). path tells the file (or
-// the folder) it is about. A file under the name an earlier version gave it is taken only when it
-// holds this module's values; otherwise it may be another module's and is passed over.
-std::optional<KeptWrite> readKeptWrite(const platform::KeptStore &store, Build build,
-                                       const GsmRecords &module, QString *path, QString *why);
-// Removes what is kept for the module under either name (a file that holds this module's values:
-// another module's under a name this module shares is left); the paths of the files removed.
-// Without current, only under the earlier name.
-QStringList removeKeptWrites(platform::KeptStore &store, Build build, const GsmRecords &module,
-                             bool current = true);
 
 } // namespace gsm

@@ -338,7 +338,7 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
     const bool resumed = std::exchange(m_closeResumed, false);
     // Asked while a write runs, or while one that stopped part-way is pending. Each question breaks
     // work off, so staying is what Return, Escape or a second close answer.
-    UnfinishedWrite::CloseQuestion question;
+    KeptValuesPolicy::CloseQuestion question;
     if (m_exchange->isWriting() || !resumed)
         question = m_unfinished->closeQuestion();
     if (!question.text.isEmpty()) {
@@ -349,7 +349,7 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
             // Left unanswered while the operation ended (the question closed itself): only its
             // outcome shows, and once it has been acknowledged the close goes on.
             if (answer == mrNone)
-                afterOpenBoxes(this, [this] {
+                platform::afterOpenBoxes(this, [this] {
                     m_closeResumed = true;
                     close();
                 });
@@ -472,7 +472,8 @@ void GsmMainForm::btnSaveFileClick()
     QList<TMachineState> steps;
     if (!m_mapping->FormToConfig(x.records(), fw, steps))
         return;
-    saveConfigFileAs(x.records(), m_build, fw, captionOf(m_build));
+    // A save of a stopped write's values is seen by what keeps them.
+    m_unfinished->formSaved(saveConfigFileAs(x.records(), m_build, fw, captionOf(m_build)));
 }
 
 void GsmMainForm::btnLoadFileClick()

@@ -72,6 +72,7 @@ public:
     OperationRecord::Kind operation() const { return m_operation.kind(); }
     // Whether the write or update under way has sent anything to the module yet.
     bool operationBegun() const { return m_operation.begun(); }
+    const OperationRecord &operationRecord() const { return m_operation; }
     // The window closes: a write or update under way stops where it is, nothing more is sent and
     // the link closes. Returns what the module then holds (empty when nothing was under way).
     QString breakOff();

@@ -30,6 +30,9 @@ public:
     bool running() const { return m_kind != Kind::None; }
     // A step has left for the module (it may have changed it).
     bool begun() const { return m_inFlight >= 0 || !m_accepted.isEmpty(); }
+    // The module accepted a step / a step left without its answer yet.
+    bool anyAccepted() const { return !m_accepted.isEmpty(); }
+    bool awaitingAnswer() const { return m_inFlight >= 0; }
 
     // What the module holds when the operation stops now: a headline, then what was written,
     // what left without the module's answer and what was not written (a write), or the pieces

@@ -204,13 +204,16 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!m_unfinished->keepForClosing(m_session->operation() == OperationRecord::Kind::Write, m_device)) {
+    // A write under way stops here: its values are kept as those of any stopped write.
+    const QString held = m_session->breakOff();
+    if (!m_unfinished->keepForClosing()) {
         m_closeGoesOn = false;
+        if (!held.isEmpty())
+            platform::dialogs().message(held, platform::MsgKind::Warning);
         event->ignore();
         return;
     }
     saveFormState();
-    const QString held = m_session->breakOff();
     FormClose();
     if (!held.isEmpty())
         platform::dialogs().message(held, platform::MsgKind::Warning);

@@ -2,6 +2,7 @@
 // picker of each schedule entry, the copy of a read-back script, saving and loading the
 // configuration, the report after a write.
 #include "tfrm_gprs1.h"
+#include "unfinished_write.h"
 
 #include "form_config_file.h"
 #include "kxcfg/blocks/config_file_format.h"
@@ -80,7 +81,8 @@ void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
 void TfrmGPRS1::btnSaveCfgClick()
 {
     // The dialogs are called as the buttons that open them.
-    FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values());
+    // A save of a stopped write's values is seen by what keeps them.
+    m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values()));
 }
 
 void TfrmGPRS1::btnLoadCfgClick()
@@ -90,7 +92,10 @@ void TfrmGPRS1::btnLoadCfgClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (!m_configFile->load(path, &error))
+    m_unfinished->fileLoading();
+    const bool loaded = m_configFile->load(path, &error);
+    m_unfinished->fileLoaded(loaded);
+    if (!loaded)
         platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error,
                                     platform::MsgKind::Error);
 }

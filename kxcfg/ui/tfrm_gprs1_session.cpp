@@ -62,18 +62,12 @@ void TfrmGPRS1::btnEndClick()
 int TfrmGPRS1::askBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
-    if (kind == OperationRecord::Kind::None) {
-        // After a write that stopped: the window goes only when the technician says so.
-        const QString question = closing ? m_unfinished->closingQuestion() : QString();
-        if (question.isEmpty())
-            return platform::mrYes;
-        return platform::dialogs().message(question, platform::MsgKind::Confirmation,
-                                           platform::mbYes | platform::mbNo, {}, platform::mbNo);
-    }
     const bool write = kind == OperationRecord::Kind::Write;
     // What a break-off leaves in the module now: nothing sent yet changes nothing.
     QString what;
-    if (!m_session->operationBegun())
+    if (kind == OperationRecord::Kind::None)
+        what.clear();
+    else if (!m_session->operationBegun())
         what = write ? QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego "
                                       "wysłane, więc przerwany teraz zapis nie zmieni jego konfiguracji.")
                      : QStringLiteral("Trwa aktualizacja firmware modułu; nic nie zostało jeszcze do niego "
@@ -86,15 +80,22 @@ int TfrmGPRS1::askBreakOff(bool closing)
                            "Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
                            "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
     QString question;
-    if (closing)
-        question = write ? QStringLiteral("Zamknąć okno i przerwać zapis?")
-                         : QStringLiteral("Zamknąć okno i przerwać aktualizację?");
-    else
-        question = write ? QStringLiteral("Przerwać zapis?") : QStringLiteral("Przerwać aktualizację?");
+    if (closing && kind != OperationRecord::Kind::Update) {
+        // Where the values of the write, or of one that stopped, go when the window closes.
+        question = m_unfinished->closingQuestion(what);
+        if (question.isEmpty())
+            return platform::mrYes;
+    } else if (kind == OperationRecord::Kind::None) {
+        return platform::mrYes;
+    } else if (closing) {
+        question = what + QStringLiteral("\nZamknąć okno i przerwać aktualizację?");
+    } else {
+        question =
+            what + (write ? QStringLiteral("\nPrzerwać zapis?") : QStringLiteral("\nPrzerwać aktualizację?"));
+    }
     // Return, Escape and a second close let the work go on.
-    return platform::dialogs().message(what + QStringLiteral("\n") + question,
-                                       platform::MsgKind::Confirmation, platform::mbYes | platform::mbNo, {},
-                                       platform::mbNo);
+    return platform::dialogs().message(question, platform::MsgKind::Confirmation,
+                                       platform::mbYes | platform::mbNo, {}, platform::mbNo);
 }
 
 void TfrmGPRS1::btnProgClick()
@@ -386,13 +387,17 @@ void TfrmGPRS1::startMeterCheck()
 
 void TfrmGPRS1::programmingCompleted()
 {
-    m_unfinished->completed();
+    m_unfinished->completed(m_device);
     makeProgrammingReport();
 }
 
 QString TfrmGPRS1::writeInterrupted()
 {
-    return m_unfinished->interrupted(m_device, m_closing);
+    const OperationRecord &record = m_session->operationRecord();
+    const platform::WrittenPart part = record.anyAccepted()      ? platform::WrittenPart::Some
+                                       : record.awaitingAnswer() ? platform::WrittenPart::Perhaps
+                                                                 : platform::WrittenPart::Nothing;
+    return m_unfinished->interrupted(m_device, part, m_closing);
 }
 
 void TfrmGPRS1::configurationRead()

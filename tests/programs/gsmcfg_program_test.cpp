@@ -282,8 +282,10 @@ TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
     ASSERT_NO_FATAL_FAILURE(startModule());
     const QString named = QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder")
                               .arg(platform::quotedPath(folder()), platform::quotedPath(elsewhere));
-    ASSERT_NO_FATAL_FAILURE(breakOffAWrite(QStringLiteral("nie zostały zachowane: ") + named,
-                                           QStringLiteral("nie mogą być odczytane ani zachowane: ") + named));
+    // Said at start; the boxes after it say in short that it stands in the way.
+    ASSERT_NO_FATAL_FAILURE(
+        breakOffAWrite(QStringLiteral("nie zostały zachowane: o przyczynie program już informował."),
+                       QStringLiteral("nie mogą być odczytane ani zachowane: ") + named));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_TRUE(QFileInfo(folder()).isSymLink());
@@ -367,7 +369,7 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
     // Escape keeps them: the file dialog comes, and a name typed saves them there.
     ASSERT_NO_FATAL_FAILURE(dismiss(
         QStringLiteral(
-            "Odczytany moduł (JQ-3/GSM nr 26031777) nie jest modułem JQ-3/GSM nr 26031601, do którego "
+            "Odczytany moduł JQ-3/GSM nr 26031777 nie jest modułem JQ-3/GSM nr 26031601, do którego "
             "zapis konfiguracji nie został dokończony: formularz pokazuje teraz konfigurację odczytaną z "
             "modułu.\nWartości przerwanego zapisu do modułu JQ-3/GSM nr 26031601 nie są zachowane w "
             "pliku (%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian): "
@@ -381,9 +383,9 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
     ASSERT_NO_FATAL_FAILURE(window.answer(
         QStringLiteral("zapisano w pliku konfiguracji %1").arg(platform::quotedPath(saved).chopped(1)),
         QStringLiteral("OK"), kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(
-        QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane"),
-        QStringLiteral("OK"), kEventLimitMs));
+    // What stands in the way was said in the question: not said again.
+    QTest::qWait(2 * kBoxLookMs);
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     const QStringList files = QDir(QFileInfo(saved).path()).entryList({QStringLiteral("zapis.*")});
     ASSERT_EQ(files.size(), 1);
     QFile file(QDir(QFileInfo(saved).path()).filePath(files.first()));

@@ -113,8 +113,7 @@ protected:
     static QString offerTo(int serial)
     {
         return QStringLiteral(
-                   "Zapis konfiguracji do tego modułu (ROr-u, firmware 01.05, numer %1) nie został "
-                   "dokończony.")
+                   "Zapis konfiguracji do modułu (ROr-u, firmware 01.05, numer %1) nie został dokończony.")
             .arg(serial);
     }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
@@ -219,11 +218,11 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
     ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknąć okno i przerwać zapis?"), XK_Return));
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Czy przerwać zapis i zamknąć okno?"), XK_Return));
     EXPECT_FALSE(window.probe().shown(QStringLiteral("btnStart"))) << "the write stopped";
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_TRUE(window.waitBox(QStringLiteral("Zamknąć okno i przerwać zapis?"), kEventLimitMs));
+    ASSERT_TRUE(window.waitBox(QStringLiteral("Czy przerwać zapis i zamknąć okno?"), kEventLimitMs));
     const WindowId asked = window.probe().modalWindow;
     ASSERT_TRUE(window.waitBox(Written, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
@@ -242,11 +241,12 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     ASSERT_NO_FATAL_FAILURE(readLateModule(500));
     ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Zamknąć okno i przerwać zapis?"),
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Czy przerwać zapis i zamknąć okno?"),
                                           QStringLiteral("Tak"), kEventLimitMs));
     const QString said =
-        QStringLiteral("Wartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
-                       "(ROr-u, firmware 01.05, numer 123456) zaproponuje je")
+        QStringLiteral(
+            "Wartości, które miały zostać zapisane, zachowano w pliku „%1”: program zaproponuje je "
+            "przy następnym odczycie konfiguracji z modułu (ROr-u, firmware 01.05, numer 123456).")
             .arg(kept());
     ASSERT_NO_FATAL_FAILURE(window.answer(said, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
@@ -260,7 +260,7 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(
-        window.answer(QStringLiteral("Zamknąć okno?"), QStringLiteral("Tak"), kEventLimitMs));
+        window.answer(QStringLiteral("Czy zamknąć okno?"), QStringLiteral("Tak"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 
     // The file moved elsewhere, a link to it in its place.
@@ -324,7 +324,7 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
         // The close asks first, the values pending; the same reflex keeps the window.
         ASSERT_NO_FATAL_FAILURE(closeWindow());
-        ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknąć okno?"), reflex));
+        ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Czy zamknąć okno?"), reflex));
     }
 
     // The folder becomes a link, the values in the form; another module is read.
@@ -334,12 +334,13 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
     ASSERT_TRUE(QFile::link(moved, folder));
     // Closing now would lose them, and the question says so; Escape stays.
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Zamknięcie okna je utraci."), XK_Escape));
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("zamknięcie okna je utraci."), XK_Escape));
     ASSERT_NO_FATAL_FAILURE(killModule());
     ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100002));
     ASSERT_NO_FATAL_FAILURE(read());
     const QString inMemory =
-        QStringLiteral("Wartości przerwanego zapisu do tamtego modułu nie są zachowane w pliku");
+        QStringLiteral("Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100001) nie są "
+                       "zachowane w pliku");
     ASSERT_TRUE(window.waitBox(inMemory, kSessionLimitMs)) << window.probe().modal.toStdString();
     EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("program ma je tylko w pamięci")));
     ASSERT_NO_FATAL_FAILURE(dismiss(inMemory, XK_Escape));
@@ -350,7 +351,7 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
     typeText(QStringLiteral("zapis.kxms\n"));
     const QString saved = QDir(home()).filePath(QStringLiteral("CFGS/zapis.kxms"));
     ASSERT_NO_FATAL_FAILURE(
-        window.answer(QStringLiteral("zapisano w pliku %1").arg(platform::quotedPath(saved)),
+        window.answer(QStringLiteral("zapisano w pliku konfiguracji %1").arg(platform::quotedPath(saved)),
                       QStringLiteral("OK"), kEventLimitMs));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -551,8 +551,11 @@ TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
                 << c.name;
             continue;
         }
+        // Nothing confirmed: the module may have taken what left last, or not.
         EXPECT_TRUE(lines.contains(
-            QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
+            c.written.isEmpty()
+                ? QStringLiteral("Zapis nie został dokończony: moduł mógł przyjąć część nowej konfiguracji.")
+                : QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
             << c.name;
         if (!c.written.isEmpty()) {
             EXPECT_TRUE(line(QStringLiteral("Zapisano: ")).endsWith(c.written + u'.')) << c.name;

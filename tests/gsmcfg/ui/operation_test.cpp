@@ -116,8 +116,8 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         const QString kept = keptWritePath(build, recordsOf(t.rig.module, build, fw).FGSMSerial);
         EXPECT_EQ(lines.last(),
                   QStringLiteral("Zachowano je też w pliku %1: program zaproponuje je przy następnym "
-                                 "odczycie konfiguracji z tego modułu.")
-                      .arg(platform::quotedPath(kept)));
+                                 "odczycie konfiguracji z modułu %2.")
+                      .arg(platform::quotedPath(kept), moduleName(recordsOf(t.rig.module, build, fw))));
         EXPECT_TRUE(QFile::exists(kept));
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, MsgKind::Error);
 

@@ -134,11 +134,12 @@ TEST_F(KeptFixture, AStoppedWriteOutlivesTheWindowAndTheNextReadOffersIt)
 
             // Closing asks; "Nie" keeps the window.
             const QString question =
-                QStringLiteral("Zapis konfiguracji do modułu %1 nr 26031601 nie został dokończony: moduł ma "
-                               "teraz część nowej konfiguracji.\nCzy zamknąć program?\nWartości, które miały "
-                               "zostać zapisane, zostaną zachowane w pliku %2; program zaproponuje je przy "
-                               "następnym odczycie konfiguracji z tego modułu.")
-                    .arg(fieldText(module.FGSMVersion.ModuleName), platform::quotedPath(path));
+                QStringLiteral(
+                    "Zapis konfiguracji do modułu %1 nie został dokończony: moduł zawiera część "
+                    "nowej konfiguracji.\nWartości przerwanego zapisu zostaną zachowane w pliku %2: "
+                    "program zaproponuje je przy następnym odczycie konfiguracji z modułu %1.\nCzy "
+                    "zamknąć program?")
+                    .arg(moduleName(module), platform::quotedPath(path));
             t.rig.dialogs.clear();
             t.rig.dialogs.messageAnswers = {platform::mrNo};
             EXPECT_FALSE(t.form.close());
@@ -206,16 +207,25 @@ TEST_F(KeptFixture, DeclinedValuesAreForgottenAndAnotherModuleIsOfferedNothing)
     const QString path = keptWritePath(Build::KX, recordsOf(t.rig.module, Build::KX, 1200).FGSMSerial);
     t.form.pages().edObjectName->setText(QStringLiteral("Po przerwie"));
 
-    // Another module in its place: no question, and what is kept stays.
+    // Another module in its place: no question; what is kept stays, and that is said.
     patchBlock(t.rig.module, blkSerial, 0, textField("26031777", 9));
     readModule(t);
-    EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+    EXPECT_EQ(
+        t.rig.messages(),
+        (QStringList{kReadOk,
+                     QStringLiteral("Odczytany moduł ZO-3/GSM nr 26031777 nie jest modułem ZO-3/GSM nr "
+                                    "26031601, do którego zapis konfiguracji nie został dokończony: "
+                                    "formularz pokazuje teraz konfigurację odczytaną z modułu.\nWartości "
+                                    "przerwanego zapisu pozostają zachowane w pliku %1: program "
+                                    "zaproponuje je przy następnym odczycie konfiguracji z modułu ZO-3/GSM "
+                                    "nr 26031601.")
+                         .arg(platform::quotedPath(path))}));
     EXPECT_EQ(t.form.pages().speNTPPort->value(), 123); // not written before the stop
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(t.form.unfinishedWrite().pending());
 
     // The module of the stopped write again: offered, with what was typed after the stop.
     patchBlock(t.rig.module, blkSerial, 0, textField("26031601", 9));
+    t.rig.dialogs.clear();
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     readModule(t);
     ASSERT_EQ(t.rig.messages().size(), 2);
@@ -316,7 +326,7 @@ TEST_F(KeptFixture, KeptFilesThatAreNoSuchFileAreRefused)
                                       "zaproponowane ani w nim zachowane.")) +
             u'\n' + kFormShowsModule))
             << said.toStdString();
-        EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Warning);
+        EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
         EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("internet"));
         EXPECT_FALSE(t.form.unfinishedWrite().pending());
         if (c.aside) {
@@ -466,9 +476,9 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
                   QStringLiteral(
                       "Wpisane wartości nie zostaną zachowane: moduł nie podał jeszcze numeru seryjnego, "
                       "a formularz nie pokazuje konfiguracji odczytanej z modułu, więc nie wiadomo, do "
-                      "którego modułu należą. Zamknięcie programu je utraci. Aby ich nie stracić, "
+                      "którego modułu należą. Zamknięcie programu je utraci. Aby ich nie utracić, "
                       "odpowiedz „Nie”: zapis potrwa do końca; jeśli się nie uda, zapisz je do pliku "
-                      "konfiguracji („Zapis konf. do pliku”).") +
+                      "konfiguracji przyciskiem „Zapis konf. do pliku”.") +
                   kBreakOff);
     EXPECT_EQ(t.rig.messages().last(),
               kBrokenOff +
@@ -539,14 +549,14 @@ TEST_F(KeptFixture, EveryQuestionThatBreaksWorkOffStaysByDefault)
 
     // Known before: the close question says they cannot be kept and why, that closing loses them and
     // where they can go first; never that they will be kept. Staying is the default.
-    const QString cannot =
-        QStringLiteral(
-            "Zapis konfiguracji do modułu JQ-3/GSM nr 26031601 nie został dokończony: moduł ma teraz "
-            "część nowej konfiguracji.\nWartości, które miały zostać zapisane, nie mogą zostać "
-            "zachowane w pliku %1: %2.\nProgram ma je tylko w pamięci: zamknięcie programu je utraci. "
-            "Aby ich nie stracić, odpowiedz „Nie” i zapisz je najpierw do modułu („Zapis konf. do "
-            "urządzenia”) albo do pliku konfiguracji („Zapis konf. do pliku”).\nCzy zamknąć program?")
-            .arg(platform::quotedPath(path), folderIsAFile);
+    // What stands in the way was said in the box before: said in short.
+    const QString cannot = QStringLiteral(
+        "Zapis konfiguracji do modułu JQ-3/GSM nr 26031601 nie został dokończony: moduł zawiera część nowej "
+        "konfiguracji.\nWartości przerwanego zapisu nie mogą zostać zachowane: o przyczynie program już "
+        "informował.\nProgram ma je tylko w pamięci: zamknięcie programu je utraci. Aby ich nie utracić, "
+        "odpowiedz „Nie” i zapisz je najpierw do modułu przyciskiem „Zapis konf. do urządzenia” albo do "
+        "pliku "
+        "konfiguracji przyciskiem „Zapis konf. do pliku”.\nCzy zamknąć program?");
     t.rig.dialogs.clear();
     EXPECT_FALSE(t.form.close());
     EXPECT_EQ(t.rig.messages(), QStringList{cannot});
@@ -587,12 +597,16 @@ TEST_F(KeptFixture, KeptValuesAreNeverWrittenThroughALink)
                           .arg(platform::quotedPath(outside));
         }
         FormOnModule t(Build::KX, 1200);
+        // The read that meets it says it, once in the run; the write that stops, in short.
+        readModule(t);
+        EXPECT_TRUE(t.rig.messages().last().contains(planted)) << t.rig.messages().last().toStdString();
         interruptedWrite(t);
-        EXPECT_TRUE(t.rig.messages().last().endsWith(
-            QStringLiteral(
-                "Nie można zachować tych wartości poza programem: %1; pozostawiono go bez zmian.\nPrzed "
-                "zamknięciem programu zapisz je do modułu albo do pliku konfiguracji.")
-                .arg(planted)))
+        EXPECT_FALSE(t.rig.messages().join(u'\n').contains(planted));
+        EXPECT_TRUE(t.rig.messages().last().endsWith(QStringLiteral(
+            "Wartości wpisane w formularzu nie zostały zachowane poza programem: o przyczynie program już "
+            "informował.\nFormularz je zawiera: zanim zamkniesz program, zapisz je do modułu przyciskiem "
+            "„Zapis "
+            "konf. do urządzenia” albo do pliku konfiguracji przyciskiem „Zapis konf. do pliku”.")))
             << t.rig.messages().last().toStdString();
         EXPECT_TRUE(t.form.unfinishedWrite().pending());
         EXPECT_EQ(fileBytes(outside), QByteArray("nie ruszać"));
@@ -628,7 +642,7 @@ TEST_F(KeptFixture, WhatCannotBeUsedIsSaidOnceAtTheStart)
     t.rig.vt.advance(2000);
     EXPECT_TRUE(t.rig.messages().isEmpty()); // the splash screen still up
     started = true;
-    t.rig.vt.advance(UnfinishedWrite::BoxLookMs + 10);
+    t.rig.vt.advance(platform::KeptValuesPolicy::BoxLookMs + 10);
     const auto refused = [](const QString &path, const QString &why) {
         return kNotUsed + platform::quotedPath(path) + QStringLiteral(": ") + why;
     };
@@ -653,7 +667,7 @@ TEST_F(KeptFixture, WhatCannotBeUsedIsSaidOnceAtTheStart)
                                "wskazuje inny moduł.")) +
             movedAside(at("XJGSMCFG-44444444.zapis"))};
     EXPECT_EQ(t.rig.messages(), QStringList{said.join(QStringLiteral("\n\n"))});
-    EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_TRUE(platform::KeptStore::present(at("XJGSMCFG-22222222.zapis")));
     EXPECT_FALSE(platform::KeptStore::present(at("XJGSMCFG-33333333.zapis")));
@@ -699,29 +713,26 @@ TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnother
         ASSERT_EQ(t.rig.messages().size(), 1);
         EXPECT_TRUE(t.rig.messages().first().contains(
             QStringLiteral(
-                "nie mogą zostać zachowane w pliku %1: %2.\nProgram ma je tylko w pamięci: zamknięcie "
-                "programu je utraci.")
-                .arg(platform::quotedPath(path), why)))
+                "Wartości przerwanego zapisu nie mogą zostać zachowane: %1.\nProgram ma je tylko w "
+                "pamięci: zamknięcie programu je utraci.")
+                .arg(why)))
             << t.rig.messages().first().toStdString();
         EXPECT_FALSE(t.rig.messages().first().contains(QStringLiteral("zostaną zachowane")));
-        EXPECT_FALSE(t.form.unfinishedWrite().inFile());
+        EXPECT_FALSE(t.form.unfinishedWrite().policy().kept());
 
         // Another module read.
         setSerial(t.rig.module, "26031777");
+        // What stands in the way was said by the close question: in short now, and not again at the read.
         const QString question =
             QStringLiteral(
-                "Odczytany moduł (JQ-3/GSM nr 26031777) nie jest modułem %1, do którego zapis "
-                "konfiguracji nie został dokończony: formularz pokazuje teraz konfigurację odczytaną z "
-                "modułu.\nWartości przerwanego zapisu do modułu %1 nie są zachowane w pliku (%2): program "
-                "ma je tylko w pamięci.\nZapisać je do pliku konfiguracji? Zapis do modułu %1 można "
-                "potem dokończyć: odczytać jego konfigurację, wczytać ten plik i zapisać konfigurację do "
-                "urządzenia.\n„Nie”: wartości przerwanego zapisu zostaną porzucone.")
-                .arg(module, why);
-        const QString folderSaid =
-            QStringLiteral(
-                "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1.\n")
-                .arg(why) +
-            kFormShowsModule;
+                "Odczytany moduł JQ-3/GSM nr 26031777 nie jest modułem %1, do którego zapis konfiguracji nie "
+                "został dokończony: formularz pokazuje teraz konfigurację odczytaną z modułu.\nWartości "
+                "przerwanego zapisu do modułu %1 nie są zachowane w pliku (o przyczynie program już "
+                "informował): program ma je tylko w pamięci.\nZapisać je do pliku konfiguracji? Aby potem "
+                "dokończyć zapis, odczytaj konfigurację z modułu %1, wczytaj ten plik przyciskiem „Odczyt "
+                "konf. z pliku” i naciśnij „Zapis konf. do urządzenia”.\n„Nie”: wartości przerwanego zapisu "
+                "zostaną porzucone.")
+                .arg(module);
         const QString chosen = files.filePath(QStringLiteral("przerwany"));
         t.rig.dialogs.clear();
         if (save)
@@ -735,7 +746,7 @@ TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnother
         EXPECT_FALSE(t.form.unfinishedWrite().pending());
         const QString log = dailyLog(Build::XJ);
         if (!save) {
-            EXPECT_EQ(t.rig.dialogs.texts(), (QStringList{kReadOk, question, folderSaid}));
+            EXPECT_EQ(t.rig.dialogs.texts(), (QStringList{kReadOk, question}));
             EXPECT_TRUE(log.contains(
                 QStringLiteral("Niedokończony zapis - wartości przerwanego zapisu do modułu %1 porzucono")
                     .arg(module)));
@@ -754,10 +765,8 @@ TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnother
                 QStringLiteral(
                     "Wartości przerwanego zapisu do modułu %1 zapisano w pliku konfiguracji %2.\nAby "
                     "dokończyć zapis, odczytaj konfigurację z modułu %1, wczytaj ten plik przyciskiem "
-                    "„Odczyt konf. z pliku” i zapisz konfigurację do urządzenia przyciskiem „Zapis konf. "
-                    "do urządzenia”.")
-                    .arg(module, platform::quotedPath(written)),
-                folderSaid}));
+                    "„Odczyt konf. z pliku” i naciśnij „Zapis konf. do urządzenia”.")
+                    .arg(module, platform::quotedPath(written))}));
         // The configuration file of the stopped write, in its module's layout.
         const QByteArray bytes = fileBytes(written);
         EXPECT_EQ(bytes.size(), configFileSize(Build::XJ, 103));
@@ -774,12 +783,13 @@ TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnother
     QFile::remove(keptWriteFolder());
     QDir(keptWriteFolder()).removeRecursively();
     FormOnModule t(Build::KX, 1200);
-    interruptedWrite(t);
-    QDir(keptWriteFolder()).removeRecursively();
-    ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
+    readModule(t);
     const QString configuration = files.filePath(QStringLiteral("formularz.kx1kx3"));
     t.rig.dialogs.fileAnswers = {configuration};
     t.form.btnSaveFileClick();
+    interruptedWrite(t);
+    QDir(keptWriteFolder()).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), keptWriteFolder()));
     t.rig.dialogs.fileAnswers = {configuration};
     t.form.btnLoadFileClick();
     setSerial(t.rig.module, "26031777");
@@ -792,7 +802,8 @@ TEST_F(KeptFixture, ValuesHeldInMemoryOnlyAreAskedAboutBeforeTheFormShowsAnother
     ASSERT_EQ(t.rig.messages().size(), 3);
     EXPECT_TRUE(t.rig.messages().at(1).endsWith(QStringLiteral(
         "\nProgram ma też tylko w pamięci wartości przerwanego wcześniej zapisu do modułu ZO-3/GSM nr "
-        "26031601 (nie udało się ich zachować w pliku): program zapyta, co z nimi zrobić.")))
+        "26031601 (nie można ich zachować w pliku: o przyczynie program już informował): program zapyta, co "
+        "z nimi zrobić.")))
         << t.rig.messages().at(1).toStdString();
     EXPECT_TRUE(t.rig.messages().at(2).startsWith(QStringLiteral(
         "Zapis konfiguracji do modułu ZO-3/GSM nr 26031777 nie został dokończony, a program ma w "
@@ -822,7 +833,7 @@ TEST_F(KeptFixture, AKeptFileThatCannotBeUsedIsToldAfterTheReadsOwnBox)
     t.rig.vt.advance(2000);
     EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
     box.accept();
-    t.rig.vt.advance(UnfinishedWrite::BoxLookMs + 10);
+    t.rig.vt.advance(platform::KeptValuesPolicy::BoxLookMs + 10);
     ASSERT_EQ(t.rig.messages().size(), 2);
     EXPECT_TRUE(t.rig.messages().last().startsWith(kNotUsed)) << t.rig.messages().last().toStdString();
 }
@@ -892,9 +903,13 @@ TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
         interruptedWrite(t);
         first = keptWritePath(Build::XJ, recordsOf(t.rig.module, Build::XJ, 103).FGSMSerial);
         EXPECT_TRUE(first.endsWith(QStringLiteral("/XJGSMCFG-bez-numeru.zapis")));
-        EXPECT_TRUE(t.rig.messages().last().endsWith(QStringLiteral(
-            "Moduł nie podaje numeru seryjnego, więc program nie odróżni go od innych modułów bez "
-            "numeru: przy odczycie takiego modułu zapyta, czy to ten sam moduł.")));
+        EXPECT_TRUE(t.rig.messages().last().endsWith(
+            QStringLiteral(
+                "Zachowano je też w pliku %1: program zaproponuje je przy odczycie konfiguracji z każdego "
+                "modułu JQ-3/GSM bez numeru seryjnego i zapyta, czy to ten sam moduł (modułów bez "
+                "numeru seryjnego nie odróżni od siebie).")
+                .arg(platform::quotedPath(first))))
+            << t.rig.messages().last().toStdString();
     }
     const QByteArray kept = fileBytes(first);
     const QString offer =
@@ -921,10 +936,11 @@ TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
         t.form.btnWriteDeviceClick();
         ASSERT_TRUE(t.finish());
         EXPECT_TRUE(t.rig.messages().last().contains(
-            QStringLiteral(
-                "Nie można zachować tych wartości poza programem: %1: ten plik zawiera już wartości "
-                "przerwanego zapisu do modułu bez numeru seryjnego, być może innego; pozostawiono go bez "
-                "zmian")
+            QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1: ten plik "
+                           "zawiera już "
+                           "wartości przerwanego zapisu do modułu bez numeru seryjnego, być może innego; "
+                           "pozostawiono go "
+                           "bez zmian.")
                 .arg(platform::quotedPath(first))))
             << t.rig.messages().last().toStdString();
         EXPECT_EQ(fileBytes(first), kept);
@@ -959,7 +975,7 @@ TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
         EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
     }
     // Under the name an earlier version gave it ("12"): for "12" it may be the other module's, so it
-    // is passed over in silence and not replaced by "12"'s own values; for "12\0ab" it is taken.
+    // is left as it is (and that said) and not replaced by "12"'s own values; for "12\0ab" it is taken.
     const QString earlier = QFileInfo(nulFile).path() + QStringLiteral("/XJGSMCFG-12.zapis");
     ASSERT_TRUE(QFile::rename(nulFile, earlier));
     const QByteArray earlierBytes = fileBytes(earlier);
@@ -967,14 +983,21 @@ TEST_F(KeptFixture, AModuleThatCannotBeToldApartIsNotTakenForAnother)
         FormOnModule t(Build::XJ, 103);
         setSerial(t.rig.module, "12");
         readModule(t);
-        EXPECT_EQ(t.rig.messages(), QStringList{kReadOk});
+        const QString other = QStringLiteral("JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00)");
+        EXPECT_EQ(t.rig.messages(),
+                  (QStringList{kReadOk,
+                               QStringLiteral("Wartości przerwanego zapisu konfiguracji zachowane w pliku %1 "
+                                              "są wartościami modułu %2, a nie odczytanego modułu "
+                                              "JQ-3/GSM nr 12: nie pasują do formularza, który pokazuje "
+                                              "konfigurację odczytaną z modułu.\nPlik pozostawiono bez "
+                                              "zmian.")
+                                   .arg(platform::quotedPath(earlier), other)}));
         interruptedWrite(t);
         EXPECT_TRUE(t.rig.messages().last().contains(
             QStringLiteral(
-                "Nie można zachować tych wartości poza programem: %1: ten plik zawiera wartości "
-                "przerwanego zapisu do modułu JQ-3/GSM nr „12” (bajty pola: 31 32 00 61 62 00 00 00 00); "
-                "pozostawiono go bez zmian.")
-                .arg(platform::quotedPath(earlier))))
+                "Wartości wpisane w formularzu nie zostały zachowane poza programem: %1: ten plik zawiera "
+                "wartości przerwanego zapisu do modułu %2; pozostawiono go bez zmian.")
+                .arg(platform::quotedPath(earlier), other)))
             << t.rig.messages().last().toStdString();
         EXPECT_EQ(fileBytes(earlier), earlierBytes);
         t.rig.dialogs.messageAnswers = {platform::mrYes}; // close, losing them as the question says

@@ -50,10 +50,10 @@ QByteArray patched(QByteArray b, int offset, const QByteArray &bytes)
 QString offerOf(const QString &module)
 {
     return QStringLiteral(
-               "Zapis konfiguracji do tego modułu (%1) nie został dokończony.\nWpisać do formularza "
-               "wartości przerwanego zapisu, aby dokończyć go przyciskiem „Programuj”?\n„Nie”: "
-               "formularz pokaże konfigurację odczytaną z modułu, a wartości przerwanego zapisu "
-               "zostaną porzucone.")
+               "Zapis konfiguracji do modułu (%1) nie został dokończony.\nWpisać do formularza "
+               "wartości, które miały zostać zapisane, aby dokończyć zapis przyciskiem „Programuj”?\n"
+               "„Nie”: formularz pokaże konfigurację odczytaną z modułu, a zachowane wartości zostaną "
+               "usunięte.")
         .arg(module);
 }
 
@@ -173,6 +173,18 @@ QString kept(quint32 serial = 100000)
     return unfinishedWriteFileName(DeviceKind::ROru, serial);
 }
 
+// Where the window's end of a stopped write says the values are kept (closing: as the window
+// closes), for the module ROr-u, firmware 01.05, of this serial number.
+QString keptLine(bool closing = false, quint32 serial = 100000)
+{
+    return (closing ? QStringLiteral("\nWartości, które miały zostać zapisane, zachowano w pliku „%1”: ")
+                    : QStringLiteral("\nZachowano je też w pliku „%1”: "))
+               .arg(QDir::toNativeSeparators(kept(serial))) +
+           QStringLiteral("program zaproponuje je przy następnym odczycie konfiguracji z modułu (ROr-u, "
+                          "firmware 01.05, numer %1).")
+               .arg(serial);
+}
+
 bool exists(const QString &path)
 {
     const QFileInfo i(path);
@@ -188,7 +200,7 @@ TEST_F(InterruptedWrite, TheFormKeepsTheValuesAndWritingAgainCompletesTheWork)
               QStringList{Lost + ".\n\n" + PartWritten +
                           "Zapisane: blok 01.\nBez potwierdzenia modułu: blok 02.\nNiezapisane: "
                           "bloki 03–0C, ustawienie daty i czasu, polecenie zapisu i restartu." +
-                          ValuesKept});
+                          ValuesKept + keptLine()});
     EXPECT_EQ(dialogs.entries().last().kind, platform::MsgKind::Error);
     // The module holds the new block 01 and the old rest.
     EXPECT_EQ(module->block(1), changed1);
@@ -254,14 +266,9 @@ TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
     // Ending waits for the answer to block 07 before the end request; closing does not.
     const QString notWritten =
         QStringLiteral("Niezapisane: bloki 08–0C, ustawienie daty i czasu, polecenie zapisu i restartu.");
-    const QString afterEnd = PartWritten + "Zapisane: bloki 01–07.\n" + notWritten + ValuesKept;
-    const QString closed =
-        PartWritten + "Zapisane: bloki 01–06.\nBez potwierdzenia modułu: blok 07.\n" + notWritten +
-        QStringLiteral(
-            "\nWartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
-            "(ROr-u, firmware 01.05, numer 100000) zaproponuje je, aby dokończyć zapis przyciskiem "
-            "„Programuj”.")
-            .arg(QDir::toNativeSeparators(kept()));
+    const QString afterEnd = PartWritten + "Zapisane: bloki 01–07.\n" + notWritten + ValuesKept + keptLine();
+    const QString closed = PartWritten + "Zapisane: bloki 01–06.\nBez potwierdzenia modułu: blok 07.\n" +
+                           notWritten + keptLine(true);
     struct Row
     {
         bool closing;
@@ -283,10 +290,17 @@ TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
         const QStringList texts = dialogs.texts();
         ASSERT_EQ(texts.size(), 2);
         EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Confirmation);
+        // Closing says where the values go.
         EXPECT_EQ(texts[0],
                   QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module "
                                  "tylko część nowej konfiguracji.\n") +
-                      (row.closing ? "Zamknąć okno i przerwać zapis?" : "Przerwać zapis?"));
+                      (row.closing
+                           ? QStringLiteral("Wartości, które miały zostać zapisane, zostaną zachowane w "
+                                            "pliku „%1”: program zaproponuje je przy następnym odczycie "
+                                            "konfiguracji z modułu (ROr-u, firmware 01.05, numer "
+                                            "100000).\nCzy przerwać zapis i zamknąć okno?")
+                                 .arg(QDir::toNativeSeparators(kept()))
+                           : QStringLiteral("Przerwać zapis?")));
         EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
         if (row.answer != platform::mrYes) {
             EXPECT_EQ(texts[1], Written);
@@ -324,12 +338,13 @@ TEST_F(InterruptedWrite, ClosedAfterTheWriteStoppedTheNextRunOffersTheValues)
     f->close();
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Confirmation);
-    EXPECT_EQ(dialogs.entries()[0].text,
-              QStringLiteral(
-                  "Zapis konfiguracji do modułu (ROr-u, firmware 01.05, numer 100000) nie został "
-                  "dokończony: moduł może zawierać część nowej konfiguracji.\nWartości przerwanego zapisu "
-                  "zostaną zachowane i zaproponowane przy następnym odczycie tego modułu.\nZamknąć "
-                  "okno?"));
+    EXPECT_EQ(
+        dialogs.entries()[0].text,
+        QStringLiteral("Zapis konfiguracji do modułu (ROr-u, firmware 01.05, numer 100000) nie został "
+                       "dokończony: moduł zawiera część nowej konfiguracji.\nWartości przerwanego zapisu "
+                       "zostaną zachowane w pliku „%1”: program zaproponuje je przy następnym odczycie "
+                       "konfiguracji z modułu (ROr-u, firmware 01.05, numer 100000).\nCzy zamknąć okno?")
+            .arg(QDir::toNativeSeparators(kept())));
     EXPECT_TRUE(f->isHidden());
     EXPECT_TRUE(QFileInfo::exists(platform::besideProgram(QStringLiteral("kxcfg.ini"))));
     struct stat st
@@ -430,7 +445,7 @@ TEST_F(InterruptedWrite, ClosingAfterTheWriteStoppedAsksFirst)
     ASSERT_TRUE(f->windowHandle());
     f->windowHandle()->close();
     ASSERT_EQ(dialogs.entries().size(), 1);
-    EXPECT_TRUE(dialogs.entries()[0].text.endsWith(QStringLiteral("Zamknąć okno?")));
+    EXPECT_TRUE(dialogs.entries()[0].text.endsWith(QStringLiteral("Czy zamknąć okno?")));
     EXPECT_FALSE(f->isHidden());
     EXPECT_FALSE(f->gbCfg->isHidden());
     expectChanges();
@@ -512,8 +527,8 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
         {"damaged script", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
          QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
         {"another module's", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
-         QStringLiteral(
-             "plik zawiera wartości zapisu do innego modułu (ROr-u, firmware 01.05, numer 100001)")},
+         QStringLiteral("plik zawiera wartości zapisu do modułu (ROr-u, firmware 01.05, numer 100001), a "
+                        "nazwa pliku wskazuje inny moduł")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -617,16 +632,30 @@ TEST_F(InterruptedWrite, AQuestionLeftOpenClosesWhenTheWriteCompletes)
 
 namespace {
 
-// The daily log of the program, all days.
-QString dailyLog()
+// The daily logs of the program (every day's: the tests before ran in real time or virtual),
+// each by its size, and what they gained since sizes were taken.
+QHash<QString, qsizetype> dailyLogSizes()
 {
-    QString all;
+    QHash<QString, qsizetype> sizes;
     QDirIterator it(platform::besideProgram(QStringLiteral("LOGS")), {QStringLiteral("kx.log.txt")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(file.readAll());
+        const QString path = it.next();
+        sizes.insert(path, QFileInfo(path).size());
+    }
+    return sizes;
+}
+
+QString dailyLogSince(const QHash<QString, qsizetype> &before = {})
+{
+    QString all;
+    const QHash<QString, qsizetype> now = dailyLogSizes();
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        QFile file(it.key());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.seek(before.value(it.key(), 0));
+        all += QString::fromUtf8(file.readAll());
     }
     return all;
 }
@@ -637,13 +666,13 @@ QString dailyLog()
 TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
 {
     const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100000)");
-    const qsizetype earlier = dailyLog().size(); // the lines of the tests before
+    const QHash<QString, qsizetype> earlier = dailyLogSizes(); // the lines of the tests before
     writeUntilTheLinkDrops();
     closeAndRestart();
     readAndTakeTheValuesBack();
     click(f->btnProg);
     ASSERT_TRUE(ended());
-    const QString log = dailyLog().mid(earlier);
+    const QString log = dailyLogSince(earlier);
     for (const QString &line :
          {QStringLiteral("UnfinishedWrite - zachowano wartości przerwanego zapisu do modułu %1 w pliku „%2”")
               .arg(module, QDir::toNativeSeparators(kept())),
@@ -664,12 +693,12 @@ TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
     closeAndRestart();
     dialogs.messageAnswers.push_back(platform::mrNo);
     ASSERT_TRUE(read());
-    EXPECT_TRUE(dailyLog().contains(
+    EXPECT_TRUE(dailyLogSince().contains(
         QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu %1 porzucono").arg(module)));
 }
 
 // A module that gives no serial number (0) cannot be told from another of its kind: its values
-// are offered as perhaps its own, Return leaves them kept, and "Tak" takes them. They are never
+// are offered as perhaps its own, Return ("Anuluj") leaves them kept, and "Tak" takes them. They are never
 // offered to a module with a serial number, nor the values of a module with one to a module
 // without.
 TEST_F(InterruptedWrite, ModulesWithoutASerialNumberAreNotTakenForTheSame)
@@ -684,12 +713,15 @@ TEST_F(InterruptedWrite, ModulesWithoutASerialNumberAreNotTakenForTheSame)
     ASSERT_EQ(dialogs.entries().size(), 1);
     EXPECT_EQ(
         dialogs.entries()[0].text,
-        QStringLiteral("Odczytany moduł nie podaje numeru seryjnego: nie można sprawdzić, czy jest tym "
-                       "modułem (ROr-u, firmware 01.05, bez numeru seryjnego), do którego zapis konfiguracji "
-                       "nie został dokończony.\nWpisać do formularza wartości tamtego zapisu, aby dokończyć "
-                       "go przyciskiem „Programuj”?\n„Nie”: formularz pokaże konfigurację odczytaną z "
-                       "modułu, a wartości przerwanego zapisu pozostaną zachowane."));
-    EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
+        QStringLiteral(
+            "Zachowano wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, bez numeru "
+            "seryjnego). Odczytany moduł też nie podaje numeru seryjnego, więc nie wiadomo, czy to ten "
+            "sam moduł: sprawdź to, zanim odpowiesz.\nWpisać te wartości do formularza, aby dokończyć "
+            "zapis przyciskiem „Programuj”?\n„Nie”: formularz pokaże konfigurację odczytaną z modułu, a "
+            "zachowane wartości zostaną usunięte.\n„Anuluj”: formularz pokaże konfigurację odczytaną z "
+            "modułu, a zachowane wartości pozostaną w pliku „%1”.")
+            .arg(QDir::toNativeSeparators(kept(0))));
+    EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbCancel);
     EXPECT_NE(f->edPacketSizeNr1->text(), QStringLiteral("128"));
     EXPECT_TRUE(exists(kept(0)));
     click(f->btnEnd);
@@ -738,9 +770,14 @@ TEST_F(InterruptedWrite, ValuesOfAnotherKindNeverFillTheForm)
     dialogs.clear();
     ASSERT_TRUE(read());
     ASSERT_EQ(dialogs.entries().size(), 1);
-    EXPECT_TRUE(
-        dialogs.texts()[0].endsWith(QStringLiteral("zostaną zaproponowane przy odczycie tamtego modułu.")))
-        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(
+        dialogs.texts()[0],
+        QStringLiteral("Odczytany moduł (KXqm, firmware 20.01, numer 200000) nie jest modułem (ROr-u, "
+                       "firmware 01.05, numer 100000), do którego zapis konfiguracji nie został "
+                       "dokończony: formularz pokazuje teraz konfigurację odczytaną z modułu.\nWartości "
+                       "przerwanego zapisu pozostają zachowane w pliku „%1”: program zaproponuje je przy "
+                       "następnym odczycie konfiguracji z modułu (ROr-u, firmware 01.05, numer 100000).")
+            .arg(QDir::toNativeSeparators(kept())));
     const QString kxqmApn = f->edAPN->text();
     click(f->btnEnd);
     ASSERT_TRUE(ended());
@@ -822,13 +859,7 @@ TEST_F(InterruptedWrite, ACloseLeftUnansweredGoesOnOnceTheWriteHasEnded)
             EXPECT_EQ(result, Written);
             EXPECT_FALSE(exists(kept()));
         } else {
-            EXPECT_TRUE(result.endsWith(
-                QStringLiteral(
-                    "Wartości wpisane w formularzu zachowano w pliku „%1”: następny odczyt tego modułu "
-                    "(ROr-u, firmware 01.05, numer 100000) zaproponuje je, aby dokończyć zapis "
-                    "przyciskiem „Programuj”.")
-                    .arg(QDir::toNativeSeparators(kept()))))
-                << result.toStdString();
+            EXPECT_TRUE(result.endsWith(keptLine(true))) << result.toStdString();
             EXPECT_TRUE(QFileInfo(kept()).isFile());
         }
         // Nothing more is asked: the window closes.
@@ -838,8 +869,9 @@ TEST_F(InterruptedWrite, ACloseLeftUnansweredGoesOnOnceTheWriteHasEnded)
 }
 
 // A link put in the place of the module's kept file (or of their folder) while the window runs is
-// never written through: the write that stops says its values are not kept, and why; closing
-// then asks, "Nie" the default; the link and what it leads to are left as they are.
+// never written through: it is named once, at the read that meets it; the write that stops says
+// its values are not kept, and closing then asks, "Nie" the default, saying that closing loses
+// them; the link and what it leads to are left as they are.
 TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
 {
     QTemporaryDir dir;
@@ -874,21 +906,29 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(row.link).absolutePath()));
         ASSERT_TRUE(QFile::link(row.target, row.link));
 
+        dialogs.clear();
         writeUntilTheLinkDrops();
-        EXPECT_TRUE(dialogs.texts().last().endsWith(
-            QStringLiteral(
-                "Wartości wpisane w formularzu nie zostały zachowane poza programem: %1.\nFormularz je "
-                "zawiera: zanim zamkniesz okno, zapisz je przyciskiem „Zapisz konfigurację”.")
-                .arg(row.why)))
-            << dialogs.texts().last().toStdString();
+        const QStringList said = dialogs.texts();
+        const QString link =
+            QStringLiteral("to jest dowiązanie symboliczne do %1").arg(platform::quotedPath(row.target));
+        EXPECT_EQ(
+            std::count_if(said.cbegin(), said.cend(), [&](const QString &t) { return t.contains(link); }), 1)
+            << said.join('\n').toStdString();
+        EXPECT_TRUE(said.last().endsWith(QStringLiteral(
+            "Wartości wpisane w formularzu nie zostały zachowane poza programem: o przyczynie program już "
+            "informował.\nFormularz je zawiera: zanim zamkniesz okno, zapisz je do modułu przyciskiem "
+            "„Programuj” albo do pliku konfiguracji przyciskiem „Zapisz konfigurację”.")))
+            << said.last().toStdString();
         expectChanges();
 
         // The question says, before anything is tried, that closing loses them; Return stays.
         dialogs.clear();
         f->close();
         ASSERT_EQ(dialogs.entries().size(), 1);
-        EXPECT_TRUE(dialogs.texts()[0].contains(row.why)) << dialogs.texts()[0].toStdString();
-        EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("Zamknięcie okna je utraci.")));
+        EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral(
+            "nie mogą zostać zachowane: o przyczynie program już informował.\nProgram ma je tylko w "
+            "pamięci: zamknięcie okna je utraci.")))
+            << dialogs.texts()[0].toStdString();
         EXPECT_FALSE(dialogs.texts()[0].contains(QStringLiteral("zostaną zachowane")));
         EXPECT_EQ(dialogs.entries()[0].defaultButton, platform::mbNo);
         EXPECT_FALSE(f->isHidden());
@@ -936,7 +976,7 @@ TEST_F(InterruptedWrite, ValuesInMemoryOnlyAreSavedOrLetGoBeforeAnotherModuleTak
         ASSERT_TRUE(dialogs.texts().last().contains(QStringLiteral("nie zostały zachowane poza programem")));
 
         module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
-        const qsizetype earlier = dailyLog().size();
+        const QHash<QString, qsizetype> earlier = dailyLogSizes();
         dialogs.clear();
         dialogs.messageAnswers = row.answers;
         dialogs.fileAnswers = row.files;
@@ -944,10 +984,10 @@ TEST_F(InterruptedWrite, ValuesInMemoryOnlyAreSavedOrLetGoBeforeAnotherModuleTak
         vt.advance(1000); // asked again a moment after a cancelled dialog
 
         const QString question = QStringLiteral(
-            "Odczytany moduł (ROr-u, firmware 01.05, numer 100001) nie jest modułem, do którego zapis "
-            "konfiguracji nie został dokończony (ROr-u, firmware 01.05, numer 100000): formularz pokazuje "
-            "konfigurację odczytaną z modułu.\nWartości przerwanego zapisu do tamtego modułu nie są "
-            "zachowane w pliku (");
+            "Odczytany moduł (ROr-u, firmware 01.05, numer 100001) nie jest modułem (ROr-u, firmware 01.05, "
+            "numer 100000), do którego zapis konfiguracji nie został dokończony: formularz pokazuje teraz "
+            "konfigurację odczytaną z modułu.\nWartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, "
+            "numer 100000) nie są zachowane w pliku (");
         const auto &entries = dialogs.entries();
         ASSERT_FALSE(entries.isEmpty());
         EXPECT_TRUE(entries[0].text.startsWith(question)) << entries[0].text.toStdString();
@@ -962,10 +1002,13 @@ TEST_F(InterruptedWrite, ValuesInMemoryOnlyAreSavedOrLetGoBeforeAnotherModuleTak
             // Asked, the dialog cancelled, asked again, saved, and told where.
             ASSERT_EQ(entries.size(), 5) << dialogs.texts().join('\n').toStdString();
             EXPECT_EQ(entries[1].type, platform::DialogRecorder::Type::SaveFile);
-            EXPECT_TRUE(entries[2].text.startsWith(question));
+            EXPECT_TRUE(entries[2].text.startsWith(QStringLiteral(
+                "Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100000) nie "
+                "zostały zapisane do pliku konfiguracji: nie wybrano pliku.\n")))
+                << entries[2].text.toStdString();
             EXPECT_TRUE(entries[4].text.startsWith(
                 QStringLiteral("Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100000) "
-                               "zapisano w pliku %1.")
+                               "zapisano w pliku konfiguracji %1.")
                     .arg(platform::quotedPath(chosen))));
             QFile file(chosen);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -976,7 +1019,7 @@ TEST_F(InterruptedWrite, ValuesInMemoryOnlyAreSavedOrLetGoBeforeAnotherModuleTak
             EXPECT_EQ(entries.size(), 1);
         }
         EXPECT_EQ(
-            dailyLog().mid(earlier).count(
+            dailyLogSince(earlier).count(
                 QStringLiteral("(ROr-u, firmware 01.05, numer 100000) %1").arg(QLatin1String(row.logged))),
             1);
 

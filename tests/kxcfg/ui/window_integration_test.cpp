@@ -182,8 +182,7 @@ TEST_F(WindowOverRealLinks, AStoppedWriteOutlivesTheWindow)
     ASSERT_TRUE(waitUntil([&] { return again->session().isIdle() && dialogs.entries().size() == 1; },
                           kSessionLimitMs))
         << again->Memo1->toPlainText().toStdString();
-    EXPECT_TRUE(
-        dialogs.entries()[0].text.startsWith(QStringLiteral("Zapis konfiguracji do tego modułu (KXqm")));
+    EXPECT_TRUE(dialogs.entries()[0].text.startsWith(QStringLiteral("Zapis konfiguracji do modułu (KXqm")));
     EXPECT_EQ(again->edPacketSizeNr1->text(), QStringLiteral("128"));
     QTest::mouseClick(again->btnProg, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !again->session().isRunning(); }, kSessionLimitMs));
