@@ -696,25 +696,23 @@ void UnfinishedWrite::askLooseNow(const QString &headline)
         askLoose(headline, BoxLookMs); // closed unanswered: asked again, a moment later
         return;
     }
-    bool failed = false;
-    const QString saved =
-        saveConfigFileAs(loose.kept.records, m_build, loose.kept.fwVersion, m_exchange.title(), &failed);
-    if (saved.isEmpty()) {
+    const platform::SavedAs saved =
+        saveConfigFileAs(loose.kept.records, m_build, loose.kept.fwVersion, m_exchange.title());
+    if (!saved.saved()) {
         askLoose(QStringLiteral("Wartości przerwanego zapisu do modułu %1 nie zostały zapisane do pliku "
                                 "konfiguracji: %2.")
-                     .arg(module, failed ? QStringLiteral("zapis pliku nie powiódł się")
-                                         : QStringLiteral("nie wybrano pliku")),
+                     .arg(module, saved.why),
                  BoxLookMs);
         return;
     }
-    m_store.savedElsewhere(module, saved);
+    m_store.savedElsewhere(module, saved.path);
     drop();
     dialogs().notify(
         QStringLiteral("Wartości przerwanego zapisu do modułu %1 zapisano w pliku konfiguracji %2.\n"
                        "Aby dokończyć zapis, odczytaj konfigurację z modułu %1, wczytaj ten plik "
                        "przyciskiem „Odczyt konf. z pliku” i zapisz konfigurację do urządzenia "
                        "przyciskiem „Zapis konf. do urządzenia”.")
-            .arg(module, platform::quotedPath(saved)),
+            .arg(module, platform::quotedPath(saved.path)),
         MsgKind::Information, m_exchange.title());
     askLoose();
 }

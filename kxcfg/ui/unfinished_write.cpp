@@ -430,9 +430,10 @@ void UnfinishedWrite::askAboutValuesInMemory(const DeviceInfo &read, const QStri
 bool UnfinishedWrite::saveValuesElsewhere()
 {
     const DeviceInfo held = unfinishedWriteModule(m_asideRecord);
-    const QString path = FormConfigFile::saveValuesAs(
+    const platform::SavedAs saved = FormConfigFile::saveValuesAs(
         QStringLiteral("Zapisz wartości przerwanego zapisu do modułu (%1)").arg(moduleText(held)), held,
         m_asideRecord.values);
+    const QString &path = saved.path;
     if (path.isEmpty())
         return false;
     m_store.savedElsewhere(named(held), path);
