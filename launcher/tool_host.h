@@ -22,19 +22,21 @@ namespace launcher {
 class DockFrame;
 
 // One configurator the launcher knows: its program below the launcher's folder, the X11 class of
-// its main window, its name on the launcher's side bar (UTF-8) and its short name, which its
-// boxes' titles bear.
+// its main window and its name (UTF-8).
 struct ToolKind
 {
     int number;
     const char *relativePath;
     const char *windowClass;
-    const char *caption;
-    const char *shortName;
+    const char *name;
 };
 
 // The three configurators, by tool number 1..3; nullptr for any other number.
 const ToolKind *toolKind(int number);
+// The name the launcher gives a configurator wherever it names it: its panel on the side bar, and
+// every box and log line about its start and its close ("ZO Zeduzizododo"). Empty for a number
+// that is no configurator's.
+QString toolName(int number);
 
 // Starts configurators as child processes, docks each one's main window into the host widget
 // and closes them all when asked. Every start adds one entry, in the order of the starts; the
@@ -85,7 +87,8 @@ public:
 
     // Starts the program at path (nothing is added to its command line and no shell sees it)
     // and docks its window once it comes up, waiting up to windowWaitMs() without blocking.
-    // When the program cannot be started says "Błąd uruchamiania " + path.
+    // When the program cannot be started says so, naming it and its file ("Błąd uruchamiania
+    // programu „ZO Zeduzizododo” z pliku „<path>”.").
     void StartTool(const QString &path, int toolNumber);
 
     // Closes the started configurators that still run, one after another in the order of the
