@@ -4,6 +4,7 @@
 #include "launcher/dock_frame.h"
 #include "launcher/launcher_log.h"
 #include "platform/dialogs.h"
+#include "platform/message_text.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -15,15 +16,14 @@ namespace launcher {
 namespace {
 
 constexpr ToolKind kTools[] = {
-    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1", "ZO Zeduzizododo", "KXCFG"},
-    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3", "Konfigurator modułów VA-1/ZO-3/GSM", "KX1KX3CFG"},
-    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM", "Konfigurator modułów QV-1/JQ-3/GSM", "XJGSMCFG"},
+    {1, "TOOLS/KXCFG/KXCFG", "TfrmGPRS1", "ZO Zeduzizododo"},
+    {2, "TOOLS/KX1KX3CFG/KX1KX3CFG", "TfrmKX1KX3", "Konfigurator modułów VA-1/ZO-3/GSM"},
+    {3, "TOOLS/XJGSMCFG/XJGSMCFG", "TfrmQV1JQ3GSM", "Konfigurator modułów QV-1/JQ-3/GSM"},
 };
 
-QString shortNameOf(const ToolHost::Entry &entry)
+QString nameOf(const ToolHost::Entry &entry)
 {
-    const ToolKind *kind = toolKind(entry.toolNumber);
-    return QString::fromUtf8(kind ? kind->shortName : "");
+    return toolName(entry.toolNumber);
 }
 
 } // namespace
@@ -35,6 +35,12 @@ const ToolKind *toolKind(int number)
             return &kind;
     }
     return nullptr;
+}
+
+QString toolName(int number)
+{
+    const ToolKind *kind = toolKind(number);
+    return kind ? QString::fromUtf8(kind->name) : QString();
 }
 
 ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(host)
@@ -400,7 +406,7 @@ bool ToolHost::CloseTool(Entry *entry)
                                 ? QStringLiteral("nie odpowiadał, a użytkownik wybrał jego zakończenie")
                                 : QStringLiteral("działał dalej bez swojego okna");
         writeLauncherLog(QStringLiteral("Zamykanie PRVB: zakończono program „%1” (proces %2), który %3.")
-                             .arg(shortNameOf(*entry))
+                             .arg(nameOf(*entry))
                              .arg(entry->pid)
                              .arg(why));
     });
@@ -423,7 +429,7 @@ void ToolHost::askAboutUnanswered()
     const QPointer<ToolCloser> closer = m_closer;
     if (!closer || !m_closingEntry || m_ownDialogOpen || closer->answers())
         return;
-    const QString name = shortNameOf(*m_closingEntry);
+    const QString name = nameOf(*m_closingEntry);
     m_ownDialogOpen = true;
     const int answer = platform::dialogs().message(
         QStringLiteral("Program „%1” nie odpowiada.\n"
@@ -457,8 +463,7 @@ void ToolHost::tellHeld()
     platform::dialogs().message(
         QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku%2.\n"
                        "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
-            .arg(shortNameOf(*m_closingEntry),
-                 title.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(title)),
+            .arg(nameOf(*m_closingEntry), title.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(title)),
         platform::MsgKind::Information, platform::mbOK);
     m_ownDialogOpen = false;
     // Its box in front, to be answered.
@@ -494,11 +499,10 @@ void ToolHost::toolClosed(const Entry *entry, ToolCloser::Outcome outcome)
     }
     // The configurator answers and keeps its window: its user chose to stay, and it is not
     // ended from outside. The launcher stays with it.
-    const ToolKind *kind = toolKind(entry->toolNumber);
     platform::dialogs().notify(
         QStringLiteral("Program „%1” pozostał otwarty, więc PRVB też pozostaje otwarty.\n"
                        "Aby zamknąć PRVB, zamknij najpierw okno tego programu.")
-            .arg(QString::fromUtf8(kind ? kind->caption : "")),
+            .arg(nameOf(*entry)),
         platform::MsgKind::Warning);
     m_closing = false;
     closeDone(false);

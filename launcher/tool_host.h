@@ -22,19 +22,21 @@ namespace launcher {
 class DockFrame;
 
 // One configurator the launcher knows: its program below the launcher's folder, the X11 class of
-// its main window, its name on the launcher's side bar (UTF-8) and its short name, which its
-// boxes' titles bear.
+// its main window and its name (UTF-8).
 struct ToolKind
 {
     int number;
     const char *relativePath;
     const char *windowClass;
-    const char *caption;
-    const char *shortName;
+    const char *name;
 };
 
 // The three configurators, by tool number 1..3; nullptr for any other number.
 const ToolKind *toolKind(int number);
+// The name the launcher gives a configurator wherever it names it: its panel on the side bar, and
+// every box and log line about its start and its close ("ZO Zeduzizododo"). Empty for a number
+// that is no configurator's.
+QString toolName(int number);
 
 // Starts configurators as child processes, docks each one's main window into the host widget
 // and closes them all when asked. Every start adds one entry, in the order of the starts; the

@@ -49,18 +49,15 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     CategoryPanelGroup1->setWidget(panels);
 
     // Each panel bears its configurator's name.
-    const auto caption = [](int toolNumber) {
-        return QString::fromUtf8(launcher::toolKind(toolNumber)->caption);
-    };
     KXKonfigurator =
-        addPanel(QStringLiteral("KXKonfigurator"), caption(1), 141,
+        addPanel(QStringLiteral("KXKonfigurator"), launcher::toolName(1), 141,
                  {QStringLiteral("ROr-u, KXm-sa v. 01.xx, 02.xx, 03.xx, 04.xx"),
                   QStringLiteral("KX-1, KX-3 v. 10.xx, 11.xx"), QStringLiteral("KXqm v. 20.xx, 21.xx")},
                  Button1, QStringLiteral("Button1"));
-    CategoryPanel1 = addPanel(QStringLiteral("CategoryPanel1"), caption(2), 105,
+    CategoryPanel1 = addPanel(QStringLiteral("CategoryPanel1"), launcher::toolName(2), 105,
                               {QStringLiteral("KX-1, KX-3 v. 12.xx")}, Button3, QStringLiteral("Button3"));
     Konfiguratormodulowkx1kx3 =
-        addPanel(QStringLiteral("Konfiguratormodulowkx1kx3"), caption(3), 105,
+        addPanel(QStringLiteral("Konfiguratormodulowkx1kx3"), launcher::toolName(3), 105,
                  {QStringLiteral("QV-1/JQ-3/GSM v. 01.xx")}, Button2, QStringLiteral("Button2"));
     column->addWidget(KXKonfigurator);
     column->addWidget(CategoryPanel1);

@@ -74,6 +74,9 @@ QString whyNotWritten(const QString &path, int errorNumber, const QString &qtTex
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("folder %1 nie istnieje").arg(quotedPath(folder));
+    // The folder is there, yet a file cannot be made in it (a folder of the system such as /proc).
+    if (errorNumber == ENOENT)
+        return QStringLiteral("w folderze %1 nie można utworzyć pliku").arg(quotedPath(folder));
     if (errorNumber != 0)
         return systemErrorText(errorNumber);
     return qtText;

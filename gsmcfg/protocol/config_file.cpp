@@ -242,38 +242,24 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
     return LoadedConfigFile{*records, *fw};
 }
 
-bool writeConfigFile(const QString &path, const GsmRecords &records, Build build, int fwVersion,
-                     const QString &title)
+platform::SavedAs saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion,
+                                   const QString &title)
 {
-    QString why;
-    if (platform::writeFileAtomically(path, encodeConfigFile(records, build, fwVersion), &why, true))
-        return true;
-    tell(QStringLiteral("%1\n%2").arg(kSaveFailed, platform::fileMessageText(why, path)), title);
-    return false;
-}
-
-QString saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion, const QString &title,
-                         bool *failed)
-{
-    using namespace platform;
-    if (failed)
-        *failed = false;
-    const QString chosen = dialogs().saveFileName(QStringLiteral("Zapisz konfigurację do pliku"),
-                                                  configFolder(), configFileFilter(build), QString(), false);
-    if (chosen.isEmpty())
-        return {};
-    // Asked about the name the file will have, extension included.
-    const QString path = withLayoutExtension(chosen, build, fwVersion);
-    if (QFileInfo::exists(path) &&
-        dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
-                          MsgKind::Warning, mbYes | mbNo, title, mbNo) != mrYes)
-        return {};
-    if (!writeConfigFile(path, records, build, fwVersion, title)) {
-        if (failed)
-            *failed = true;
-        return {};
-    }
-    return path;
+    platform::SaveAsRequest request;
+    request.caption = QStringLiteral("Zapisz konfigurację do pliku");
+    request.folder = configFolder();
+    request.filter = configFileFilter(build);
+    request.finalName = [build, fwVersion](const QString &chosen) {
+        return withLayoutExtension(chosen, build, fwVersion);
+    };
+    request.askBeforeOverwrite = true;
+    request.title = title;
+    request.failedText = kSaveFailed;
+    request.write = [bytes = encodeConfigFile(records, build, fwVersion)](const QString &path,
+                                                                          QString *error) {
+        return platform::writeFileAtomically(path, bytes, error, true);
+    };
+    return platform::saveAs(request);
 }
 
 } // namespace gsm

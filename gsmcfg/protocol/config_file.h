@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gsm_records.h"
+#include "platform/save_as.h"
 
 #include <QString>
 
@@ -53,15 +54,13 @@ struct LoadedConfigFile
 // captioned title, when it cannot be read or is no configuration file of the build.
 std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build, const GsmRecords &base,
                                                const QString &title);
-// Writes the file (readable by its owner only) through a temporary file; false, after saying
-// why, when that fails, the old file then being whole.
-bool writeConfigFile(const QString &path, const GsmRecords &records, Build build, int fwVersion,
-                     const QString &title);
 // "Zapisz konfigurację do pliku": asks for the file (in the folder of configuration files, the
-// layout's extension added to a name without one), asks before replacing one that exists ("Nie" is
-// what Return, Escape and the box's close answer) and writes it. The path written; empty when no
-// file was chosen, or when writing failed (after saying why; failed is then set).
-QString saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion, const QString &title,
-                         bool *failed = nullptr);
+// layout's extension added to a name without one) and writes it, readable by its owner only, through
+// a temporary file; a regular file of that name is replaced only when the technician agrees ("Nie"
+// is what Return, Escape and the box's close answer). What cannot be replaced, and why a file could
+// not be written, is said in a box captioned title (platform::saveAs()). The file written, or why
+// none was.
+platform::SavedAs saveConfigFileAs(const GsmRecords &records, Build build, int fwVersion,
+                                   const QString &title);
 
 } // namespace gsm

@@ -3,13 +3,14 @@
 #include "edits.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/radio_group.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -107,6 +108,7 @@ void TfrmFW::showEvent(QShowEvent *event)
     fixSize();
     applyWindowManagerHints();
     QDialog::showEvent(event);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Over the main window, whole on its screen.
+    if (!event->spontaneous())
+        platform::placeOverOwner(this);
 }

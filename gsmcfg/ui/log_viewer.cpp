@@ -5,6 +5,7 @@
 #include "platform/file_read.h"
 #include "platform/message_text.h"
 #include "platform/save_file.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,8 +208,10 @@ void TfrmLogViewer::showPendingRows()
     m_lastShown = platform::tickCount();
     m_model->append(m_pending);
     m_pending.clear();
-    if (isHidden())
+    if (isHidden()) {
+        platform::placeOverOwner(this);
         show();
+    }
     showRowCount();
 }
 

@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -307,11 +306,9 @@ void GsmMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // Room for every page at its natural size where the screen allows it.
-        QSize want = sizeHint().expandedTo(size());
-        if (const QScreen *s = screen())
-            want = want.boundedTo(s->availableGeometry().size());
-        resize(want.expandedTo(minimumSizeHint()));
+        // Room for every page at its natural size where the screen allows it, whole on the screen.
+        resize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
+        platform::placeOverOwner(this);
         FormShow();
     }
 }
@@ -473,7 +470,7 @@ void GsmMainForm::btnSaveFileClick()
     if (!m_mapping->FormToConfig(x.records(), fw, steps))
         return;
     // A save of a stopped write's values is seen by what keeps them.
-    m_unfinished->formSaved(saveConfigFileAs(x.records(), m_build, fw, captionOf(m_build)));
+    m_unfinished->formSaved(saveConfigFileAs(x.records(), m_build, fw, captionOf(m_build)).path);
 }
 
 void GsmMainForm::btnLoadFileClick()

@@ -1,12 +1,12 @@
 #include "splash_form.h"
 
+#include "platform/widgets/widget_lists.h"
+
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,12 +81,13 @@ TfrmSplash::TfrmSplash(gsm::Build build, QWidget *parent)
 
     closeTimer.setSingleShot(true);
     connect(&closeTimer, &platform::Timer::timeout, this, &TfrmSplash::closeTimerTimer);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmSplash::showEvent(QShowEvent *event)
 {
+    // In the middle of the screen it opens on, whole.
+    if (!event->spontaneous())
+        platform::placeOverOwner(this);
     QWidget::showEvent(event);
     closeTimer.start();
 }

@@ -103,12 +103,10 @@ QString UnfinishedWrite::saveAs(const platform::KeptValues &values, QString *why
     const std::optional<KeptWrite> kept = decodeKeptWrite(values.bytes, m_build, why);
     if (!kept)
         return {};
-    bool failed = false;
-    const QString path =
-        saveConfigFileAs(kept->records, m_build, kept->fwVersion, m_exchange.title(), &failed);
-    if (path.isEmpty())
-        *why = failed ? QStringLiteral("zapis pliku nie powiódł się") : QStringLiteral("nie wybrano pliku");
-    return path;
+    const platform::SavedAs saved =
+        saveConfigFileAs(kept->records, m_build, kept->fwVersion, m_exchange.title());
+    *why = saved.why;
+    return saved.path;
 }
 
 std::optional<KeptWrite> UnfinishedWrite::formValues(QString *why) const

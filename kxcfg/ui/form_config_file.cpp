@@ -97,23 +97,25 @@ bool FormConfigFile::saveValues(const QString &path, const ConfigValues &values,
     return platform::writeFileAtomically(path, composeConfigFile(values, existing), error, true);
 }
 
-QString FormConfigFile::saveValuesAs(const QString &caption, const DeviceInfo &device,
-                                     const ConfigValues &values)
+platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const DeviceInfo &device,
+                                               const ConfigValues &values)
 {
     const ConfigFileType type = configFileType(device);
-    QString path =
-        platform::dialogs().saveFileName(caption, configFolder(), type.filter, type.extension, false);
-    if (path.isEmpty())
-        return {};
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + type.extension;
-    QString error;
-    if (!saveValues(path, values, &error)) {
-        platform::dialogs().message(QStringLiteral("Nie można zapisać konfiguracji.\n") + error,
-                                    platform::MsgKind::Error);
-        return {};
-    }
-    return path;
+    platform::SaveAsRequest request;
+    request.caption = caption;
+    request.folder = configFolder();
+    request.filter = type.filter;
+    request.defaultSuffix = type.extension;
+    request.finalName = [extension = type.extension](const QString &chosen) {
+        return QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1Char('.') + extension : chosen;
+    };
+    // The file dialog of the program never asked before replacing a file.
+    request.askBeforeOverwrite = false;
+    request.failedText = QStringLiteral("Nie można zapisać konfiguracji.");
+    request.write = [&values](const QString &path, QString *error) {
+        return saveValues(path, values, error);
+    };
+    return platform::saveAs(request);
 }
 
 bool FormConfigFile::load(const QString &path, QString *error)

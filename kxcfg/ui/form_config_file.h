@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/blocks/device_info.h"
+#include "platform/save_as.h"
 
 #include <QString>
 
@@ -27,9 +28,10 @@ public:
     // The same for values held apart from the form (those of a stopped write, say).
     static bool saveValues(const QString &path, const ConfigValues &values, QString *error);
     // Asks for the file (in the folder of configuration files, the device kind's extension added to
-    // a name without one) and saves the values there; says why when that fails. The path written;
-    // empty when no file was chosen or the write failed.
-    static QString saveValuesAs(const QString &caption, const DeviceInfo &device, const ConfigValues &values);
+    // a name without one) and saves the values there, replacing a file of that name unasked; says
+    // why when that cannot be (platform::saveAs()). The file written, or why none was.
+    static platform::SavedAs saveValuesAs(const QString &caption, const DeviceInfo &device,
+                                          const ConfigValues &values);
     // Reads the file and fills the controls in the order of the keys, each option box and radio
     // group running its rule as it is set.
     // A file saved for another kind of module than the one read (as the file says, or else its

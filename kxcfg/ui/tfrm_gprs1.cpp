@@ -12,6 +12,7 @@
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
 #include "platform/widgets/radio_group.h"
+#include "platform/widgets/widget_lists.h"
 #include "tfrm_templates.h"
 #include "unfinished_write.h"
 #include "write_start.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 namespace kxcfg {
 
@@ -159,10 +159,7 @@ void TfrmGPRS1::showEvent(QShowEvent *event)
 {
     if (!m_shownOnce && !event->spontaneous()) {
         m_shownOnce = true;
-        if (const QScreen *s = screen()) {
-            const QRect area = s->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
+        platform::placeOverOwner(this);
         QString error;
         if (!FS.restore(&error))
             platform::dialogs().message(error, platform::MsgKind::Error);

@@ -82,7 +82,7 @@ void TfrmGPRS1::btnSaveCfgClick()
 {
     // The dialogs are called as the buttons that open them.
     // A save of a stopped write's values is seen by what keeps them.
-    m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values()));
+    m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values()).path);
 }
 
 void TfrmGPRS1::btnLoadCfgClick()

@@ -5,6 +5,7 @@
 #include "kxcfg/widgets/form_builder.h"
 
 #include "platform/dialogs.h"
+#include "platform/widgets/widget_lists.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -110,6 +111,7 @@ std::optional<TemplateChoice> TfrmTemplates::execFor(int entry)
 {
     sndx = entry;
     FormShow();
+    platform::placeOverOwner(this);
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return m_choice;

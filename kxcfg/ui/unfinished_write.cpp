@@ -187,12 +187,11 @@ QString UnfinishedWrite::saveAs(const platform::KeptValues &values, QString *why
     if (!record)
         return {};
     const DeviceInfo held = unfinishedWriteModule(*record);
-    const QString path = FormConfigFile::saveValuesAs(
+    const platform::SavedAs saved = FormConfigFile::saveValuesAs(
         QStringLiteral("Zapisz wartości przerwanego zapisu do modułu %1").arg(named(held)), held,
         record->values);
-    if (path.isEmpty())
-        *why = QStringLiteral("nie wybrano pliku");
-    return path;
+    *why = saved.why;
+    return saved.path;
 }
 
 QList<QWidget *> UnfinishedWrite::otherControls() const

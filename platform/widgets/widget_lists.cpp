@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -27,24 +28,55 @@ void setShownAndEnabled(WidgetList widgets, bool on)
     }
 }
 
-void showOverOwner(QWidget *window)
+QRect placeWhole(const QSize &frame, const QPoint &centre, const QRect &area)
+{
+    QRect place(QPoint(0, 0), area.isValid() ? frame.boundedTo(area.size()) : frame);
+    place.moveCenter(centre);
+    if (!area.isValid())
+        return place;
+    place.moveLeft(std::clamp(place.left(), area.left(), area.right() + 1 - place.width()));
+    place.moveTop(std::clamp(place.top(), area.top(), area.bottom() + 1 - place.height()));
+    return place;
+}
+
+void placeOverOwner(QWidget *window)
 {
     QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (owner && !window->isVisible()) {
-        if (!window->testAttribute(Qt::WA_Resized))
-            window->adjustSize();
-        // The frame, where the window system has told it, is placed (move() places the frame).
-        QRect place(QPoint(0, 0), window->frameGeometry().size());
-        place.moveCenter(owner->mapToGlobal(owner->rect().center()));
-        if (const QScreen *screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
-            place.moveLeft(
-                std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - place.width())));
-            place.moveTop(
-                std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height())));
-        }
-        window->move(place.topLeft());
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QPoint ownerCentre = owner ? owner->mapToGlobal(owner->rect().center()) : QPoint();
+    const QScreen *screen = owner ? QGuiApplication::screenAt(ownerCentre) : nullptr;
+    if (!screen)
+        screen = owner ? owner->screen() : window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QPoint centre = owner ? ownerCentre : area.center();
+    // The window system's frame around it: its own once it has been shown, else its owner's (a
+    // window without a frame has none).
+    QSize frame = window->frameGeometry().size() - window->size();
+    if (!frame.isValid() || frame.isNull()) {
+        frame = owner && !(window->windowFlags() & Qt::FramelessWindowHint)
+                    ? owner->frameGeometry().size() - owner->size()
+                    : QSize(0, 0);
     }
+    frame = frame.expandedTo(QSize(0, 0));
+    QRect place = placeWhole(window->size() + frame, centre, area);
+    if (place.size() != window->size() + frame) {
+        window->resize(place.size() - frame);
+        // One that cannot be made so small keeps its top left corner in the area.
+        place = placeWhole(window->size() + frame, centre, area);
+    }
+    // move() places the frame.
+    window->move(place.topLeft());
+}
+
+void showOverOwner(QWidget *window)
+{
+    if (!window->isVisible())
+        placeOverOwner(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -2,6 +2,9 @@
 
 #include <QGridLayout>
 #include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <initializer_list>
 
@@ -17,10 +20,22 @@ void setEnabled(WidgetList widgets, bool enabled);
 // Shown and enabled, or hidden and disabled.
 void setShownAndEnabled(WidgetList widgets, bool on);
 
+// Where a window's frame of the given size goes in a screen's available area: centred on centre
+// (its owner's centre), no larger than the area, and moved into the area whole.
+QRect placeWhole(const QSize &frame, const QPoint &centre, const QRect &area);
+
+// Places a window that is about to be shown (a viewer, a dialog, a splash screen, a main window) as
+// a dialog is placed, whole on the screen it opens on: centred over the window it belongs to (the
+// screen's available area when it belongs to none), moved into that screen's available area and,
+// when it is larger than that area, made smaller to fit, as far as its minimum size lets it (its
+// contents scroll or are laid out anew). Its frame counts: where the window system has not told
+// it yet, the frame of the window it belongs to is taken for it.
+void placeOverOwner(QWidget *window);
+
 // Shows a window of its own that belongs to another (a viewer beside the main window) and
-// brings it to the front. When it was hidden, it comes up centred over the window it belongs to,
-// as a dialog does, within that window's screen: not at the top left of the desktop, over
-// whatever is there (another program's window, the launcher's panel when the program is docked).
+// brings it to the front. When it was hidden, it comes up as placeOverOwner() places it: not at
+// the top left of the desktop, over whatever is there (another program's window, the launcher's
+// panel when the program is docked), nor partly off the screen.
 void showOverOwner(QWidget *window);
 
 // Places items in a grid of the given number of columns, filling each column top to bottom.

@@ -34,6 +34,8 @@ using launcher::WindowId;
 using State = ToolHost::EntryState;
 
 inline constexpr const char *kClasses[] = {"", "TfrmGPRS1", "TfrmKX1KX3", "TfrmQV1JQ3GSM"};
+// The name the launcher gives the KX configurator (tool 1) in every box, as on its panel.
+inline const QString kKxName = QStringLiteral("ZO Zeduzizododo");
 
 // The launcher's window over a folder of its own, in which the stand-in program plays the
 // configurators. The folder's name holds spaces and characters a shell would act on.

@@ -1,6 +1,8 @@
 #include "tests/launcher/launcher_fixture.h"
 
+#include "launcher/category_panel.h"
 #include "platform/dialogs.h"
+#include "platform/message_text.h"
 #include "platform/time_source.h"
 #include "tests/launcher/desktop_input.h"
 #include "tests/launcher/window_manager_check.h"
@@ -149,12 +151,13 @@ protected:
     {
         switch (says) {
         case CloseCase::Nothing: return {};
-        case CloseCase::Stayed: return stayedText(QStringLiteral("ZO Zeduzizododo"));
+        case CloseCase::Stayed: return stayedText(kKxName);
         case CloseCase::WaitsForItsBox:
-            return QStringLiteral("Program „KXCFG” czeka na odpowiedź w swoim okienku „Błąd”.\n"
-                                  "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.");
+            return QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „Błąd”.\n"
+                                  "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
+                .arg(kKxName);
         case CloseCase::AsksAndIsToldToEnd:
-        case CloseCase::AsksAndItAnswersAgain: return notAnsweringText(QStringLiteral("KXCFG"));
+        case CloseCase::AsksAndItAnswersAgain: return notAnsweringText(kKxName);
         }
         return {};
     }
@@ -262,10 +265,11 @@ TEST_P(LauncherCloseTest, NoConfiguratorIsEndedUnasked)
         const auto &question = dialogs.entries().constFirst();
         EXPECT_EQ(question.buttons, platform::mbYes | platform::mbNo);
         EXPECT_EQ(question.defaultButton, platform::mbNo);
-        EXPECT_EQ(question.caption, QStringLiteral("KXCFG nie odpowiada"));
+        EXPECT_EQ(question.caption, kKxName + QStringLiteral(" nie odpowiada"));
         EXPECT_EQ(question.closed, c.says == CloseCase::AsksAndItAnswersAgain);
     }
-    const QString endedLine = QStringLiteral("zakończono program „KXCFG” (proces %1)").arg(entry(0).pid);
+    const QString endedLine =
+        QStringLiteral("zakończono program „%1” (proces %2)").arg(kKxName).arg(entry(0).pid);
     if (c.outcome == CloseCase::Closes) {
         EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
         EXPECT_GE(endedAt - start, c.answerAfterMs);
@@ -365,7 +369,7 @@ TEST_F(LauncherTest, ReturnOnTheQuestionAboutAProgramThatDoesNotAnswerWaits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && !QApplication::activeModalWidget(); },
                                 kEventLimitMs));
     EXPECT_GE(platform::tickCount() - start, launcher::ToolCloser::PingWaitMs);
-    EXPECT_EQ(asked.constFirst().text, notAnsweringText(QStringLiteral("KXCFG")));
+    EXPECT_EQ(asked.constFirst().text, notAnsweringText(kKxName));
     EXPECT_TRUE(asked.constFirst().returnWaits);
     // It waits: the program runs on, stopped, and the launcher with it.
     QTest::qWait(500);
@@ -379,8 +383,9 @@ TEST_F(LauncherTest, ReturnOnTheQuestionAboutAProgramThatDoesNotAnswerWaits)
     EXPECT_EQ(asked.constLast().text, asked.constFirst().text);
     ASSERT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „KXCFG” (proces %1), który nie "
+    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „%1” (proces %2), który nie "
                                                       "odpowiadał, a użytkownik wybrał jego zakończenie.")
+                                           .arg(kKxName)
                                            .arg(pid)))
         << launcherLog().toStdString();
 }
@@ -461,8 +466,9 @@ TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::CrashExit);
     EXPECT_GE(platform::tickCount() - start, ToolHost::CloseWaitMs);
     // Nothing to ask it with, but not ended without a word.
-    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „KXCFG” (proces %1), który działał "
+    EXPECT_TRUE(launcherLog().contains(QStringLiteral("zakończono program „%1” (proces %2), który działał "
                                                       "dalej bez swojego okna.")
+                                           .arg(kKxName)
                                            .arg(entry(0).pid)))
         << launcherLog().toStdString();
 }
@@ -502,6 +508,7 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
     form->Button1->click();
     form->Button3->click();
     form->Button2->click();
+    // Each named by its file.
     QStringList expected;
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitSettled(i)) << i;

@@ -203,7 +203,7 @@ TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsWaitedForAndIt
     // The question comes once KXCFG has not answered for a while; a reflex Return waits.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.entries().isEmpty(); }, kEventLimitMs));
     EXPECT_GE(platform::tickCount() - closed, launcher::ToolCloser::PingWaitMs);
-    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(QStringLiteral("KXCFG"))});
+    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(kKxName)});
     EXPECT_EQ(dialogs.entries().constFirst().defaultButton, platform::mbNo);
     QTest::qWait(500);
     ASSERT_EQ(kxcfg().process->state(), QProcess::Running);
@@ -215,7 +215,7 @@ TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsWaitedForAndIt
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialogs.entries().size() == 2 && form->CategoryPanelGroup1->isEnabled(); },
         kEventLimitMs));
-    EXPECT_EQ(dialogs.texts().constLast(), stayedText(QStringLiteral("ZO Zeduzizododo")));
+    EXPECT_EQ(dialogs.texts().constLast(), stayedText(kKxName));
     ASSERT_TRUE(window.waitBox(QStringLiteral("zakończono poprawnie"), kSessionLimitMs))
         << probe().modal.toStdString();
     EXPECT_TRUE(moduleHoldsTheWrite())
@@ -228,9 +228,9 @@ TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsWaitedForAndIt
     form->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.entries().isEmpty(); }, kEventLimitMs));
     EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral("Program „KXCFG” czeka na odpowiedź w swoim okienku „%1”.\n"
+              QStringList{QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „%2”.\n"
                                          "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
-                              .arg(x11().titleOf(result))});
+                              .arg(kKxName, x11().titleOf(result))});
     if (windowManagerRunning()) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == result; }, kEventLimitMs));
     }
@@ -257,14 +257,15 @@ TEST_F(RealConfiguratorTest, KxcfgThatStopsAnsweringDuringAWriteIsEndedOnlyWhenI
     ASSERT_TRUE(closeLauncher());
     ASSERT_TRUE(ended(kxcfg()));
     EXPECT_EQ(kxcfg().process->exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(QStringLiteral("KXCFG"))});
+    EXPECT_EQ(dialogs.texts(), QStringList{notAnsweringText(kKxName)});
     EXPECT_FALSE(moduleHoldsTheWrite());
 
     const QRegularExpressionMatch line =
         QRegularExpression(
             QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d) : PRVB - Zamykanie PRVB: zakończono "
-                           "program „KXCFG” \\(proces %1\\), który nie odpowiadał, a użytkownik "
+                           "program „%1” \\(proces %2\\), który nie odpowiadał, a użytkownik "
                            "wybrał jego zakończenie\\.\r$")
+                .arg(kKxName)
                 .arg(pid),
             QRegularExpression::MultilineOption)
             .match(launcherLog());

@@ -213,6 +213,9 @@ TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
     EXPECT_FALSE(writeFileAtomically(path("missing/x.ini"), "x", &error));
     EXPECT_EQ(error, QStringLiteral("%1: folder %2 nie istnieje.")
                          .arg(quotedPath(path("missing/x.ini")), quotedPath(path("missing"))));
+    // A folder that is there but takes no new file: the folder is named, no file said to be missing.
+    EXPECT_FALSE(writeFileAtomically(QStringLiteral("/proc/x.ini"), "x", &error));
+    EXPECT_EQ(error, QStringLiteral("„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku."));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
     EXPECT_EQ(typeOf("fifo"), mode_t(S_IFIFO));
 }

@@ -3,9 +3,12 @@
 #include "platform/widgets/widget_lists.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <QScreen>
 
@@ -198,6 +201,77 @@ TEST(WidgetLists, AWindowThatBelongsToAnotherComesUpOverIt)
     showOverOwner(&viewer);
     EXPECT_TRUE(main.screen()->availableGeometry().contains(viewer.frameGeometry()));
     EXPECT_TRUE(main.geometry().contains(viewer.geometry().center()));
+}
+
+// Where a window goes on a laptop's screen and an office monitor's, beside each other, the
+// technician's panel taking the bottom of the laptop's: over its owner, and always whole within the
+// screen's available area.
+TEST(WidgetLists, AWindowIsPlacedOverItsOwnerWholeOnItsScreen)
+{
+    const QRect laptop(0, 0, 1366, 768 - 30);
+    const QRect monitor(1366, 0, 1600, 1000);
+    const struct
+    {
+        const char *label;
+        QSize frame;
+        QPoint ownerCentre;
+        QRect area;
+        QRect place;
+    } rows[] = {
+        {"centred over its owner",
+         {792, 358},
+         {800, 500},
+         monitor.translated(-1366, 0),
+         {405, 322, 792, 358}},
+        {"owner at the bottom right",
+         {792, 358},
+         {1450, 900},
+         monitor.translated(-1366, 0),
+         {808, 642, 792, 358}},
+        {"owner at the bottom right of the right screen",
+         {792, 358},
+         {2900, 950},
+         monitor,
+         {2174, 642, 792, 358}},
+        {"owner at the bottom right of the laptop", {792, 358}, {1300, 700}, laptop, {574, 380, 792, 358}},
+        {"owner partly off the top left", {400, 300}, {-50, -20}, laptop, {0, 0, 400, 300}},
+        {"larger than the screen", {1400, 900}, {683, 369}, laptop, {0, 0, 1366, 738}},
+        {"taller than the screen only", {600, 900}, {1300, 700}, laptop, {766, 0, 600, 738}},
+        {"larger than the right screen", {1700, 1100}, {2000, 500}, monitor, monitor},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const QRect place = placeWhole(row.frame, row.ownerCentre, row.area);
+        EXPECT_EQ(place, row.place);
+        EXPECT_TRUE(row.area.contains(place));
+    }
+}
+
+// A real window larger than the screen, its owner at the screen's bottom right: shown through the
+// one placement, it comes up whole on the screen, made smaller, its contents laid out in the room.
+TEST(WidgetLists, AWindowLargerThanTheScreenComesUpWholeAndSmaller)
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    const QRect area = main.screen()->availableGeometry();
+    main.move(area.bottomRight() - QPoint(150, 100));
+    QWidget viewer(&main, Qt::Window);
+    auto *layout = new QVBoxLayout(&viewer);
+    auto *list = new QListWidget;
+    for (int i = 0; i < 200; ++i)
+        list->addItem(QStringLiteral("wiersz %1").arg(i));
+    layout->addWidget(list);
+    viewer.resize(area.size() + QSize(300, 200));
+    showOverOwner(&viewer);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_TRUE(area.contains(viewer.frameGeometry()))
+        << viewer.frameGeometry().x() << ',' << viewer.frameGeometry().y() << ' '
+        << viewer.frameGeometry().width() << 'x' << viewer.frameGeometry().height();
+    EXPECT_LE(viewer.width(), area.width());
+    EXPECT_LE(viewer.height(), area.height());
+    EXPECT_TRUE(viewer.rect().contains(list->geometry()));
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible()); // what does not fit scrolls
 }
 
 } // namespace

@@ -1,10 +1,19 @@
-// Configuration-file names: the extension chooses the layout, a name without one gets it. The
-// files that keep the values of a stopped write.
+// Configuration-file names: the extension chooses the layout, a name without one gets it. Saving a
+// configuration under a name. The files that keep the values of a stopped write.
 #include "gsmcfg/protocol/config_file.h"
 #include "gsmcfg/protocol/kept_write.h"
+#include "platform/dialogs.h"
+#include "platform/message_text.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <gtest/gtest.h>
+
+#include <deque>
+
+#include <sys/stat.h>
 
 using namespace gsm;
 
@@ -29,6 +38,67 @@ TEST(GsmConfigFileNames, TheExtensionChoosesTheLayout)
     EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a"), Build::KX, 102), QStringLiteral("/k/a.kx1kx3"));
     EXPECT_EQ(withLayoutExtension(QStringLiteral("/k/a.txt"), Build::XJ, 102), QStringLiteral("/k/a.txt"));
     EXPECT_EQ(withLayoutExtension(QStringLiteral("/k.d/a"), Build::XJ, 102), QStringLiteral("/k.d/a.xjgsm"));
+}
+
+// Saving a configuration under a name asks before replacing a regular file of the name the file will
+// have, and says what became of the save; what no file can replace is said at once, never asked about.
+TEST(GsmConfigFileSaveAs, AskedOnlyAboutARegularFileAndTellsWhatBecameOfTheSave)
+{
+    const QString title = QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM");
+    const QString folder = configFolder();
+    const QString old = folder + QStringLiteral("/stary.xjgsm");
+    const QString fifo = folder + QStringLiteral("/potok.xjgsm");
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("zostaje");
+    file.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoSaid =
+        platform::quotedPath(fifo) +
+        QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian");
+    const struct
+    {
+        QString chosen;
+        std::deque<int> answers; // to the overwrite question
+        QString written;
+        QString why;
+        QStringList said;
+    } rows[] = {
+        {folder + QStringLiteral("/stary"),
+         {platform::mrNo},
+         {},
+         QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(platform::quotedPath(old)),
+         {QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?")}},
+        {folder + QStringLiteral("/potok"),
+         {},
+         {},
+         fifoSaid,
+         {QStringLiteral("Nie można zapisać pliku z konfiguracją!\n") + fifoSaid + u'.'}},
+        {folder + QStringLiteral("/stary"),
+         {platform::mrYes},
+         old,
+         {},
+         {QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?")}},
+    };
+    const GsmRecords records;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.chosen.toStdString());
+        platform::DialogRecorder dialogs;
+        dialogs.fileAnswers = {row.chosen};
+        dialogs.messageAnswers = row.answers;
+        const platform::SavedAs saved = saveConfigFileAs(records, Build::XJ, 102, title);
+        EXPECT_EQ(saved.path, row.written);
+        EXPECT_EQ(saved.why, row.why);
+        EXPECT_EQ(dialogs.texts(), row.said);
+        EXPECT_EQ(dialogs.entries().constLast().caption, title);
+    }
+    EXPECT_EQ(QFileInfo(old).size(), configFileSize(Build::XJ, 102));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    QDir(folder).removeRecursively();
 }
 
 // The values of a stopped write: a configuration file of the module's layout, then its version and

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -177,6 +178,29 @@ TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
     v.hide();
     QTest::mouseClick(t.form.findChild<QPushButton *>(QStringLiteral("btnLogViewer")), Qt::LeftButton);
     EXPECT_TRUE(v.isVisible());
+}
+
+// The viewer that a read brings up, and its button, put it over the main window and whole on the
+// screen, wherever the main window is.
+TEST_F(ViewerFixture, TheViewerComesUpOverTheMainWindowWholeOnTheScreen)
+{
+    FormOnModule t(Build::XJ, 103);
+    TfrmLogViewer &v = t.form.logViewer();
+    const QRect area = t.form.screen()->availableGeometry();
+    t.form.move(area.bottomRight() - QPoint(300, 200));
+    t.rig.module.setLogEntries(3);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    ASSERT_TRUE(v.isVisible());
+    EXPECT_TRUE(area.contains(v.frameGeometry()));
+    EXPECT_TRUE(v.frameGeometry().intersects(t.form.frameGeometry()));
+
+    v.hide();
+    t.form.move(area.topLeft() - QPoint(200, 100));
+    QTest::mouseClick(t.form.findChild<QPushButton *>(QStringLiteral("btnLogViewer")), Qt::LeftButton);
+    ASSERT_TRUE(v.isVisible());
+    EXPECT_TRUE(area.contains(v.frameGeometry()));
+    EXPECT_TRUE(v.frameGeometry().intersects(t.form.frameGeometry()));
 }
 
 TEST_F(ViewerFixture, ColumnsAndColours)

@@ -537,4 +537,53 @@ TEST_F(ConfigFileTest, AFileThatCannotBeWrittenIsSaid)
     EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("plik.kxqm")));
 }
 
+// The program never asked before replacing a file of its own kind, and does not now; what no file
+// can replace (a FIFO at the name the file will have) is said at once by its name, and a file that
+// cannot be made says why, naming its folder. The result says what became of the save.
+TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
+{
+    TfrmGPRS1 &f = moduleWindow(2100, 123456);
+    writeFile(path("stary.kxqm"), "[INNE]\r\nKLUCZ=1\r\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("potok.kxqm")).constData(), 0600), 0);
+    const QString fifo = platform::quotedPath(path("potok.kxqm")) +
+                         QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian");
+    const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku");
+    const struct
+    {
+        QString chosen;
+        QString written;
+        QString why;
+        bool box;
+    } rows[] = {
+        {{}, {}, QStringLiteral("nie wybrano pliku"), false},
+        {path("stary"), path("stary.kxqm"), {}, false},
+        {path("potok"), {}, fifo, true},
+        {QStringLiteral("/proc/nope"), {}, proc, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.chosen.toStdString());
+        dialogs.clear();
+        if (!row.chosen.isEmpty())
+            dialogs.fileAnswers.push_back(row.chosen);
+        const platform::SavedAs saved =
+            FormConfigFile::saveValuesAs(QStringLiteral("Zapisz"), f.device(), f.configFile().values());
+        EXPECT_EQ(saved.path, row.written);
+        EXPECT_EQ(saved.why, row.why);
+        const QStringList said = dialogs.texts();
+        EXPECT_EQ(said,
+                  row.box ? QStringList{QStringLiteral("Nie można zapisać konfiguracji.\n") + row.why + u'.'}
+                          : QStringList{});
+        if (row.box) {
+            EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Error);
+        }
+    }
+    // The file replaced keeps its other sections; the FIFO is left as it is.
+    EXPECT_TRUE(readFile(path("stary.kxqm")).startsWith("[INNE]\r\nKLUCZ=1\r\n[CFG]\r\n"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(path("potok.kxqm")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 } // namespace

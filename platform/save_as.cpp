@@ -1,0 +1,38 @@
+#include "save_as.h"
+
+#include "dialogs.h"
+#include "message_text.h"
+#include "save_file.h"
+
+#include <QFileInfo>
+
+namespace platform {
+
+SavedAs saveAs(const SaveAsRequest &request)
+{
+    const QString chosen =
+        dialogs().saveFileName(request.caption, request.folder, request.filter, request.defaultSuffix, false);
+    if (chosen.isEmpty())
+        return {{}, QStringLiteral("nie wybrano pliku")};
+    // Everything is about the name the file will have, extension included.
+    const QString path = request.finalName ? request.finalName(chosen) : chosen;
+    const auto fail = [&](const QString &message) {
+        dialogs().message(QStringLiteral("%1\n%2").arg(request.failedText, fileMessageText(message, path)),
+                          MsgKind::Error, mbOK, request.title);
+        return SavedAs{{}, clause(message)};
+    };
+    QString refusal;
+    if (!replaceableFile(path, &refusal))
+        return fail(refusal);
+    // Only a regular file (or a link to one) is left here.
+    if (request.askBeforeOverwrite && QFileInfo::exists(path) &&
+        dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
+                          MsgKind::Warning, mbYes | mbNo, request.title, mbNo) != mrYes)
+        return {{}, QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(quotedPath(path))};
+    QString error;
+    if (!request.write(path, &error))
+        return fail(error);
+    return {path, {}};
+}
+
+} // namespace platform
