@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -457,12 +458,23 @@ std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const Rep
     const std::optional<QString> folder = reportFolder(device);
     if (!folder)
         return std::nullopt;
-    QDir().mkpath(*folder);
+    // The device's folder is the program's own: made and held open without following a link in its
+    // place, and the report written relative to it, so that its name swapped meanwhile leads nowhere.
+    const QFileInfo place(*folder);
+    platform::FolderFailure failure;
+    const platform::Descriptor held =
+        platform::openFoldersBelow(place.path(), {place.fileName()}, 0777, &failure);
     if (!wanted)
         return std::nullopt;
-    const QString path = QDir(*folder).filePath(reportFileName(platform::now(), params[318]));
+    if (!held.isOpen()) {
+        if (error)
+            *error = failure.message();
+        return std::nullopt;
+    }
+    const QString name = reportFileName(platform::now(), params[318]);
+    const QString path = QDir(*folder).filePath(name);
     const QByteArray pdf = renderReportPdf(reportLayout(reportTemplateName(device), params));
-    if (!platform::writeFileAtomically(path, pdf, error))
+    if (!platform::writeFileAt(held.fd(), name, path, pdf, false, error))
         return std::nullopt;
     return path;
 }
