@@ -343,6 +343,7 @@ Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsig
                 ::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 !S_ISDIR(st.st_mode)) {
                 failure->path = at;
+                failure->mode = st.st_mode;
                 failure->refusal = leftAsItIs(at, notExpectedText(at, st.st_mode, QStringLiteral("folder")));
                 return {};
             }

@@ -69,8 +69,9 @@ bool writeFileAt(int folderFd, const QString &name, const QString &path, const Q
 // Why a folder the program makes cannot be opened, when it cannot.
 struct FolderFailure
 {
-    QString refusal; // what stands in a folder's place ("„<path>”: to jest ..., nie folder; ...")
-    QString path;    // the folder that could not be made or opened
+    QString refusal;   // what stands in a folder's place ("„<path>”: to jest ..., nie folder; ...")
+    unsigned mode = 0; // with a refusal: what stands there (lstat's st_mode)
+    QString path;      // the folder that could not be made or opened
     int systemError = 0;
     // The refusal, else "„<path>”: <the system's reason>."
     QString message() const;

@@ -7,6 +7,8 @@
 
 #include "platform/base_folder.h"
 #include "platform/delphi_format.h"
+#include "platform/file_read.h"
+#include "platform/message_text.h"
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 
@@ -18,6 +20,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <sys/stat.h>
 
 namespace kxcfg {
 
@@ -466,13 +470,19 @@ std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const Rep
         platform::openFoldersBelow(place.path(), {place.fileName()}, 0777, &failure);
     if (!wanted)
         return std::nullopt;
+    const QString name = reportFileName(platform::now(), params[318]);
+    const QString path = QDir(*folder).filePath(name);
     if (!held.isOpen()) {
-        if (error)
+        // A node that is no folder is named as what keeps the report from its place; a link, with
+        // where it leads, as left as it is.
+        if (error && !failure.refusal.isEmpty() && !S_ISLNK(failure.mode))
+            *error = QStringLiteral("%1: %2 nie jest folderem, to jest %3.")
+                         .arg(platform::quotedPath(path), platform::quotedPath(*folder),
+                              platform::nodeKindText(failure.mode));
+        else if (error)
             *error = failure.message();
         return std::nullopt;
     }
-    const QString name = reportFileName(platform::now(), params[318]);
-    const QString path = QDir(*folder).filePath(name);
     const QByteArray pdf = renderReportPdf(reportLayout(reportTemplateName(device), params));
     if (!platform::writeFileAt(held.fd(), name, path, pdf, false, error))
         return std::nullopt;

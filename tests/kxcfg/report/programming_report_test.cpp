@@ -190,8 +190,10 @@ TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), true, &error).has_value());
-    EXPECT_EQ(error, QStringLiteral("%1: to jest zwykły plik, nie folder; pozostawiono go bez zmian.")
-                         .arg(platform::quotedPath(folder)));
+    EXPECT_EQ(error, QStringLiteral("%1: %2 nie jest folderem, to jest zwykły plik.")
+                         .arg(platform::quotedPath(
+                                  QDir(folder).filePath(QStringLiteral("20210305140709_001234.pdf"))),
+                              platform::quotedPath(folder)));
     QFile::remove(folder);
     EXPECT_FALSE(makeProgrammingReport(deviceOf(500), f.Params(), true, &error).has_value());
     EXPECT_TRUE(error.isEmpty());
