@@ -110,8 +110,9 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         };
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (what == "link to a folder")
+        if (what == "link to a folder") {
             EXPECT_TRUE(QDir(dir.filePath("target")).isEmpty());
+        }
     }
 }
 
