@@ -72,7 +72,8 @@ public:
     // is written whole through a temporary file, readable by its owner only. Logged when the file
     // changes ("zachowano ..."); a file that holds these bytes already is left as it is, with no
     // second line. False, logged (once for the same file and reason in a row), and why, when it
-    // cannot be done.
+    // cannot be done; also when the folder's name led elsewhere by the time the file was in place
+    // (the file then goes, and why names what stands at the folder's name now).
     bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why);
     // Removes a kept file when it is a regular file (anything else stays); logged. True when it
     // went.
@@ -88,9 +89,9 @@ public:
 
     // Looked over as the program starts: each file of the folder whose name `ours` accepts that
     // cannot be used (not a regular file, not readable, or `check` finds its bytes unusable: why,
-    // empty when they can be used) is refused as refuse() says; a folder that is no folder is said
-    // too. Returns what is said, one text for each, for one box; what it says is not said again at
-    // a read.
+    // empty when they can be used) is refused as refuse() says; a folder the store refuses (no
+    // folder, or another user's) is said too. Returns what is said, one text for each, for one
+    // box; what it says is not said again at a read.
     QStringList review(const std::function<bool(const QString &name)> &ours,
                        const std::function<QString(const QString &path, const QByteArray &bytes)> &check);
 
