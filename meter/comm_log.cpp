@@ -17,20 +17,26 @@ QString linkPart(const LogLink &link)
     return QStringLiteral(" PORTCOM_%1").arg(link.comNumber, 2, 10, QLatin1Char('0'));
 }
 
+// The log's file name in the day's folder.
+QString logName(const char *kind, const LogLink &link, const QDateTime &now)
+{
+    return QLatin1String(kind) + platform::formatDateTime(QStringLiteral("dd_mm_yyyy"), now) +
+           linkPart(link) + QStringLiteral(".log");
+}
+
 QString logPath(const char *kind, const LogLink &link, const QDateTime &now)
 {
     const QString folder = platform::dailyLogFolder(platform::baseFolder(), now.date());
     if (folder.isEmpty())
         return {};
-    return folder + QLatin1Char('/') + QLatin1String(kind) +
-           platform::formatDateTime(QStringLiteral("dd_mm_yyyy"), now) + linkPart(link) +
-           QStringLiteral(".log");
+    return folder + QLatin1Char('/') + logName(kind, link, now);
 }
 
-void append(const QString &path, const QByteArray &bytes)
+// Written relative to the day's folder held open, never through a link in the place of one of its
+// folders.
+void append(const char *kind, const LogLink &link, const QDateTime &now, const QByteArray &bytes)
 {
-    if (!path.isEmpty())
-        platform::appendToLog(path, bytes);
+    platform::appendToDailyLog(platform::baseFolder(), now.date(), logName(kind, link, now), bytes);
 }
 
 QByteArray timeLine(const QDateTime &now)
@@ -58,7 +64,7 @@ void writeCommunicationLine(const LogLink &link, const QDateTime &now, const QBy
                                    : QStringLiteral(":COM_%1").arg(link.comNumber, 2, 10, QLatin1Char('0'));
     const QString text =
         time + where + QLatin1Char(':') + QString::fromLatin1(meterNumber) + QLatin1Char(':') + line;
-    append(communicationLogPath(link, now), text.toUtf8() + "\r\n");
+    append("communication", link, now, text.toUtf8() + "\r\n");
 }
 
 void writePortSent(const LogLink &link, const QDateTime &now, const QByteArray &text, bool mbus, bool addTime)
@@ -68,12 +74,12 @@ void writePortSent(const LogLink &link, const QDateTime &now, const QByteArray &
         out = text + "\r\n";
     else
         out = (addTime ? timeLine(now) : QByteArray()) + '>' + text;
-    append(portLogPath(link, now), out);
+    append("port", link, now, out);
 }
 
 void writePortReceived(const LogLink &link, const QDateTime &now, const QByteArray &bytes, bool addTime)
 {
-    append(portLogPath(link, now), (addTime ? timeLine(now) : QByteArray()) + bytes);
+    append("port", link, now, (addTime ? timeLine(now) : QByteArray()) + bytes);
 }
 
 void addMemoLine(MemoLines &memo, const QString &line)

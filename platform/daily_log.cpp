@@ -1,5 +1,6 @@
 #include "daily_log.h"
 
+#include "descriptor.h"
 #include "dialogs.h"
 #include "file_read.h"
 #include "save_file.h"
@@ -40,15 +41,17 @@ struct AppendFailure
     QString message;
 };
 
-bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure)
+// Appends to the file name of the folder held by folder (AT_FDCWD: name is a path); path names it.
+bool append(int folder, const QString &name, const QString &path, const QByteArray &bytes,
+            AppendFailure *failure)
 {
     const auto fail = [&](bool refused, const QString &why) {
         failure->refused = refused;
         failure->message = QStringLiteral("%1: %2.").arg(quotedPath(path), why);
         return false;
     };
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0'))
+    const QByteArray encoded = QFile::encodeName(name);
+    if (encoded.isEmpty() || encoded.contains('\0'))
         return fail(false, systemErrorText(ENOENT));
     const auto notRegular = [&](mode_t mode) {
         // A link is named with where it leads.
@@ -61,12 +64,12 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
     struct stat st
     {
     };
-    if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::fstatat(folder, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
         return notRegular(st.st_mode);
     // Logs may hold line traffic and the module's answers: a new one is for its owner only.
     const int fd =
-        ::open(name.constData(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        ::openat(folder, encoded.constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int why = errno;
         if (why == ELOOP)
@@ -97,44 +100,42 @@ bool append(const QString &path, const QByteArray &bytes, AppendFailure *failure
     return true;
 }
 
+// A failure of a log: something other than a regular file in its place is told once.
+bool toldOnFailure(bool appended, const QString &path, const AppendFailure &failure)
+{
+    if (!appended && failure.refused)
+        tellOnce(path, QStringLiteral("Nie zapisano loga %1").arg(failure.message));
+    return appended;
+}
+
+// The day's log folder held through its descriptor, each folder from LOGS down made when missing
+// and opened without following a link; its path in path. Something else than a folder in the
+// place of one of them loses every log kept there: the user hears of it once. (A folder that may
+// not be written to loses them without a word.)
+Descriptor openDayFolder(const QString &base, const QDate &day, QString *path)
+{
+    const QStringList steps = {QStringLiteral("LOGS"), QString::number(day.year()),
+                               QString::number(day.month()), QString::number(day.day())};
+    *path = QDir(base).filePath(steps.join(QLatin1Char('/')));
+    FolderFailure failure;
+    Descriptor folder = openFoldersBelow(base, steps, 0777, &failure);
+    if (!failure.refusal.isEmpty())
+        tellOnce(failure.path, QStringLiteral("Nie zapisano logów: %1").arg(failure.refusal));
+    return folder;
+}
+
 } // namespace
 
 QString dailyLogFolder(const QString &base, const QDate &day)
 {
-    const QStringList steps = {QStringLiteral("LOGS"), QString::number(day.year()),
-                               QString::number(day.month()), QString::number(day.day())};
-    const QString folder = QDir(base).filePath(steps.join(QLatin1Char('/')));
-    if (QDir().mkpath(folder))
-        return folder;
-    // Something else than a folder on the way loses every log kept there: the user hears of it
-    // once. (A folder that may not be written to loses them without a word.)
-    QString path = base;
-    for (const QString &step : steps) {
-        path = QDir(path).filePath(step);
-        const QByteArray name = QFile::encodeName(path);
-        struct stat st
-        {
-        };
-        if (::stat(name.constData(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
-                continue;
-        } else if (errno != ENOENT || ::lstat(name.constData(), &st) != 0) {
-            break; // missing: nothing stood in the way
-        }
-        QString refused = ownFolderRefusal(path);
-        if (refused.isEmpty())
-            refused = QStringLiteral("%1: to jest %2, nie folder; pozostawiono go bez zmian.")
-                          .arg(quotedPath(path), nodeKindText(st.st_mode));
-        tellOnce(path, QStringLiteral("Nie zapisano logów: %1").arg(refused));
-        break;
-    }
-    return {};
+    QString path;
+    return openDayFolder(base, day, &path).isOpen() ? path : QString();
 }
 
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     AppendFailure failure;
-    if (append(path, bytes, &failure))
+    if (append(AT_FDCWD, path, path, bytes, &failure))
         return true;
     if (error)
         *error = failure.message;
@@ -144,22 +145,26 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
 bool appendToLog(const QString &path, const QByteArray &bytes)
 {
     AppendFailure failure;
-    if (append(path, bytes, &failure))
-        return true;
-    if (failure.refused)
-        tellOnce(path, QStringLiteral("Nie zapisano loga %1").arg(failure.message));
-    return false;
+    return toldOnFailure(append(AT_FDCWD, path, path, bytes, &failure), path, failure);
+}
+
+bool appendToDailyLog(const QString &base, const QDate &day, const QString &fileName, const QByteArray &bytes)
+{
+    QString folderPath;
+    const Descriptor folder = openDayFolder(base, day, &folderPath);
+    if (!folder.isOpen())
+        return false;
+    const QString path = QDir(folderPath).filePath(fileName);
+    AppendFailure failure;
+    return toldOnFailure(append(folder.fd(), fileName, path, bytes, &failure), path, failure);
 }
 
 void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text)
 {
     const QDateTime now = platform::now();
-    const QString folder = dailyLogFolder(base, now.date());
-    if (folder.isEmpty())
-        return;
     const QString line = now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" : ") + tag +
                          QStringLiteral(" - ") + text + QStringLiteral("\r\n");
-    appendToLog(QDir(folder).filePath(name + QStringLiteral(".txt")), line.toUtf8());
+    appendToDailyLog(base, now.date(), name + QStringLiteral(".txt"), line.toUtf8());
 }
 
 } // namespace platform

@@ -7,9 +7,11 @@
 namespace platform {
 
 // The day's log folder: <base>/LOGS/<year>/<month>/<day>, numbers without leading zeros
-// (5 March 2021 is LOGS/2021/3/5). Created with its parents; empty when it cannot be. A file, FIFO,
-// device or dangling link in the place of one of its folders is left as it is and told to the user
-// once (through the dialogs service) for each path: every log kept there is lost meanwhile.
+// (5 March 2021 is LOGS/2021/3/5). Created with its parents; empty when it cannot be. Each folder
+// below base is made and opened relative to the one above it, never through a link: a link (to a
+// folder too), file, FIFO or device in the place of one of them is left as it is and told to the
+// user once (through the dialogs service) for each path: every log kept there is lost meanwhile.
+// base itself may be reached through a link.
 QString dailyLogFolder(const QString &base, const QDate &day);
 
 // Appends bytes to a file, creating it when missing (readable by its owner only: logs may hold
@@ -23,6 +25,12 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error =
 // something other than a regular file in the log's place is told to the user once (through the
 // dialogs service) for each path.
 bool appendToLog(const QString &path, const QByteArray &bytes);
+
+// appendToLog() for the file fileName of the day's log folder (see dailyLogFolder()): the folders
+// are opened one below the other and the file relative to the day's, so that a folder's name swapped
+// for a link meanwhile never leads the bytes elsewhere.
+bool appendToDailyLog(const QString &base, const QDate &day, const QString &fileName,
+                      const QByteArray &bytes);
 
 // Appends one line to the daily log "<name>.txt" in <base>/LOGS/<year>/<month>/<day>: the time as
 // "hh:mm:ss:zzz : ", the tag, " - ", the text and CR LF, in UTF-8. The file is opened and closed

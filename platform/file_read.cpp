@@ -1,5 +1,7 @@
 #include "file_read.h"
 
+#include "descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -40,23 +42,6 @@ int systemOpen(const char *path, int flags)
 }
 
 OpenCall g_open = systemOpen;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Opens a file to read: its descriptor, else -1 with why in e.
 int openToRead(const QByteArray &name, Links links, FileReadError *e)
@@ -176,11 +161,12 @@ QString notAFolderOnTheWay(const QString &path)
     return {};
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error,
-                                          Links links)
+namespace {
+
+// Reads a whole regular file opened already (its descriptor stays open): the part of
+// readRegularFile() after the open. e names the file and, when it was told, what is there.
+std::optional<QByteArray> readOpened(int fd, qint64 maxSize, FileReadError e, FileReadError *error)
 {
-    FileReadError e;
-    e.path = path;
     const auto fail = [&](FileReadError::Kind kind, int systemError = 0) -> std::optional<QByteArray> {
         e.kind = kind;
         e.systemError = systemError;
@@ -189,16 +175,10 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
             *error = e;
         return std::nullopt;
     };
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0'))
-        return fail(FileReadError::Kind::Missing, ENOENT);
-    const Descriptor file(openToRead(name, links, &e));
-    if (file.fd() < 0)
-        return fail(e.kind, e.systemError);
     struct stat st
     {
     };
-    if (::fstat(file.fd(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         const int why = errno;
         return fail(kindOf(why), why);
     }
@@ -220,7 +200,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         const qint64 room = maxSize + 1 - bytes.size();
         if (room <= 0)
             break;
-        const ssize_t n = ::read(file.fd(), block, size_t(qMin<qint64>(room, qint64(sizeof(block)))));
+        const ssize_t n = ::read(fd, block, size_t(qMin<qint64>(room, qint64(sizeof(block)))));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -235,7 +215,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
         struct stat now
         {
         };
-        e.size = ::fstat(file.fd(), &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
+        e.size = ::fstat(fd, &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
         return fail(FileReadError::Kind::TooLarge);
     }
     if (bytes.size() != size)
@@ -243,6 +223,30 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
     if (error)
         *error = e;
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error,
+                                          Links links)
+{
+    FileReadError e;
+    e.path = path;
+    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) -> std::optional<QByteArray> {
+        e.kind = kind;
+        e.systemError = systemError;
+        e.limit = maxSize;
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return fail(FileReadError::Kind::Missing, ENOENT);
+    const Descriptor file(openToRead(name, links, &e));
+    if (!file.isOpen())
+        return fail(e.kind, e.systemError);
+    return readOpened(file.fd(), maxSize, e, error);
 }
 
 namespace {
@@ -286,6 +290,48 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
 std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize, FileReadError *error)
 {
     return checkedText(readRegularFile(path, maxSize, error, Links::Refuse), path, error);
+}
+
+std::optional<QByteArray> readOwnFileAt(int folderFd, const QString &name, const QString &path,
+                                        qint64 maxSize, bool text, FileReadError *error)
+{
+    FileReadError e;
+    e.path = path;
+    const auto fail = [&](FileReadError::Kind kind, int systemError) -> std::optional<QByteArray> {
+        e.kind = kind;
+        e.systemError = systemError;
+        e.limit = maxSize;
+        if (error)
+            *error = e;
+        return std::nullopt;
+    };
+    const QByteArray encoded = QFile::encodeName(name);
+    if (encoded.isEmpty() || encoded.contains('\0') || encoded.contains('/'))
+        return fail(FileReadError::Kind::Missing, ENOENT);
+    // A FIFO or a device is not even opened; a link is never followed.
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(kindOf(errno), errno);
+    if (!S_ISREG(st.st_mode)) {
+        e.mode = st.st_mode;
+        return fail(FileReadError::Kind::NotRegular, 0);
+    }
+    const Descriptor file(
+        ::openat(folderFd, encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!file.isOpen()) {
+        const int why = errno;
+        if (why == ELOOP) // a link put in its place since the look
+            e.mode = S_IFLNK;
+        return fail(why == ELOOP ? FileReadError::Kind::NotRegular : kindOf(why), why);
+    }
+    // A file of the user's that others may read is closed to its owner: it keeps passwords.
+    if (::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::fchmod(file.fd(), 0600);
+    std::optional<QByteArray> bytes = readOpened(file.fd(), maxSize, e, error);
+    return text ? checkedText(std::move(bytes), path, error) : bytes;
 }
 
 } // namespace platform

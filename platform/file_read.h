@@ -68,6 +68,15 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
 std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize,
                                           FileReadError *error = nullptr);
 
+// A file the program keeps for itself in a folder it holds through a descriptor (folderFd): name is
+// looked up relative to that descriptor, so a folder's name swapped meanwhile changes nothing, and
+// path names the file in the reason. Read as readRegularFile() with Links::Refuse reads it (a link
+// in its place, a FIFO or a device is refused by what it is and never opened); with text, refused
+// as readTextFile() refuses. A file of the user's that others may read is closed to its owner
+// (0600) once it is opened: it keeps passwords.
+std::optional<QByteArray> readOwnFileAt(int folderFd, const QString &name, const QString &path,
+                                        qint64 maxSize, bool text, FileReadError *error = nullptr);
+
 // The common causes of a system error number in Polish (missing, no permission, busy, not a
 // regular file, too large, no space); else the system's own words.
 QString systemErrorText(int errorNumber);

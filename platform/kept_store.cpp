@@ -10,8 +10,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -23,22 +28,125 @@ QString firstLine(const QString &text)
     return clause(text.section(u'\n', 0, 0));
 }
 
-// A name not taken yet beside path, for a file moved aside.
-QString asideName(const QString &path)
+// A user as a message names it: „jan”, or by number when the system has no name for it.
+QString userText(uid_t uid)
 {
+    std::vector<char> buffer(16384);
+    struct passwd entry
+    {
+    };
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QStringLiteral("\u201e%1\u201d").arg(QString::fromLocal8Bit(found->pw_name));
+    return QStringLiteral("o identyfikatorze %1").arg(uid);
+}
+
+// A regular file of the folder held by folder, looked at without following a link.
+bool regularFileIn(int folder, const QByteArray &name)
+{
+    struct stat st
+    {
+    };
+    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Closes a regular file of the user's that others may read to its owner: it keeps passwords.
+void closeToOwner(int folder, const QByteArray &name)
+{
+    const Descriptor file(
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (file.isOpen() && ::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::fchmod(file.fd(), 0600);
+}
+
+// Moves the regular file name of the folder held by folder aside, under a name not taken yet
+// (".uszkodzony", ".uszkodzony2", ...), never over another node: the name it has now, else empty.
+QByteArray moveAside(int folder, const QByteArray &name)
+{
+    if (!regularFileIn(folder, name))
+        return {};
+    closeToOwner(folder, name);
     for (int n = 1; n <= 20; ++n) {
-        const QString candidate =
-            path + (n == 1 ? QStringLiteral(".uszkodzony") : QStringLiteral(".uszkodzony%1").arg(n));
-        if (!KeptStore::present(candidate))
-            return candidate;
+        const QByteArray aside =
+            name + (n == 1 ? QByteArray(".uszkodzony") : ".uszkodzony" + QByteArray::number(n));
+        if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system that cannot rename without replacing: a second name, then the first goes.
+        if (::linkat(folder, name.constData(), folder, aside.constData(), 0) == 0) {
+            if (::unlinkat(folder, name.constData(), 0) == 0)
+                return aside;
+            ::unlinkat(folder, aside.constData(), 0);
+            return {};
+        }
+        if (errno != EEXIST)
+            return {};
     }
     return {};
+}
+
+// What stands in a folder's place (a link named with where it leads), or on the way to it, when that
+// is why it could not be opened (making: made) with the system's error; empty otherwise.
+QString inTheWayOf(const QString &folder, int error, bool making)
+{
+    if (!making && error != ENOTDIR && error != ELOOP)
+        return {};
+    if (QString node = making ? QString() : ownFolderRefusal(folder); !node.isEmpty())
+        return node;
+    const QString blocked = notAFolderOnTheWay(folder);
+    return blocked.isEmpty() ? QString() : sentence(blocked);
+}
+
+// Opens the folder without following a link in its place, made for its owner only when missing and
+// create; whatever takes its place meanwhile is refused, as what stands in the way (inTheWay). Closed
+// with why (empty when the folder is missing and not made) when it cannot be opened.
+Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool *inTheWay)
+{
+    why->clear();
+    *inTheWay = false;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return Descriptor();
+    const auto open = [&] {
+        return Descriptor(
+            ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    };
+    Descriptor folder = open();
+    if (!folder.isOpen() && errno == ENOENT && create) {
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            *why = inTheWayOf(path, error, true);
+            *inTheWay = !why->isEmpty();
+            if (!*inTheWay)
+                *why = QStringLiteral("nie można utworzyć folderu %1: %2.")
+                           .arg(quotedPath(path), systemErrorText(error));
+            return Descriptor();
+        }
+        folder = open();
+    }
+    if (folder.isOpen())
+        return folder;
+    const int error = errno;
+    if (error == ENOENT && !create)
+        return Descriptor(); // nothing kept
+    *why = inTheWayOf(path, error, false);
+    *inTheWay = !why->isEmpty();
+    if (!*inTheWay)
+        *why = QStringLiteral("%1: %2.").arg(quotedPath(path), systemErrorText(error));
+    return Descriptor();
 }
 
 } // namespace
 
 KeptStore::KeptStore(QString folder, Format format, Log log)
-    : m_folder(std::move(folder)), m_format(format), m_log(std::move(log))
+    : m_folder(std::move(folder)), m_format(format), m_log(std::move(log)), m_ownUser(::geteuid())
 {
 }
 
@@ -56,14 +164,73 @@ bool KeptStore::present(const QString &path)
     return !name.isEmpty() && ::lstat(name.constData(), &st) == 0;
 }
 
+void KeptStore::at(Step step) const
+{
+    if (m_step)
+        m_step(step);
+}
+
+bool KeptStore::inFolder(const QString &path) const
+{
+    return QDir::cleanPath(QFileInfo(path).absolutePath()) ==
+           QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
+}
+
+Descriptor KeptStore::openFolder(bool create, QString *why, bool *refused) const
+{
+    bool inTheWay = false;
+    Descriptor folder = openOrMakeFolder(m_folder, create, why, &inTheWay);
+    if (refused)
+        *refused = inTheWay;
+    if (!folder.isOpen())
+        return folder;
+    at(Step::FolderOpened);
+    struct stat st
+    {
+    };
+    if (::fstat(folder.fd(), &st) != 0) {
+        *why = QStringLiteral("%1: %2.").arg(quotedPath(m_folder), systemErrorText(errno));
+        return Descriptor();
+    }
+    if (st.st_uid != m_ownUser) {
+        *why =
+            QStringLiteral("%1: ten folder należy do użytkownika %2, nie do %3; pozostawiono go bez zmian.")
+                .arg(quotedPath(m_folder), userText(st.st_uid), userText(m_ownUser));
+        if (refused)
+            *refused = true;
+        return Descriptor();
+    }
+    // A folder an earlier version made readable by others: the file names tell modules.
+    if ((st.st_mode & 077) != 0)
+        ::fchmod(folder.fd(), 0700);
+    return folder;
+}
+
+Descriptor KeptStore::openFolderOf(const QString &path, bool create, QString *why) const
+{
+    if (inFolder(path))
+        return openFolder(create, why);
+    why->clear();
+    // Beside the program: a folder that may be reached through a link, and is not the store's.
+    const QString parent = QFileInfo(path).absolutePath();
+    Descriptor folder(
+        ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!folder.isOpen() && errno != ENOENT)
+        *why = QStringLiteral("%1: %2.").arg(quotedPath(parent), systemErrorText(errno));
+    return folder;
+}
+
 QString KeptStore::folderRefusal() const
 {
-    return ownFolderRefusal(m_folder);
+    QString why;
+    bool refused = false;
+    openFolder(false, &why, &refused);
+    return refused ? why : QString();
 }
 
 QString KeptStore::refusal(const QString &path) const
 {
-    if (QFileInfo(path).absolutePath() == QFileInfo(m_folder).absoluteFilePath()) {
+    if (inFolder(path)) {
         if (QString folder = folderRefusal(); !folder.isEmpty())
             return folder;
     }
@@ -81,20 +248,44 @@ QString KeptStore::keepRefusal(const QString &path) const
     return {};
 }
 
-std::optional<QByteArray> KeptStore::read(const QString &path, QString *why) const
+std::optional<QByteArray> KeptStore::readIn(int folder, const QString &path, QString *why) const
 {
     why->clear();
-    if (QString node = refusal(path); !node.isEmpty()) {
-        *why = node;
-        return std::nullopt;
-    }
     FileReadError error;
-    std::optional<QByteArray> bytes = m_format.text
-                                          ? readOwnTextFile(path, m_format.maxSize, &error)
-                                          : readRegularFile(path, m_format.maxSize, &error, Links::Refuse);
-    if (!bytes && error.kind != FileReadError::Kind::Missing)
+    std::optional<QByteArray> bytes =
+        readOwnFileAt(folder, QFileInfo(path).fileName(), path, m_format.maxSize, m_format.text, &error);
+    if (bytes || error.kind == FileReadError::Kind::Missing)
+        return bytes;
+    // What stands in the file's place is named, a link with where it leads.
+    if (error.kind == FileReadError::Kind::NotRegular)
+        *why = notOwnFile(path);
+    if (why->isEmpty())
         *why = error.reason();
-    return bytes;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> KeptStore::read(const QString &path, QString *why) const
+{
+    const Descriptor folder = openFolderOf(path, false, why);
+    if (!folder.isOpen())
+        return std::nullopt;
+    return readIn(folder.fd(), path, why);
+}
+
+QString KeptStore::folderChanged(int folder) const
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(folder, &held) == 0 && ::lstat(QFile::encodeName(m_folder).constData(), &named) == 0 &&
+        S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return {};
+    if (QString node = ownFolderRefusal(m_folder); !node.isEmpty())
+        return node;
+    return QStringLiteral("%1: folder zmienił się podczas zapisu.").arg(quotedPath(m_folder));
 }
 
 bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why)
@@ -107,34 +298,30 @@ bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString
         *why = reason;
         return false;
     };
-    if (QString refused = folderRefusal(); !refused.isEmpty())
-        return fail(refused);
-    const QByteArray name = QFile::encodeName(m_folder);
-    struct stat st
-    {
-    };
-    if (::lstat(name.constData(), &st) != 0) {
-        // Made for its owner only; whatever takes its place meanwhile is refused below.
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-            const int error = errno;
-            if (const QString blocked = notAFolderOnTheWay(m_folder); !blocked.isEmpty())
-                return fail(sentence(blocked));
-            return fail(QStringLiteral("nie można utworzyć folderu %1: %2.")
-                            .arg(quotedPath(m_folder), systemErrorText(error)));
-        }
-        if (QString refused = folderRefusal(); !refused.isEmpty())
-            return fail(refused);
-    } else if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
-        // A folder an earlier version made readable by others: the file names tell modules.
-        ::chmod(name.constData(), 0700);
-    }
+    QString reason;
+    const Descriptor folder = openFolderOf(path, true, &reason);
+    if (!folder.isOpen())
+        return fail(reason.isEmpty()
+                        ? QStringLiteral("%1: %2.").arg(quotedPath(path), systemErrorText(ENOENT))
+                        : reason);
     m_lastFailure.clear();
     QString unused;
-    if (const std::optional<QByteArray> held = read(path, &unused); held && *held == bytes)
+    if (const std::optional<QByteArray> held = readIn(folder.fd(), path, &unused); held && *held == bytes)
         return true; // kept already: nothing happened
+    const QString name = QFileInfo(path).fileName();
     QString error;
-    if (!writeOwnFile(path, bytes, &error))
+    if (!writeFileAt(folder.fd(), name, path, bytes, true, &error, [this](WriteStep step) {
+            at(step == WriteStep::BeforeTemporary ? Step::BeforeTemporary : Step::BeforeRename);
+        }))
         return fail(error);
+    // Another folder put in the folder's place meanwhile: where its name leads, nothing is kept (and
+    // the file in the folder that went is not the program's any more).
+    if (inFolder(path)) {
+        if (const QString changed = folderChanged(folder.fd()); !changed.isEmpty()) {
+            ::unlinkat(folder.fd(), QFile::encodeName(name).constData(), 0);
+            return fail(changed);
+        }
+    }
     m_log(QStringLiteral("zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
               .arg(module, quotedPath(path)));
     return true;
@@ -142,12 +329,13 @@ bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString
 
 bool KeptStore::remove(const QString &path)
 {
-    struct stat st
-    {
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (!refusal(path).isEmpty() || ::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::unlink(name.constData()) != 0)
+    QString why;
+    const Descriptor folder = openFolderOf(path, false, &why);
+    if (!folder.isOpen())
+        return false;
+    at(Step::BeforeRemove);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    if (!regularFileIn(folder.fd(), name) || ::unlinkat(folder.fd(), name.constData(), 0) != 0)
         return false;
     m_log(QStringLiteral("usunięto plik %1").arg(quotedPath(path)));
     return true;
@@ -164,23 +352,34 @@ bool KeptStore::firstTime(const QString &key)
 QString KeptStore::refuse(const QString &path, const QString &why)
 {
     // The folder itself stands in the way: no file in it can be read or kept.
-    const QString folderPath = QFileInfo(m_folder).absoluteFilePath();
-    const QFileInfo file(path);
-    if (const QString folder = folderRefusal();
-        !folder.isEmpty() && (file.absolutePath() == folderPath || file.absoluteFilePath() == folderPath)) {
-        if (!firstTime(folder))
-            return {};
-        m_log(QStringLiteral("nie można odczytać ani zachować wartości przerwanych zapisów: %1")
-                  .arg(clause(folder)));
-        return QStringLiteral(
-                   "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
-            .arg(sentence(folder));
+    const QString folderPath = QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
+    if (inFolder(path) || QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == folderPath) {
+        QString reason;
+        bool refused = false;
+        const Descriptor folder = openFolder(false, &reason, &refused);
+        if (refused) {
+            if (!firstTime(reason))
+                return {};
+            m_log(QStringLiteral("nie można odczytać ani zachować wartości przerwanych zapisów: %1")
+                      .arg(clause(reason)));
+            return QStringLiteral(
+                       "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
+                .arg(sentence(reason));
+        }
+        return refuseIn(folder.fd(), path, why);
     }
+    QString unused;
+    const Descriptor folder = openFolderOf(path, false, &unused);
+    return refuseIn(folder.fd(), path, why);
+}
+
+QString KeptStore::refuseIn(int folder, const QString &path, const QString &why)
+{
     const QString head =
         QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w "
                        "pliku %1: %2\n")
             .arg(quotedPath(path), sentence(clause(why)));
-    if (const QString node = refusal(path); !node.isEmpty()) {
+    if (const QString node = notOwnFile(path); !node.isEmpty()) {
         // Not the program's file: left where it is, as it is, and said once in a run.
         if (!firstTime(path + u'\n' + node))
             return {};
@@ -189,14 +388,18 @@ QString KeptStore::refuse(const QString &path, const QString &why)
         return head + QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
                                      "zaproponowane ani w nim zachowane.");
     }
-    const QString aside = asideName(path);
-    if (!aside.isEmpty() &&
-        std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+    QByteArray aside;
+    if (folder >= 0) {
+        at(Step::BeforeMoveAside);
+        aside = moveAside(folder, QFile::encodeName(QFileInfo(path).fileName()));
+    }
+    if (!aside.isEmpty()) {
+        const QString asidePath = QFileInfo(path).dir().filePath(QFile::decodeName(aside));
         m_log(QStringLiteral("plik %1 odrzucono (%2); przeniesiono go do %3")
-                  .arg(quotedPath(path), firstLine(why), quotedPath(aside)));
+                  .arg(quotedPath(path), firstLine(why), quotedPath(asidePath)));
         return head +
                QStringLiteral("Plik przeniesiono do %1; żadne wartości z niego nie zostaną zaproponowane.")
-                   .arg(quotedPath(aside));
+                   .arg(quotedPath(asidePath));
     }
     m_log(QStringLiteral("plik %1 odrzucono (%2); pozostawiono go bez zmian")
               .arg(quotedPath(path), firstLine(why)));
@@ -209,24 +412,43 @@ KeptStore::review(const std::function<bool(const QString &name)> &ours,
                   const std::function<QString(const QString &path, const QByteArray &bytes)> &check)
 {
     QStringList said;
-    if (!folderRefusal().isEmpty()) {
+    QString reason;
+    bool refused = false;
+    const Descriptor folder = openFolder(false, &reason, &refused);
+    if (refused) {
         if (const QString text = refuse(m_folder, {}); !text.isEmpty())
             said << text;
         return said;
     }
-    const QStringList names = QDir(m_folder).entryList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
+    if (!folder.isOpen())
+        return said;
+    // The names of the folder held, read through a descriptor of its own.
+    QStringList names;
+    if (const int listed = ::dup(folder.fd()); listed >= 0) {
+        DIR *entries = ::fdopendir(listed);
+        if (!entries) {
+            ::close(listed);
+        } else {
+            while (const dirent *entry = ::readdir(entries)) {
+                const QByteArray name(entry->d_name);
+                if (name != "." && name != "..")
+                    names << QFile::decodeName(name);
+            }
+            ::closedir(entries);
+        }
+    }
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
         if (!ours(name))
             continue;
         const QString path = filePath(name);
         QString why;
-        const std::optional<QByteArray> bytes = read(path, &why);
+        const std::optional<QByteArray> bytes = readIn(folder.fd(), path, &why);
         if (bytes)
             why = check(path, *bytes);
         if (why.isEmpty())
             continue;
-        if (const QString text = refuse(path, why); !text.isEmpty())
+        if (const QString text = refuseIn(folder.fd(), path, why); !text.isEmpty())
             said << text;
     }
     return said;

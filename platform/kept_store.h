@@ -1,5 +1,7 @@
 #pragma once
 
+#include "descriptor.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -7,18 +9,27 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
 // The values of a configuration write that stopped before its end, kept beside the program for
 // each module apart until they are written or let go: one store for every configurator. It owns
 // the folder (created for its owner only: the file names tell modules and the files hold their
-// passwords; anything but a plain folder in its place, a link included, is refused by name and left
-// as it is), reads and writes only regular files in it, never through a link, moves a file that
+// passwords; anything but a plain folder of the user's in its place, a link or a folder of another
+// user included, is refused by name and left as it is), reads and writes only regular files in it,
+// never through a link, moves a file that
 // cannot be used aside once (so that it is said once), and notes each event in the program's log
 // in the same words in every program. A program supplies its record format (the bytes of a file,
 // and why a file's bytes cannot be used) and how it names a module ("(ROr-u, firmware 01.05, numer
 // 123456)", "JQ-3/GSM nr 26031601"). The logs never hold a value, only what became of them.
+//
+// Each change opens the folder once, without following a link in its place, checks it through that
+// descriptor (a folder of the user's, closed to its owner when others may use it) and makes, reads,
+// renames and removes every file in it relative to the descriptor, so that the folder's name
+// swapped for a link after the look changes nothing. A path elsewhere (a file beside the program an
+// earlier version kept values in) is reached relative to a descriptor of its own folder, the file
+// never through a link. A kept file others may read is closed to its owner when it is read or moved.
 class KeptStore
 {
 public:
@@ -40,7 +51,9 @@ public:
     static bool present(const QString &path);
     // Why nothing can be kept in the folder: what stands in its place when that is not a folder (a
     // link named with where it leads), "„<folder>”: to jest dowiązanie symboliczne do „/tmp/x”, nie
-    // folder; pozostawiono go bez zmian."; empty when a folder or nothing is there.
+    // folder; pozostawiono go bez zmian.", or a folder of another user, "„<folder>”: ten folder należy
+    // do użytkownika „nobody”, nie do „jan”; pozostawiono go bez zmian."; empty when a folder of the
+    // user's or nothing is there.
     QString folderRefusal() const;
     // Why the file at path is not the program's own to read, replace or remove: for a file of the
     // folder, the folder's refusal; else what stands in the file's place when it is not a regular
@@ -59,7 +72,8 @@ public:
     // is written whole through a temporary file, readable by its owner only. Logged when the file
     // changes ("zachowano ..."); a file that holds these bytes already is left as it is, with no
     // second line. False, logged (once for the same file and reason in a row), and why, when it
-    // cannot be done.
+    // cannot be done; also when the folder's name led elsewhere by the time the file was in place
+    // (the file then goes, and why names what stands at the folder's name now).
     bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why);
     // Removes a kept file when it is a regular file (anything else stays); logged. True when it
     // went.
@@ -75,9 +89,9 @@ public:
 
     // Looked over as the program starts: each file of the folder whose name `ours` accepts that
     // cannot be used (not a regular file, not readable, or `check` finds its bytes unusable: why,
-    // empty when they can be used) is refused as refuse() says; a folder that is no folder is said
-    // too. Returns what is said, one text for each, for one box; what it says is not said again at
-    // a read.
+    // empty when they can be used) is refused as refuse() says; a folder the store refuses (no
+    // folder, or another user's) is said too. Returns what is said, one text for each, for one
+    // box; what it says is not said again at a read.
     QStringList review(const std::function<bool(const QString &name)> &ours,
                        const std::function<QString(const QString &path, const QByteArray &bytes)> &check);
 
@@ -95,7 +109,32 @@ public:
     // Any other event, in the program's own words.
     void note(const QString &text) const;
 
+    // The moments of a change at which a test may put something else in the folder's place: the
+    // folder opened (before it is checked and closed to its owner), before the temporary file of a
+    // keep(), before its rename over the file, before a file is removed, before one is moved aside.
+    enum class Step { FolderOpened, BeforeTemporary, BeforeRename, BeforeRemove, BeforeMoveAside };
+    // Tests only: called at each step; an empty function, none.
+    void setStepCall(std::function<void(Step step)> call) { m_step = std::move(call); }
+    // Tests only: the user whose folder the store takes for its own (the one the program runs as).
+    void setOwnUser(uid_t uid) { m_ownUser = uid; }
+
 private:
+    // The store's folder held through its descriptor (created for its owner only when asked):
+    // closed when it cannot be used, with why (empty when it is missing), and whether what stands
+    // there is refused (refused) rather than out of reach.
+    Descriptor openFolder(bool create, QString *why, bool *refused = nullptr) const;
+    // The folder of path held: the store's folder for a file of it, else path's own folder (reached
+    // as its path says; it is not the store's).
+    Descriptor openFolderOf(const QString &path, bool create, QString *why) const;
+    bool inFolder(const QString &path) const;
+    // read() and refuse() of a file of the folder held by folder.
+    std::optional<QByteArray> readIn(int folder, const QString &path, QString *why) const;
+    QString refuseIn(int folder, const QString &path, const QString &why);
+    // Why values written into the folder held by folder are not where its name leads now; empty when
+    // they are.
+    QString folderChanged(int folder) const;
+    void at(Step step) const;
+
     QString m_folder;
     Format m_format;
     Log m_log;
@@ -104,6 +143,8 @@ private:
 
     QString m_lastFailure; // the file and the reason of the last keep() that failed
     QSet<QString> m_said;  // what has been said of the nodes left as they are
+    std::function<void(Step)> m_step;
+    uid_t m_ownUser;
 };
 
 } // namespace platform

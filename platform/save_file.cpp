@@ -2,12 +2,16 @@
 
 #include "file_read.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -80,6 +84,60 @@ QString whyNotWritten(const QString &path, int errorNumber, const QString &qtTex
     if (errorNumber != 0)
         return systemErrorText(errorNumber);
     return qtText;
+}
+
+// A name for a temporary file beside target: target, a dot and six letters or digits.
+QByteArray temporaryName(const QByteArray &target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// What stands in the place of the file target of the folder held by folderFd when it is not to be
+// replaced (path names it); empty for a regular file or nothing.
+QString notReplaceableAt(int folderFd, const QByteArray &target, const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, target.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return leftAsItIs(path, notRegularText(path, st.st_mode));
+}
+
+// A new temporary file beside target in the folder held by folderFd, its name in temporary: closed,
+// with errno set, when none can be made.
+Descriptor makeTemporaryAt(int folderFd, const QByteArray &target, bool ownerOnly, QByteArray *temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = temporaryName(target);
+        Descriptor file(::openat(folderFd, temporary->constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                 ownerOnly ? 0600 : 0666));
+        if (file.isOpen() || errno != EEXIST)
+            return file;
+    }
+    return Descriptor();
 }
 
 } // namespace
@@ -196,6 +254,107 @@ QString notOwnFile(const QString &path)
 bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     return writeFileAtomically(path, bytes, error, true, Links::Refuse);
+}
+
+bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
+                 bool ownerOnly, QString *error, const std::function<void(WriteStep)> &step)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = said(path, why);
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(name);
+    if (target.isEmpty() || target.contains('\0') || target.contains('/'))
+        return fail(systemErrorText(ENOENT));
+    const auto refuse = [&](const QString &refused) {
+        if (error)
+            *error = refused;
+        return false;
+    };
+    if (const QString refused = notReplaceableAt(folderFd, target, path); !refused.isEmpty())
+        return refuse(refused);
+    if (step)
+        step(WriteStep::BeforeTemporary);
+
+    QByteArray temporary;
+    Descriptor file = makeTemporaryAt(folderFd, target, ownerOnly, &temporary);
+    if (!file.isOpen())
+        return fail(systemErrorText(errno));
+    const auto discard = [&](int why) {
+        file.reset();
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return fail(systemErrorText(why));
+    };
+    if (ownerOnly && ::fchmod(file.fd(), 0600) != 0)
+        return discard(errno);
+    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return discard(errno);
+    if (::close(file.release()) != 0)
+        return discard(errno);
+    if (step)
+        step(WriteStep::BeforeRename);
+    // Whatever took the file's place meanwhile stays as it is.
+    if (const QString refused = notReplaceableAt(folderFd, target, path); !refused.isEmpty()) {
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return refuse(refused);
+    }
+    if (::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0)
+        return discard(errno);
+    return true;
+}
+
+QString FolderFailure::message() const
+{
+    if (!refusal.isEmpty())
+        return refusal;
+    return said(path, systemErrorText(systemError));
+}
+
+Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsigned mode,
+                            FolderFailure *failure)
+{
+    *failure = FolderFailure{};
+    const auto failed = [&](const QString &at, int why) {
+        failure->path = at;
+        failure->systemError = why;
+        return Descriptor();
+    };
+    QString at = base;
+    const QByteArray baseName = QFile::encodeName(base);
+    if (baseName.isEmpty() || baseName.contains('\0'))
+        return failed(base, ENOENT);
+    Descriptor folder(::open(baseName.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!folder.isOpen())
+        return failed(base, errno);
+    for (const QString &step : steps) {
+        at = QDir(at).filePath(step);
+        const QByteArray name = QFile::encodeName(step);
+        if (name.isEmpty() || name.contains('\0') || name.contains('/'))
+            return failed(at, ENOENT);
+        // Whatever is there already, a link included, stays as it is: mkdirat makes nothing through it.
+        if (::mkdirat(folder.fd(), name.constData(), mode_t(mode)) != 0 && errno != EEXIST)
+            return failed(at, errno);
+        Descriptor next(::openat(folder.fd(), name.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!next.isOpen()) {
+            const int why = errno;
+            struct stat st
+            {
+            };
+            if ((why == ENOTDIR || why == ELOOP) &&
+                ::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(st.st_mode)) {
+                failure->path = at;
+                failure->mode = st.st_mode;
+                failure->refusal = leftAsItIs(at, notExpectedText(at, st.st_mode, QStringLiteral("folder")));
+                return {};
+            }
+            return failed(at, why);
+        }
+        folder = std::move(next);
+    }
+    return folder;
 }
 
 QString ownFolderRefusal(const QString &path)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "descriptor.h"
 #include "file_read.h"
 
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -48,6 +51,41 @@ QString notOwnFile(const QString &path);
 // notOwnFile() names is left as it is (false, with a message that names it: "„<path>”: to jest
 // ..., nie zwykły plik; pozostawiono go bez zmian.").
 bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The steps of writeFileAt() at which a test may put something else in a name's place.
+enum class WriteStep { BeforeTemporary, BeforeRename };
+
+// Writes a whole file of a folder the program holds through a descriptor (folderFd, opened with
+// O_DIRECTORY): a temporary file made in that folder is written, flushed to the disk and renamed
+// over name, every step relative to the descriptor, so that the folder's name swapped meanwhile
+// changes nothing. Only nothing or a regular file in name's place is replaced: a link, wherever it
+// leads, and any other node are left as they are (false, "„<path>”: to jest ..., nie zwykły plik;
+// pozostawiono go bez zmian."). With ownerOnly the file is readable by its owner only, else as the
+// umask leaves a new file. path names the file in messages; step, when given, is called at each
+// WriteStep. On failure the temporary file goes, and false with a message that names the file.
+bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
+                 bool ownerOnly, QString *error = nullptr, const std::function<void(WriteStep)> &step = {});
+
+// Why a folder the program makes cannot be opened, when it cannot.
+struct FolderFailure
+{
+    QString refusal;   // what stands in a folder's place ("„<path>”: to jest ..., nie folder; ...")
+    unsigned mode = 0; // with a refusal: what stands there (lstat's st_mode)
+    QString path;      // the folder that could not be made or opened
+    int systemError = 0;
+    // The refusal, else "„<path>”: <the system's reason>."
+    QString message() const;
+};
+
+// Opens the folders steps below base one below the other, each made when missing (mode: before the
+// umask) and opened relative to the one above it without following a link in its place, so that a
+// name swapped after the look changes nothing: the descriptor of the last. base itself is reached as
+// its path says, links included (the folder beside the program); the folders below it are the
+// program's own, and a link or any other node in one's place is left as it is and named in
+// failure->refusal. A folder of the steps that cannot be made or opened otherwise gives its path and
+// the system's error. A closed descriptor on failure.
+Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsigned mode,
+                            FolderFailure *failure);
 
 // Called with the file's path between the write's last look at what is in its place and the
 // rename over it. Tests put something else there to meet the race a user may cause; nullptr: none.

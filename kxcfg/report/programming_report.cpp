@@ -7,16 +7,21 @@
 
 #include "platform/base_folder.h"
 #include "platform/delphi_format.h"
+#include "platform/file_read.h"
+#include "platform/message_text.h"
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <sys/stat.h>
 
 namespace kxcfg {
 
@@ -457,12 +462,29 @@ std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const Rep
     const std::optional<QString> folder = reportFolder(device);
     if (!folder)
         return std::nullopt;
-    QDir().mkpath(*folder);
+    // The device's folder is the program's own: made and held open without following a link in its
+    // place, and the report written relative to it, so that its name swapped meanwhile leads nowhere.
+    const QFileInfo place(*folder);
+    platform::FolderFailure failure;
+    const platform::Descriptor held =
+        platform::openFoldersBelow(place.path(), {place.fileName()}, 0777, &failure);
     if (!wanted)
         return std::nullopt;
-    const QString path = QDir(*folder).filePath(reportFileName(platform::now(), params[318]));
+    const QString name = reportFileName(platform::now(), params[318]);
+    const QString path = QDir(*folder).filePath(name);
+    if (!held.isOpen()) {
+        // A node that is no folder is named as what keeps the report from its place; a link, with
+        // where it leads, as left as it is.
+        if (error && !failure.refusal.isEmpty() && !S_ISLNK(failure.mode))
+            *error = QStringLiteral("%1: %2 nie jest folderem, to jest %3.")
+                         .arg(platform::quotedPath(path), platform::quotedPath(*folder),
+                              platform::nodeKindText(failure.mode));
+        else if (error)
+            *error = failure.message();
+        return std::nullopt;
+    }
     const QByteArray pdf = renderReportPdf(reportLayout(reportTemplateName(device), params));
-    if (!platform::writeFileAtomically(path, pdf, error))
+    if (!platform::writeFileAt(held.fd(), name, path, pdf, false, error))
         return std::nullopt;
     return path;
 }

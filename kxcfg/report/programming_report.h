@@ -60,8 +60,12 @@ QImage renderReportPage(const ReportLayout &layout, int page, int dotsPerInch);
 int reportPageCount(const ReportLayout &layout);
 
 // The report step after a configuration has been written: the device's folder is made (also when
-// no report is wanted) and, when `wanted`, the report is written into it. Returns the file
-// written; on a failure, nothing, with the reason in `error` (empty when nothing was to be made).
+// no report is wanted) and, when `wanted`, the report is written into it, relative to the folder held
+// open: anything but a folder in the folder's place is left as it is and named in `error`
+// ("„<report>”: „<folder>” nie jest folderem, to jest potok (FIFO)."; a link with where it leads:
+// "„<folder>”: to jest dowiązanie symboliczne do „…”, nie folder; pozostawiono go bez zmian.").
+// Returns the file written; on a failure, nothing, with the reason in `error` (empty when nothing
+// was to be made).
 std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const ReportValues &params,
                                              bool wanted, QString *error);
 

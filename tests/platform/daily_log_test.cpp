@@ -66,6 +66,9 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         // A link is named with where it leads.
         {"LOGS", "dangling link", "to dowiązanie symboliczne do „{}/nowhere”, który nie istnieje"},
         {"LOGS", "link to a file", "to jest dowiązanie symboliczne do „{}/target”, nie folder"},
+        // The folders below the base are the program's own: a link to a folder is not followed either.
+        {"LOGS", "link to a folder", "to jest dowiązanie symboliczne do „{}/target”, nie folder"},
+        {"LOGS/2021/3/5", "link to a folder", "to jest dowiązanie symboliczne do „{}/target”, nie folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.node) + " " + c.what);
@@ -81,6 +84,9 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         } else if (what == "link to a file") {
             ASSERT_TRUE(QFile(dir.filePath("target")).open(QIODevice::WriteOnly));
             ASSERT_TRUE(QFile::link(dir.filePath("target"), node));
+        } else if (what == "link to a folder") {
+            ASSERT_TRUE(QDir().mkdir(dir.filePath("target")));
+            ASSERT_TRUE(QFile::link(dir.filePath("target"), node));
         } else {
             ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), node));
         }
@@ -92,6 +98,7 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         DialogRecorder dialogs;
         EXPECT_TRUE(dailyLogFolder(dir.path(), QDate(2021, 3, 5)).isEmpty());
         EXPECT_TRUE(dailyLogFolder(dir.path(), QDate(2021, 3, 5)).isEmpty());
+        EXPECT_FALSE(appendToDailyLog(dir.path(), QDate(2021, 3, 5), QStringLiteral("kx.log.txt"), "x\r\n"));
         ASSERT_EQ(dialogs.entries().size(), 1);
         EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
         EXPECT_EQ(
@@ -103,5 +110,51 @@ TEST(DailyLog, SomethingElseInTheWayOfTheFolderIsToldOnce)
         };
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
+        if (what == "link to a folder") {
+            EXPECT_TRUE(QDir(dir.filePath("target")).isEmpty());
+        }
     }
+}
+
+// A day's log is appended to relative to the day's folder held open: it goes to the folders the
+// program made, and a link in the log file's place is left as it is and told once.
+TEST(DailyLog, TheDaysLogIsAppendedInTheFoldersMade)
+{
+    QTemporaryDir dir;
+    const QDate day(2021, 3, 5);
+    EXPECT_TRUE(appendToDailyLog(dir.path(), day, QStringLiteral("kx.log.txt"), "a\r\n"));
+    EXPECT_TRUE(appendToDailyLog(dir.path(), day, QStringLiteral("kx.log.txt"), "b\r\n"));
+    const QString log = dir.filePath(QStringLiteral("LOGS/2021/3/5/kx.log.txt"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a\r\nb\r\n"));
+    f.close();
+
+    const QString target = dir.filePath(QStringLiteral("cudzy.txt"));
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::link(target, log));
+    DialogRecorder dialogs;
+    EXPECT_FALSE(appendToDailyLog(dir.path(), day, QStringLiteral("kx.log.txt"), "c\r\n"));
+    EXPECT_FALSE(appendToDailyLog(dir.path(), day, QStringLiteral("kx.log.txt"), "d\r\n"));
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    EXPECT_EQ(dialogs.entries().first().text,
+              QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne do %2, nie zwykły plik; "
+                             "pozostawiono go bez zmian.")
+                  .arg(quotedPath(log), quotedPath(target)));
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+}
+
+// The base folder itself may be reached through a link (KXSUITE_HOME, a folder beside the program):
+// the folders below it are made there.
+TEST(DailyLog, TheBaseFolderMayBeALink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkdir(real));
+    const QString base = dir.filePath(QStringLiteral("base"));
+    ASSERT_TRUE(QFile::link(real, base));
+    EXPECT_EQ(dailyLogFolder(base, QDate(2021, 3, 5)), base + QStringLiteral("/LOGS/2021/3/5"));
+    EXPECT_TRUE(appendToDailyLog(base, QDate(2021, 3, 5), QStringLiteral("kx.log.txt"), "a"));
+    EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/LOGS/2021/3/5/kx.log.txt")));
 }

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -172,6 +174,80 @@ TEST_F(KeptStoreTest, AFileThatCannotBeUsedIsSaidOnceAndMovedAside)
     EXPECT_TRUE(store.refuse(file("wiszacy.ini"), why).isEmpty());
     KeptStore nextRun(folder, {100, true}, [](const QString &) {});
     EXPECT_EQ(nextRun.review(ours, check).size(), 1);
+}
+
+// A folder of another user, open to everyone, is refused by name, its owner told, and left as it
+// is: nothing is kept, read or moved in it, and its mode stays. (Run as root, the folder is given
+// to the user nobody; run as a user, the store is told root is its own user.)
+TEST_F(KeptStoreTest, AFolderOfAnotherUserIsRefusedAndNamed)
+{
+    const auto nameOf = [](uid_t uid) {
+        const struct passwd *user = ::getpwuid(uid);
+        return user ? QString::fromLocal8Bit(user->pw_name) : QString();
+    };
+    constexpr uid_t nobody = 65534;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(file("a.ini"), "A=1\r\n");
+    const QByteArray name = QFile::encodeName(folder);
+    QString owner;
+    QString own;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(name.constData(), nobody, nobody), 0);
+        owner = nameOf(nobody);
+        own = nameOf(0);
+    } else {
+        store.setOwnUser(0);
+        owner = nameOf(::geteuid());
+        own = nameOf(0);
+    }
+    ASSERT_FALSE(owner.isEmpty());
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+    const QString refused =
+        QStringLiteral("%1: ten folder należy do użytkownika „%2”, nie do „%3”; pozostawiono go bez zmian.")
+            .arg(quotedPath(folder), owner, own);
+    EXPECT_EQ(store.folderRefusal(), refused);
+    EXPECT_EQ(store.keepRefusal(file("b.ini")), refused);
+    QString why;
+    EXPECT_FALSE(store.keep(file("b.ini"), "B=1\r\n", QStringLiteral("(B)"), &why));
+    EXPECT_EQ(why, refused);
+    EXPECT_FALSE(store.read(file("a.ini"), &why));
+    EXPECT_EQ(why, refused);
+    EXPECT_FALSE(store.remove(file("a.ini")));
+    const auto ours = [](const QString &) { return true; };
+    const auto check = [](const QString &, const QByteArray &) {
+        return QStringLiteral("plik jest uszkodzony");
+    };
+    EXPECT_EQ(
+        store.review(ours, check),
+        QStringList{QStringLiteral(
+                        "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
+                        .arg(refused)});
+    EXPECT_TRUE(store.refuse(file("a.ini"), QStringLiteral("plik jest uszkodzony")).isEmpty()); // said once
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.ini")});
+    EXPECT_EQ(bytesOf(file("a.ini")), QByteArray("A=1\r\n"));
+    EXPECT_EQ(modeOf(folder), 0777);
+    EXPECT_FALSE(
+        lines.filter(QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu (B)")).isEmpty());
+}
+
+// A kept file an earlier version left readable by others keeps passwords: it is closed to its
+// owner when it is read, and when it is moved aside.
+TEST_F(KeptStoreTest, AKeptFileOpenToOthersIsClosedWhenReadOrMoved)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(file("dobry.ini"), "A=1\r\n");
+    put(file("zly.ini"), "uszkodzony");
+    for (const char *name : {"dobry.ini", "zly.ini"})
+        ASSERT_EQ(::chmod(QFile::encodeName(file(name)).constData(), 0644), 0);
+    QString why;
+    EXPECT_EQ(store.read(file("dobry.ini"), &why), QByteArray("A=1\r\n"));
+    EXPECT_EQ(modeOf(file("dobry.ini")), 0600);
+    EXPECT_FALSE(store.refuse(file("zly.ini"), QStringLiteral("plik jest uszkodzony")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file("zly.ini")));
+    EXPECT_EQ(modeOf(file("zly.ini.uszkodzony")), 0600);
+    EXPECT_EQ(bytesOf(file("zly.ini.uszkodzony")), QByteArray("uszkodzony"));
 }
 
 } // namespace

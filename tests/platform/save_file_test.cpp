@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -352,3 +353,84 @@ TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
 }
 
 } // namespace
+
+// A file written relative to a folder held through its descriptor goes into that folder whatever
+// its name leads to meanwhile: another folder put in its place at either step of the write is
+// neither written into nor changed, and no temporary file is left behind.
+TEST(WriteFileAt, TheFolderHeldIsWrittenWhateverItsNameLeadsTo)
+{
+    static const WriteStep steps[] = {WriteStep::BeforeTemporary, WriteStep::BeforeRename};
+    for (const WriteStep swapAt : steps) {
+        SCOPED_TRACE(int(swapAt));
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own"));
+        const QString other = dir.filePath(QStringLiteral("other"));
+        for (const QString &folder : {own, other}) {
+            ASSERT_TRUE(QDir().mkdir(folder));
+            QFile f(QDir(folder).filePath(QStringLiteral("a.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const Descriptor held(::open(QFile::encodeName(own).constData(), O_RDONLY | O_DIRECTORY));
+        ASSERT_TRUE(held.isOpen());
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QString error;
+        EXPECT_TRUE(writeFileAt(held.fd(), QStringLiteral("a.ini"),
+                                QDir(own).filePath(QStringLiteral("a.ini")), "new", true, &error,
+                                [&](WriteStep step) {
+                                    if (step == swapAt) {
+                                        ASSERT_TRUE(QDir().rename(own, moved));
+                                        ASSERT_TRUE(QFile::link(other, own));
+                                    }
+                                }))
+            << error.toStdString();
+        const auto entries = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot);
+        };
+        EXPECT_EQ(entries(moved), QStringList{QStringLiteral("a.ini")});
+        EXPECT_EQ(entries(other), QStringList{QStringLiteral("a.ini")});
+        QFile kept(QDir(moved).filePath(QStringLiteral("a.ini")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("new"));
+        EXPECT_EQ(kept.permissions() & 0x0077, QFileDevice::Permissions());
+        QFile untouched(QDir(other).filePath(QStringLiteral("a.ini")));
+        ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+        EXPECT_EQ(untouched.readAll(), QByteArray("old"));
+    }
+}
+
+// The program's own folders below the base are made and opened one below the other, never through
+// a link; the base may be reached through one.
+TEST(OpenFoldersBelow, MakesTheFoldersAndNamesWhatStandsInTheirPlace)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkdir(real));
+    const QString base = dir.filePath(QStringLiteral("base"));
+    ASSERT_TRUE(QFile::link(real, base));
+    FolderFailure failure;
+    EXPECT_TRUE(
+        openFoldersBelow(base, {QStringLiteral("LOGS"), QStringLiteral("2021")}, 0777, &failure).isOpen());
+    EXPECT_TRUE(QFileInfo(real + QStringLiteral("/LOGS/2021")).isDir());
+
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, real + QStringLiteral("/LOGS/3")));
+    EXPECT_FALSE(openFoldersBelow(base, {QStringLiteral("LOGS"), QStringLiteral("3"), QStringLiteral("5")},
+                                  0777, &failure)
+                     .isOpen());
+    EXPECT_EQ(
+        failure.message(),
+        QStringLiteral("%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian.")
+            .arg(quotedPath(base + QStringLiteral("/LOGS/3")), quotedPath(elsewhere)));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    EXPECT_FALSE(
+        openFoldersBelow(dir.filePath(QStringLiteral("missing")), {QStringLiteral("LOGS")}, 0777, &failure)
+            .isOpen());
+    EXPECT_TRUE(failure.refusal.isEmpty());
+    EXPECT_EQ(
+        failure.message(),
+        QStringLiteral("%1: plik nie istnieje.").arg(quotedPath(dir.filePath(QStringLiteral("missing")))));
+}

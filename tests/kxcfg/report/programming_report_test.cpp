@@ -8,11 +8,14 @@
 #include "kxcfg/ui/block_codecs.h"
 
 #include "platform/base_folder.h"
+#include "platform/message_text.h"
 #include "platform/time_source.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -187,10 +190,39 @@ TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), true, &error).has_value());
-    EXPECT_TRUE(error.contains(QStringLiteral("20210305140709_001234.pdf"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("%1: %2 nie jest folderem, to jest zwykły plik.")
+                         .arg(platform::quotedPath(
+                                  QDir(folder).filePath(QStringLiteral("20210305140709_001234.pdf"))),
+                              platform::quotedPath(folder)));
     QFile::remove(folder);
     EXPECT_FALSE(makeProgrammingReport(deviceOf(500), f.Params(), true, &error).has_value());
     EXPECT_TRUE(error.isEmpty());
+}
+
+// The device's folder is the program's own: a link in its place, to a folder too, is never written
+// through, whether a report is wanted or not, and is named with where it leads.
+TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPlace)
+{
+    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
+    TfrmGPRS1 &f = moduleWindow(104, 1234);
+    readSampleModule(f, 104);
+    encodeForWrite(f);
+    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
+    QDir(folder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+
+    QString error;
+    for (const bool wanted : {false, true})
+        EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), wanted, &error).has_value());
+    EXPECT_EQ(error, QStringLiteral(
+                         "%1: to jest dowiązanie symboliczne do %2, nie folder; pozostawiono go bez zmian.")
+                         .arg(platform::quotedPath(folder), platform::quotedPath(elsewhere.path())));
+    EXPECT_TRUE(QDir(elsewhere.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    QFile::remove(folder);
 }
 
 TEST_F(ProgrammingReportWindow, APictureOfAPage)
