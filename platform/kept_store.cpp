@@ -290,11 +290,8 @@ QString KeptStore::folderChanged(int folder) const
 
 bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why)
 {
+    // A failure is the caller's to log: it knows which event it belongs to.
     const auto fail = [&](const QString &reason) {
-        // The same failure again (the same values tried once more) is one event.
-        if (m_lastFailure != path + u'\n' + reason)
-            notKept(module, reason);
-        m_lastFailure = path + u'\n' + reason;
         *why = reason;
         return false;
     };
@@ -304,7 +301,6 @@ bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString
         return fail(reason.isEmpty()
                         ? QStringLiteral("%1: %2.").arg(quotedPath(path), systemErrorText(ENOENT))
                         : reason);
-    m_lastFailure.clear();
     QString unused;
     if (const std::optional<QByteArray> held = readIn(folder.fd(), path, &unused); held && *held == bytes)
         return true; // kept already: nothing happened

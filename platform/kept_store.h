@@ -71,9 +71,10 @@ public:
     // Keeps the values of a module in the file at path: the folder is made when missing, the file
     // is written whole through a temporary file, readable by its owner only. Logged when the file
     // changes ("zachowano ..."); a file that holds these bytes already is left as it is, with no
-    // second line. False, logged (once for the same file and reason in a row), and why, when it
-    // cannot be done; also when the folder's name led elsewhere by the time the file was in place
-    // (the file then goes, and why names what stands at the folder's name now).
+    // second line. False, and why, when it cannot be done (not logged: what became of the values is
+    // the caller's to say, once for each event, see notKept()); also when the folder's name led
+    // elsewhere by the time the file was in place (the file then goes, and why names what stands at
+    // the folder's name now).
     bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why);
     // Removes a kept file when it is a regular file (anything else stays); logged. True when it
     // went.
@@ -141,8 +142,7 @@ private:
     // Whether what key names is said for the first time in this run (it is said now).
     bool firstTime(const QString &key);
 
-    QString m_lastFailure; // the file and the reason of the last keep() that failed
-    QSet<QString> m_said;  // what has been said of the nodes left as they are
+    QSet<QString> m_said; // what has been said of the nodes left as they are
     std::function<void(Step)> m_step;
     uid_t m_ownUser;
 };

@@ -78,7 +78,7 @@ TEST_F(KeptStoreTest, KeepsForItsOwnerAndLogsEachChangeOnce)
 
 // Anything but a plain folder in the folder's place, and anything but a regular file in a file's,
 // is named (a link with where it leads), never read, written or removed through, and left as it
-// is. The same failure tried again is one line of the log.
+// is. A failure is not logged by the store: its caller says what became of the values.
 TEST_F(KeptStoreTest, NothingGoesThroughALinkOrAnotherNode)
 {
     const QString elsewhere = dir.filePath(QStringLiteral("gdzie-indziej"));
@@ -93,8 +93,7 @@ TEST_F(KeptStoreTest, NothingGoesThroughALinkOrAnotherNode)
     EXPECT_FALSE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why));
     EXPECT_FALSE(store.keep(file("a.ini"), "A=1\r\n", QStringLiteral("(A)"), &why));
     EXPECT_EQ(why, refused);
-    EXPECT_EQ(lines, QStringList{QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu (A): %1")
-                                     .arg(clause(refused))});
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_TRUE(store.read(file("a.ini"), &why) == std::nullopt);
     EXPECT_EQ(why, refused);
@@ -228,8 +227,8 @@ TEST_F(KeptStoreTest, AFolderOfAnotherUserIsRefusedAndNamed)
               QStringList{QStringLiteral("a.ini")});
     EXPECT_EQ(bytesOf(file("a.ini")), QByteArray("A=1\r\n"));
     EXPECT_EQ(modeOf(folder), 0777);
-    EXPECT_FALSE(
-        lines.filter(QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu (B)")).isEmpty());
+    EXPECT_TRUE(
+        lines.filter(QStringLiteral("zachowano wartości przerwanego zapisu do modułu (B)")).isEmpty());
 }
 
 // A kept file an earlier version left readable by others keeps passwords: it is closed to its
