@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <X11/keysym.h>
 
 namespace {
@@ -50,7 +52,7 @@ protected:
             QString::fromUtf8(GetParam().path), GetParam().windowClass,
             {QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice"), QStringLiteral("TfrmSplash"),
              QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"), QStringLiteral("seModuleTCPPort"),
-             QStringLiteral("edAPN"), QStringLiteral("sePacketSize")}));
+             QStringLiteral("edAPN"), QStringLiteral("sePacketSize"), QStringLiteral("btnSaveFile")}));
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
             return v.controls.contains(QStringLiteral("TfrmSplash")) &&
                    !v.shown(QStringLiteral("TfrmSplash"));
@@ -249,9 +251,9 @@ protected:
         ASSERT_TRUE(state.open(QIODevice::WriteOnly));
         state.write(QByteArray("0F: ") + hex + "\n");
     }
-    // Read, an APN typed, a write broken off by the close ("Tak"); the box says what was kept. A box
-    // the program shows as it starts is answered first.
-    void breakOffAWrite(const QString &said, const QString &atStart = {})
+    // The program started (a box it shows as it starts answered first), the module read, an APN
+    // typed, and a write under way, the module slow to answer.
+    void startAWrite(const QString &atStart)
     {
         ASSERT_NO_FATAL_FAILURE(startConfigurator());
         if (!atStart.isEmpty()) {
@@ -263,11 +265,27 @@ protected:
         ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         ASSERT_NO_FATAL_FAILURE(slowModuleDown());
         ASSERT_NO_FATAL_FAILURE(write());
+    }
+    // A write broken off by the close ("Tak"); the box says what was kept.
+    void breakOffAWrite(const QString &said, const QString &atStart = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(startAWrite(atStart));
         ASSERT_NO_FATAL_FAILURE(closeWindow());
         ASSERT_NO_FATAL_FAILURE(window.answer(BreakOff, QStringLiteral("Tak"), kEventLimitMs));
         ASSERT_NO_FATAL_FAILURE(window.answer(said, QStringLiteral("OK"), kEventLimitMs));
     }
     QString folder() const { return QDir(home()).filePath(QStringLiteral("Niedokończone zapisy")); }
+    QString log() const { return dailyLog(QStringLiteral("xjgsmcfg.log.txt")); }
+    // The program started with a FIFO in the place of the module's kept file, said at start; the
+    // configuration read, typed and written, and the module dies: the values are in memory only.
+    void stopAWriteWithAFifoInTheKeptFilesPlace()
+    {
+        ASSERT_NO_FATAL_FAILURE(startModule());
+        ASSERT_NO_FATAL_FAILURE(startAWrite(QStringLiteral("to jest potok (FIFO), nie zwykły plik")));
+        ASSERT_NO_FATAL_FAILURE(killModuleAtFirstWrite());
+        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
+                                              QStringLiteral("OK"), kSessionLimitMs));
+    }
 };
 
 // Links planted in place of the folder of the kept values and of a kept file: the values are never
@@ -450,6 +468,71 @@ TEST_P(XjProgramTest, AModuleSwappedBetweenTheReadAndTheWriteIsNotWritten)
     EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// A FIFO in the place of the module's kept file: a write to it stops, the module is read twice (the
+// values, held in memory only, taken back each time) and the program closed, losing them as its
+// question says. One line of the log says they could not be kept, one that they were lost. Started
+// again, the same: the values saved with "Zapis konf. do pliku" are said to be there by the close
+// question, and the read of another module says where they are instead of asking; the close then
+// asks nothing.
+TEST_P(XjProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnButton)
+{
+    const QString module = QStringLiteral("JQ-3/GSM nr 26031601");
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept()).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(stopAWriteWithAFifoInTheKeptFilesPlace());
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    const QString offer =
+        QStringLiteral("Zapis konfiguracji do modułu %1 nie został dokończony.").arg(module);
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+        ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+        ASSERT_NO_FATAL_FAILURE(window.answer(offer, QStringLiteral("Tak"), kEventLimitMs));
+        ASSERT_TRUE(window.waitProbe(idle));
+        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    }
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("zamknięcie programu je utraci"), QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(
+        log().count(QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu %1").arg(module)), 1)
+        << log().toStdString();
+    EXPECT_EQ(
+        log().count(QStringLiteral("program zamknięto; wartości przerwanego zapisu do modułu %1 utracono")
+                        .arg(module)),
+        1);
+    ASSERT_NO_FATAL_FAILURE(killModule());
+
+    // Saved with "Zapis konf. do pliku" (the module's firmware asked first): the close question says
+    // where, and closing loses nothing. (The module starts afresh: it dies at its first write.)
+    ASSERT_TRUE(QFile::remove(stateFile()));
+    ASSERT_NO_FATAL_FAILURE(stopAWriteWithAFifoInTheKeptFilesPlace());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnSaveFile")));
+    WindowId box = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Wybierz wersję modułu"), &box));
+    pressKey(XK_Return);
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Zapisz konfigurację do pliku"), &box));
+    typeText(QStringLiteral("zapis\n"));
+    const QDir configurations(QDir(home()).filePath(QStringLiteral("Konfiguracje")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return configurations.entryList({QStringLiteral("zapis.*")}).size() == 1; }, kEventLimitMs));
+    const QString saved =
+        configurations.filePath(configurations.entryList({QStringLiteral("zapis.*")}).first());
+    ASSERT_NO_FATAL_FAILURE(closeSaysWhereTheyAre(saved, module, QStringLiteral("xjgsmcfg.log.txt")));
+
+    // Another module read: where they are is said, nothing asked.
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--serial"), QStringLiteral("26031777")}));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral("Wartości przerwanego zapisu zapisano w pliku %1.").arg(platform::quotedPath(saved)),
+        QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_TRUE(window.waitProbe(idle));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(log().count(QStringLiteral("utracono")), 1); // the first run's
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <X11/keysym.h>
 
 namespace {
@@ -55,7 +57,8 @@ protected:
         startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
                      {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("btnEnd"),
                       QStringLiteral("rgInterface"), QStringLiteral("edIP"), QStringLiteral("edConfigPort"),
-                      QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1")});
+                      QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
+                      QStringLiteral("btnSaveCfg")});
     }
     // "GPRS", the module's address and port typed.
     void chooseModule()
@@ -69,8 +72,8 @@ protected:
     void read()
     {
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
-        ASSERT_TRUE(
-            window.waitProbe([](const ProbeView &v) { return !v.shown(QStringLiteral("btnStart")); }));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return !v.shown(QStringLiteral("btnStart")); }))
+            << window.probe().modal.toStdString();
     }
     static bool readDone(const ProbeView &v)
     {
@@ -117,6 +120,36 @@ protected:
             .arg(serial);
     }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
+    // The program's daily log, every day's.
+    QString log() const
+    {
+        QString all;
+        QDirIterator it(QDir(home()).filePath(QStringLiteral("LOGS")), {QStringLiteral("kx.log.txt")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    }
+    // KXCFG started with a FIFO in the place of 100001's kept file, said at start; the configuration
+    // of 100001 read, typed and written, and the module dies: the values are in memory only.
+    void stopAWriteWithAFifoInTheKeptFilesPlace()
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            startModuleNumbered(100001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
+        ASSERT_NO_FATAL_FAILURE(startKxcfg());
+        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("to jest potok (FIFO), nie zwykły plik"),
+                                              QStringLiteral("OK"), kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(chooseModule());
+        ASSERT_NO_FATAL_FAILURE(read());
+        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
+        ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
+        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
+                                              QStringLiteral("OK"), kSessionLimitMs));
+    }
 };
 
 // Two modules in turn die once block 01 is written. The form keeps what was typed; the window
@@ -366,6 +399,68 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_TRUE(QFileInfo(folder).isSymLink());
     EXPECT_TRUE(QFileInfo(QDir(moved).filePath(QStringLiteral("ROr-u-100001.ini"))).isFile());
+}
+
+// A FIFO in the place of a module's kept file: a write to it stops, the module is read twice (the
+// values, held in memory only, taken back each time) and the window closed, losing them as its
+// question says. One line of the log says they could not be kept, one that they were lost. Started
+// again, the same: the values saved with the window's own button are said to be there by the close
+// question, and the read of another module says where they are instead of asking; the close then
+// asks nothing.
+TEST_F(KxcfgProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnButton)
+{
+    const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100001)");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept(100001)).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept(100001)).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(stopAWriteWithAFifoInTheKeptFilesPlace());
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100001));
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_NO_FATAL_FAILURE(this->read());
+        ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(100001), QStringLiteral("Tak"), kSessionLimitMs));
+        ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs))
+            << window.probe().modal.toStdString();
+        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+            return v.shown(QStringLiteral("btnStart")) && v.enabled(QStringLiteral("btnStart")) &&
+                   v.modal.isEmpty();
+        }));
+    }
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(
+        window.answer(QStringLiteral("zamknięcie okna je utraci"), QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(
+        log().count(QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu %1").arg(module)), 1)
+        << log().toStdString();
+    EXPECT_EQ(
+        log().count(
+            QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu %1 utracono").arg(module)),
+        1);
+    ASSERT_NO_FATAL_FAILURE(killModule());
+
+    // Saved with "Zapisz konfigurację": the close question says where, and closing loses nothing. (The
+    // module starts afresh: it dies at its first write.)
+    ASSERT_TRUE(QFile::remove(stateOf(100001)));
+    ASSERT_NO_FATAL_FAILURE(stopAWriteWithAFifoInTheKeptFilesPlace());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnSaveCfg")));
+    WindowId fileDialog = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Zapisz konfigurację"), &fileDialog));
+    typeText(QStringLiteral("zapis.kxms\n"));
+    const QString saved = QDir(home()).filePath(QStringLiteral("CFGS/zapis.kxms"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(saved).isFile(); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(closeSaysWhereTheyAre(saved, module, QStringLiteral("kx.log.txt")));
+
+    // Another module read: where they are is said, nothing asked.
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100002));
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_NO_FATAL_FAILURE(window.answer(
+        QStringLiteral("Wartości przerwanego zapisu zapisano w pliku %1.").arg(platform::quotedPath(saved)),
+        QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(log().count(QStringLiteral("utracono")), 1); // the first run's
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include "tests/support/wait.h"
 
 #include "launcher/x11_windows.h"
+#include "platform/message_text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <sys/stat.h>
 
@@ -174,6 +178,37 @@ protected:
         QList<WindowId> shown = x11.shownWindowsOf(window.pid());
         shown.removeAll(window.window());
         return shown;
+    }
+
+    // Values held in memory only, saved to this file with the window's own button: the close
+    // question says where they are and loses nothing, Escape stays; the log has the save once.
+    void closeSaysWhereTheyAre(const QString &saved, const QString &module, const QString &logName)
+    {
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        const QString there = QStringLiteral("Zapisano je w pliku %1.").arg(platform::quotedPath(saved));
+        ASSERT_TRUE(window.waitBox(there, kEventLimitMs)) << window.probe().modal.toStdString();
+        EXPECT_FALSE(window.probe().modal.contains(QStringLiteral("utraci")))
+            << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(there, XK_Escape));
+        const QString log = dailyLog(logName);
+        EXPECT_EQ(
+            log.count(QStringLiteral("wartości przerwanego zapisu do modułu %1 zapisano w wybranym pliku %2")
+                          .arg(module, platform::quotedPath(saved))),
+            1)
+            << log.toStdString();
+    }
+    // The program's daily log of this name, every day's.
+    QString dailyLog(const QString &name) const
+    {
+        QString all;
+        QDirIterator it(QDir(home()).filePath(QStringLiteral("LOGS")), {name}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+        return all;
     }
 
     static int modeOf(const QString &path)

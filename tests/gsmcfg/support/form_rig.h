@@ -47,10 +47,10 @@ struct FormOnModule
     }
 };
 
-// A fresh settings file and one detected serial device, /dev/ttyUSB0, for each window.
-struct OneDeviceFixture : ::testing::Test
+// A fresh settings file and one detected serial device, /dev/ttyUSB0, while it lives.
+struct OneDevice
 {
-    OneDeviceFixture()
+    OneDevice()
     {
         QFile::remove(gsm::ShellSettings::iniPath());
         // no values of an earlier test's stopped write
@@ -60,5 +60,13 @@ struct OneDeviceFixture : ::testing::Test
                 {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("ttyUSB0"), {}}};
         });
     }
-    ~OneDeviceFixture() override { gsm::setSerialPortDetector(nullptr); }
+    ~OneDevice() { gsm::setSerialPortDetector(nullptr); }
+    OneDevice(const OneDevice &) = delete;
+    OneDevice &operator=(const OneDevice &) = delete;
+};
+
+// The same for each test's windows.
+struct OneDeviceFixture : ::testing::Test
+{
+    OneDevice device;
 };

@@ -1,6 +1,7 @@
 // Configuration files: saving the form, loading it back, the layouts of both builds and files
 // that are not what their name says.
 #include "tests/gsmcfg/support/file_bytes.h"
+#include "tests/gsmcfg/support/firmware_answer.h"
 #include "tests/gsmcfg/support/form_rig.h"
 
 #include "gsmcfg/protocol/config_file.h"
@@ -36,34 +37,6 @@ namespace {
 const QString kLoadFailed = QStringLiteral("Nie można wczytać pliku z konfiguracją!");
 const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku z konfiguracją!");
 const QString kOverwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
-
-// Answers the firmware-version dialog with one of its items whenever it shows.
-class FirmwareAnswer : public QObject
-{
-public:
-    FirmwareAnswer(TfrmFW &dialog, int item) : m_item(item) { dialog.installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            ++shown;
-            auto *d = static_cast<TfrmFW *>(watched);
-            QMetaObject::invokeMethod(
-                d,
-                [d, item = m_item]() {
-                    d->rgFW->setItemIndex(item);
-                    QTest::mouseClick(d->btnNext, Qt::LeftButton);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    int m_item;
-};
 
 struct FilesFixture : ::testing::Test
 {

@@ -1,0 +1,268 @@
+// What becomes of the values of a write that stopped, as every configurator does it: a table of the
+// three programs. Values held in memory only and saved with the window's own button are said to be
+// there; one stopped write leaves one line of what could not be kept; a reason is said in full once
+// in a run; the close question says what is so for a module that gives no serial number and for a
+// write the module may have taken part of; a file the save cannot make is said, and asked again.
+#include "technician.h"
+
+#include "platform/message_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace {
+
+using configurators_test::Program;
+using configurators_test::Technician;
+
+const QString A = QStringLiteral("100001");
+const QString B = QStringLiteral("100002");
+
+class KeptValues : public ::testing::TestWithParam<Program>
+{
+protected:
+    void SetUp() override { t = configurators_test::technicianAt(GetParam()); }
+    void TearDown() override
+    {
+        if (t && QFileInfo(t->keptFolder()).isSymLink())
+            QFile::remove(t->keptFolder());
+        t.reset();
+    }
+
+    // The kept folder turned into a link to a folder elsewhere while the program runs.
+    void folderBecomesALink()
+    {
+        const QString folder = t->keptFolder();
+        if (QFileInfo(folder).isDir())
+            QDir(folder).removeRecursively();
+        ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    }
+    QString linkNamed() const
+    {
+        return QStringLiteral("to jest dowiązanie symboliczne do %1")
+            .arg(platform::quotedPath(elsewhere.path()));
+    }
+    QString file(const QString &name) const { return files.filePath(name + u'.' + t->configExtension()); }
+    QStringList texts() { return t->dialogs().texts(); }
+    static qsizetype countOf(const QString &text, const QString &part) { return text.count(part); }
+
+    std::unique_ptr<Technician> t;
+    QTemporaryDir elsewhere;
+    QTemporaryDir files;
+};
+
+// Held in memory only (their folder a link) and saved with the window's own button: logged as a save
+// elsewhere is; the close question says where they are, and loses nothing; a change made after the
+// save is what closing would lose, and says so. Saved again, the read of another module says where
+// they are instead of asking about them, and the close asks nothing.
+TEST_P(KeptValues, ValuesSavedWithTheWindowsOwnButtonAreSaidWhereTheyAre)
+{
+    t->read(A);
+    ASSERT_NO_FATAL_FAILURE(folderBecomesALink());
+    t->writeThatStops();
+    ASSERT_TRUE(texts().last().contains(QStringLiteral("nie zostały zachowane poza programem")))
+        << texts().last().toStdString();
+
+    const QString saved = file(QStringLiteral("zapis"));
+    t->saveWithButton(saved);
+    ASSERT_TRUE(QFileInfo(saved).isFile());
+    const QString savedLine =
+        QStringLiteral("wartości przerwanego zapisu do modułu %1 zapisano w wybranym pliku %2")
+            .arg(t->moduleName(A), platform::quotedPath(saved));
+    EXPECT_EQ(countOf(t->log(), savedLine), 1) << t->log().toStdString();
+
+    t->dialogs().clear();
+    EXPECT_FALSE(t->close({platform::mrNo}));
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(
+        texts()[0].contains(QStringLiteral("Zapisano je w pliku %1.").arg(platform::quotedPath(saved))))
+        << texts()[0].toStdString();
+    EXPECT_FALSE(texts()[0].contains(QStringLiteral("utraci"))) << texts()[0].toStdString();
+    EXPECT_EQ(t->dialogs().entries()[0].defaultButton, platform::mbNo);
+
+    // Changed after the save: what closing would lose.
+    t->type(QStringLiteral("inny.apn"));
+    t->dialogs().clear();
+    EXPECT_FALSE(t->close({platform::mrNo}));
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(
+        QStringLiteral("zmiany wprowadzone w formularzu po tym zapisie zamknięcie %1 utraci")
+            .arg(t->window() == QStringLiteral("okno") ? QStringLiteral("okna")
+                                                       : QStringLiteral("programu"))))
+        << texts()[0].toStdString();
+
+    const QString again = file(QStringLiteral("zapis2"));
+    t->saveWithButton(again);
+    t->dialogs().clear();
+    t->read(B);
+    const QStringList read = texts();
+    for (const QString &text : read)
+        EXPECT_FALSE(text.contains(QStringLiteral("Zapisać je do pliku konfiguracji?")))
+            << text.toStdString();
+    EXPECT_EQ(std::count_if(read.cbegin(), read.cend(),
+                            [&](const QString &x) {
+                                return x.contains(
+                                    QStringLiteral("Wartości przerwanego zapisu zapisano w pliku %1.")
+                                        .arg(platform::quotedPath(again)));
+                            }),
+              1)
+        << read.join(u'\n').toStdString();
+
+    t->dialogs().clear();
+    EXPECT_TRUE(t->close());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'\n').toStdString();
+    EXPECT_EQ(countOf(t->log(), QStringLiteral("zapisano w wybranym pliku")), 2);
+    EXPECT_EQ(countOf(t->log(), QStringLiteral("utracono")), 0);
+}
+
+// A FIFO in the place of the module's kept file: one stopped write is one line of what could not be
+// kept, however often it is tried again (two reads of the module, the close question, the close), and
+// the close that loses the values is one line too. The close question names the file once.
+TEST_P(KeptValues, OneStoppedWriteIsOneLineOfTheLog)
+{
+    ASSERT_TRUE(QDir().mkpath(t->keptFolder()));
+    const QString kept = t->keptFile(A);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    t->read(A);
+    t->writeThatStops();
+    t->read(A); // offered from memory; Return takes them back
+    t->read(A);
+    t->dialogs().clear();
+    EXPECT_TRUE(t->close({platform::mrYes}));
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_LE(countOf(texts()[0], platform::quotedPath(kept)), 1) << texts()[0].toStdString();
+    EXPECT_TRUE(texts()[0].contains(QStringLiteral("je utraci"))) << texts()[0].toStdString();
+
+    const QString log = t->log();
+    EXPECT_EQ(countOf(log, QStringLiteral("nie zachowano wartości przerwanego zapisu do modułu %1")
+                               .arg(t->moduleName(A))),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(countOf(log, QStringLiteral("%1 zamknięto; wartości przerwanego zapisu do modułu %2 utracono")
+                               .arg(t->window(), t->moduleName(A))),
+              1)
+        << log.toStdString();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // left as it is
+}
+
+// A link put in the kept folder's place while the program runs is named in one box: the stop's. The
+// close question, the question about the values held in memory only and what follows their save say
+// in short that the reason was told.
+TEST_P(KeptValues, ALinkInTheFoldersPlaceIsNamedOnceInARun)
+{
+    t->read(A);
+    ASSERT_NO_FATAL_FAILURE(folderBecomesALink());
+    t->writeThatStops();
+    EXPECT_FALSE(t->close({platform::mrNo}));
+    const QString saved = file(QStringLiteral("w-pamieci"));
+    t->dialogs().fileAnswers = {saved};
+    t->read(B); // Return: saved to a file of the technician's choice
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    const QStringList said = texts();
+    EXPECT_EQ(
+        std::count_if(said.cbegin(), said.cend(), [&](const QString &x) { return x.contains(linkNamed()); }),
+        1)
+        << said.join(QStringLiteral("\n--\n")).toStdString();
+    EXPECT_TRUE(std::any_of(said.cbegin(), said.cend(), [](const QString &x) {
+        return x.contains(QStringLiteral("Zapisać je do pliku konfiguracji?")) &&
+               x.contains(QStringLiteral("o przyczynie program już informował"));
+    })) << said.join(QStringLiteral("\n--\n")).toStdString();
+    t->dialogs().clear();
+    EXPECT_TRUE(t->close());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'\n').toStdString();
+}
+
+// The close question says what is so of the module: that the values go to any module without a
+// serial number, asked whether it is the same one; and how much of the write the module may hold.
+TEST_P(KeptValues, TheCloseQuestionSaysWhatIsSo)
+{
+    struct Row
+    {
+        const char *name;
+        QString serial;
+        bool confirmed;
+        QString says;
+    };
+    const Row rows[] = {
+        {"no serial number", QString(), true,
+         QStringLiteral(
+             "program zaproponuje je przy odczycie konfiguracji z każdego modułu %1 i zapyta, czy to ten "
+             "sam moduł")},
+        {"nothing confirmed", A, false,
+         QStringLiteral("nie został dokończony: moduł mógł przyjąć część nowej konfiguracji.")},
+        {"a part confirmed", A, true,
+         QStringLiteral("nie został dokończony: moduł zawiera część nowej konfiguracji.")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        t->read(row.serial);
+        t->writeThatStops(row.confirmed);
+        t->dialogs().clear();
+        EXPECT_FALSE(t->close({platform::mrNo}));
+        ASSERT_EQ(texts().size(), 1);
+        const QString says =
+            row.says.contains(QStringLiteral("%1")) ? row.says.arg(t->moduleName(row.serial)) : row.says;
+        EXPECT_TRUE(texts()[0].contains(says)) << texts()[0].toStdString();
+        EXPECT_FALSE(texts()[0].contains(QStringLiteral("z tego modułu"))) << texts()[0].toStdString();
+    }
+}
+
+// Values held in memory only, and the file chosen for them cannot be made (a FIFO at its name): said
+// at once, by the file and what stands there, and the question comes back saying why nothing was
+// saved; the next file chosen takes them.
+TEST_P(KeptValues, AFileTheSaveCannotMakeIsSaidAndAskedAgain)
+{
+    t->read(A);
+    ASSERT_NO_FATAL_FAILURE(folderBecomesALink());
+    t->writeThatStops();
+    const QString fifo = file(QStringLiteral("potok"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString saved = file(QStringLiteral("zapis"));
+    t->dialogs().clear();
+    t->dialogs().fileAnswers = {fifo, saved};
+    t->read(B);
+    t->wait(2000);
+    const QString fifoSaid =
+        QStringLiteral("%1: to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian")
+            .arg(platform::quotedPath(fifo));
+    const QStringList said = texts();
+    EXPECT_TRUE(std::any_of(said.cbegin(), said.cend(), [&](const QString &x) {
+        return x.startsWith(
+            QStringLiteral("Wartości przerwanego zapisu do modułu %1 nie zostały zapisane do pliku "
+                           "konfiguracji: %2.\n")
+                .arg(t->moduleName(A), fifoSaid));
+    })) << said.join(QStringLiteral("\n--\n")).toStdString();
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KeptValues,
+                         ::testing::Values(Program::Kxcfg, Program::Xjgsmcfg, Program::Kx1kx3cfg),
+                         [](const ::testing::TestParamInfo<Program> &info) {
+                             switch (info.param) {
+                             case Program::Kxcfg: return std::string("KXCFG");
+                             case Program::Xjgsmcfg: return std::string("XJGSMCFG");
+                             case Program::Kx1kx3cfg: return std::string("KX1KX3CFG");
+                             }
+                             return std::string();
+                         });
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// A technician at one of the three configurators, in virtual time, its module played by the
+// family's simulator: what the tests of the behaviour every configurator shares do with it, in
+// words that fit all three. The window and the module are the program's own; the dialogs are
+// answered by a recorder.
+#include "platform/dialogs.h"
+
+#include "platform/base_folder.h"
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+namespace configurators_test {
+
+enum class Program { Kxcfg, Xjgsmcfg, Kx1kx3cfg };
+
+class Technician
+{
+public:
+    virtual ~Technician() = default;
+
+    // Reads the module of this serial number ("" or 0 for one without); what the read leads to
+    // (an offer, a question) is answered as the recorder is told.
+    virtual void read(const QString &serial) = 0;
+    // Types a value of the configuration (the APN, which every module has).
+    virtual void type(const QString &apn) = 0;
+    // Writes the form; the module dies part-way. Confirmed: after it has confirmed the first
+    // record or block; else while the first one waits for its answer.
+    virtual void writeThatStops(bool confirmed = true) = 0;
+    // The window's own button saves the form to this file.
+    virtual void saveWithButton(const QString &path) = 0;
+    // The window's close, the answers to its questions given; true when it closed.
+    virtual bool close(std::deque<int> answers = {}) = 0;
+    // Lets the program go on for a while (posted work, a box shown a moment later).
+    virtual void wait(int ms) = 0;
+
+    virtual platform::DialogRecorder &dialogs() = 0;
+    // The module of this serial number as the program's boxes and log name it.
+    virtual QString moduleName(const QString &serial) const = 0;
+    virtual QString keptFolder() const = 0;
+    virtual QString keptFile(const QString &serial) const = 0;
+    // What the program's daily log gained since the technician sat down.
+    virtual QString log() const = 0;
+    // The extension of the program's configuration files.
+    virtual QString configExtension() const = 0;
+    // What closes, as its questions say it: "okno", "program".
+    virtual QString window() const = 0;
+};
+
+// The daily logs of this name (every day's), each by its size; and what they gained since.
+inline QHash<QString, qsizetype> logSizes(const QString &name)
+{
+    QHash<QString, qsizetype> sizes;
+    QDirIterator it(platform::besideProgram(QStringLiteral("LOGS")), {name}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        sizes.insert(path, QFileInfo(path).size());
+    }
+    return sizes;
+}
+inline QString logSince(const QString &name, const QHash<QString, qsizetype> &before)
+{
+    QString all;
+    const QHash<QString, qsizetype> now = logSizes(name);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        QFile file(it.key());
+        if (file.open(QIODevice::ReadOnly) && file.seek(before.value(it.key(), 0)))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+std::unique_ptr<Technician> kxcfgTechnician();
+std::unique_ptr<Technician> gsmTechnician(Program program);
+
+inline std::unique_ptr<Technician> technicianAt(Program program)
+{
+    return program == Program::Kxcfg ? kxcfgTechnician() : gsmTechnician(program);
+}
+
+} // namespace configurators_test
