@@ -144,7 +144,8 @@ public:
     // The window's own button saved the form's values to a file.
     void formSaved(const QString &path);
 
-    // Values of a stopped write are pending, and the form holds them.
+    // Values of a stopped write are pending; the form holds them; they are put aside while the form
+    // shows something else for a while (a session, a read under way); they are in their file.
     bool pending() const { return m_pending.has_value(); }
     bool inForm() const { return m_pending && m_pending->where == Where::InForm; }
     bool aside() const { return m_pending && m_pending->where == Where::Aside; }
@@ -196,9 +197,9 @@ private:
     };
 
     Words words() const { return m_program.words(); }
-    // Keeps values in their module's file: never over another module's values (ownFile: the file
-    // that holds these values already). False, with why, when they cannot be kept; logged once for
-    // one reason.
+    // Keeps values in their module's file, never over another module's values (p.file: the file
+    // that holds them already, theirs to replace). False, with why, when they cannot be kept;
+    // logged once for one stopped write and one reason.
     bool keep(Pending &p);
     void retryKeeping();
     // Takes the form's values when it holds those pending; the reason when the form refuses.
