@@ -36,6 +36,19 @@ FileReadError::Kind kindOf(int errorNumber)
     }
 }
 
+// A read that failed: what e tells of the file, with the kind, the system's error and the cap,
+// given to the caller when it asks.
+std::optional<QByteArray> failedRead(FileReadError e, FileReadError::Kind kind, int systemError,
+                                     qint64 maxSize, FileReadError *error)
+{
+    e.kind = kind;
+    e.systemError = systemError;
+    e.limit = maxSize;
+    if (error)
+        *error = e;
+    return std::nullopt;
+}
+
 int systemOpen(const char *path, int flags)
 {
     return ::open(path, flags);
@@ -167,13 +180,8 @@ namespace {
 // readRegularFile() after the open. e names the file and, when it was told, what is there.
 std::optional<QByteArray> readOpened(int fd, qint64 maxSize, FileReadError e, FileReadError *error)
 {
-    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) -> std::optional<QByteArray> {
-        e.kind = kind;
-        e.systemError = systemError;
-        e.limit = maxSize;
-        if (error)
-            *error = e;
-        return std::nullopt;
+    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) {
+        return failedRead(e, kind, systemError, maxSize, error);
     };
     struct stat st
     {
@@ -232,13 +240,8 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
 {
     FileReadError e;
     e.path = path;
-    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) -> std::optional<QByteArray> {
-        e.kind = kind;
-        e.systemError = systemError;
-        e.limit = maxSize;
-        if (error)
-            *error = e;
-        return std::nullopt;
+    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) {
+        return failedRead(e, kind, systemError, maxSize, error);
     };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.contains('\0'))
@@ -287,23 +290,13 @@ std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, File
     return checkedText(readRegularFile(path, maxSize, error), path, error);
 }
 
-std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize, FileReadError *error)
-{
-    return checkedText(readRegularFile(path, maxSize, error, Links::Refuse), path, error);
-}
-
 std::optional<QByteArray> readOwnFileAt(int folderFd, const QString &name, const QString &path,
                                         qint64 maxSize, bool text, FileReadError *error)
 {
     FileReadError e;
     e.path = path;
-    const auto fail = [&](FileReadError::Kind kind, int systemError) -> std::optional<QByteArray> {
-        e.kind = kind;
-        e.systemError = systemError;
-        e.limit = maxSize;
-        if (error)
-            *error = e;
-        return std::nullopt;
+    const auto fail = [&](FileReadError::Kind kind, int systemError = 0) {
+        return failedRead(e, kind, systemError, maxSize, error);
     };
     const QByteArray encoded = QFile::encodeName(name);
     if (encoded.isEmpty() || encoded.contains('\0') || encoded.contains('/'))

@@ -63,11 +63,6 @@ OpenCall setOpenCall(OpenCall call);
 // order mark) as such.
 std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
-// readTextFile() for a file the program keeps for itself (kept values): a symbolic link in its
-// place is never followed, whatever it leads to, but refused as not a regular file.
-std::optional<QByteArray> readOwnTextFile(const QString &path, qint64 maxSize,
-                                          FileReadError *error = nullptr);
-
 // A file the program keeps for itself in a folder it holds through a descriptor (folderFd): name is
 // looked up relative to that descriptor, so a folder's name swapped meanwhile changes nothing, and
 // path names the file in the reason. Read as readRegularFile() with Links::Refuse reads it (a link

@@ -251,11 +251,6 @@ QString notOwnFile(const QString &path)
     return notRegularText(path, st.st_mode);
 }
 
-bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    return writeFileAtomically(path, bytes, error, true, Links::Refuse);
-}
-
 bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
                  bool ownerOnly, QString *error, const std::function<void(WriteStep)> &step)
 {

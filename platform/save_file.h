@@ -46,12 +46,6 @@ QString ownFolderRefusal(const QString &path);
 // a regular file is there.
 QString notOwnFile(const QString &path);
 
-// writeFileAtomically() for such a file, readable by its owner only, with Links::Refuse: only
-// nothing or a regular file is replaced; a link is never written through, and anything
-// notOwnFile() names is left as it is (false, with a message that names it: "„<path>”: to jest
-// ..., nie zwykły plik; pozostawiono go bez zmian.").
-bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
 // The steps of writeFileAt() at which a test may put something else in a name's place.
 enum class WriteStep { BeforeTemporary, BeforeRename };
 

@@ -5,8 +5,6 @@
 
 #include "platform/time_source.h"
 
-#include <QFileInfo>
-
 namespace gsm {
 
 UnfinishedWrite::UnfinishedWrite(Build build, GsmExchange &exchange, GsmFormMapping &mapping, QObject *parent)

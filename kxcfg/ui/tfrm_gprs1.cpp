@@ -11,6 +11,7 @@
 #include "kxcfg/link/modem_dialer.h"
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
+#include "platform/widgets/kept_values_policy.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/widget_lists.h"
 #include "tfrm_templates.h"
@@ -22,7 +23,6 @@
 #include "platform/port.h"
 #include "platform/time_source.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -219,14 +219,7 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
 
 void TfrmGPRS1::closeWhenAcknowledged()
 {
-    platform::post(this, [this] {
-        if (QApplication::activeModalWidget()) {
-            platform::post(
-                this, [this] { closeWhenAcknowledged(); }, 200);
-            return;
-        }
-        close();
-    });
+    platform::afterOpenBoxes(this, [this] { close(); });
 }
 
 void TfrmGPRS1::saveFormState()

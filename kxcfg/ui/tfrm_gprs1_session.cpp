@@ -63,16 +63,15 @@ int TfrmGPRS1::askBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
     const bool write = kind == OperationRecord::Kind::Write;
-    // What a break-off leaves in the module now: nothing sent yet changes nothing.
+    // What a break-off leaves in the module now: nothing sent yet changes nothing. With nothing
+    // under way, only a stopped write's values may be asked about.
     QString what;
-    if (kind == OperationRecord::Kind::None)
-        what.clear();
-    else if (!m_session->operationBegun())
+    if (kind != OperationRecord::Kind::None && !m_session->operationBegun())
         what = write ? QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego "
                                       "wysłane, więc przerwany teraz zapis nie zmieni jego konfiguracji.")
                      : QStringLiteral("Trwa aktualizacja firmware modułu; nic nie zostało jeszcze do niego "
                                       "wysłane, więc przerwana teraz aktualizacja nie zmieni jego firmware.");
-    else
+    else if (kind != OperationRecord::Kind::None)
         what = write ? QStringLiteral(
                            "Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module tylko część "
                            "nowej konfiguracji.")

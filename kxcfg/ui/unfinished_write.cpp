@@ -6,14 +6,10 @@
 
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/kx_log.h"
-#include "platform/dialogs.h"
-#include "platform/message_text.h"
-#include "platform/time_source.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLineEdit>

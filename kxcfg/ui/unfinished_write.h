@@ -66,7 +66,6 @@ public:
     // the technician, told so, keeps the window open.
     bool keepForClosing();
 
-    platform::KeptValuesPolicy &policy() { return m_policy; }
     static platform::KeptModule moduleOf(const DeviceInfo &d);
 
 private:

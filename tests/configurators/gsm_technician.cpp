@@ -12,7 +12,6 @@
 #include "platform/base_folder.h"
 #include "platform/widgets/radio_group.h"
 
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 

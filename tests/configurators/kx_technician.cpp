@@ -10,7 +10,6 @@
 #include "platform/port.h"
 #include "sim/kx/kx_module_sim.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>

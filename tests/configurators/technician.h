@@ -6,11 +6,11 @@
 // answered by a recorder.
 #include "platform/dialogs.h"
 
+#include "tests/support/daily_logs.h"
+
 #include "platform/base_folder.h"
 
 #include <QByteArray>
-#include <QDirIterator>
-#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -55,28 +55,14 @@ public:
     virtual QString window() const = 0;
 };
 
-// The daily logs of this name (every day's), each by its size; and what they gained since.
+// The program's daily logs of this name, by their sizes; what they gained since.
 inline QHash<QString, qsizetype> logSizes(const QString &name)
 {
-    QHash<QString, qsizetype> sizes;
-    QDirIterator it(platform::besideProgram(QStringLiteral("LOGS")), {name}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        sizes.insert(path, QFileInfo(path).size());
-    }
-    return sizes;
+    return test_support::dailyLogSizes(platform::besideProgram(QStringLiteral("LOGS")), name);
 }
 inline QString logSince(const QString &name, const QHash<QString, qsizetype> &before)
 {
-    QString all;
-    const QHash<QString, qsizetype> now = logSizes(name);
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        QFile file(it.key());
-        if (file.open(QIODevice::ReadOnly) && file.seek(before.value(it.key(), 0)))
-            all += QString::fromUtf8(file.readAll());
-    }
-    return all;
+    return test_support::dailyLogSince(platform::besideProgram(QStringLiteral("LOGS")), name, before);
 }
 
 std::unique_ptr<Technician> kxcfgTechnician();

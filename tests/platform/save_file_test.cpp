@@ -312,13 +312,13 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
 // link is never followed, wherever it leads, and anything else is named and left as it is.
 TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
 {
-    EXPECT_TRUE(writeOwnFile(path("regular"), "new\r\n"));
+    EXPECT_TRUE(writeFileAtomically(path("regular"), "new\r\n", nullptr, true, Links::Refuse));
     EXPECT_EQ(bytesOf("regular"), QByteArray("new\r\n"));
     EXPECT_EQ(QFileInfo(path("regular")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
     EXPECT_TRUE(notOwnFile(path("regular")).isEmpty());
     EXPECT_TRUE(notOwnFile(path("missing")).isEmpty());
-    ASSERT_EQ(readOwnTextFile(path("regular"), 100), QByteArray("new\r\n"));
+    ASSERT_EQ(readRegularFile(path("regular"), 100, nullptr, Links::Refuse), QByteArray("new\r\n"));
 
     const QString regular = quotedPath(path("regular"));
     const QString nowhere = quotedPath(path("nowhere"));
@@ -340,12 +340,12 @@ TEST_F(Nodes, AnOwnFileIsNeverWrittenOrReadThroughALink)
         EXPECT_EQ(notOwnFile(path(row.node)), row.what);
         const mode_t before = typeOf(row.node);
         QString error;
-        EXPECT_FALSE(writeOwnFile(path(row.node), "secret", &error));
+        EXPECT_FALSE(writeFileAtomically(path(row.node), "secret", &error, true, Links::Refuse));
         EXPECT_EQ(error, quotedPath(path(row.node)) + QStringLiteral(": ") + row.what +
                              QStringLiteral("; pozostawiono go bez zmian."));
         EXPECT_EQ(typeOf(row.node), before);
         FileReadError readError;
-        EXPECT_FALSE(readOwnTextFile(path(row.node), 100, &readError));
+        EXPECT_FALSE(readRegularFile(path(row.node), 100, &readError, Links::Refuse));
         EXPECT_EQ(readError.kind, FileReadError::Kind::NotRegular);
     }
     EXPECT_EQ(bytesOf("regular"), QByteArray("new\r\n"));

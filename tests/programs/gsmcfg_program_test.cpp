@@ -285,6 +285,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(killModuleAtFirstWrite());
         ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
                                               QStringLiteral("OK"), kSessionLimitMs));
+        // The box gone before the next click reaches the window.
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
     }
 };
 

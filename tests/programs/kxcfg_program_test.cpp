@@ -68,12 +68,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edIP"), QStringLiteral("127.0.0.1")));
         ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edConfigPort"), QString::number(port)));
     }
-    // "Rozpocznij": the configuration is read.
+    // "Rozpocznij": the configuration is read. Clicked where the window shows the button once no box
+    // is open; a press a loaded X server lost (the button still there, nothing asked) is pressed again.
     void read()
     {
-        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
-        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return !v.shown(QStringLiteral("btnStart")); }))
-            << window.probe().modal.toStdString();
+        const auto ready = [](const ProbeView &v) {
+            return v.shown(QStringLiteral("btnStart")) && v.enabled(QStringLiteral("btnStart")) &&
+                   v.modal.isEmpty();
+        };
+        const auto started = [](const ProbeView &v) { return !v.shown(QStringLiteral("btnStart")); };
+        for (int press = 0; press < 3; ++press) {
+            ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return ready(v) || started(v); }))
+                << window.probe().modal.toStdString();
+            if (started(window.probe()))
+                return;
+            ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
+            if (window.waitProbe(started, kEventLimitMs / 3))
+                return;
+        }
+        FAIL() << "\"Rozpocznij\" started no session; the box: " << window.probe().modal.toStdString();
     }
     static bool readDone(const ProbeView &v)
     {
@@ -149,6 +162,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
         ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
                                               QStringLiteral("OK"), kSessionLimitMs));
+        // The box gone before the next click reaches the window.
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
     }
 };
 

@@ -6,13 +6,13 @@
 // widget_probe.cpp). The program's files ("beside the program") go to a folder of the test.
 #include "tests/launcher/desktop_input.h"
 #include "tests/launcher/real_program.h"
+#include "tests/support/daily_logs.h"
 #include "tests/support/wait.h"
 
 #include "launcher/x11_windows.h"
 #include "platform/message_text.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -200,15 +200,7 @@ protected:
     // The program's daily log of this name, every day's.
     QString dailyLog(const QString &name) const
     {
-        QString all;
-        QDirIterator it(QDir(home()).filePath(QStringLiteral("LOGS")), {name}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(file.readAll());
-        }
-        return all;
+        return test_support::dailyLogSince(QDir(home()).filePath(QStringLiteral("LOGS")), name);
     }
 
     static int modeOf(const QString &path)

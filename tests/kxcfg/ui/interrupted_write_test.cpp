@@ -5,6 +5,7 @@
 #include "tests/kxcfg/support/module_fixture.h"
 #include "tests/kxcfg/support/write_messages.h"
 #include "tests/support/cpu_time.h"
+#include "tests/support/daily_logs.h"
 
 #include "kxcfg/blocks/unfinished_write_file.h"
 #include "kxcfg/link/config_session.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -632,32 +632,18 @@ TEST_F(InterruptedWrite, AQuestionLeftOpenClosesWhenTheWriteCompletes)
 
 namespace {
 
-// The daily logs of the program (every day's: the tests before ran in real time or virtual),
-// each by its size, and what they gained since sizes were taken.
+// The program's daily logs, by their sizes (the tests before ran in real time or virtual); what
+// they gained since.
 QHash<QString, qsizetype> dailyLogSizes()
 {
-    QHash<QString, qsizetype> sizes;
-    QDirIterator it(platform::besideProgram(QStringLiteral("LOGS")), {QStringLiteral("kx.log.txt")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        sizes.insert(path, QFileInfo(path).size());
-    }
-    return sizes;
+    return test_support::dailyLogSizes(platform::besideProgram(QStringLiteral("LOGS")),
+                                       QStringLiteral("kx.log.txt"));
 }
 
 QString dailyLogSince(const QHash<QString, qsizetype> &before = {})
 {
-    QString all;
-    const QHash<QString, qsizetype> now = dailyLogSizes();
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        QFile file(it.key());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.seek(before.value(it.key(), 0));
-        all += QString::fromUtf8(file.readAll());
-    }
-    return all;
+    return test_support::dailyLogSince(platform::besideProgram(QStringLiteral("LOGS")),
+                                       QStringLiteral("kx.log.txt"), before);
 }
 
 } // namespace
