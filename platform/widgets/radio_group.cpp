@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace platform {
 
 RadioGroup::RadioGroup(QWidget *parent)
@@ -39,6 +41,7 @@ void RadioGroup::setItems(const QStringList &items)
         m_buttons.append(b);
     }
     arrange();
+    keepTabStopOnSelection();
 }
 
 QStringList RadioGroup::items() const
@@ -83,6 +86,7 @@ void RadioGroup::setItemIndex(int index)
     } else {
         m_buttons[index]->setChecked(true); // onToggled sees the index already set
     }
+    keepTabStopOnSelection();
     emit itemIndexChanged(m_index);
 }
 
@@ -91,7 +95,27 @@ void RadioGroup::onToggled(int id, bool checked)
     if (!checked || id == m_index)
         return;
     m_index = id;
+    keepTabStopOnSelection();
     emit itemIndexChanged(m_index);
+}
+
+void RadioGroup::keepTabStopOnSelection()
+{
+    // Left to themselves, the buttons of a group are each a tab stop until one of them has had
+    // the focus, so Tab would first land on the top item whichever is selected. Whether an item
+    // can take the focus is asked of the item itself, not of the group, which may be disabled
+    // for a while as a whole.
+    QRadioButton *stop = button(m_index);
+    if (!stop || !stop->isEnabledTo(this)) {
+        const auto enabled = std::find_if(m_buttons.cbegin(), m_buttons.cend(),
+                                          [this](const QRadioButton *b) { return b->isEnabledTo(this); });
+        stop = enabled == m_buttons.cend() ? nullptr : *enabled;
+    }
+    for (QRadioButton *b : std::as_const(m_buttons)) {
+        const Qt::FocusPolicy policy = b->focusPolicy();
+        b->setFocusPolicy(b == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                    : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 bool RadioGroup::isItemEnabled(int index) const
@@ -102,8 +126,10 @@ bool RadioGroup::isItemEnabled(int index) const
 
 void RadioGroup::setItemEnabled(int index, bool enabled)
 {
-    if (QRadioButton *b = button(index))
+    if (QRadioButton *b = button(index)) {
         b->setEnabled(enabled);
+        keepTabStopOnSelection();
+    }
 }
 
 QRadioButton *RadioGroup::button(int index) const

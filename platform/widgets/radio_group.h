@@ -13,6 +13,9 @@ namespace platform {
 // A titled group of radio buttons with one selected item (or none, index -1), laid out in
 // columns that fill top to bottom. itemIndexChanged() is the group's click: it fires whenever the
 // selection changes, by a click or from code, and never when the selection stays as it was.
+// The keyboard reaches the group on its selected item: Tab and Shift+Tab stop there alone (on the
+// first enabled item when none is selected or the selected one is disabled), and the arrows move
+// the choice.
 class RadioGroup : public QGroupBox
 {
     Q_OBJECT
@@ -51,6 +54,8 @@ signals:
 private:
     void arrange();
     void onToggled(int id, bool checked);
+    // Makes the selected item the group's one tab stop.
+    void keepTabStopOnSelection();
 
     QGridLayout *m_grid;
     QButtonGroup *m_group;

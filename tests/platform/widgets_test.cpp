@@ -2,8 +2,10 @@
 #include "platform/widgets/serial_port_picker.h"
 #include "platform/widgets/widget_lists.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -115,6 +117,59 @@ TEST(RadioGroup, ACaptionItemsAndParentMakeOneColumn)
     EXPECT_EQ(g->columns(), 1);
     EXPECT_EQ(g->count(), 3);
     EXPECT_EQ(g->itemIndex(), -1);
+}
+
+// A field, the group and a button in a window that has the keyboard: Tab into the group lands on
+// the selected item, whichever it is and however it became selected; the arrows move the choice.
+TEST(RadioGroup, TheKeyboardReachesTheGroupOnItsSelectedItem)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *g = new RadioGroup(QStringLiteral("t"), three(), &window);
+    auto *after = new QPushButton(QStringLiteral("Dalej"), &window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w : std::initializer_list<QWidget *>{before, g, after})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return QApplication::focusWidget();
+    };
+    // Into the group from the field before it, and from the button after it.
+    const auto tabsIn = [&](int item) {
+        before->setFocus();
+        EXPECT_EQ(press(Qt::Key_Tab), g->button(item)) << "Tab, expected item " << item;
+        EXPECT_EQ(press(Qt::Key_Tab), after) << "out of the group after item " << item;
+        EXPECT_EQ(press(Qt::Key_Backtab), g->button(item)) << "Shift+Tab, expected item " << item;
+    };
+
+    g->setItemIndex(2); // from code, before the group ever had the focus
+    tabsIn(2);
+    // Up moves the choice and the focus together; Tab comes back to it.
+    EXPECT_EQ(press(Qt::Key_Up), g->button(1));
+    EXPECT_EQ(g->itemIndex(), 1);
+    tabsIn(1);
+    // A click elsewhere in the group, and a choice made from code while the focus is away.
+    QTest::mouseClick(g->button(0), Qt::LeftButton, {}, QPoint(8, g->button(0)->height() / 2)); // its circle
+    EXPECT_EQ(g->itemIndex(), 0);
+    tabsIn(0);
+    g->setItemIndex(2);
+    tabsIn(2);
+    // The whole group disabled for a while, and the choice changed meanwhile.
+    g->setEnabled(false);
+    g->setItemIndex(1);
+    g->setEnabled(true);
+    tabsIn(1);
+    // The selected item disabled, or none selected: the first item that can take the focus.
+    g->setItemEnabled(1, false);
+    tabsIn(0);
+    g->setItemEnabled(1, true);
+    g->setItemIndex(-1);
+    tabsIn(0);
+    g->setItemEnabled(0, false);
+    tabsIn(1);
 }
 
 TEST(SerialPortPicker, DescriptionsInTheItemTextNameTheDeviceBeforeTheDash)

@@ -15,6 +15,7 @@
 #include "platform/base_folder.h"
 #include "platform/widgets/radio_group.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -488,6 +489,25 @@ TEST(GsmFirmwareDialog, ChoicesOfBothBuilds)
     EXPECT_EQ(kx.rgFW->itemIndex(), 0);
     kx.btnNextClick();
     EXPECT_EQ(chosen, 0);
+}
+
+// It opens with the version chosen in the focus: a Space on it leaves the choice as it is, and Tab
+// goes on to "Dalej" and back to that version.
+TEST(GsmFirmwareDialog, OpensWithTheFocusOnTheChosenVersion)
+{
+    TfrmFW xj(Build::XJ, [](int) {});
+    xj.show();
+    xj.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&xj));
+    ASSERT_EQ(xj.rgFW->itemIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), xj.rgFW->button(1)) << "01.03";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(xj.rgFW->itemIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), xj.btnNext);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), xj.rgFW->button(1));
+    xj.btnNextClick();
 }
 
 TEST_F(FilesFixture, ValuesOutsideTheirControlsRangesAreRefusedNamingTheField)
