@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
 #include "platform/message_text.h"
+#include "platform/save_as.h"
 #include "platform/save_file.h"
 #include "platform/widgets/widget_lists.h"
 
@@ -136,6 +137,9 @@ TfrmLogViewer::TfrmLogViewer(const QString &title, QWidget *parent)
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lvLog->setWordWrap(false);
+    // A list of rows, not a grid of cells: Tab and Shift+Tab go on to the buttons, the arrows
+    // move from row to row.
+    lvLog->setTabKeyNavigation(false);
     lvLog->verticalHeader()->hide();
     lvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lvLog->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -234,21 +238,26 @@ void TfrmLogViewer::btnSaveLogClick()
     showPendingRows();
     if (m_model->rows().isEmpty())
         return;
-    const QString path = platform::dialogs().saveFileName(QStringLiteral("Zapisz plik loga zdarzeń"), folder,
-                                                          fileFilter(), QStringLiteral("csv"));
-    if (path.isEmpty())
+    // The one "save as" of the programs: what stands at the name is said at once, and only a
+    // regular file is asked about ("Nie" keeps it).
+    platform::SaveAsRequest request;
+    request.caption = QStringLiteral("Zapisz plik loga zdarzeń");
+    request.folder = folder;
+    request.filter = fileFilter();
+    request.defaultSuffix = QStringLiteral("csv");
+    request.askBeforeOverwrite = true;
+    request.title = m_title;
+    request.failedText = QStringLiteral("Nie można zapisać pliku loga zdarzeń!");
+    request.write = [text = eventLogFileText(m_model->rows())](const QString &path, QString *error) {
+        return platform::writeFileAtomically(path, text, error);
+    };
+    const platform::SavedAs saved = platform::saveAs(request);
+    if (!saved.saved())
         return;
-    QString why;
-    if (!platform::writeFileAtomically(path, eventLogFileText(m_model->rows()), &why)) {
-        platform::dialogs().message(QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n%1")
-                                        .arg(platform::fileMessageText(why, path)),
-                                    platform::MsgKind::Error, platform::mbOK, m_title);
-        return;
-    }
-    const QFileInfo saved(path);
+    const QFileInfo file(saved.path);
     platform::dialogs().message(
         QStringLiteral("Zapis zakończony poprawnie.\nPlik: %1\nFolder: %2")
-            .arg(platform::quotedPath(saved.fileName()), platform::quotedPath(saved.absolutePath())),
+            .arg(platform::quotedPath(file.fileName()), platform::quotedPath(file.absolutePath())),
         platform::MsgKind::Information, platform::mbOK, m_title);
 }
 

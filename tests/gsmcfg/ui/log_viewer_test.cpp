@@ -8,10 +8,12 @@
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
 #include "platform/base_folder.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +21,8 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -157,6 +161,121 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     ASSERT_EQ(v.rows().size(), 12);
     EXPECT_EQ(eventLogFileText(v.rows()), saved);
     EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (12)"));
+}
+
+// "Zapisz do pliku" saves as the configuration save does: what stands at the chosen name is said at
+// once and nothing is asked about it; only a regular file is asked about, by the program's own
+// question, whose "Nie" is what Return answers.
+TEST_F(ViewerFixture, ASaveSaysWhatStandsAtTheNameAndAsksOnlyBeforeReplacingAFile)
+{
+    platform::DialogRecorder dialogs;
+    TfrmLogViewer v(QStringLiteral("Tytuł"));
+    v.addEntries({entry(1, 0, 0, "1234"), entry(100, 1, 1)});
+    const QByteArray text = eventLogFileText(v.rows());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo.csv")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.csv")));
+    ASSERT_TRUE(QFile::link(at("nigdzie.csv"), at("wiszacy.csv")));
+    const QString overwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
+    const auto refused = [this](const char *name, const QString &what) {
+        return QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n„%1”: %2; pozostawiono go bez zmian.")
+            .arg(at(name), what);
+    };
+    const auto saved = [this](const char *name) {
+        return QStringLiteral("Zapis zakończony poprawnie.\nPlik: „%1”\nFolder: „%2”")
+            .arg(QString::fromLatin1(name), folder);
+    };
+    struct Row
+    {
+        const char *name;
+        std::optional<int> answer; // to the overwrite question; none: Return
+        QStringList boxes;         // what the boxes say, the question included
+        QByteArray left;           // what the name holds afterwards
+    };
+    const Row rows[] = {
+        {"nowy.csv", {}, {saved("nowy.csv")}, text},
+        {"stary.csv", {}, {overwrite}, "stary"},
+        {"stary.csv", platform::mrYes, {overwrite, saved("stary.csv")}, text},
+        {"fifo.csv", {}, {refused("fifo.csv", QStringLiteral("to jest potok (FIFO), nie zwykły plik"))}, {}},
+        {"folder.csv", {}, {refused("folder.csv", QStringLiteral("to jest folder, nie zwykły plik"))}, {}},
+        {"wiszacy.csv",
+         {},
+         {refused(
+             "wiszacy.csv",
+             QStringLiteral("to dowiązanie symboliczne do „%1”, który nie istnieje").arg(at("nigdzie.csv")))},
+         {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(at("nowy.csv"));
+        writeBytes(at("stary.csv"), "stary");
+        dialogs.clear();
+        dialogs.fileAnswers = {at(row.name)};
+        if (row.answer)
+            dialogs.messageAnswers = {*row.answer};
+        v.btnSaveLogClick();
+        ASSERT_FALSE(dialogs.entries().isEmpty());
+        const auto &dialog = dialogs.entries().first();
+        EXPECT_EQ(dialog.type, platform::DialogRecorder::Type::SaveFile);
+        EXPECT_EQ(dialog.caption, QStringLiteral("Zapisz plik loga zdarzeń"));
+        EXPECT_EQ(dialog.folder, folder);
+        EXPECT_EQ(dialogs.texts(), row.boxes);
+        for (const auto &box : dialogs.entries().mid(1)) {
+            EXPECT_EQ(box.caption, QStringLiteral("Tytuł"));
+            EXPECT_EQ(box.owner, &v);
+            if (box.text == overwrite) {
+                EXPECT_EQ(box.kind, platform::MsgKind::Warning);
+                EXPECT_EQ(box.defaultButton, platform::mbNo);
+            }
+        }
+        if (!row.left.isEmpty()) {
+            EXPECT_EQ(fileBytes(at(row.name)), row.left);
+        }
+    }
+    // What stood there is as it was.
+    EXPECT_TRUE(QFileInfo(at("fifo.csv")).exists() && !QFileInfo(at("fifo.csv")).isFile());
+    EXPECT_TRUE(QDir(at("folder.csv")).isEmpty());
+    EXPECT_TRUE(QFileInfo(at("wiszacy.csv")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(at("nigdzie.csv")));
+}
+
+// The list is one stop of the keyboard, as a list of rows is: Tab and Shift+Tab go on to the
+// buttons and come back, and the arrows go from row to row, each selected whole. So it is in the
+// viewer a log read brings up.
+TEST_F(ViewerFixture, TabLeavesTheListForTheButtonsAndTheArrowsGoFromRowToRow)
+{
+    FormOnModule t(Build::XJ, 103);
+    TfrmLogViewer &v = t.form.logViewer();
+    t.rig.module.setLogEntries(3);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    ASSERT_TRUE(v.isVisible());
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_EQ(QApplication::focusWidget(), v.lvLog);
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return QApplication::focusWidget();
+    };
+    const auto selectedRows = [&v]() {
+        QList<int> rows;
+        for (const QModelIndex &i : v.lvLog->selectionModel()->selectedRows())
+            rows << i.row();
+        return rows;
+    };
+    EXPECT_EQ(press(Qt::Key_Down), v.lvLog);
+    EXPECT_EQ(press(Qt::Key_Down), v.lvLog);
+    EXPECT_EQ(selectedRows(), QList<int>{2});
+    EXPECT_EQ(press(Qt::Key_Up), v.lvLog);
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+
+    EXPECT_EQ(press(Qt::Key_Tab), v.btnLoadLog);
+    EXPECT_EQ(press(Qt::Key_Tab), v.btnSaveLog);
+    EXPECT_EQ(press(Qt::Key_Tab), v.lvLog);
+    EXPECT_EQ(press(Qt::Key_Backtab), v.btnSaveLog);
+    EXPECT_EQ(press(Qt::Key_Backtab), v.btnLoadLog);
+    EXPECT_EQ(press(Qt::Key_Backtab), v.lvLog);
+    EXPECT_EQ(selectedRows(), QList<int>{1}); // the row stays chosen
 }
 
 TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
