@@ -65,7 +65,7 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
         PB->setValue(position);
     });
     // One operation at a time: what would start another waits until this one has ended.
-    connect(&x, &GsmExchange::busyChanged, this, [this]() { enableCommandButtons(); });
+    connect(&x, &GsmExchange::busyChanged, this, &GsmMainForm::exchangeBusyChanged);
     m_mapping = std::make_unique<GsmFormMapping>(build, *m_pages);
     m_mapping->setTitle(captionOf(build));
     connect(edLoginPassword, &PasswordEdit::rightButtonClick, this,
@@ -272,6 +272,26 @@ void GsmMainForm::enableCommandButtons()
     platform::setEnabled({btnLoadFile, btnSaveFile}, !busy);
     if (frmLogViewer)
         frmLogViewer->btnLoadLog->setEnabled(!busy);
+}
+
+void GsmMainForm::exchangeBusyChanged(bool busy)
+{
+    if (busy) {
+        // The button that started the operation is disabled with the others, and the focus
+        // moves on from it to the first button still enabled ("Przegląd loga zdarzeń").
+        m_focusAtStart = focusWidget();
+        enableCommandButtons();
+        m_focusMovedTo = focusWidget();
+        return;
+    }
+    enableCommandButtons();
+    // The work goes on where it started: the focus goes back to that button, unless the
+    // technician has put it elsewhere meanwhile. The window that is not active (a box is open
+    // over it) gives the focus to it when it is active again.
+    QWidget *const back = std::exchange(m_focusAtStart, nullptr);
+    const QWidget *const movedTo = std::exchange(m_focusMovedTo, nullptr);
+    if (back && back != movedTo && focusWidget() == movedTo && back->isEnabled() && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void GsmMainForm::cbCOMPortChange()

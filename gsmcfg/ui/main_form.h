@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -115,6 +116,8 @@ private:
     void buildFrame();
     QWidget *buildConnectionGroup();
     QWidget *buildCommandButtons();
+    // The command buttons follow the exchange, and the focus the buttons gave up comes back.
+    void exchangeBusyChanged(bool busy);
     bool connectionForCommand(GsmConnection *connection) const;
     bool confirm(const QString &question, platform::MsgButtons defaultButton = 0);
 
@@ -128,6 +131,10 @@ private:
     ShellSettings m_settings;
     bool m_shown = false;
     bool m_closeResumed = false; // the close goes on after the outcome it waited for
+    // While an operation runs: the window's focus when it started (the button that started it),
+    // and where the focus went when that button was disabled.
+    QPointer<QWidget> m_focusAtStart;
+    QPointer<QWidget> m_focusMovedTo;
 };
 
 class TfrmQV1JQ3GSM : public GsmMainForm

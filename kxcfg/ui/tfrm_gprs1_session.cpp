@@ -33,6 +33,21 @@
 
 namespace kxcfg {
 
+namespace {
+
+// The first control inside container that Tab stops at, as the window's tab order goes.
+QWidget *firstTabStop(QWidget *container)
+{
+    for (QWidget *w = container->nextInFocusChain(); w != container; w = w->nextInFocusChain()) {
+        if (container->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(container))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
@@ -302,6 +317,10 @@ void TfrmGPRS1::sessionEnded()
     btnStart->show();
     setSessionControlsEnabled(true);
     rgInterfaceClick();
+    // The next module is started from here. The controls of the session went while it ran, and
+    // the focus with them to whatever came next (the time-out field); it comes back here, also
+    // while the session's last box is still open over the window.
+    btnStart->setFocus(Qt::OtherFocusReason);
     // No echo goes out for a session that is over.
     m_diagnostics->ping().stop();
     m_unfinished->sessionEnded();
@@ -401,6 +420,12 @@ QString TfrmGPRS1::writeInterrupted()
 
 void TfrmGPRS1::configurationRead()
 {
+    // The work goes on in the configuration read: the focus goes to its first field, unless it
+    // is in the configuration view already.
+    if (!gbCfg->isAncestorOf(focusWidget())) {
+        if (QWidget *first = firstTabStop(gbCfg))
+            first->setFocus(Qt::OtherFocusReason);
+    }
     m_unfinished->configurationRead(m_device);
 }
 

@@ -201,6 +201,44 @@ TEST_F(OperationFixture, OneOperationAtATime)
     }
 }
 
+// The button that starts an operation is disabled while it runs, and the focus moves on from it to
+// the first button left enabled ("Przegląd loga zdarzeń", where a Space would open the viewer).
+// Once the operation and its box are over, the focus is back on the button that started it; one
+// the technician put elsewhere meanwhile stays there.
+TEST_F(OperationFixture, TheFocusGoesBackToTheButtonThatStartedTheOperation)
+{
+    FormOnModule t(Build::KX, 1200);
+    t.rig.module.setLogEntries(12);
+    t.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.form));
+    auto *viewerButton = child<QPushButton>(t.form, "btnLogViewer");
+    const std::pair<const char *, QString> cases[] = {
+        {"btnReadDevice", kReadOk},
+        {"btnWriteDevice", kWriteOk},
+        {"btnReadLog", kLogOk},
+        {"btnFactorySettings",
+         QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.")},
+    };
+    for (const auto &[name, outcome] : cases) {
+        SCOPED_TRACE(name);
+        auto *button = child<QPushButton>(t.form, name);
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(t.form.exchange().isIdle());
+        EXPECT_EQ(t.form.focusWidget(), viewerButton);
+        ASSERT_TRUE(t.finish());
+        EXPECT_EQ(t.rig.messages().last(), outcome);
+        EXPECT_EQ(t.form.focusWidget(), button);
+    }
+
+    auto *ports = child<QWidget>(t.form, "cbCOMPort");
+    QTest::mouseClick(child<QPushButton>(t.form, "btnReadDevice"), Qt::LeftButton);
+    ports->setFocus();
+    ASSERT_TRUE(t.finish());
+    EXPECT_EQ(t.form.focusWidget(), ports);
+}
+
 // Closing the window during a write asks first; broken off, the write says what the module holds.
 TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
 {

@@ -16,6 +16,7 @@
 #include "platform/base_folder.h"
 #include "platform/file_read.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -174,6 +176,40 @@ TEST_F(WindowSession, AVa1Zo3IsReadChangedAndWrittenWithoutItsClock)
     EXPECT_EQ(module->block(2), patched(patched(sampleBlock(1101, 2), 7, "\x01"), 21, QByteArray(1, '\0')));
     EXPECT_EQ(module->block(3), patched(sampleBlock(1101, 3), 7, "\x33"));
     EXPECT_EQ(f->Params()[319], QStringLiteral("licznik"));
+}
+
+// The keyboard is where the work goes on. After the read: on the first field of the configuration
+// (the item of "Tryb pracy" selected), and Tab into "Pobieranie czasu z:" lands on the source
+// chosen. After the write and its box, and after "Zakończ": on "Rozpocznij" for the next module,
+// not on whatever the focus fell to as the session's controls went.
+TEST_F(WindowSession, TheFocusGoesWhereTheWorkGoesOn)
+{
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(read(1101));
+    ASSERT_GE(f->rgTryb->itemIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), f->rgTryb->button(f->rgTryb->itemIndex()));
+
+    // From the page's tab on.
+    onPage(f->pgTIME);
+    f->rgTimeGet->setItemIndex(2); // "licznika"
+    f->PCTRL->findChild<QTabBar *>()->setFocus();
+    QWidget *focused = QApplication::focusWidget();
+    for (int tab = 0; tab < 50 && focused && !f->rgTimeGet->isAncestorOf(focused); ++tab) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    EXPECT_EQ(focused, f->rgTimeGet->button(2));
+
+    click(f->btnProg);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
+    EXPECT_EQ(QApplication::focusWidget(), f->btnStart);
+
+    ASSERT_TRUE(read(1101));
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(QApplication::focusWidget(), f->btnStart);
 }
 
 TEST_F(WindowSession, ARefusedWriteIsSentAgainAtOnce)
