@@ -79,6 +79,18 @@ void pressKey(unsigned long keySym)
     XSync(x.display, False);
 }
 
+void pressKeyWithShift(unsigned long keySym)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    const KeyCode shift = XKeysymToKeycode(x.display, XK_Shift_L);
+    XTestFakeKeyEvent(x.display, shift, True, CurrentTime);
+    tapKey(x.display, KeySym(keySym));
+    XTestFakeKeyEvent(x.display, shift, False, CurrentTime);
+    XSync(x.display, False);
+}
+
 void typeWithControl(char letter)
 {
     Connection x;

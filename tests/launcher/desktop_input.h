@@ -18,6 +18,8 @@ void typeWithControl(char letter);
 void pressReturn();
 // One key by its X key symbol (XK_Return, XK_Escape).
 void pressKey(unsigned long keySym);
+// The same with Shift held (XK_Tab: Shift+Tab).
+void pressKeyWithShift(unsigned long keySym);
 // The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
 // empty without a window manager.
 std::vector<unsigned long> clientStacking();

@@ -52,7 +52,9 @@ protected:
             QString::fromUtf8(GetParam().path), GetParam().windowClass,
             {QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice"), QStringLiteral("TfrmSplash"),
              QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"), QStringLiteral("seModuleTCPPort"),
-             QStringLiteral("edAPN"), QStringLiteral("sePacketSize"), QStringLiteral("btnSaveFile")}));
+             QStringLiteral("edAPN"), QStringLiteral("sePacketSize"), QStringLiteral("btnSaveFile"),
+             QStringLiteral("btnLogViewer"), QStringLiteral("lvLog"), QStringLiteral("btnLoadLog"),
+             QStringLiteral("btnSaveLog")}));
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
             return v.controls.contains(QStringLiteral("TfrmSplash")) &&
                    !v.shown(QStringLiteral("TfrmSplash"));
@@ -535,6 +537,46 @@ TEST_P(XjProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnBut
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_EQ(log().count(QStringLiteral("utracono")), 1); // the first run's
+}
+
+// The keyboard alone after a read: its box answered by Return leaves the focus on "Odczyt konf. z
+// urządzenia", not on "Przegląd loga zdarzeń"; Tab leads on to that button, Space opens the viewer,
+// and Tab takes the focus from its list to its buttons and Shift+Tab back.
+TEST_P(XjProgramTest, AfterAReadTheKeyboardGoesOnFromItsButtonAndThroughTheViewer)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(ReadOk, XK_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == window.window(); }, kEventLimitMs));
+    const auto focusOn = [this](const char *name) {
+        return window.waitProbe(
+            [name](const ProbeView &v) { return v.controls.value(QLatin1String(name)).focused; });
+    };
+    ASSERT_TRUE(focusOn("btnReadDevice"));
+    EXPECT_FALSE(window.probe().controls.value(QStringLiteral("btnLogViewer")).focused);
+    // On past "Zapis konf. do urządzenia", "Ustawienia domyślne" and "Odczyt loga zdarzeń".
+    for (int tab = 0; tab < 4; ++tab)
+        pressKey(XK_Tab);
+    ASSERT_TRUE(focusOn("btnLogViewer"));
+    pressKey(XK_space);
+
+    // The viewer comes up with the keyboard, on its list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().size() == 1 && activeWindow() == boxes().first(); },
+                                kEventLimitMs));
+    ASSERT_TRUE(focusOn("lvLog"));
+    pressKey(XK_Tab);
+    ASSERT_TRUE(focusOn("btnLoadLog"));
+    pressKey(XK_Tab);
+    ASSERT_TRUE(focusOn("btnSaveLog"));
+    pressKeyWithShift(XK_Tab);
+    ASSERT_TRUE(focusOn("btnLoadLog"));
+    pressKeyWithShift(XK_Tab);
+    ASSERT_TRUE(focusOn("lvLog"));
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,

@@ -58,7 +58,7 @@ protected:
                      {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("btnEnd"),
                       QStringLiteral("rgInterface"), QStringLiteral("edIP"), QStringLiteral("edConfigPort"),
                       QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
-                      QStringLiteral("btnSaveCfg")});
+                      QStringLiteral("btnSaveCfg"), QStringLiteral("edTimeout")});
     }
     // "GPRS", the module's address and port typed.
     void chooseModule()
@@ -239,6 +239,33 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
         ASSERT_NO_FATAL_FAILURE(expectEnded());
         ASSERT_NO_FATAL_FAILURE(killModule());
     }
+}
+
+// The keyboard alone after a write: "Programowanie zakończono poprawnie." answered by Return leaves
+// the focus on "Rozpocznij", not on the time-out field, and Space there reads the module again;
+// after "Zakończ" the focus is there too.
+TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznij)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(Written, XK_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == window.window(); }, kEventLimitMs));
+    const auto onStart = [](const ProbeView &v) {
+        return v.shown(QStringLiteral("btnStart")) && v.controls.value(QStringLiteral("btnStart")).focused;
+    };
+    ASSERT_TRUE(window.waitProbe(onStart));
+    EXPECT_FALSE(window.probe().controls.value(QStringLiteral("edTimeout")).focused);
+
+    pressKey(XK_space);
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
+    ASSERT_TRUE(window.waitProbe(onStart));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 // "Zakończ" during the write, and the question left open: the write goes on to its end, the
