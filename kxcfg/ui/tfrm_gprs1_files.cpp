@@ -42,8 +42,31 @@ void TfrmGPRS1::btnS1TemplateClick(int n)
 {
     if (n < 1 || n > 8)
         return;
-    if (const std::optional<TemplateChoice> choice = frmTemplates->execFor(n))
-        applyTemplateChoice(n, *choice);
+    // The session goes on while the picker waits for the technician: its link may go meanwhile.
+    const bool session = m_session->isRunning();
+    const std::optional<TemplateChoice> choice = frmTemplates->execFor(n);
+    if (!choice)
+        return;
+    if (session && !m_session->isRunning() && gbCfg->isHidden()) {
+        // The configuration the template was chosen for went with the session (a configuration
+        // file does not keep templates, so nothing could carry it to the next read).
+        const QString chosen = choice->cleared ? QStringLiteral("brak wzorca dla wpisu %1").arg(n)
+                                               : QStringLiteral("wzorzec %1 dla wpisu %2")
+                                                     .arg(platform::quotedPath(choice->templateName))
+                                                     .arg(n);
+        writeKxLog(QStringLiteral("Template"),
+                   chosen +
+                       QStringLiteral(" wybrano po rozłączeniu z modułem; nie wpisano go do formularza"));
+        platform::dialogs().message(
+            QStringLiteral(
+                "Wyboru wzorca odczytu nie wpisano do formularza: połączenie z modułem zostało "
+                "przerwane, gdy go wybierano, i formularz nie pokazuje już konfiguracji odczytanej z "
+                "modułu.\nAby wybrać wzorzec, naciśnij „Rozpocznij”, a po odczycie konfiguracji "
+                "wybierz go ponownie."),
+            platform::MsgKind::Information);
+        return;
+    }
+    applyTemplateChoice(n, *choice);
 }
 
 void TfrmGPRS1::applyTemplateChoice(int n, const TemplateChoice &choice)
