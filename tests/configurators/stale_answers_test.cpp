@@ -40,10 +40,10 @@ protected:
     // The link goes while the first box of this type (and text) is open.
     void loseLinkAt(DialogRecorder::Type type, const QString &text = {})
     {
-        t->dialogs().onEntry = [this, type, text](const DialogRecorder::Entry &e) {
-            if (e.type != type || (!text.isEmpty() && !e.text.contains(text)))
+        t->dialogs().onEntry = [this, type, text, lost = false](const DialogRecorder::Entry &e) mutable {
+            if (lost || e.type != type || (!text.isEmpty() && !e.text.contains(text)))
                 return;
-            t->dialogs().onEntry = nullptr;
+            lost = true;
             t->loseLink();
         };
     }

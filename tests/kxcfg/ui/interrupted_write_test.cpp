@@ -1160,10 +1160,10 @@ TEST_F(InterruptedWrite, AnAnswerToTheOfferAfterTheLinkWentChangesNothingAndIsSa
         const QHash<QString, qsizetype> logBefore = dailyLogSizes();
         Unclosable boxes;
         boxes.messageAnswers = {row.answer};
-        boxes.onEntry = [&](const platform::DialogRecorder::Entry &e) {
-            if (e.text != offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")))
+        boxes.onEntry = [&, lost = false](const platform::DialogRecorder::Entry &e) mutable {
+            if (lost || e.text != offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")))
                 return;
-            boxes.onEntry = nullptr;
+            lost = true;
             port->peerDisconnect();
             vt.advance(10);
         };
