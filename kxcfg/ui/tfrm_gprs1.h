@@ -439,6 +439,9 @@ private:
     // The close the technician asked for goes on once no box is open any more (the result of
     // the operation that ended while the close waited for an answer has been acknowledged).
     void closeWhenAcknowledged();
+    // A configuration file was chosen in the load dialog after the session's link went: loaded
+    // (or not, error saying why) into a form without a session, which is said and logged.
+    void fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;

@@ -8,18 +8,22 @@
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
+#include "kxcfg/link/kx_log.h"
 #include "kxcfg/report/programming_report.h"
 #include "tfrm_templates.h"
 
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
+#include "platform/message_text.h"
 #include "platform/win1250.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace kxcfg {
 
@@ -38,8 +42,31 @@ void TfrmGPRS1::btnS1TemplateClick(int n)
 {
     if (n < 1 || n > 8)
         return;
-    if (const std::optional<TemplateChoice> choice = frmTemplates->execFor(n))
-        applyTemplateChoice(n, *choice);
+    // The session goes on while the picker waits for the technician: its link may go meanwhile.
+    const bool session = m_session->isRunning();
+    const std::optional<TemplateChoice> choice = frmTemplates->execFor(n);
+    if (!choice)
+        return;
+    if (session && !m_session->isRunning() && gbCfg->isHidden()) {
+        // The configuration the template was chosen for went with the session (a configuration
+        // file does not keep templates, so nothing could carry it to the next read).
+        const QString chosen = choice->cleared ? QStringLiteral("brak wzorca dla wpisu %1").arg(n)
+                                               : QStringLiteral("wzorzec %1 dla wpisu %2")
+                                                     .arg(platform::quotedPath(choice->templateName))
+                                                     .arg(n);
+        writeKxLog(QStringLiteral("Template"),
+                   chosen +
+                       QStringLiteral(" wybrano po rozłączeniu z modułem; nie wpisano go do formularza"));
+        platform::dialogs().message(
+            QStringLiteral(
+                "Wyboru wzorca odczytu nie wpisano do formularza: połączenie z modułem zostało "
+                "przerwane, gdy go wybierano, i formularz nie pokazuje już konfiguracji odczytanej z "
+                "modułu.\nAby wybrać wzorzec, naciśnij „Rozpocznij”, a po odczycie konfiguracji "
+                "wybierz go ponownie."),
+            platform::MsgKind::Information);
+        return;
+    }
+    applyTemplateChoice(n, *choice);
 }
 
 void TfrmGPRS1::applyTemplateChoice(int n, const TemplateChoice &choice)
@@ -87,6 +114,8 @@ void TfrmGPRS1::btnSaveCfgClick()
 
 void TfrmGPRS1::btnLoadCfgClick()
 {
+    // The session goes on while the dialog waits for the technician: its link may go meanwhile.
+    const bool session = m_session->isRunning();
     const QString path =
         platform::dialogs().openFileName(GetText(98), configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
@@ -95,9 +124,34 @@ void TfrmGPRS1::btnLoadCfgClick()
     m_unfinished->fileLoading();
     const bool loaded = m_configFile->load(path, &error);
     m_unfinished->fileLoaded(loaded);
+    if (session && !m_session->isRunning())
+        fileChosenAfterTheLinkWent(path, loaded, error);
     if (!loaded)
         platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error,
                                     platform::MsgKind::Error);
+}
+
+void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error)
+{
+    const QString chosen =
+        QStringLiteral("plik %1 wybrano po rozłączeniu z modułem; ").arg(platform::quotedPath(path));
+    if (!loaded) {
+        writeKxLog(QStringLiteral("LoadCfg"),
+                   chosen + QStringLiteral("nie wczytano go: ") + QString(error).replace(u'\n', u' '));
+        return;
+    }
+    writeKxLog(QStringLiteral("LoadCfg"), chosen + QStringLiteral("wczytano go do formularza"));
+    // A file loaded without a session, as by a double click on the window: the form in sight, and
+    // nothing to write it to.
+    gbCfg->show();
+    btnProg->setEnabled(false);
+    platform::dialogs().message(
+        QStringLiteral("Połączenie z modułem zostało przerwane, gdy wybierano plik. Konfigurację z pliku %1 "
+                       "wczytano do formularza, ale bez połączenia nie można jej zapisać do modułu.\nAby ją "
+                       "zapisać, naciśnij „Rozpocznij”, a po odczycie konfiguracji wczytaj ten plik ponownie "
+                       "przyciskiem „Wczytaj konfigurację” i naciśnij „Programuj”.")
+            .arg(platform::quotedPath(path)),
+        platform::MsgKind::Information);
 }
 
 // ---------------------------------------------------------------------------------------------

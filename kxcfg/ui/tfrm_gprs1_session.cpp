@@ -124,6 +124,12 @@ void TfrmGPRS1::btnProgClick()
     }
     if (!m_writeStart->prepare())
         return;
+    // The device number is asked in a box, and the link may go while it waits: no write starts on
+    // a link that is gone.
+    if (!m_session->isRunning() || !m_session->isIdle()) {
+        m_writeStart->linkLost();
+        return;
+    }
     btnProg->setEnabled(false);
     btnLoadCfg->setEnabled(false);
     btnSaveCfg->setEnabled(false);

@@ -280,6 +280,8 @@ void UnfinishedWrite::configurationRead(const DeviceInfo &module)
 
 void UnfinishedWrite::sessionEnded()
 {
+    // An offer of kept values answers for the module read in the session.
+    m_policy.readEnded();
     if (const std::optional<platform::KeptValues> values = m_policy.pendingValues();
         values && m_policy.aside()) {
         // Back into the form when it has their module's layout; else they stay pending, offered at

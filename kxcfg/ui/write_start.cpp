@@ -4,6 +4,7 @@
 #include "field_rules.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
+#include "kxcfg/link/kx_log.h"
 #include "tfrm_gprs1.h"
 
 #include "platform/dialogs.h"
@@ -132,6 +133,7 @@ void WriteStart::refuse(QWidget *control, const QString &message)
 bool WriteStart::prepare()
 {
     m_reportNumber.reset();
+    m_numberGiven = false;
     if (!m_device.IsKXms && !m_device.IsKX13 && !m_device.IsKXqm) {
         refuse(nullptr, QStringLiteral("Nie odczytano konfiguracji urządzenia: nie ma czego zapisać."));
         return false;
@@ -218,12 +220,32 @@ void WriteStart::askReportNumber()
     QString caption = GetText(175).trimmed();
     while (caption.endsWith(QLatin1Char(':')))
         caption.chop(1);
-    platform::dialogs().input(caption, GetText(176), answer);
+    m_numberGiven = platform::dialogs().input(caption, GetText(176), answer);
     for (QChar &c : answer) {
         if (!c.isDigit() || c.unicode() > 127)
             c = QLatin1Char(' ');
     }
     m_reportNumber = answer;
+}
+
+void WriteStart::linkLost()
+{
+    // Only the box asking for the device number lets the link go before the first frame leaves.
+    QString when = QStringLiteral("zanim zapis się rozpoczął");
+    QString answered;
+    if (m_reportNumber) {
+        when = QStringLiteral("gdy program czekał na numer urządzenia do raportu");
+        answered = m_numberGiven ? QStringLiteral(" (podano numer urządzenia „%1”)").arg(*m_reportNumber)
+                                 : QStringLiteral(" (pytanie o numer urządzenia anulowano)");
+    }
+    writeKxLog(QStringLiteral("Write"),
+               QStringLiteral("nie rozpoczęty: połączenie z modułem przerwano, %1%2").arg(when, answered));
+    platform::dialogs().message(
+        QStringLiteral(
+            "Zapis konfiguracji nie został rozpoczęty: połączenie z modułem zostało przerwane, %1. "
+            "Do modułu nic nie wysłano.")
+            .arg(when),
+        platform::MsgKind::Error);
 }
 
 } // namespace kxcfg

@@ -29,6 +29,9 @@ public:
     // The device number the technician gave for the report (digits, anything else a blank);
     // nothing when the module's own serial number serves.
     const std::optional<QString> &reportNumber() const { return m_reportNumber; }
+    // The link with the module went while the technician was asked for the device number: no
+    // write starts on it. Says so, and logs what was answered.
+    void linkLost();
 
 private:
     void forceFieldRules();
@@ -42,6 +45,7 @@ private:
     FormBlockCodecs &m_codecs;
     const DeviceInfo &m_device;
     std::optional<QString> m_reportNumber;
+    bool m_numberGiven = false; // the box asking for it was answered with "OK"
 };
 
 // How a control is called on the window: the caption of its label, title or text.

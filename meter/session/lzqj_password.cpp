@@ -44,10 +44,19 @@ void Passwords::AskMeterPassword()
     m_passwordAsked = true;
     platform::post(context(), [this] {
         QString typed;
-        if (platform::dialogs().input(QStringLiteral("Hasło dostępu do licznika"), QString(), typed, true))
+        const bool given =
+            platform::dialogs().input(QStringLiteral("Hasło dostępu do licznika"), QString(), typed, true);
+        if (given)
             owner()->setPassword(typed.left(10).toLatin1());
-        if (!m_passwordAsked || MachineState != ms_WaitForP0)
-            return; // the session went on without the password
+        if (!m_passwordAsked || MachineState != ms_WaitForP0) {
+            // The session went on without the password (it ended while the box was open).
+            AddToDebug(given
+                           ? QStringLiteral("Hasło dostępu do licznika podano po zakończeniu oczekiwania na "
+                                            "nie: nie wysłano go")
+                           : QStringLiteral("Pytanie o hasło dostępu do licznika anulowano po zakończeniu "
+                                            "oczekiwania na nie"));
+            return;
+        }
         m_passwordAsked = false;
         GotNAK = false;
         sendPassword("P1(" + FPassword + ")");

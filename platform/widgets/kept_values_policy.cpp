@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopedValueRollback>
 
 #include <utility>
 
@@ -571,6 +572,7 @@ void KeptValuesPolicy::offer(const KeptValues &values, const QString &file, bool
                          "a wartości przerwanego zapisu, które program ma tylko w pamięci (nie udało się "
                          "ich zachować w pliku), zostaną porzucone");
         int answer = mrNone;
+        const QScopedValueRollback<bool> offering(m_offering, true);
         if (read.told) {
             // Letting them go is what needs a deliberate "Nie": Return, Escape and the close keep them.
             answer = dialogs().message(
@@ -602,11 +604,46 @@ void KeptValuesPolicy::offer(const KeptValues &values, const QString &file, bool
                                       "a wartości przerwanego zapisu pozostaną tylko w pamięci programu")),
                 MsgKind::Confirmation, mbYes | mbNo | mbCancel, w.title, mbCancel);
         }
-        // The form moved on while the question waited: nothing changes.
-        if (m_closed || !m_program.canOffer(read))
-            answer = mrNone;
+        if (m_closed) {
+            answered(mrNone, values, file, inFile); // the window has gone
+            return;
+        }
+        if (answer != mrNone && !m_program.canOffer(read)) {
+            // The form moved on while the question waited and it was not closed: nothing changes.
+            answeredTooLate(answer, values, file, inFile);
+            return;
+        }
         answered(answer, values, file, inFile);
     });
+}
+
+void KeptValuesPolicy::readEnded()
+{
+    // Only the offer is closed: the questions about values held in memory only do not depend on
+    // the module read.
+    if (m_offering)
+        dialogs().closeQuestions();
+}
+
+void KeptValuesPolicy::answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile)
+{
+    const QString given = answer == mrYes  ? QStringLiteral("„Tak”")
+                          : answer == mrNo ? QStringLiteral("„Nie”")
+                                           : QStringLiteral("„Anuluj”");
+    const QString module = values.module.name;
+    m_store.note(QStringLiteral("na propozycję wartości przerwanego zapisu do modułu %1 odpowiedziano %2 po "
+                                "zakończeniu połączenia z modułem; niczego nie zmieniono")
+                     .arg(module, given));
+    const QString where =
+        inFile ? QStringLiteral("Wartości przerwanego zapisu pozostają zachowane %1.")
+                     .arg(keptWhere(values.module, file))
+               : QStringLiteral("Program ma je nadal tylko w pamięci: zaproponuje je przy następnym odczycie "
+                                "konfiguracji z modułu %1.")
+                     .arg(module);
+    tell(QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 przyszła po "
+                        "zakończeniu połączenia z modułem: niczego nie zmieniono.\n%3")
+             .arg(given, module, where),
+         MsgKind::Information);
 }
 
 void KeptValuesPolicy::answered(int answer, const KeptValues &values, const QString &file, bool inFile)

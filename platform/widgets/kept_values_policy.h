@@ -143,6 +143,9 @@ public:
     void formReplaced();
     // The window's own button saved the form's values to a file.
     void formSaved(const QString &path);
+    // The module read is gone (its link has closed): an offer of its values open now closes by
+    // itself, unanswered, and the values stay as they are.
+    void readEnded();
 
     // Values of a stopped write are pending; the form holds them; they are put aside while the form
     // shows something else for a while (a session, a read under way); they are in their file.
@@ -237,6 +240,9 @@ private:
     bool refuseFile(const QString &path, const QString &why);
     void offer(const KeptValues &values, const QString &file, bool inFile, const KeptModule &read);
     void answered(int answer, const KeptValues &values, const QString &file, bool inFile);
+    // An answer that came once the form no longer showed the module read: nothing changes, and
+    // that is said and logged with the answer given.
+    void answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile);
     void take(const KeptValues &values, const QString &file, bool inFile);
     void forget(const KeptModule &module, const QString &offeredFile);
     // Asks about the values held in memory only, one module after another, once no box is open;
@@ -253,6 +259,7 @@ private:
     QList<Loose> m_loose;
     quint64 m_looseCount = 0;
     bool m_asking = false;
+    bool m_offering = false;            // an offer of kept values waits for its answer
     std::function<void()> m_afterLoose; // what waits for the answers about them
     bool m_closed = false;
     QStringList m_said;      // reasons said in full in this run

@@ -78,6 +78,29 @@ public:
     }
     QString window() const override { return QStringLiteral("program"); }
 
+    bool holdsTheLinkBetweenOperations() const override { return false; }
+    void loseLink() override
+    {
+        if (m_t.rig.port.isOpen())
+            m_t.rig.port.peerDisconnect();
+        m_t.rig.vt.advance(10);
+    }
+    void writeWithReport() override
+    {
+        // No report: the write as the program asks for it.
+        m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
+        m_t.form.btnWriteDeviceClick();
+        m_t.finish();
+        m_t.rig.vt.advance(2000);
+    }
+    void loadWithButton(const QString &path) override
+    {
+        m_t.rig.dialogs.fileAnswers.push_back(path);
+        m_t.form.btnLoadFileClick();
+        m_t.rig.vt.advance(10);
+    }
+    QString typed() const override { return m_t.form.pages().edAPN->text(); }
+
 private:
     QString logName() const
     {

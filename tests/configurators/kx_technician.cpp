@@ -10,6 +10,7 @@
 #include "platform/port.h"
 #include "sim/kx/kx_module_sim.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,27 @@ public:
     QString log() const override { return logSince(QStringLiteral("kx.log.txt"), m_logStart); }
     QString configExtension() const override { return QStringLiteral("kxms"); }
     QString window() const override { return QStringLiteral("okno"); }
+
+    bool holdsTheLinkBetweenOperations() const override { return true; }
+    void loseLink() override
+    {
+        port->peerDisconnect();
+        vt.advance(10);
+    }
+    void writeWithReport() override
+    {
+        f->cbMakeRaport->setChecked(true);
+        click(f->btnProg);
+        ended();
+        vt.advance(1000);
+    }
+    void loadWithButton(const QString &path) override
+    {
+        ModuleWindowTest::dialogs.fileAnswers.push_back(path);
+        click(f->btnLoadCfg);
+        vt.advance(10);
+    }
+    QString typed() const override { return f->edAPN->text(); }
 
 private:
     void TestBody() override {}

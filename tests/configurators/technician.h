@@ -53,6 +53,22 @@ public:
     virtual QString configExtension() const = 0;
     // What closes, as its questions say it: "okno", "program".
     virtual QString window() const = 0;
+
+    // --- answers that come after the operation they were about has ended
+    // Whether the program holds its link with the module between operations, while its boxes wait
+    // for the technician (KXCFG's session does; the GSM programs open it for one operation, once
+    // its questions have been answered, and close it at the operation's end).
+    virtual bool holdsTheLinkBetweenOperations() const = 0;
+    // The module's link goes (the module closes it), as it may while a box waits for an answer.
+    virtual void loseLink() = 0;
+    // Writes the form with a report of the programming where the program makes one: for a module
+    // that does not tell its serial number the technician gives the device number (KXCFG). The
+    // boxes are answered as the recorder is told.
+    virtual void writeWithReport() = 0;
+    // The window's own button loads this configuration file into the form.
+    virtual void loadWithButton(const QString &path) = 0;
+    // The value typed with type(), as the form shows it now.
+    virtual QString typed() const = 0;
 };
 
 // The program's daily logs of this name, by their sizes; what they gained since.

@@ -1135,3 +1135,62 @@ TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
     EXPECT_TRUE(QFileInfo(unfinishedWriteFolder()).isSymLink());
     QFile::remove(unfinishedWriteFolder());
 }
+
+// An answer to the offer that still comes once the link has gone (a box the toolkit could not close
+// in time): nothing changes (the values stay kept and are not put into the form, "Nie" lets nothing
+// go), the program says the answer came too late, and the log tells what was answered. The next read
+// offers the values again.
+TEST_F(InterruptedWrite, AnAnswerToTheOfferAfterTheLinkWentChangesNothingAndIsSaid)
+{
+    // A service whose boxes stay open until answered.
+    struct Unclosable : platform::DialogRecorder
+    {
+        void closeQuestions() override {}
+    };
+    writeUntilTheLinkDrops();
+    ASSERT_TRUE(exists(kept()));
+    const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100000)");
+    const struct
+    {
+        int answer;
+        const char *given;
+    } rows[] = {{platform::mrYes, "„Tak”"}, {platform::mrNo, "„Nie”"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.given);
+        const QHash<QString, qsizetype> logBefore = dailyLogSizes();
+        Unclosable boxes;
+        boxes.messageAnswers = {row.answer};
+        boxes.onEntry = [&, lost = false](const platform::DialogRecorder::Entry &e) mutable {
+            if (lost || e.text != offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")))
+                return;
+            lost = true;
+            port->peerDisconnect();
+            vt.advance(10);
+        };
+        read(); // ends with the link
+        vt.advance(1000);
+        ASSERT_FALSE(boxes.entries().isEmpty());
+        EXPECT_FALSE(boxes.entries()[0].closed);
+        EXPECT_EQ(
+            boxes.texts().mid(1),
+            (QStringList{Lost,
+                         QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 "
+                                        "przyszła po zakończeniu połączenia z modułem: niczego nie "
+                                        "zmieniono.\nWartości przerwanego zapisu pozostają zachowane w "
+                                        "pliku %3: program zaproponuje je przy następnym odczycie "
+                                        "konfiguracji z modułu %2.")
+                             .arg(QString::fromUtf8(row.given), module, platform::quotedPath(kept()))}));
+        EXPECT_NE(f->edPulseLength->text(), QStringLiteral("120"));
+        EXPECT_TRUE(exists(kept()));
+        const QString log = dailyLogSince(logBefore);
+        EXPECT_EQ(
+            log.count(QStringLiteral("na propozycję wartości przerwanego zapisu do modułu %1 odpowiedziano "
+                                     "%2 po zakończeniu połączenia z modułem; niczego nie zmieniono")
+                          .arg(module, QString::fromUtf8(row.given))),
+            1)
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("zamknięto bez odpowiedzi"))) << log.toStdString();
+    }
+    dialogs.clear();
+    readAndTakeTheValuesBack();
+}

@@ -2,9 +2,11 @@
 // technician presses "Rozpocznij", changes fields on each page, presses "Programuj".
 #include "tests/kxcfg/support/module_fixture.h"
 
+#include "kxcfg/blocks/template_catalogue.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/tfrm_templates.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 
@@ -30,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -375,3 +378,47 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
 }
 
 } // namespace
+
+// A template chosen in the picker after the link went: the configuration it was chosen for has gone
+// with the session (and no file carries a template to the next read), so it is not put in; that is
+// said, and logged.
+TEST_F(WindowSession, ATemplateChosenAfterTheLinkWentIsNotPutInAndSaid)
+{
+    const QDir folder(templateFolder());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    for (const auto &[name, text] :
+         {std::pair{"scp.cfg", QByteArray("[EMH]\r\n00=EMH LZQJ\r\n10=Odczyt\r\n11=emh_biez.scp\r\n")},
+          std::pair{"emh_biez.scp", QByteArray("/?#METER_NUMBER!#0D#0A\r\n")}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    ASSERT_TRUE(read(105));
+    QLineEdit *name = f->ScheduleEntries[3].edTemplate;
+    const QString before = name->text();
+    TfrmTemplates *picker = f->frmTemplates;
+    QTimer::singleShot(0, picker, [&] {
+        port->peerDisconnect();
+        vt.advance(10);
+        picker->cbMeters->setCurrentIndex(0);
+        picker->cbReadouts->setCurrentIndex(0);
+        picker->btnClose->click();
+    });
+    dialogs.clear();
+    f->ScheduleEntries[3].btnTemplate->click();
+    vt.advance(10);
+    EXPECT_FALSE(f->session().isRunning());
+    EXPECT_EQ(name->text(), before);
+    EXPECT_EQ(
+        dialogs.texts(),
+        (QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem"),
+                     QStringLiteral("Wyboru wzorca odczytu nie wpisano do formularza: połączenie z modułem "
+                                    "zostało przerwane, gdy go wybierano, i formularz nie pokazuje już "
+                                    "konfiguracji odczytanej z modułu.\nAby wybrać wzorzec, naciśnij "
+                                    "„Rozpocznij”, a po odczycie konfiguracji wybierz go ponownie.")}));
+    EXPECT_EQ(
+        kxLogLines(QStringLiteral("wzorzec „emh_biez.scp” dla wpisu 4 wybrano po rozłączeniu z modułem; "
+                                  "nie wpisano go do formularza")),
+        1);
+    QDir(folder).removeRecursively();
+}

@@ -125,6 +125,26 @@ TEST_F(Registers, StaticSeedAsksForThePasswordOnceAndSendsItPadded)
         EXPECT_FALSE(line.contains(QLatin1String("tajne"))) << line.toStdString();
 }
 
+// The session ends while the password box waits: what is typed then is not sent, and the debug log
+// says so (without the password).
+TEST_F(Registers, APasswordGivenAfterTheSessionEndedIsNotSent)
+{
+    meter.setSeed(TServiceConf::StaticSeed());
+    dialogs.inputAnswers.push_back(QStringLiteral("tajne12"));
+    dialogs.onEntry = [&](const platform::DialogRecorder::Entry &) { c.Disconnect(); };
+    c.setLZQJMode(lcmRRW);
+    c.Connect();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(dialogs.entries().size(), 1);
+    for (const QByteArray &command : meter.commands())
+        EXPECT_FALSE(command.startsWith("P1(")) << command.toStdString();
+    EXPECT_TRUE(events.debug.contains(
+        QStringLiteral("Hasło dostępu do licznika podano po zakończeniu oczekiwania na nie: nie wysłano go")))
+        << events.debug.join(u'\n').toStdString();
+    for (const QString &line : std::as_const(events.debug))
+        EXPECT_FALSE(line.contains(QLatin1String("tajne"))) << line.toStdString();
+}
+
 TEST_F(Registers, StaticSeedInAReadSessionSendsAnEmptyPassword)
 {
     meter.setSeed(TServiceConf::StaticSeed());
