@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
+#include "platform/widgets/return_key.h"
 
 #include <QApplication>
 
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // Return presses the focused button, as Space does.
+    const platform::ReturnPressesFocusedButton returnKey;
     // Every message box names the program, also those shown while the window is being made.
     platform::setProgramTitle(gsm::GsmMainForm::captionOf(kBuild));
     // Every secondary window and box names the program ("XJGSMCFG – Log zdarzeń").

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
+#include "platform/widgets/return_key.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // Return presses the focused button, as Space does.
+    const platform::ReturnPressesFocusedButton returnKey;
     // Numbers and dates shown to the user follow the user's own locale.
     QLocale::setDefault(QLocale::system());
     // One style everywhere, so that the fixed-size window looks the same on every desktop.

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
+#include "platform/widgets/return_key.h"
 
 #include <QApplication>
 
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // Return presses the focused button, as Space does.
+    const platform::ReturnPressesFocusedButton returnKey;
     TfrmToolbox form;
     form.showMaximized();
     return app.exec();

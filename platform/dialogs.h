@@ -79,7 +79,8 @@ private:
 };
 
 // Every message box, input box and file dialog of the programs goes through this service, so
-// that tests can answer them. Programs use QtDialogs; tests install a DialogRecorder.
+// that tests can answer them, and so that a program shows one box at a time (a box asked for while
+// another is shown waits its turn). Programs use QtDialogs; tests install a DialogRecorder.
 class Dialogs
 {
 public:
@@ -91,12 +92,12 @@ public:
     // lets the work go on, so that a reflex key never ends it. Without one the toolkit chooses.
     virtual int message(const QString &text, MsgKind kind, MsgButtons buttons = mbOK,
                         const QString &caption = {}, MsgButtons defaultButton = 0) = 0;
-    // Closes the questions open now (message boxes offering a choice, not a plain OK): the
-    // operation they asked about has ended, so only its result is to be shown. Their message()
-    // returns mrNone. A box with OK alone stays.
+    // Closes the questions open now (message boxes offering a choice, not a plain OK), and drops
+    // those still waiting their turn, never shown: the operation they asked about has ended, so
+    // only its result is to be shown. Their message() returns mrNone. A box with OK alone stays.
     virtual void closeQuestions() {}
     // Shows an OK-only message after the current handler has finished (never from inside a
-    // protocol handler while bytes may arrive), and returns at once.
+    // protocol handler while bytes may arrive), in its turn, and returns at once.
     virtual void notify(const QString &text, MsgKind kind, const QString &caption = {}) = 0;
     // An input box; false when cancelled, else value holds the answer.
     virtual bool input(const QString &caption, const QString &prompt, QString &value,

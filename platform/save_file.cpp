@@ -78,9 +78,17 @@ QString whyNotWritten(const QString &path, int errorNumber, const QString &qtTex
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("folder %1 nie istnieje").arg(quotedPath(folder));
-    // The folder is there, yet a file cannot be made in it (a folder of the system such as /proc).
+    // The folder is there, yet a file cannot be made in it: a folder of the system (/proc, /sys), one
+    // the user may not write to, a read-only file system. The folder is named, with the system's
+    // reason where it says more than that; a file there that may not be replaced is named itself.
+    const QString uncreatable =
+        QStringLiteral("w folderze %1 nie można utworzyć pliku").arg(quotedPath(folder));
     if (errorNumber == ENOENT)
-        return QStringLiteral("w folderze %1 nie można utworzyć pliku").arg(quotedPath(folder));
+        return uncreatable;
+    const bool fileAllows =
+        !QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    if ((errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS) && fileAllows)
+        return QStringLiteral("%1 (%2)").arg(uncreatable, systemErrorText(errorNumber));
     if (errorNumber != 0)
         return systemErrorText(errorNumber);
     return qtText;

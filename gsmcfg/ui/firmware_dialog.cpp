@@ -5,7 +5,6 @@
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/widget_lists.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -48,21 +47,11 @@ TfrmFW::TfrmFW(gsm::Build build, std::function<void(int)> chosen, QWidget *paren
     fixSize();
 }
 
-int TfrmFW::titleWidth() const
-{
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    // A window manager's title face may be a size larger; its bar also holds the window's icon and,
-    // whatever the dialog asks, often three buttons (a square of the bar's height each).
-    return metrics.horizontalAdvance(windowTitle()) * 6 / 5 + 6 * metrics.height();
-}
-
 // A dialog of fixed size (nothing to resize or maximise), wide enough for its title.
 void TfrmFW::fixSize()
 {
     const QSize hint = sizeHint();
-    setFixedSize(std::max({260, hint.width(), titleWidth()}), hint.height());
+    setFixedSize(std::max({260, hint.width(), platform::wholeTitleWidth(this)}), hint.height());
 }
 
 void TfrmFW::btnNextClick()

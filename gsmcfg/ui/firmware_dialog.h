@@ -32,9 +32,6 @@ public:
     // menu and no minimise, maximise or close button. Qt alone cannot say "no buttons": a
     // window without any of its button hints is offered every function by the window manager.
     static std::array<quint32, 5> motifHints();
-    // The width that shows the whole title under a window manager: the title in a bold face, as
-    // title bars show it, with room for the bar's icon, buttons and margins.
-    int titleWidth() const;
 
 public slots:
     void reject() override; // neither Escape nor the window manager closes it

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
 #include "platform/message_text.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/serial_port_picker.h"
 #include "platform/widgets/widget_lists.h"
 #include "port_list.h"
@@ -483,7 +484,7 @@ void GsmMainForm::btnSaveFileClick()
     GsmExchange &x = *m_exchange;
     // The file gets the record layout of the module's firmware.
     if (m_build == Build::XJ)
-        frmFW->exec();
+        platform::execInTurn(*frmFW);
     const int fw = x.fwVersion();
     // The steps are not for a module: a write running meanwhile keeps its own list.
     QList<TMachineState> steps;

@@ -5,6 +5,7 @@
 #include "kxcfg/widgets/form_builder.h"
 
 #include "platform/dialogs.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QComboBox>
@@ -112,7 +113,7 @@ std::optional<TemplateChoice> TfrmTemplates::execFor(int entry)
     sndx = entry;
     FormShow();
     platform::placeOverOwner(this);
-    if (exec() != QDialog::Accepted)
+    if (platform::execInTurn(*this) != QDialog::Accepted)
         return std::nullopt;
     return m_choice;
 }

@@ -1,41 +1,31 @@
 #include "qt_dialogs.h"
 
+#include "file_icons.h"
+#include "widget_lists.h"
+
 #include "platform/time_source.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
 namespace {
-
-// Set on a question box closed because its operation ended.
-constexpr char kClosedProperty[] = "kxsuiteClosedUnanswered";
-
-QWidget *parentWindow()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    if (QWidget *owner = DialogOwner::current())
-        return owner;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    // A program docked in the launcher is never the active window under a window manager: its
-    // boxes belong to its main window all the same (they come up over it, not in the middle of
-    // the screen).
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->isVisible() && w->windowType() == Qt::Window && !w->parentWidget())
-            return w;
-    }
-    return nullptr;
-}
 
 QMessageBox::Icon iconOf(MsgKind kind)
 {
@@ -81,12 +71,252 @@ QMessageBox *makeBox(const QString &text, MsgKind kind, MsgButtons buttons, cons
     return box;
 }
 
+// The window a box comes up over when no window named itself its owner: the active window, else
+// the modal one (a dialog of the program's own), else the program's main window. A program docked
+// in the launcher is never the active window under a window manager: its boxes belong to its main
+// window all the same (they come up over it, not in the middle of the screen).
+QWidget *frontWindow()
+{
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->windowType() == Qt::Window && !w->parentWidget())
+            return w;
+    }
+    return nullptr;
+}
+
+// One box asked for. It is made when its turn comes, over the window in front then.
+struct Turn
+{
+    std::function<QDialog *(QWidget *parent)> make;
+    QPointer<QWidget> owner;       // the window a DialogOwner named when it was asked
+    bool question = false;         // closed by closeQuestions()
+    QPointer<QDialog> box;         // once shown
+    QEventLoop *waiting = nullptr; // the loop of the caller that waits for the answer
+    bool ended = false;            // answered, or closed or dropped unanswered
+    bool closed = false;           // closed or dropped by closeQuestions()
+};
+using TurnPtr = std::shared_ptr<Turn>;
+
+// The boxes of the program: the one shown, and those waiting their turn, first asked first.
+class Turns : public QObject
+{
+public:
+    static Turns &instance()
+    {
+        static Turns turns;
+        return turns;
+    }
+
+    // The box waits its turn; shown at once when no other is shown.
+    void add(const TurnPtr &turn)
+    {
+        m_waiting.push_back(turn);
+        showNext();
+    }
+
+    // add(), and returns once the box has been answered, or closed or dropped unanswered. The box
+    // stays (hidden) for its answer to be read; the caller deletes it.
+    void wait(const TurnPtr &turn)
+    {
+        QEventLoop loop;
+        turn->waiting = &loop;
+        add(turn);
+        if (!turn->ended)
+            loop.exec(QEventLoop::DialogExec);
+        turn->waiting = nullptr;
+    }
+
+    // No box is shown and none waits.
+    bool idle() const { return !m_shown && m_waiting.empty(); }
+
+    // Returns once idle().
+    void waitUntilIdle()
+    {
+        if (idle())
+            return;
+        QEventLoop loop;
+        m_idleWaiters.append(&loop);
+        loop.exec(QEventLoop::DialogExec);
+    }
+
+    void closeQuestions()
+    {
+        // Those waiting first: closing the one shown must not bring one of them up.
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            const TurnPtr turn = *it;
+            if (!turn->question) {
+                ++it;
+                continue;
+            }
+            it = m_waiting.erase(it);
+            turn->closed = true;
+            finish(turn);
+        }
+        if (m_shown && m_shown->question && m_shown->box && !m_shown->ended) {
+            m_shown->closed = true;
+            m_shown->box->done(QDialog::Rejected);
+        }
+        if (idle())
+            wakeIdleWaiters();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Answered (done() hides it), closed, or gone with its window: the next box once the hide
+        // has been handled.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && m_shown && watched == m_shown->box)
+            endSoon(m_shown);
+        return false;
+    }
+
+private:
+    void endSoon(const TurnPtr &turn)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, turn]() { ended(turn); }, Qt::QueuedConnection);
+    }
+
+    void ended(const TurnPtr &turn)
+    {
+        if (turn->ended)
+            return;
+        if (m_shown == turn)
+            m_shown.reset();
+        finish(turn);
+        showNext();
+    }
+
+    static void finish(const TurnPtr &turn)
+    {
+        turn->ended = true;
+        if (turn->waiting)
+            turn->waiting->quit();
+    }
+
+    void showNext()
+    {
+        while (!m_shown && !m_waiting.empty()) {
+            const TurnPtr turn = m_waiting.front();
+            m_waiting.pop_front();
+            QDialog *box = turn->make(turn->owner ? turn->owner.data() : frontWindow());
+            turn->box = box;
+            m_shown = turn;
+            box->setWindowModality(Qt::ApplicationModal);
+            box->installEventFilter(this);
+            connect(box, &QObject::destroyed, this, [this, turn]() { endSoon(turn); });
+            fitTitle(*box);
+            // A new window comes up in front; with the keyboard.
+            box->show();
+            box->activateWindow();
+        }
+        if (idle())
+            wakeIdleWaiters();
+    }
+
+    void wakeIdleWaiters()
+    {
+        const QList<QPointer<QEventLoop>> waiters = std::exchange(m_idleWaiters, {});
+        for (const QPointer<QEventLoop> &loop : waiters) {
+            if (loop)
+                loop->quit();
+        }
+    }
+
+    TurnPtr m_shown;
+    std::deque<TurnPtr> m_waiting;
+    QList<QPointer<QEventLoop>> m_idleWaiters;
+};
+
+// A box the caller waits for, in its turn: the box once answered (hidden), to be read and deleted;
+// nullptr when it was closed or dropped unanswered, or went with its window.
+std::unique_ptr<QDialog> answered(std::function<QDialog *(QWidget *parent)> make, bool question,
+                                  bool *closed = nullptr)
+{
+    auto turn = std::make_shared<Turn>();
+    turn->make = std::move(make);
+    turn->owner = DialogOwner::current();
+    turn->question = question;
+    Turns::instance().wait(turn);
+    std::unique_ptr<QDialog> box(turn->box.data());
+    if (closed)
+        *closed = turn->closed;
+    if (turn->closed)
+        box.reset();
+    return box;
+}
+
+// Qt's file dialog, never the desktop's, listing its files without reading them.
+QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &folder,
+                            const QString &filter)
+{
+    static NameOnlyIconProvider icons;
+    auto *dialog = new QFileDialog(parent, dialogWindowTitle(caption), folder, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Before the event loop runs again: the files are looked at (their icon and type) in the
+    // handling of what the dialog's model has listed.
+    dialog->setIconProvider(&icons);
+    return dialog;
+}
+
+QString chosenFile(std::unique_ptr<QDialog> dialog)
+{
+    auto *files = qobject_cast<QFileDialog *>(dialog.get());
+    if (!files || files->result() != QDialog::Accepted || files->selectedFiles().isEmpty())
+        return {};
+    return files->selectedFiles().constFirst();
+}
+
 } // namespace
+
+void fitTitle(QDialog &box)
+{
+    // An input box makes its layout when its size is first asked for.
+    static_cast<void>(box.minimumSizeHint());
+    int wanted = wholeTitleWidth(&box);
+    const QWidget *over = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    if (const QScreen *screen = over ? over->screen() : box.screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    QLayout *layout = box.layout();
+    const auto *line = qobject_cast<QBoxLayout *>(layout);
+    const bool vertical = line && (line->direction() == QBoxLayout::TopToBottom ||
+                                   line->direction() == QBoxLayout::BottomToTop);
+    auto *grid = qobject_cast<QGridLayout *>(layout);
+    if (!grid && !vertical) {
+        box.setMinimumWidth(std::max(box.minimumWidth(), wanted));
+        return;
+    }
+    // The layout's least width, so that a box that sizes itself anew from its layout (a message
+    // box, each time it is shown) keeps it.
+    const QMargins outer = box.contentsMargins();
+    const QMargins inner = layout->contentsMargins();
+    const int width = wanted - outer.left() - outer.right() - inner.left() - inner.right();
+    if (grid) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, std::max(1, grid->columnCount()));
+    } else {
+        qobject_cast<QBoxLayout *>(layout)->addStrut(width);
+    }
+}
+
+int execInTurn(QDialog &dialog)
+{
+    Turns::instance().waitUntilIdle();
+    return dialog.exec();
+}
 
 void QtDialogs::installAsDefault()
 {
     static QtDialogs qt;
     setDefaultDialogs(&qt);
+    // The file dialogs are Qt's own, whatever the desktop offers: they list files as the programs
+    // ask (NameOnlyIconProvider), speak Polish like the rest, and take their turn as boxes do.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,23 +325,26 @@ void QtDialogs::installAsDefault()
 int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                        MsgButtons defaultButton)
 {
-    QPointer<QMessageBox> box = makeBox(text, kind, buttons, caption, parentWindow());
-    for (const ButtonMap &b : kButtons) {
-        if ((defaultButton & buttons) == b.ours) {
-            // Return, Escape and the box's close all give the answer that lets the work go on.
-            box->setDefaultButton(b.qt);
-            box->setEscapeButton(box->button(b.qt));
+    const auto make = [=](QWidget *parent) {
+        QMessageBox *box = makeBox(text, kind, buttons, caption, parent);
+        for (const ButtonMap &b : kButtons) {
+            if ((defaultButton & buttons) == b.ours) {
+                // Return, Escape and the box's close all give the answer that lets the work go on.
+                box->setDefaultButton(b.qt);
+                box->setEscapeButton(box->button(b.qt));
+            }
         }
-    }
-    const bool question = box->standardButtons() != QMessageBox::Ok;
-    if (question)
-        m_questions.append(box);
-    const int answer = box->exec();
-    m_questions.removeAll(box);
-    const bool closed = box && box->property(kClosedProperty).toBool();
-    delete box;
+        return box;
+    };
+    // A box with anything but OK alone asks something.
+    const bool question = buttons != 0 && buttons != mbOK;
+    bool closed = false;
+    const std::unique_ptr<QDialog> box = answered(make, question, &closed);
     if (closed)
         return mrNone;
+    if (!box)
+        return mrCancel;
+    const int answer = box->result();
     for (const ButtonMap &b : kButtons) {
         if (answer == b.qt)
             return b.result;
@@ -121,55 +354,67 @@ int QtDialogs::message(const QString &text, MsgKind kind, MsgButtons buttons, co
 
 void QtDialogs::closeQuestions()
 {
-    // Innermost first: each box's own event loop ends as its box closes.
-    const QList<QPointer<QMessageBox>> open = m_questions;
-    for (auto it = open.crbegin(); it != open.crend(); ++it) {
-        if (QMessageBox *box = *it) {
-            box->setProperty(kClosedProperty, true);
-            box->done(QDialog::Rejected);
-        }
-    }
+    Turns::instance().closeQuestions();
 }
 
 void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption)
 {
-    // The owner named now, if any, still owns the box shown in a moment (while it is there).
-    const QPointer<QWidget> owner = DialogOwner::current();
-    post([text, kind, caption, owner]() {
-        QMessageBox *box = makeBox(text, kind, mbOK, caption, owner ? owner.data() : parentWindow());
+    // The owner named now, if any, still owns the box shown later (while it is there).
+    auto turn = std::make_shared<Turn>();
+    turn->owner = DialogOwner::current();
+    turn->make = [text, kind, caption](QWidget *parent) {
+        QMessageBox *box = makeBox(text, kind, mbOK, caption, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        box->open();
-    });
+        return box;
+    };
+    post([turn]() { Turns::instance().add(turn); });
 }
 
 bool QtDialogs::input(const QString &caption, const QString &prompt, QString &value, bool password)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parentWindow(), dialogWindowTitle(caption), prompt,
-                              password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = answer;
-    return ok;
+    const QString shown = value;
+    const std::unique_ptr<QDialog> box = answered(
+        [=](QWidget *parent) {
+            auto *dialog = new QInputDialog(parent);
+            dialog->setWindowTitle(dialogWindowTitle(caption));
+            dialog->setLabelText(prompt);
+            dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+            dialog->setTextValue(shown);
+            return dialog;
+        },
+        false);
+    auto *dialog = qobject_cast<QInputDialog *>(box.get());
+    if (!dialog || dialog->result() != QDialog::Accepted)
+        return false;
+    value = dialog->textValue();
+    return true;
 }
 
 QString QtDialogs::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), dialogWindowTitle(caption), folder, filter);
+    return chosenFile(answered(
+        [=](QWidget *parent) {
+            QFileDialog *dialog = makeFileDialog(parent, caption, folder, filter);
+            dialog->setAcceptMode(QFileDialog::AcceptOpen);
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            return dialog;
+        },
+        false));
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &folder, const QString &filter,
                                 const QString &defaultSuffix, bool confirmOverwrite)
 {
-    QFileDialog dlg(parentWindow(), dialogWindowTitle(caption), folder, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    if (!defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(defaultSuffix);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().constFirst();
+    return chosenFile(answered(
+        [=](QWidget *parent) {
+            QFileDialog *dialog = makeFileDialog(parent, caption, folder, filter);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+            if (!defaultSuffix.isEmpty())
+                dialog->setDefaultSuffix(defaultSuffix);
+            return dialog;
+        },
+        false));
 }
 
 } // namespace platform

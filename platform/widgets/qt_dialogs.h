@@ -2,32 +2,46 @@
 
 #include "platform/dialogs.h"
 
-#include <QList>
-#include <QPointer>
-
-class QMessageBox;
+class QDialog;
 
 namespace platform {
 
-// Qt's dialogs, parented to the active window, else to the program's main window.
+// Qt's dialogs. A program shows one box at a time, whichever service object asked for it: a box
+// (message, notification, input box, file dialog) asked for while another is shown or waiting
+// waits its turn, first asked first shown, and comes up in front of the program's windows with
+// the keyboard focus once the one before it has been answered, so that Return answers each in
+// turn. A box belongs to the window that names itself its owner (DialogOwner, when it was asked),
+// else to the active window, else to the program's main window; each is wide enough for its
+// whole title. The file dialogs are Qt's own, never the desktop's, and tell a file's icon and type
+// from its name alone (NameOnlyIconProvider).
 class QtDialogs : public Dialogs
 {
 public:
     // Makes Qt's dialogs the service used when none is installed (every program's main).
     static void installAsDefault();
 
+    // Shown in its turn; returns once it has been answered (or closed by closeQuestions()).
     int message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                 MsgButtons defaultButton = 0) override;
+    // Waits its turn behind the boxes asked for before it; returns at once.
     void notify(const QString &text, MsgKind kind, const QString &caption) override;
     bool input(const QString &caption, const QString &prompt, QString &value, bool password) override;
     QString openFileName(const QString &caption, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
                          const QString &defaultSuffix, bool confirmOverwrite) override;
+    // Closes the question shown now and drops the questions still waiting their turn (they are
+    // never shown): each message() of them returns mrNone. Boxes with OK alone, input boxes and
+    // file dialogs stay.
     void closeQuestions() override;
-
-private:
-    // The question boxes open now, innermost last.
-    QList<QPointer<QMessageBox>> m_questions;
 };
+
+// Runs a dialog of the program's own (a window of its kind, not a box of the service) modally,
+// once no box of the service is shown or waiting: it never comes up over a box nor takes a box's
+// keys. The boxes it asks for while it is open come up over it. Its exec()'s result.
+int execInTurn(QDialog &dialog);
+
+// Makes a box at least wide enough for its whole title under a window manager (wholeTitleWidth),
+// as far as its screen allows; its own layout keeps that width whenever it sizes itself anew.
+void fitTitle(QDialog &box);
 
 } // namespace platform

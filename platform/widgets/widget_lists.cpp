@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -71,6 +72,14 @@ void placeOverOwner(QWidget *window)
     }
     // move() places the frame.
     window->move(place.topLeft());
+}
+
+int wholeTitleWidth(const QWidget *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(window->windowTitle()) * 6 / 5 + 6 * metrics.height();
 }
 
 void showOverOwner(QWidget *window)

@@ -32,6 +32,12 @@ QRect placeWhole(const QSize &frame, const QPoint &centre, const QRect &area);
 // it yet, the frame of the window it belongs to is taken for it.
 void placeOverOwner(QWidget *window);
 
+// The width that shows a window's whole title under a window manager: the title in a bold face of
+// the window's font, as title bars show it (a window manager's face may be a size larger), with
+// room for the bar's icon, its buttons (a square of the bar's height each, often three, whatever
+// the window asks) and margins.
+int wholeTitleWidth(const QWidget *window);
+
 // Shows a window of its own that belongs to another (a viewer beside the main window) and
 // brings it to the front. When it was hidden, it comes up as placeOverOwner() places it: not at
 // the top left of the desktop, over whatever is there (another program's window, the launcher's

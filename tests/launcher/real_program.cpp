@@ -85,6 +85,11 @@ ProbeView readProbe(const QString &path)
             view.tabs[f[3]] = rectAt(f, 4);
         } else if (f[0] == QStringLiteral("item") && f.size() >= 7) {
             view.items[f[1]][f[2].toInt()] = rectAt(f, 3);
+        } else if (f[0] == QStringLiteral("checked") && f.size() == 2) {
+            view.checked << f[1];
+        } else if (f[0] == QStringLiteral("focus") && f.size() == 3) {
+            view.focus = f[1];
+            view.focusMoves = f[2].toInt();
         } else if (f[0] == QStringLiteral("modal")) {
             view.modal = rest(f, 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         } else if (f[0] == QStringLiteral("modal-window") && f.size() == 2) {

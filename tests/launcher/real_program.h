@@ -60,6 +60,9 @@ struct ProbeView
     QMap<QString, Control> controls;
     QMap<QString, QRect> tabs;             // by the name of their page
     QMap<QString, QMap<int, QRect>> items; // the radio buttons of a named group, by their index
+    QStringList checked;                   // the named check boxes and buttons that are ticked
+    QString focus;                         // the name of the widget with the keyboard focus
+    int focusMoves = 0;                    // how often the focus has moved
     QString modal;                         // the text of the open box; empty when none
     WindowId modalWindow = 0;              // its window
     QMap<QString, QRect> buttons;          // the open box's, by their text

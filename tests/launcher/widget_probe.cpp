@@ -12,6 +12,9 @@
 //   tab NAME INDEX PAGE X Y W H TEXT           (each tab of a named tab widget, PAGE: the name of
 //                                               its page)
 //   item NAME INDEX X Y W H TEXT               (each radio button of a named group box)
+//   checked NAME                               (a named check box or button that is ticked)
+//   focus NAME COUNT                           (the object name of the widget with the keyboard
+//                                              focus, and how often the focus has moved)
 // and, while a modal box or dialog is open:
 //   modal TEXT                                 (line breaks as \n)
 //   modal-window ID                            (its X11 window)
@@ -68,8 +71,14 @@ public:
 private:
     void write()
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        if (!app)
             return;
+        // (The probe is made while the application object is still being made.)
+        if (!m_focusWatched) {
+            m_focusWatched = true;
+            connect(app, &QApplication::focusChanged, this, [this] { ++m_focusMoves; });
+        }
         QStringList lines;
         for (QWidget *w : QApplication::allWidgets()) {
             if (!m_names.contains(w->objectName()))
@@ -80,6 +89,9 @@ private:
                          .arg(w->isEnabled() ? 1 : 0)
                          .arg(w->window()->focusWidget() == w ? 1 : 0)
                          .arg(place(w, w->rect()), textOf(w));
+            if (const auto *b = qobject_cast<const QAbstractButton *>(w);
+                b && b->isCheckable() && b->isChecked())
+                lines << QStringLiteral("checked %1").arg(w->objectName());
             if (const auto *tabs = qobject_cast<const QTabWidget *>(w)) {
                 for (int i = 0; i < tabs->count(); ++i) {
                     lines << QStringLiteral("tab %1 %2 %3 %4 %5")
@@ -99,6 +111,8 @@ private:
                 }
             }
         }
+        if (const QWidget *focus = QApplication::focusWidget())
+            lines << QStringLiteral("focus %1 %2").arg(focus->objectName()).arg(m_focusMoves);
         if (QWidget *modal = QApplication::activeModalWidget()) {
             const auto *box = qobject_cast<const QMessageBox *>(modal);
             lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())
@@ -122,6 +136,8 @@ private:
     QStringList m_names;
     QTimer m_timer;
     QByteArray m_written;
+    bool m_focusWatched = false;
+    int m_focusMoves = 0;
 };
 
 } // namespace

@@ -1,17 +1,31 @@
 #include "platform/dialogs.h"
+#include "platform/widgets/file_icons.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -333,4 +347,310 @@ TEST(Dialogs, ABoxBelongsToTheWindowThatNamesItselfItsOwner)
     EXPECT_EQ(owners, (QList<QWidget *>{viewer, viewer, &main}));
     ASSERT_EQ(rec.entries().size(), 1);
     EXPECT_EQ(rec.entries().first().owner, viewer);
+}
+
+namespace {
+
+// The technician at the keyboard: each box that comes up is looked at (its text, whether it is the
+// active window and has the keyboard focus, whether it is the one box shown) and, while answering
+// is on, answered with Return where the keyboard sends it.
+class Technician : public QObject
+{
+public:
+    struct Seen
+    {
+        QString text;
+        bool active = false;  // the active window
+        bool focused = false; // the keyboard's focus in it
+        bool alone = false;   // no other box shown
+    };
+
+    Technician()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Technician::look);
+        m_timer.start(10);
+    }
+
+    bool answering = true;
+    QList<Seen> seen;
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Seen &s : seen)
+            out << s.text;
+        return out;
+    }
+
+private:
+    static int shownBoxes()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->isVisible() && qobject_cast<QDialog *>(w) ? 1 : 0;
+        return n;
+    }
+
+    void look()
+    {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (box != m_seen) {
+            m_seen = box;
+            const auto *message = qobject_cast<QMessageBox *>(box);
+            seen.append({message ? message->text() : box->windowTitle(), QApplication::activeWindow() == box,
+                         focus && focus->window() == box, shownBoxes() == 1});
+        }
+        if (answering && box != m_answered && focus) {
+            m_answered = box;
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_seen;
+    QPointer<QWidget> m_answered;
+};
+
+bool noBoxShown()
+{
+    return QApplication::activeModalWidget() == nullptr;
+}
+
+} // namespace
+
+// One box at a time: a warning of a background event and a result, then a question asked while they
+// are up, then an input box asked while another warning is up. Each waits until the one before it has
+// been answered, then comes up alone, in front, with the keyboard: Return answers each in turn.
+TEST(Dialogs, OneBoxAtATimeEachInFrontWithTheKeyboard)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QtDialogs qt;
+    Technician technician;
+    technician.answering = false;
+    qt.notify(QStringLiteral("Nie zapisano logów: „LOGS/2026” to dowiązanie"), MsgKind::Warning, {});
+    qt.notify(QStringLiteral("Programowanie zakończono poprawnie."), MsgKind::Information, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !technician.seen.isEmpty(); }));
+    technician.answering = true;
+    EXPECT_EQ(qt.message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}, mbNo),
+              mrNo);
+
+    technician.answering = false;
+    qt.notify(QStringLiteral("Nie można zapisać raportu z programowania."), MsgKind::Error, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return technician.seen.size() == 4; }));
+    technician.answering = true;
+    QString number = QStringLiteral("123");
+    EXPECT_TRUE(qt.input(QStringLiteral("Podaj numer urządzenia"), QStringLiteral("Numer:"), number, false));
+    EXPECT_EQ(number, QStringLiteral("123"));
+    ASSERT_TRUE(QTest::qWaitFor(noBoxShown));
+
+    EXPECT_EQ(
+        technician.texts(),
+        QStringList({QStringLiteral("Nie zapisano logów: „LOGS/2026” to dowiązanie"),
+                     QStringLiteral("Programowanie zakończono poprawnie."), QStringLiteral("Przerwać zapis?"),
+                     QStringLiteral("Nie można zapisać raportu z programowania."),
+                     dialogWindowTitle(QStringLiteral("Podaj numer urządzenia"))}));
+    for (const Technician::Seen &s : std::as_const(technician.seen)) {
+        EXPECT_TRUE(s.active) << s.text.toStdString();
+        EXPECT_TRUE(s.focused) << s.text.toStdString();
+        EXPECT_TRUE(s.alone) << s.text.toStdString();
+    }
+}
+
+// The operation a question asks about ends while the question is up, a second question and a result
+// waiting behind it: the question closes answering none, the second is never shown and answers none,
+// the result stays and is shown.
+TEST(Dialogs, AQuestionWhoseOperationEndedClosesAndOneWaitingIsDropped)
+{
+    QtDialogs qt;
+    Technician technician;
+    technician.answering = false;
+    int second = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            // Both wait behind the first question.
+            qt.notify(QStringLiteral("Zapis zakończony"), MsgKind::Information, {});
+            QTimer::singleShot(100, [&] {
+                qt.closeQuestions();
+                technician.answering = true;
+            });
+        });
+        second = qt.message(QStringLiteral("Zapisać?"), MsgKind::Confirmation, mbYes | mbNo, {});
+    });
+    EXPECT_EQ(qt.message(QStringLiteral("Przerwać zapis?"), MsgKind::Confirmation, mbYes | mbNo, {}, mbNo),
+              mrNone);
+    EXPECT_EQ(second, mrNone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return technician.seen.size() == 2 && noBoxShown(); }));
+    EXPECT_EQ(technician.texts(),
+              QStringList({QStringLiteral("Przerwać zapis?"), QStringLiteral("Zapis zakończony")}));
+}
+
+// A dialog of the program's own does not come up over a box: it waits until the boxes shown and
+// waiting have been answered.
+TEST(Dialogs, AProgramsOwnDialogWaitsForTheBoxes)
+{
+    QtDialogs qt;
+    Technician technician;
+    technician.answering = false;
+    qt.notify(QStringLiteral("Nastąpiło rozłączenie z modułem"), MsgKind::Error, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !technician.seen.isEmpty(); }));
+    QDialog own;
+    own.setWindowTitle(QStringLiteral("Wzorce odczytu"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), &own);
+    QObject::connect(ok, &QPushButton::clicked, &own, &QDialog::accept);
+    QTimer::singleShot(100, [&] { technician.answering = true; });
+    EXPECT_EQ(execInTurn(own), int(QDialog::Accepted));
+    EXPECT_EQ(technician.texts(), QStringList({QStringLiteral("Nastąpiło rozłączenie z modułem"),
+                                               QStringLiteral("Wzorce odczytu")}));
+}
+
+// Every box and input box is wide enough for its whole title in a title bar's bold face, with room
+// for the bar's icon and buttons, and no wider than its screen.
+TEST(Dialogs, EveryBoxShowsItsWholeTitle)
+{
+    setProgramShortName(QStringLiteral("KXCFG"));
+    QtDialogs qt;
+    QStringList titles;
+    QList<int> widths;
+    const auto measure = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            titles << box->windowTitle();
+            widths << box->frameGeometry().width();
+            box->reject();
+        });
+    };
+    QString number;
+    measure();
+    qt.input(QStringLiteral("Podaj numer urządzenia"), QStringLiteral("Numer:"), number, false);
+    measure();
+    qt.message(QStringLiteral("Tak?"), MsgKind::Confirmation, mbYes | mbNo,
+               QStringLiteral("Podaj numer urządzenia"));
+    measure();
+    qt.message(QStringLiteral("Zapisano."), MsgKind::Information, mbOK, {});
+    setProgramShortName({});
+    ASSERT_EQ(titles.size(), 3);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int screen = QApplication::primaryScreen()->availableGeometry().width();
+    for (int i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(titles[i].toStdString());
+        EXPECT_GE(widths[i], metrics.horizontalAdvance(titles[i]) + 4 * metrics.height());
+        EXPECT_LE(widths[i], screen);
+    }
+}
+
+namespace {
+
+// The names of the files of a folder that were opened since the watch began (inotify): a read of
+// a file's contents opens it first.
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const QString &folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS))
+    {
+    }
+    ~OpenedFiles() { ::close(m_fd); }
+    OpenedFiles(const OpenedFiles &) = delete;
+    OpenedFiles &operator=(const OpenedFiles &) = delete;
+
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The files opened since the last call (the folder itself, listed, is none of them).
+    QStringList take()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    names << QString::fromUtf8(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+} // namespace
+
+// The file dialogs list a folder without reading a file: a file whose type its name does not tell,
+// a FIFO (whose open would wait for a writer for ever) and a file of the programs' own are each drawn
+// with an icon and a type from their names, and none of them is opened. Qt's own provider reads the
+// first of them.
+TEST(Dialogs, FileDialogsNeverReadAFileToDrawIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("kmsg"));
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<6>Linux version\n");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("potok"))).constData(), 0600), 0);
+    {
+        QFile file(dir.filePath(QStringLiteral("konfiguracja.kxqm")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[GPRS]\r\n");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    OpenedFiles opened(dir.path());
+    ASSERT_TRUE(opened.watching());
+
+    QtDialogs qt;
+    QStringList listed;
+    const auto lookAtTheList = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // Listed, and what the dialog draws of each file (its icon and type) taken. (A FIFO is
+            // listed by a dialog that shows the system's files too; the dialog looks at it anyway.)
+            auto *model = dialog->findChild<QFileSystemModel *>();
+            const QModelIndex folder = model ? model->index(dir.path()) : QModelIndex();
+            EXPECT_TRUE(model && QTest::qWaitFor([&] { return model->rowCount(folder) >= 3; }));
+            for (int row = 0; model && row < model->rowCount(folder); ++row) {
+                const QModelIndex file = model->index(row, 0, folder);
+                EXPECT_FALSE(model->data(file, Qt::DecorationRole).value<QIcon>().isNull());
+                listed << model->fileName(file) + QStringLiteral(": ") + model->type(file);
+            }
+            QTest::qWait(100);
+            dialog->reject();
+        });
+    };
+    lookAtTheList();
+    EXPECT_EQ(qt.openFileName(QStringLiteral("Wczytaj konfigurację"), dir.path(), {}), QString());
+    lookAtTheList();
+    EXPECT_EQ(qt.saveFileName(QStringLiteral("Zapisz konfigurację"), dir.path(), {}, {}, false), QString());
+    EXPECT_EQ(listed.size(), 6) << listed.join(u',').toStdString();
+    EXPECT_EQ(opened.take().join(u','), QString());
+
+    // The provider alone: each kind of node, the root too.
+    const NameOnlyIconProvider icons;
+    for (const QString &name : {QStringLiteral("kmsg"), QStringLiteral("potok"), QStringLiteral("folder"),
+                                QStringLiteral("konfiguracja.kxqm"), QStringLiteral("brak")}) {
+        const QFileInfo info(dir.filePath(name));
+        EXPECT_FALSE(icons.icon(info).isNull()) << name.toStdString();
+        EXPECT_FALSE(icons.type(info).isEmpty()) << name.toStdString();
+    }
+    EXPECT_FALSE(icons.icon(QFileInfo(QStringLiteral("/"))).isNull());
+    EXPECT_EQ(icons.type(QFileInfo(dir.filePath(QStringLiteral("folder")))),
+              QFileIconProvider().type(QFileInfo(dir.filePath(QStringLiteral("folder")))));
+    EXPECT_EQ(opened.take().join(u','), QString());
+
+    // The watch sees a read: Qt's own provider reads a file whose name does not tell its type.
+    static_cast<void>(QFileIconProvider().type(QFileInfo(data)));
+    EXPECT_EQ(opened.take().join(u','), QStringLiteral("kmsg"));
 }

@@ -214,9 +214,22 @@ TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
     EXPECT_FALSE(writeFileAtomically(path("missing/x.ini"), "x", &error));
     EXPECT_EQ(error, QStringLiteral("%1: folder %2 nie istnieje.")
                          .arg(quotedPath(path("missing/x.ini")), quotedPath(path("missing"))));
-    // A folder that is there but takes no new file: the folder is named, no file said to be missing.
-    EXPECT_FALSE(writeFileAtomically(QStringLiteral("/proc/x.ini"), "x", &error));
-    EXPECT_EQ(error, QStringLiteral("„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku."));
+    // A folder that is there but takes no new file is named, whatever the system's reason (no file
+    // said to be missing, no bare "no permission" as if the file were the matter).
+    const struct
+    {
+        const char *path;
+        const char *said;
+    } uncreatable[] = {
+        {"/proc/x.ini", "„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku."},
+        {"/sys/nope.kxqm", "„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)."},
+        {"/sys/kernel/x.ini",
+         "„/sys/kernel/x.ini”: w folderze „/sys/kernel” nie można utworzyć pliku (brak uprawnień)."},
+    };
+    for (const auto &row : uncreatable) {
+        EXPECT_FALSE(writeFileAtomically(QString::fromUtf8(row.path), "x", &error)) << row.path;
+        EXPECT_EQ(error, QString::fromUtf8(row.said));
+    }
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
     EXPECT_EQ(typeOf("fifo"), mode_t(S_IFIFO));
 }

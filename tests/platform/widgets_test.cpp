@@ -1,14 +1,18 @@
 #include "platform/widgets/radio_group.h"
+#include "platform/widgets/return_key.h"
 #include "platform/widgets/serial_port_picker.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -330,3 +334,78 @@ TEST(WidgetLists, AWindowLargerThanTheScreenComesUpWholeAndSmaller)
 }
 
 } // namespace
+
+// Return and the keypad's Enter press the focused button of a window as Space does; Return meant
+// for an edit field, a spin box or a check box presses nothing and changes nothing it did not
+// change before; a box (QDialog) keeps Qt's own rule, its focused button pressed once.
+TEST(ReturnKey, PressesTheFocusedButtonOfAWindowAndNothingElse)
+{
+    const ReturnPressesFocusedButton returnKey;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *start = new QPushButton(QStringLiteral("Rozpocznij"));
+    auto *edit = new QLineEdit;
+    auto *spin = new QSpinBox;
+    auto *check = new QCheckBox(QStringLiteral("Twórz raport z programowania"));
+    for (QWidget *w : std::initializer_list<QWidget *>{start, edit, spin, check})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int pressed = 0;
+    QObject::connect(start, &QPushButton::clicked, [&pressed] { ++pressed; });
+    QSignalSpy returned(edit, &QLineEdit::returnPressed);
+    spin->setValue(5);
+
+    const struct
+    {
+        const char *label;
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int pressed; // times "Rozpocznij" is pressed
+    } rows[] = {
+        {"Return on the button", start, Qt::Key_Return, Qt::NoModifier, 1},
+        {"the keypad's Enter on the button", start, Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {"Space on the button, as before", start, Qt::Key_Space, Qt::NoModifier, 1},
+        {"Shift+Return on the button is another key", start, Qt::Key_Return, Qt::ShiftModifier, 0},
+        {"Return in the edit field", edit, Qt::Key_Return, Qt::NoModifier, 0},
+        {"Return in the spin box", spin, Qt::Key_Return, Qt::NoModifier, 0},
+        {"Return on the check box", check, Qt::Key_Return, Qt::NoModifier, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        pressed = 0;
+        row.focus->setFocus();
+        ASSERT_TRUE(row.focus->hasFocus());
+        QTest::keyClick(row.focus, row.key, row.modifiers);
+        EXPECT_EQ(pressed, row.pressed);
+    }
+    // The edit field still tells its Return, the check box and the spin box keep their state.
+    EXPECT_EQ(returned.count(), 1);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_EQ(spin->value(), 5);
+    // A button without the focus is not pressed by a Return sent to it.
+    edit->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+
+    // A box presses its focused button once, by its own rule.
+    QDialog box(&window);
+    auto *boxLayout = new QVBoxLayout(&box);
+    auto *yes = new QPushButton(QStringLiteral("Tak"));
+    auto *no = new QPushButton(QStringLiteral("Nie"));
+    boxLayout->addWidget(yes);
+    boxLayout->addWidget(no);
+    int yesPressed = 0;
+    int noPressed = 0;
+    QObject::connect(yes, &QPushButton::clicked, [&yesPressed] { ++yesPressed; });
+    QObject::connect(no, &QPushButton::clicked, [&noPressed] { ++noPressed; });
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    no->setFocus();
+    QTest::keyClick(no, Qt::Key_Return);
+    EXPECT_EQ(noPressed, 1);
+    EXPECT_EQ(yesPressed, 0);
+}

@@ -1,11 +1,13 @@
 // The GSM configurators run as the technician runs them, the module played by gsm-sim: a write
 // the module dies in the middle of, the window closed and the program started again; the close
-// question left open while the write ends.
+// question left open while the write ends; a write the module stops while the daily log cannot be
+// kept, its two boxes answered in turn by Return.
 #include "tests/launcher/desktop_input.h"
 #include "tests/programs/program_fixture.h"
 
 #include "platform/message_text.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -577,6 +579,30 @@ TEST_P(XjProgramTest, AfterAReadTheKeyboardGoesOnFromItsButtonAndThroughTheViewe
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// The year's folder of the daily logs a link, and a write the module refuses part-way: the warning
+// that the logs are not kept and the write's stop come one after the other, each in front with the
+// keyboard, and Return answers each (the read's result too). Nothing reaches the linked folder.
+TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
+{
+    const QString elsewhere = work.filePath(QStringLiteral("logi"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString logs = QDir(home()).filePath(QStringLiteral("LOGS"));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(logs).filePath(QString::number(QDate::currentDate().year()))));
+    // Record 03 taken, record 04 refused.
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--refuse-write"), QStringLiteral("04")}));
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn({ReadOk}));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(write());
+    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn(
+        {QStringLiteral("Nie zapisano logów: "), QStringLiteral("Błąd zapisu konfiguracji do urządzenia!")}));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,

@@ -2,7 +2,8 @@
 // middle of, the window closed and the program started again, each module offered its own values;
 // Return on each question that would break a write off; a close left unanswered while the write
 // ends; a write broken off by the close; a link put in the place of a kept file; reflexes on the
-// offer of kept values; values held in memory only when another module is read.
+// offer of kept values; values held in memory only when another module is read; the keyboard alone
+// on a good write whose report cannot be made.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -503,6 +504,49 @@ TEST_F(KxcfgProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwn
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_EQ(log().count(QStringLiteral("utracono")), 1); // the first run's
+}
+
+// The keyboard alone: Return in the port's field starts nothing, Return on the focused "Rozpocznij"
+// reads the module and on the focused "Programuj" writes it. The report's folder a link: the write's
+// result and the report that could not be made come one after the other, each in front with the
+// keyboard, and Return answers each; nothing reaches the folder the link leads to.
+TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
+{
+    const QString elsewhere = work.filePath(QStringLiteral("raporty"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(home()).filePath(QStringLiteral("KXqm"))));
+    // A KXqm, which reports into "KXqm".
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("rgInterface"),
+                      QStringLiteral("edIP"), QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
+                      QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+
+    ASSERT_EQ(window.probe().focus, QStringLiteral("edConfigPort"));
+    pressKey(XK_Return);
+    QTest::qWait(500);
+    EXPECT_TRUE(window.probe().shown(QStringLiteral("btnStart")));
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("btnStart")));
+    pressKey(XK_Return);
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();
+
+    // "Twórz raport z programowania" ticked with Space.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cbMakeRaport")));
+    ASSERT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
+    pressKey(XK_space);
+    ASSERT_TRUE(window.waitProbe(
+        [](const ProbeView &v) { return v.checked.contains(QStringLiteral("cbMakeRaport")); }));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("btnProg")));
+    pressKey(XK_Return);
+    ASSERT_NO_FATAL_FAILURE(
+        answerInTurnByReturn({Written, QStringLiteral("Nie można zapisać raportu z programowania.")}));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 } // namespace

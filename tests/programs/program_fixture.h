@@ -26,6 +26,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace program_test {
 
 using desktop_test::ProbeView;
@@ -143,6 +145,52 @@ protected:
         ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != asked; }))
             << window.probe().modal.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);
+    }
+    // The boxes that say these come up one at a time, in any order: each alone, the others waiting
+    // their turn, in front with the keyboard, and answered by Return. The program runs on.
+    void answerInTurnByReturn(QStringList texts)
+    {
+        WindowId answered = 0;
+        while (!texts.isEmpty()) {
+            WindowId box = 0;
+            QString shown;
+            // (The probe may still tell of the box answered a moment ago.)
+            ASSERT_TRUE(window.waitProbe(
+                [&](const ProbeView &v) {
+                    shown = v.modal;
+                    box = v.modalWindow;
+                    return !shown.isEmpty() && box != 0 && box != answered;
+                },
+                kSessionLimitMs))
+                << "waiting for one of: " << texts.join(QStringLiteral(" | ")).toStdString();
+            const auto said = std::find_if(texts.begin(), texts.end(),
+                                           [&](const QString &text) { return shown.contains(text); });
+            ASSERT_NE(said, texts.end()) << "an unexpected box: " << shown.toStdString();
+            texts.erase(said);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().contains(box) && activeWindow() == box; },
+                                        kEventLimitMs))
+                << "active: " << activeWindow() << ", the box: " << box << " (" << shown.toStdString() << ')';
+            EXPECT_EQ(boxes(), QList<WindowId>{box}) << shown.toStdString();
+            pressKey(XK_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(box); }, kEventLimitMs))
+                << "Return did not answer: " << shown.toStdString();
+            answered = box;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    }
+    // Tab (as many times as it takes, within a limit) until the named control has the keyboard focus.
+    void tabTo(const QString &name)
+    {
+        for (int press = 0; press < 80; ++press) {
+            const ProbeView now = window.probe();
+            if (now.focus == name)
+                return;
+            pressKey(XK_Tab);
+            // The next look once the program has moved the focus.
+            ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.focusMoves != now.focusMoves; }))
+                << "Tab moved no focus from " << now.focus.toStdString();
+        }
+        FAIL() << "Tab never reached " << name.toStdString();
     }
     // The program ends by itself, normally.
     void expectEnded()

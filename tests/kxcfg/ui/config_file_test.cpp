@@ -548,6 +548,8 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
     const QString fifo = platform::quotedPath(path("potok.kxqm")) +
                          QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian");
     const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku");
+    const QString sys =
+        QStringLiteral("„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)");
     const struct
     {
         QString chosen;
@@ -559,6 +561,7 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
         {path("stary"), path("stary.kxqm"), {}, false},
         {path("potok"), {}, fifo, true},
         {QStringLiteral("/proc/nope"), {}, proc, true},
+        {QStringLiteral("/sys/nope"), {}, sys, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.chosen.toStdString());
