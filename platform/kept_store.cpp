@@ -92,22 +92,33 @@ QByteArray moveAside(int folder, const QByteArray &name)
     return {};
 }
 
+// The folder's name led to something else from one look to the next (another process changes it).
+QString changedText(const QString &folder)
+{
+    return QStringLiteral("%1: folder zmienił się, gdy program go używał.").arg(quotedPath(folder));
+}
+
 // What stands in a folder's place (a link named with where it leads), or on the way to it, when that
-// is why it could not be opened (making: made) with the system's error; empty otherwise.
-QString inTheWayOf(const QString &folder, int error, bool making)
+// is why it could not be opened (making: made) with the system's error; empty otherwise. An open that
+// found no folder where the look then finds one (or nothing) says that the folder changed: no reason
+// is made up of what the look did not see. looked: called before a link in its place is read.
+QString inTheWayOf(const QString &folder, int error, bool making, const std::function<void()> &looked)
 {
     if (!making && error != ENOTDIR && error != ELOOP)
         return {};
-    if (QString node = making ? QString() : ownFolderRefusal(folder); !node.isEmpty())
+    if (QString node = making ? QString() : ownFolderRefusal(folder, looked); !node.isEmpty())
         return node;
-    const QString blocked = notAFolderOnTheWay(folder);
-    return blocked.isEmpty() ? QString() : sentence(blocked);
+    if (const QString blocked = notAFolderOnTheWay(folder); !blocked.isEmpty())
+        return sentence(blocked);
+    return making ? QString() : changedText(folder);
 }
 
 // Opens the folder without following a link in its place, made for its owner only when missing and
 // create; whatever takes its place meanwhile is refused, as what stands in the way (inTheWay). Closed
-// with why (empty when the folder is missing and not made) when it cannot be opened.
-Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool *inTheWay)
+// with why (empty when the folder is missing and not made) when it cannot be opened. at: the steps a
+// test may change the folder's name at.
+Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool *inTheWay,
+                            const std::function<void(KeptStore::Step)> &at)
 {
     why->clear();
     *inTheWay = false;
@@ -119,16 +130,19 @@ Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool
             ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     };
     Descriptor folder = open();
+    bool made = false;
     if (!folder.isOpen() && errno == ENOENT && create) {
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
             const int error = errno;
-            *why = inTheWayOf(path, error, true);
+            *why = inTheWayOf(path, error, true, {});
             *inTheWay = !why->isEmpty();
             if (!*inTheWay)
                 *why = QStringLiteral("nie można utworzyć folderu %1: %2.")
                            .arg(quotedPath(path), systemErrorText(error));
             return Descriptor();
         }
+        made = true;
+        at(KeptStore::Step::FolderMade);
         folder = open();
     }
     if (folder.isOpen())
@@ -136,11 +150,39 @@ Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool
     const int error = errno;
     if (error == ENOENT && !create)
         return Descriptor(); // nothing kept
-    *why = inTheWayOf(path, error, false);
+    if (error == ENOENT && made) {
+        // Made (or found made) a moment ago, and gone: not a file that does not exist.
+        *why = changedText(path);
+        return Descriptor();
+    }
+    at(KeptStore::Step::FolderNotOpened);
+    *why = inTheWayOf(path, error, false, [&] { at(KeptStore::Step::FolderLooked); });
     *inTheWay = !why->isEmpty();
     if (!*inTheWay)
         *why = QStringLiteral("%1: %2.").arg(quotedPath(path), systemErrorText(error));
     return Descriptor();
+}
+
+// The names of the folder held by folder, sorted, read through a descriptor of their own.
+QStringList namesIn(int folder)
+{
+    QStringList names;
+    const int listed = ::dup(folder);
+    if (listed < 0)
+        return names;
+    DIR *entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(name);
+    }
+    ::closedir(entries);
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -179,7 +221,7 @@ bool KeptStore::inFolder(const QString &path) const
 Descriptor KeptStore::openFolder(bool create, QString *why, bool *refused) const
 {
     bool inTheWay = false;
-    Descriptor folder = openOrMakeFolder(m_folder, create, why, &inTheWay);
+    Descriptor folder = openOrMakeFolder(m_folder, create, why, &inTheWay, [this](Step step) { at(step); });
     if (refused)
         *refused = inTheWay;
     if (!folder.isOpen())
@@ -244,8 +286,13 @@ QString KeptStore::keepRefusal(const QString &path) const
     if (const QString blocked = notAFolderOnTheWay(m_folder); !blocked.isEmpty())
         return sentence(blocked);
     if (const QString node = notOwnFile(path); !node.isEmpty())
-        return QStringLiteral("%1: %2; pozostawiono go bez zmian.").arg(quotedPath(path), node);
+        return nodeRefusal(path, node);
     return {};
+}
+
+QString KeptStore::nodeRefusal(const QString &path, const QString &node)
+{
+    return QStringLiteral("%1: %2; pozostawiono go bez zmian.").arg(quotedPath(path), node);
 }
 
 std::optional<QByteArray> KeptStore::readIn(int folder, const QString &path, QString *why) const
@@ -345,31 +392,43 @@ bool KeptStore::firstTime(const QString &key)
     return true;
 }
 
-QString KeptStore::refuse(const QString &path, const QString &why)
+QString KeptStore::refuseFolder(const QString &reason, QString *said)
 {
+    if (!firstTime(reason))
+        return {};
+    m_log(QStringLiteral("nie można odczytać ani zachować wartości przerwanych zapisów: %1")
+              .arg(clause(reason)));
+    if (said)
+        *said = reason;
+    return QStringLiteral(
+               "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
+        .arg(sentence(reason));
+}
+
+QString KeptStore::refuse(const QString &path, const QString &why, QString *said)
+{
+    if (said)
+        said->clear();
     // The folder itself stands in the way: no file in it can be read or kept.
     const QString folderPath = QDir::cleanPath(QFileInfo(m_folder).absoluteFilePath());
-    if (inFolder(path) || QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == folderPath) {
+    const bool isFolder = QDir::cleanPath(QFileInfo(path).absoluteFilePath()) == folderPath;
+    if (inFolder(path) || isFolder) {
         QString reason;
         bool refused = false;
         const Descriptor folder = openFolder(false, &reason, &refused);
-        if (refused) {
-            if (!firstTime(reason))
-                return {};
-            m_log(QStringLiteral("nie można odczytać ani zachować wartości przerwanych zapisów: %1")
-                      .arg(clause(reason)));
-            return QStringLiteral(
-                       "Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane: %1")
-                .arg(sentence(reason));
-        }
-        return refuseIn(folder.fd(), path, why);
+        if (refused)
+            return refuseFolder(reason, said);
+        // The folder, a folder of the user's again by now: nothing of it to say.
+        if (isFolder)
+            return {};
+        return refuseIn(folder.fd(), path, why, said);
     }
     QString unused;
     const Descriptor folder = openFolderOf(path, false, &unused);
-    return refuseIn(folder.fd(), path, why);
+    return refuseIn(folder.fd(), path, why, said);
 }
 
-QString KeptStore::refuseIn(int folder, const QString &path, const QString &why)
+QString KeptStore::refuseIn(int folder, const QString &path, const QString &why, QString *said)
 {
     const QString head =
         QStringLiteral("Nie można użyć wartości przerwanego zapisu konfiguracji zachowanych w "
@@ -379,6 +438,8 @@ QString KeptStore::refuseIn(int folder, const QString &path, const QString &why)
         // Not the program's file: left where it is, as it is, and said once in a run.
         if (!firstTime(path + u'\n' + node))
             return {};
+        if (said)
+            *said = nodeRefusal(path, node);
         m_log(QStringLiteral("plik %1 odrzucono (%2); pozostawiono go bez zmian")
                   .arg(quotedPath(path), firstLine(why)));
         return head + QStringLiteral("Pozostawiono go bez zmian; żadne wartości z niego nie zostaną "
@@ -405,36 +466,31 @@ QString KeptStore::refuseIn(int folder, const QString &path, const QString &why)
 
 QStringList
 KeptStore::review(const std::function<bool(const QString &name)> &ours,
-                  const std::function<QString(const QString &path, const QByteArray &bytes)> &check)
+                  const std::function<QString(const QString &path, const QByteArray &bytes)> &check,
+                  QStringList *reasons)
 {
     QStringList said;
+    const auto tell = [&](const QString &text, const QString &reason) {
+        if (text.isEmpty())
+            return;
+        said << text;
+        if (reasons && !reason.isEmpty())
+            *reasons << reason;
+    };
     QString reason;
     bool refused = false;
     const Descriptor folder = openFolder(false, &reason, &refused);
     if (refused) {
-        if (const QString text = refuse(m_folder, {}); !text.isEmpty())
-            said << text;
+        // What this look saw, not what another look may see a moment later.
+        QString told;
+        const QString text = refuseFolder(reason, &told);
+        tell(text, told);
         return said;
     }
     if (!folder.isOpen())
         return said;
-    // The names of the folder held, read through a descriptor of its own.
-    QStringList names;
-    if (const int listed = ::dup(folder.fd()); listed >= 0) {
-        DIR *entries = ::fdopendir(listed);
-        if (!entries) {
-            ::close(listed);
-        } else {
-            while (const dirent *entry = ::readdir(entries)) {
-                const QByteArray name(entry->d_name);
-                if (name != "." && name != "..")
-                    names << QFile::decodeName(name);
-            }
-            ::closedir(entries);
-        }
-    }
-    names.sort();
-    for (const QString &name : std::as_const(names)) {
+    const QStringList names = namesIn(folder.fd());
+    for (const QString &name : names) {
         if (!ours(name))
             continue;
         const QString path = filePath(name);
@@ -444,8 +500,9 @@ KeptStore::review(const std::function<bool(const QString &name)> &ours,
             why = check(path, *bytes);
         if (why.isEmpty())
             continue;
-        if (const QString text = refuseIn(folder.fd(), path, why); !text.isEmpty())
-            said << text;
+        QString told;
+        const QString text = refuseIn(folder.fd(), path, why, &told);
+        tell(text, told);
     }
     return said;
 }

@@ -63,6 +63,9 @@ public:
     // Why values could not be kept in the file at path now (the refusal, as a sentence that names
     // the file); empty when nothing stands in the way that the program can see beforehand.
     QString keepRefusal(const QString &path) const;
+    // keepRefusal() of a file at path in whose place node stands ("to jest potok (FIFO), nie zwykły
+    // plik").
+    static QString nodeRefusal(const QString &path, const QString &node);
 
     // The bytes of a kept file: nullopt with an empty why when nothing is there, with the reason
     // when what is there cannot be read (not the program's own, too large, not text).
@@ -86,15 +89,19 @@ public:
     // wartości z niego nie zostaną zaproponowane."), or of the folder when that is what stands in
     // the way ("Wartości przerwanych zapisów konfiguracji nie mogą być odczytane ani zachowane:
     // …"); empty when that has been said already in this run.
-    QString refuse(const QString &path, const QString &why);
+    // said: the reason that text gives of what stands in the way, as keepRefusal() words it (empty
+    // when it names none that stays: a file moved aside).
+    QString refuse(const QString &path, const QString &why, QString *said = nullptr);
 
     // Looked over as the program starts: each file of the folder whose name `ours` accepts that
     // cannot be used (not a regular file, not readable, or `check` finds its bytes unusable: why,
     // empty when they can be used) is refused as refuse() says; a folder the store refuses (no
     // folder, or another user's) is said too. Returns what is said, one text for each, for one
-    // box; what it says is not said again at a read.
+    // box; what it says is not said again at a read. reasons: what stands in the way as those texts
+    // say it, each as keepRefusal() words it (see refuse()).
     QStringList review(const std::function<bool(const QString &name)> &ours,
-                       const std::function<QString(const QString &path, const QByteArray &bytes)> &check);
+                       const std::function<QString(const QString &path, const QByteArray &bytes)> &check,
+                       QStringList *reasons = nullptr);
 
     // What became of a module's kept values, each a line of the log.
     void offered(const QString &module, const QString &path) const;
@@ -112,8 +119,19 @@ public:
 
     // The moments of a change at which a test may put something else in the folder's place: the
     // folder opened (before it is checked and closed to its owner), before the temporary file of a
-    // keep(), before its rename over the file, before a file is removed, before one is moved aside.
-    enum class Step { FolderOpened, BeforeTemporary, BeforeRename, BeforeRemove, BeforeMoveAside };
+    // keep(), before its rename over the file, before a file is removed, before one is moved aside;
+    // the folder made (before it is opened), its name not opened as a folder (before what stands
+    // there is looked at), a link seen there (before it is read).
+    enum class Step {
+        FolderOpened,
+        BeforeTemporary,
+        BeforeRename,
+        BeforeRemove,
+        BeforeMoveAside,
+        FolderMade,
+        FolderNotOpened,
+        FolderLooked
+    };
     // Tests only: called at each step; an empty function, none.
     void setStepCall(std::function<void(Step step)> call) { m_step = std::move(call); }
     // Tests only: the user whose folder the store takes for its own (the one the program runs as).
@@ -130,7 +148,9 @@ private:
     bool inFolder(const QString &path) const;
     // read() and refuse() of a file of the folder held by folder.
     std::optional<QByteArray> readIn(int folder, const QString &path, QString *why) const;
-    QString refuseIn(int folder, const QString &path, const QString &why);
+    QString refuseIn(int folder, const QString &path, const QString &why, QString *said);
+    // The folder refused (reason), said once in a run: what a box says of it, or empty.
+    QString refuseFolder(const QString &reason, QString *said);
     // Why values written into the folder held by folder are not where its name leads now; empty when
     // they are.
     QString folderChanged(int folder) const;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,22 +47,52 @@ QString endOfLinks(const QString &link)
     return at;
 }
 
+// Where a chain of links starting at the link path ends, read from the links themselves: the last
+// link's target (which may not exist), and loops set when the chain goes on past what the system
+// follows. nullopt when path is no link by now: what stood there changed since it was looked at.
+std::optional<QString> chainEnd(const QString &link, bool *loops)
+{
+    QString at = link;
+    for (int i = 0; i < MaxLinks; ++i) {
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            if (i == 0)
+                return std::nullopt;
+            return at;
+        }
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + u'/' + next);
+    }
+    *loops = true;
+    return at;
+}
+
 // What stands in a path's place that is not what it should be (mode: lstat's, of path itself; what:
 // "zwykły plik", "folder"): a symbolic link is named by where its chain ends, wherever that is.
-QString notExpectedText(const QString &path, mode_t mode, const QString &what)
+// looked, when given, is called once what stands there is known to be a link, before it is read.
+QString notExpectedText(const QString &path, mode_t mode, const QString &what,
+                        const std::function<void()> &looked = {})
 {
     if (!S_ISLNK(mode))
         return QStringLiteral("to jest %1, nie %2").arg(nodeKindText(mode), what);
-    struct stat end
+    if (looked)
+        looked();
+    bool loops = false;
+    const std::optional<QString> end = chainEnd(path, &loops);
+    // No link any more when it is read: no target is made up for it.
+    if (!end)
+        return QStringLiteral("%1 zmienił się, gdy program go używał")
+            .arg(what == QStringLiteral("folder") ? what : QStringLiteral("plik"));
+    struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &end) == 0)
-        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie %2")
-            .arg(quotedPath(endOfLinks(path)), what);
-    if (errno == ELOOP)
+    if (!loops && ::stat(QFile::encodeName(*end).constData(), &st) == 0)
+        return QStringLiteral("to jest dowiązanie symboliczne do %1, nie %2").arg(quotedPath(*end), what);
+    if (loops || errno == ELOOP)
         return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
-    return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
-        .arg(quotedPath(endOfLinks(path)));
+    return QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje").arg(quotedPath(*end));
 }
 
 QString notRegularText(const QString &path, mode_t mode)
@@ -360,14 +391,14 @@ Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsig
     return folder;
 }
 
-QString ownFolderRefusal(const QString &path)
+QString ownFolderRefusal(const QString &path, const std::function<void()> &looked)
 {
     struct stat st
     {
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
-    return leftAsItIs(path, notExpectedText(path, st.st_mode, QStringLiteral("folder")));
+    return leftAsItIs(path, notExpectedText(path, st.st_mode, QStringLiteral("folder"), looked));
 }
 
 } // namespace platform

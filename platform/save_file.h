@@ -37,8 +37,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // anything but a folder in its place, a symbolic link included, wherever it leads, named with where
 // it leads ("„<path>”: to jest dowiązanie symboliczne do „/tmp/x”, nie folder; pozostawiono go bez
 // zmian."); empty when a folder or nothing is there. The folder's files are read and written only when there
-// is no such reason.
-QString ownFolderRefusal(const QString &path);
+// is no such reason. A link that is no link any more when it is read is not named by a target made up
+// for it: "„<path>”: folder zmienił się, gdy program go używał; pozostawiono go bez zmian." looked,
+// when given, is called once a link has been seen there, before it is read (tests put something else
+// in its place then).
+QString ownFolderRefusal(const QString &path, const std::function<void()> &looked = {});
 
 // A file the program keeps for itself (kept values): what stands in its place when that is not a
 // regular file ("to jest dowiązanie symboliczne do „/etc/passwd”, nie zwykły plik"): a symbolic

@@ -942,22 +942,40 @@ QString GsmExchange::noAnswer() const
         .arg(check);
 }
 
+platform::WrittenPart GsmExchange::writtenPart() const
+{
+    if (!m_accepted.isEmpty())
+        return platform::WrittenPart::Some;
+    return m_inFlight != msNone ? platform::WrittenPart::Perhaps : platform::WrittenPart::Nothing;
+}
+
+platform::WrittenPart GsmExchange::earlierPart() const
+{
+    // Known of the module that has told who it is.
+    return m_moduleKnown && earlierWrite ? earlierWrite() : platform::WrittenPart::Nothing;
+}
+
 QString GsmExchange::writeProgress() const
 {
     if (!m_moduleKnown)
         return QStringLiteral("Moduł nie podał jeszcze numeru seryjnego, więc nic nie zostało do niego "
-                              "zapisane: przerwanie zapisu zostawi w module dotychczasową konfigurację.");
-    if (m_accepted.isEmpty() && m_inFlight == msNone)
-        return QStringLiteral("Nic nie zostało jeszcze zapisane: przerwanie zapisu zostawi w module "
-                              "dotychczasową konfigurację.");
-    QStringList lines;
-    if (m_accepted.isEmpty()) {
-        lines.append(QStringLiteral("Przerwanie zapisu może zostawić w module część nowej konfiguracji."));
-    } else {
+                              "zapisane: przerwany teraz zapis nie zmieni jego konfiguracji.");
+    const platform::WrittenPart part = writtenPart();
+    const platform::WrittenPart earlier = earlierPart();
+    if (part == platform::WrittenPart::Nothing)
+        // What an earlier stopped write of the module left stays so.
+        return QStringLiteral("Nic nie zostało jeszcze zapisane, więc przerwany teraz zapis nie zmieni "
+                              "konfiguracji modułu%1.")
+            .arg(platform::holdsMore(earlier, part)
+                     ? QStringLiteral(", ale ") + platform::earlierWriteClause(earlier)
+                     : QString());
+    // In the terms of the stop that follows "Tak" (see writeInterrupted()).
+    QStringList lines{QStringLiteral("Przerwany teraz zapis nie zostanie dokończony: %1.")
+                          .arg(platform::moduleHoldsClause(part, earlier))};
+    if (!m_accepted.isEmpty()) {
         QStringList written;
         for (const TMachineState s : m_accepted)
             written.append(writeStepName(s));
-        lines.append(QStringLiteral("Przerwanie zapisu zostawi w module część nowej konfiguracji."));
         lines.append(QStringLiteral("Zapisano: %1.").arg(written.join(QStringLiteral("; "))));
     }
     if (m_inFlight != msNone)
@@ -982,17 +1000,19 @@ QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) c
         if (!m_accepted.contains(s) && s != m_inFlight)
             notWritten.append(s);
     }
-    if (m_accepted.isEmpty() && m_inFlight == msNone) {
-        lines.append(QStringLiteral("Nic nie zostało zapisane: moduł ma dotychczasową konfigurację."));
+    const platform::WrittenPart part = writtenPart();
+    const platform::WrittenPart earlier = earlierPart();
+    if (part == platform::WrittenPart::Nothing) {
+        // What an earlier stopped write of the module left stays so.
+        lines.append(
+            QStringLiteral("Nic nie zostało zapisane: %1.").arg(platform::moduleHoldsClause(part, earlier)));
         if (formStays)
             lines.append(QStringLiteral("Formularz zachował wszystkie wpisane wartości."));
         return lines.join(u'\n');
     }
     // Nothing confirmed: the module may have taken what left last, or not.
     lines.append(
-        m_accepted.isEmpty()
-            ? QStringLiteral("Zapis nie został dokończony: moduł mógł przyjąć część nowej konfiguracji.")
-            : QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji."));
+        QStringLiteral("Zapis nie został dokończony: %1.").arg(platform::moduleHoldsClause(part, earlier)));
     if (!m_accepted.isEmpty())
         lines.append(QStringLiteral("Zapisano: %1.").arg(names(m_accepted)));
     if (m_inFlight != msNone)

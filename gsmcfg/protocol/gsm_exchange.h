@@ -7,6 +7,7 @@
 #include "platform/open_port.h"
 #include "platform/port.h"
 #include "platform/time_source.h"
+#include "platform/written_part.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,6 +92,9 @@ public:
     std::function<QString(const StoppedWrite &stop)> keepStoppedWrite;
     // A configuration write completed: what was kept for that module (records().FGSMSerial) is done.
     std::function<void()> writeCompleted;
+    // What the module of the write (records(), once it has told its serial number) holds from writes
+    // of it that stopped before, for what a stop of this one and the question before it say.
+    std::function<platform::WrittenPart()> earlierWrite;
 
     // The commands; confirmations and the choice of the link are the window's.
     void readDevice(const GsmConnection &connection);
@@ -143,6 +147,8 @@ public:
     // before it is broken off: before the module has told its serial number nothing has been
     // written; after, the records it has taken and the one on its way.
     QString writeProgress() const;
+    // How much of the write under way (or stopped) the module may hold.
+    platform::WrittenPart writtenPart() const;
 
     // The module whose configuration the form holds: its version and serial-number records and its
     // firmware number, as the last completed read found them (or a write to it, which told them).
@@ -231,6 +237,8 @@ private:
     // "Urządzenie nie odpowiada!", with where the module was awaited, which request got no answer
     // and what to check.
     QString noAnswer() const;
+    // What the module of the write holds from writes of it that stopped before (earlierWrite).
+    platform::WrittenPart earlierPart() const;
     void setProgress(int position, int maximum);
     void advanceProgress() { setProgress(m_progress + 1, m_progressMax); }
     void notify(const QString &text, platform::MsgKind kind);

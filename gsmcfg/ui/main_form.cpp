@@ -78,6 +78,7 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
         return m_unfinished->stopped(stop);
     };
     x.writeCompleted = [this]() { m_unfinished->completed(); };
+    x.earlierWrite = [this]() { return m_unfinished->earlierPart(); };
     connect(&x, &GsmExchange::readCompleted, this, [this]() { m_unfinished->readCompleted(); });
 
     // The event-log viewer and the firmware-version dialog live as long as the window.

@@ -39,7 +39,8 @@ platform::KeptValuesPolicy::Words UnfinishedWrite::words() const
             QStringLiteral("programu"),
             QStringLiteral("„Zapis konf. do urządzenia”"),
             QStringLiteral("„Zapis konf. do pliku”"),
-            QStringLiteral("„Odczyt konf. z pliku”")};
+            QStringLiteral("„Odczyt konf. z pliku”"),
+            QStringLiteral("„Odczyt konf. z urządzenia”")};
 }
 
 std::optional<platform::KeptValues> UnfinishedWrite::decode(const QByteArray &bytes, QString *why) const

@@ -32,6 +32,9 @@ public:
     QString stopped(const GsmExchange::StoppedWrite &stop);
     // A write of the exchange's module completed: its kept values are done with.
     void completed();
+    // What the exchange's module holds from writes of it that stopped, as far as the values pending
+    // tell.
+    platform::WrittenPart earlierPart() const { return m_policy.earlierPart(moduleOf(m_exchange.records())); }
     // A read (or a configuration file) is about to replace the form: what the form holds of the
     // values pending is taken first.
     void readStarting();

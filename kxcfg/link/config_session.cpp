@@ -608,7 +608,7 @@ void ConfigSession::SetEnd()
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void ConfigSession::startWrite(const std::optional<QString> &reportNumber)
+void ConfigSession::startWrite(const std::optional<QString> &reportNumber, platform::WrittenPart earlier)
 {
     m_link.ChunkedSend = true;
     // The steps of the write, in order, as the replies lead from one to the next.
@@ -620,7 +620,7 @@ void ConfigSession::startWrite(const std::optional<QString> &reportNumber)
     if (m_host.setClockChecked())
         steps << state::SetDateTime;
     steps << state::SaveAndRestart;
-    m_operation.startWrite(steps);
+    m_operation.startWrite(steps, earlier);
     // Every step but the save-and-restart advances the bar.
     const int maximum = int(steps.size()) - 1;
     setProgress(0, maximum, true);

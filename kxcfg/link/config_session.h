@@ -52,8 +52,10 @@ public:
     void SetEnd();
     // "Programuj", once the window has checked the fields: writes the configuration. The device
     // number for the report (Params 318) is the one the technician gave, or else the module's
-    // serial number where it has one.
-    void startWrite(const std::optional<QString> &reportNumber = std::nullopt);
+    // serial number where it has one. earlier: what the module holds from writes of it that
+    // stopped before, for what a stop of this one says.
+    void startWrite(const std::optional<QString> &reportNumber = std::nullopt,
+                    platform::WrittenPart earlier = platform::WrittenPart::Nothing);
     // Starts an operation: the next tick sends the request of this state.
     void setMachineState(int state);
     // The meter check keeps the open meter channel busy (`Timer2`).

@@ -61,11 +61,12 @@ QString writeStepsText(const QList<int> &states)
 
 } // namespace
 
-void OperationRecord::startWrite(const QList<int> &steps)
+void OperationRecord::startWrite(const QList<int> &steps, platform::WrittenPart earlier)
 {
     clear();
     m_kind = Kind::Write;
     m_steps = steps;
+    m_earlier = earlier;
 }
 
 void OperationRecord::startUpdate(int pieces)
@@ -80,8 +81,12 @@ void OperationRecord::startUpdate(int pieces)
 
 void OperationRecord::sent(int s)
 {
-    if (m_steps.contains(s))
-        m_inFlight = s;
+    if (!m_steps.contains(s))
+        return;
+    // Sent again with no answer to the send before (none came, or a damaged one).
+    if (m_inFlight == s && !m_unanswered.contains(s))
+        m_unanswered << s;
+    m_inFlight = s;
 }
 
 void OperationRecord::accepted(int s)
@@ -89,6 +94,8 @@ void OperationRecord::accepted(int s)
     if (!m_steps.contains(s))
         return;
     m_accepted << s;
+    m_unanswered.removeAll(s);
+    m_refused.removeAll(s);
     if (m_inFlight == s)
         m_inFlight = -1;
 }
@@ -97,6 +104,49 @@ void OperationRecord::refused(int s)
 {
     if (m_inFlight == s)
         m_inFlight = -1;
+    if (m_steps.contains(s) && !m_refused.contains(s))
+        m_refused << s;
+}
+
+QList<int> OperationRecord::unconfirmed() const
+{
+    QList<int> out;
+    for (const int s : m_steps) {
+        if ((s == m_inFlight || m_unanswered.contains(s)) && !m_accepted.contains(s) && !out.contains(s))
+            out << s;
+    }
+    return out;
+}
+
+platform::WrittenPart OperationRecord::part() const
+{
+    if (!m_accepted.isEmpty())
+        return platform::WrittenPart::Some;
+    if (!unconfirmed().isEmpty())
+        return platform::WrittenPart::Perhaps;
+    return platform::WrittenPart::Nothing;
+}
+
+QString OperationRecord::breakOffState() const
+{
+    if (m_kind != Kind::Write)
+        return {};
+    const platform::WrittenPart now = part();
+    // What an earlier stopped write of the module left stays so, whatever this one leaves.
+    const QString earlier = platform::holdsMore(m_earlier, now)
+                                ? QStringLiteral(", ale ") + platform::earlierWriteClause(m_earlier)
+                                : QString();
+    if (now != platform::WrittenPart::Nothing)
+        return QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany teraz zapis nie zostanie "
+                              "dokończony: %1.")
+            .arg(platform::moduleHoldsClause(now, m_earlier));
+    if (!m_refused.isEmpty())
+        return QStringLiteral("Trwa zapis konfiguracji do modułu; moduł odrzucił dotąd %1, więc przerwany "
+                              "teraz zapis nie zmieni jego konfiguracji%2.")
+            .arg(writeStepsText(m_refused), earlier);
+    return QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego wysłane, "
+                          "więc przerwany teraz zapis nie zmieni jego konfiguracji%1.")
+        .arg(earlier);
 }
 
 int OperationRecord::acceptedCount(int s) const
@@ -116,27 +166,37 @@ QString OperationRecord::moduleState(const QString &valuesLine) const
 
 QString OperationRecord::writeState(const QString &valuesLine) const
 {
+    const QList<int> perhaps = unconfirmed();
     QList<int> written, notWritten;
     for (const int s : m_steps) {
         if (m_accepted.contains(s))
             written << s;
-        else if (s != m_inFlight)
+        else if (!perhaps.contains(s))
             notWritten << s;
     }
+    const platform::WrittenPart now = part();
+    // What an earlier stopped write of the module left is said where this one left less.
+    const bool earlierMore = platform::holdsMore(m_earlier, now);
     QStringList lines;
-    if (!written.isEmpty())
-        lines << QStringLiteral(
-            "Zapis konfiguracji nie został dokończony: moduł zawiera część nowej konfiguracji.");
-    else if (m_inFlight >= 0)
-        lines << QStringLiteral("Zapis konfiguracji nie został dokończony: moduł mógł przyjąć część nowej "
-                                "konfiguracji.");
+    if (now != platform::WrittenPart::Nothing)
+        lines << QStringLiteral("Zapis konfiguracji nie został dokończony: %1.")
+                     .arg(platform::moduleHoldsClause(now, m_earlier));
+    else if (!m_refused.isEmpty())
+        // Sent, and refused each time: the module did not take it.
+        lines << QStringLiteral("Zapis konfiguracji nie został dokończony: moduł odrzucił %1%2.")
+                     .arg(writeStepsText(m_refused),
+                          earlierMore ? QStringLiteral("; ") + platform::earlierWriteClause(m_earlier)
+                                      : QStringLiteral(", więc ") +
+                                            platform::writtenPartClause(platform::WrittenPart::Nothing));
     else
-        lines << QStringLiteral("Zapis konfiguracji przerwano przed wysłaniem pierwszego bloku: konfiguracja "
-                                "modułu się nie zmieniła.");
+        lines << QStringLiteral("Zapis konfiguracji przerwano przed wysłaniem pierwszego bloku%1.")
+                     .arg(earlierMore ? QStringLiteral("; ") + platform::earlierWriteClause(m_earlier)
+                                      : QStringLiteral(": ") +
+                                            platform::writtenPartClause(platform::WrittenPart::Nothing));
     if (!written.isEmpty())
         lines << QStringLiteral("Zapisane: %1.").arg(writeStepsText(written));
-    if (m_inFlight >= 0)
-        lines << QStringLiteral("Bez potwierdzenia modułu: %1.").arg(writeStepsText({m_inFlight}));
+    if (!perhaps.isEmpty())
+        lines << QStringLiteral("Bez potwierdzenia modułu: %1.").arg(writeStepsText(perhaps));
     if (!notWritten.isEmpty())
         lines << QStringLiteral("Niezapisane: %1.").arg(writeStepsText(notWritten));
     if (!valuesLine.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/written_part.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,12 +16,14 @@ class OperationRecord
 public:
     enum class Kind { None, Write, Update };
 
-    // A write that takes these steps, in order.
-    void startWrite(const QList<int> &steps);
+    // A write that takes these steps, in order, to a module that holds `earlier` from writes of it
+    // that stopped before.
+    void startWrite(const QList<int> &steps, platform::WrittenPart earlier = platform::WrittenPart::Nothing);
     // An update of an image sent in `pieces` pieces.
     void startUpdate(int pieces);
-    // A step's request has left, has been accepted, has been refused (it did not change the
-    // module). States that are no step of the operation are not noted.
+    // A step's request has left, has been accepted, has been refused (the module did not take
+    // it). States that are no step of the operation are not noted. A step sent again while its
+    // earlier send waits for its answer may have been taken by that send, whatever comes after.
     void sent(int state);
     void accepted(int state);
     void refused(int state);
@@ -30,9 +34,13 @@ public:
     bool running() const { return m_kind != Kind::None; }
     // A step has left for the module (it may have changed it).
     bool begun() const { return m_inFlight >= 0 || !m_accepted.isEmpty(); }
-    // The module accepted a step / a step left without its answer yet.
-    bool anyAccepted() const { return !m_accepted.isEmpty(); }
-    bool awaitingAnswer() const { return m_inFlight >= 0; }
+    // How much of a write the module may hold if it stopped now: a step accepted (Some), one left
+    // without its answer (Perhaps), else Nothing (none sent, or each refused).
+    platform::WrittenPart part() const;
+
+    // What breaking the write off now leaves in the module, for the question before it is broken
+    // off, in the terms the stop then uses (see moduleState()); empty for no write.
+    QString breakOffState() const;
 
     // What the module holds when the operation stops now: a headline, then what was written,
     // what left without the module's answer and what was not written (a write), or the pieces
@@ -45,11 +53,16 @@ private:
     QString writeState(const QString &valuesLine) const;
     QString updateState() const;
     int acceptedCount(int state) const;
+    // The steps of the write the module may have taken without confirming them.
+    QList<int> unconfirmed() const;
 
     Kind m_kind = Kind::None;
-    QList<int> m_steps;    // in order; an update's pieces are one step each
-    QList<int> m_accepted; // the steps accepted, in the order they were
-    int m_inFlight = -1;   // the step sent and not answered yet
+    QList<int> m_steps;      // in order; an update's pieces are one step each
+    QList<int> m_accepted;   // the steps accepted, in the order they were
+    int m_inFlight = -1;     // the step sent and not answered yet
+    QList<int> m_unanswered; // steps sent again while a send of theirs had no answer
+    QList<int> m_refused;    // steps the module refused (and did not accept since)
+    platform::WrittenPart m_earlier = platform::WrittenPart::Nothing;
 };
 
 } // namespace kxcfg

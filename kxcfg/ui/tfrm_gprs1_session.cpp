@@ -78,21 +78,17 @@ int TfrmGPRS1::askBreakOff(bool closing)
 {
     const OperationRecord::Kind kind = m_session->operation();
     const bool write = kind == OperationRecord::Kind::Write;
-    // What a break-off leaves in the module now: nothing sent yet changes nothing. With nothing
-    // under way, only a stopped write's values may be asked about.
+    // What a break-off leaves in the module now, as the stop will say it: nothing sent yet changes
+    // nothing. With nothing under way, only a stopped write's values may be asked about.
     QString what;
-    if (kind != OperationRecord::Kind::None && !m_session->operationBegun())
-        what = write ? QStringLiteral("Trwa zapis konfiguracji do modułu; nic nie zostało jeszcze do niego "
-                                      "wysłane, więc przerwany teraz zapis nie zmieni jego konfiguracji.")
-                     : QStringLiteral("Trwa aktualizacja firmware modułu; nic nie zostało jeszcze do niego "
-                                      "wysłane, więc przerwana teraz aktualizacja nie zmieni jego firmware.");
+    if (write)
+        what = m_session->operationRecord().breakOffState();
+    else if (kind != OperationRecord::Kind::None && !m_session->operationBegun())
+        what = QStringLiteral("Trwa aktualizacja firmware modułu; nic nie zostało jeszcze do niego "
+                              "wysłane, więc przerwana teraz aktualizacja nie zmieni jego firmware.");
     else if (kind != OperationRecord::Kind::None)
-        what = write ? QStringLiteral(
-                           "Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module tylko część "
-                           "nowej konfiguracji.")
-                     : QStringLiteral(
-                           "Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
-                           "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
+        what = QStringLiteral("Trwa aktualizacja firmware modułu. Przerwana aktualizacja zostawi w module "
+                              "niekompletny firmware i trzeba ją będzie uruchomić ponownie.");
     QString question;
     if (closing && kind != OperationRecord::Kind::Update) {
         // Where the values of the write, or of one that stopped, go when the window closes.
@@ -133,7 +129,7 @@ void TfrmGPRS1::btnProgClick()
     btnProg->setEnabled(false);
     btnLoadCfg->setEnabled(false);
     btnSaveCfg->setEnabled(false);
-    m_session->startWrite(m_writeStart->reportNumber());
+    m_session->startWrite(m_writeStart->reportNumber(), m_unfinished->earlierPart(m_device));
 }
 
 void TfrmGPRS1::btnGetSignalClick()
@@ -417,11 +413,7 @@ void TfrmGPRS1::programmingCompleted()
 
 QString TfrmGPRS1::writeInterrupted()
 {
-    const OperationRecord &record = m_session->operationRecord();
-    const platform::WrittenPart part = record.anyAccepted()      ? platform::WrittenPart::Some
-                                       : record.awaitingAnswer() ? platform::WrittenPart::Perhaps
-                                                                 : platform::WrittenPart::Nothing;
-    return m_unfinished->interrupted(m_device, part, m_closing);
+    return m_unfinished->interrupted(m_device, m_session->operationRecord().part(), m_closing);
 }
 
 void TfrmGPRS1::configurationRead()

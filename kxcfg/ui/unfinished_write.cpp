@@ -127,7 +127,8 @@ platform::KeptValuesPolicy::Words UnfinishedWrite::words() const
             QStringLiteral("okna"),
             QStringLiteral("„Programuj”"),
             QStringLiteral("„Zapisz konfigurację”"),
-            QStringLiteral("„Wczytaj konfigurację”")};
+            QStringLiteral("„Wczytaj konfigurację”"),
+            QStringLiteral("„Rozpocznij”")};
 }
 
 std::optional<platform::KeptValues> UnfinishedWrite::decode(const QByteArray &bytes, QString *why) const
@@ -175,6 +176,15 @@ bool UnfinishedWrite::canOffer(const platform::KeptModule &read) const
     return session.isRunning() && session.workMode() == WorkMode::Configuration &&
            session.operation() == OperationRecord::Kind::None &&
            moduleOf(m_form.device()).identity == read.identity;
+}
+
+bool UnfinishedWrite::canWriteNow() const
+{
+    // "Programuj" writes what a session read in configuration mode; a write that stops ends its
+    // session, and "Rozpocznij" comes first.
+    const ConfigSession &session = m_form.session();
+    return session.isRunning() && session.workMode() == WorkMode::Configuration &&
+           session.operation() == OperationRecord::Kind::None && session.isIdle();
 }
 
 QString UnfinishedWrite::saveAs(const platform::KeptValues &values, QString *why)

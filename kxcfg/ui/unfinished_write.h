@@ -38,6 +38,11 @@ public:
     QString interrupted(const DeviceInfo &module, platform::WrittenPart part, bool closing);
     // A write of this module completed.
     void completed(const DeviceInfo &module);
+    // What this module holds from writes of it that stopped, as far as the values pending tell.
+    platform::WrittenPart earlierPart(const DeviceInfo &module) const
+    {
+        return m_policy.earlierPart(moduleOf(module));
+    }
     bool pending() const { return m_policy.pending(); }
 
     // The window is shown for the first time: the values of writes that stopped in an earlier run
@@ -67,6 +72,7 @@ public:
     bool keepForClosing();
 
     static platform::KeptModule moduleOf(const DeviceInfo &d);
+    platform::KeptValuesPolicy &policy() { return m_policy; }
 
 private:
     platform::KeptValuesPolicy::Words words() const override;
@@ -76,6 +82,7 @@ private:
     std::optional<QByteArray> fromForm(const platform::KeptValues &current, QString *why) override;
     bool toForm(const platform::KeptValues &values, QString *why) override;
     bool canOffer(const platform::KeptModule &read) const override;
+    bool canWriteNow() const override;
     QString saveAs(const platform::KeptValues &values, QString *why) override;
 
     // The values pending in the form go aside, the form as it is remembered; false when the form

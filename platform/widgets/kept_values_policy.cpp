@@ -4,7 +4,6 @@
 #include "platform/time_source.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -34,19 +33,6 @@ QString capitalized(QString text)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;
-}
-
-// How much of a stopped write the module may hold, in order: a later stop of the same module's
-// write never makes it less.
-int rank(WrittenPart part)
-{
-    switch (part) {
-    case WrittenPart::Nothing: return 0;
-    case WrittenPart::Unknown: return 1;
-    case WrittenPart::Perhaps: return 2;
-    case WrittenPart::Some: return 3;
-    }
-    return 1;
 }
 
 } // namespace
@@ -95,22 +81,25 @@ QString KeptValuesPolicy::finishHow(const KeptModule &module) const
         .arg(module.name, w.loadFile, w.write);
 }
 
-QString KeptValuesPolicy::partClause(WrittenPart part) const
+QString KeptValuesPolicy::writeSteps() const
 {
-    switch (part) {
-    case WrittenPart::Nothing: return QStringLiteral(": konfiguracja modułu się nie zmieniła");
-    case WrittenPart::Perhaps: return QStringLiteral(": moduł mógł przyjąć część nowej konfiguracji");
-    case WrittenPart::Some: return QStringLiteral(": moduł zawiera część nowej konfiguracji");
-    case WrittenPart::Unknown: break;
-    }
-    return {};
+    const Words w = words();
+    // Where the write button waits for a read (KXCFG after a stopped write), the read comes first.
+    if (m_program.canWriteNow())
+        return QStringLiteral("przyciskiem %1").arg(w.write);
+    return QStringLiteral("(naciśnij %1, a po odczycie konfiguracji %2)").arg(w.read, w.write);
 }
 
-void KeptValuesPolicy::tell(const QString &text, MsgKind kind)
+void KeptValuesPolicy::tell(const QString &text, MsgKind kind, const QStringList &reasons)
 {
-    afterOpenBoxes(this, [this, text, kind] {
-        if (!m_closed)
-            dialogs().notify(text, kind, words().title);
+    afterOpenBoxes(this, [this, text, kind, reasons] {
+        if (m_closed)
+            return;
+        for (const QString &why : reasons) {
+            if (!m_said.contains(why))
+                m_said.append(why);
+        }
+        dialogs().notify(text, kind, words().title);
     });
 }
 
@@ -239,47 +228,41 @@ void KeptValuesPolicy::review(std::function<bool()> ready)
                 .arg(values->module.name);
         return m_program.unusable(*values);
     };
-    QStringList said =
-        m_store.review([this](const QString &name) { return m_program.isKeptFileName(name); }, check);
+    // What stands in the way of keeping, as the box says it: once it has been shown, later boxes say
+    // it in short. Only what the box says counts: nothing looked at again, which may differ by then.
+    QStringList reasons;
+    QStringList said = m_store.review([this](const QString &name) { return m_program.isKeptFileName(name); },
+                                      check, &reasons);
     for (const QString &path : m_program.earlierFilesOutside()) {
         if (!KeptStore::present(path))
             continue;
         QString why;
         if (const std::optional<QByteArray> bytes = m_store.read(path, &why))
             why = check(path, *bytes);
+        QString reason;
         if (!why.isEmpty())
-            if (const QString text = m_store.refuse(path, why); !text.isEmpty())
+            if (const QString text = m_store.refuse(path, why, &reason); !text.isEmpty()) {
                 said << text;
-    }
-    // What stands in the way of keeping has been said: later boxes say it in short.
-    if (const QString folder = m_store.folderRefusal(); !folder.isEmpty()) {
-        m_said.append(folder);
-    } else {
-        const QStringList names =
-            QDir(m_store.folder())
-                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QString &name : names) {
-            if (!m_program.isKeptFileName(name))
-                continue;
-            if (const QString node = m_store.keepRefusal(m_store.filePath(name)); !node.isEmpty())
-                m_said.append(node);
-        }
+                if (!reason.isEmpty())
+                    reasons << reason;
+            }
     }
     if (said.isEmpty())
         return;
     // Said once the start is over: after a splash screen, over the main window.
-    tellWhenReady(std::move(ready), said.join(QStringLiteral("\n\n")), 0);
+    tellWhenReady(std::move(ready), said.join(QStringLiteral("\n\n")), reasons, 0);
 }
 
-void KeptValuesPolicy::tellWhenReady(std::function<bool()> ready, const QString &text, int delayMs)
+void KeptValuesPolicy::tellWhenReady(std::function<bool()> ready, const QString &text,
+                                     const QStringList &reasons, int delayMs)
 {
     post(
         this,
-        [this, ready = std::move(ready), text] {
+        [this, ready = std::move(ready), text, reasons] {
             if (ready && !ready())
-                tellWhenReady(ready, text, BoxLookMs);
+                tellWhenReady(ready, text, reasons, BoxLookMs);
             else
-                tell(text, MsgKind::Error);
+                tell(text, MsgKind::Error, reasons);
         },
         delayMs);
 }
@@ -302,8 +285,7 @@ QString KeptValuesPolicy::stopped(const KeptValues &values, WrittenPart part, bo
         // to a module that cannot be told apart may be another's values.
         if (p.where != Where::InForm && !module.told)
             p.file.clear();
-        if (rank(part) > rank(p.part))
-            p.part = part;
+        p.part = mostOf(p.part, part);
     } else if (m_pending) {
         Pending held = *m_pending;
         if (!keep(held) && !savedAsTheyAre(held))
@@ -321,11 +303,10 @@ QString KeptValuesPolicy::stopped(const KeptValues &values, WrittenPart part, bo
             line =
                 QStringLiteral("Wartości, które miały zostać zapisane, nie zostały zachowane: %1.").arg(why);
         else
-            line =
-                QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1.\n"
-                               "Formularz je zawiera: zanim zamkniesz %2, zapisz je do modułu przyciskiem %3 "
-                               "albo do pliku konfiguracji przyciskiem %4.")
-                    .arg(why, w.window, w.write, w.saveFile);
+            line = QStringLiteral("Wartości wpisane w formularzu nie zostały zachowane poza programem: %1.\n"
+                                  "Formularz je zawiera: zanim zamkniesz %2, zapisz je do modułu %3 "
+                                  "albo do pliku konfiguracji przyciskiem %4.")
+                       .arg(why, w.window, writeSteps(), w.saveFile);
     } else {
         line = (closing ? QStringLiteral("Wartości, które miały zostać zapisane, zachowano %1.")
                         : QStringLiteral("Zachowano je też %1."))
@@ -382,6 +363,14 @@ void KeptValuesPolicy::completed(const KeptModule &written)
     }
     if (had || removed)
         m_store.completed(written.name);
+}
+
+WrittenPart KeptValuesPolicy::earlierPart(const KeptModule &module) const
+{
+    // As a stop of the module's write reckons it (see stopped()).
+    if (m_pending && m_pending->values.module.identity == module.identity)
+        return m_pending->part;
+    return WrittenPart::Nothing;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,13 +465,13 @@ void KeptValuesPolicy::formShows(const KeptModule &read)
 bool KeptValuesPolicy::refuseFile(const QString &path, const QString &why)
 {
     // A file moved aside is not met again; what stays as it is (the folder, a link, a FIFO) is said
-    // once in this run.
-    const QString text = m_store.refuse(path, why);
-    if (const QString node = m_store.keepRefusal(path); !node.isEmpty() && !m_said.contains(node))
-        m_said.append(node);
+    // once in this run, and counts as said once the box has shown it.
+    QString reason;
+    const QString text = m_store.refuse(path, why, &reason);
     if (text.isEmpty())
         return false;
-    tell(text + QStringLiteral("\nFormularz pokazuje konfigurację odczytaną z modułu."), MsgKind::Error);
+    tell(text + QStringLiteral("\nFormularz pokazuje konfigurację odczytaną z modułu."), MsgKind::Error,
+         reason.isEmpty() ? QStringList() : QStringList{reason});
     return true;
 }
 
@@ -890,7 +879,9 @@ QStringList KeptValuesPolicy::pendingLines(const Pending &p, bool *losesValues)
     const Words w = words();
     const KeptModule &module = p.values.module;
     QStringList lines{QStringLiteral("Zapis konfiguracji do modułu %1 nie został dokończony%2.")
-                          .arg(module.name, partClause(p.part))};
+                          .arg(module.name, p.part == WrittenPart::Unknown
+                                                ? QString()
+                                                : QStringLiteral(": ") + writtenPartClause(p.part))};
     if (p.inFile) {
         lines.append(QStringLiteral("Wartości przerwanego zapisu zostaną zachowane %1.")
                          .arg(keptWhere(module, p.file)));
@@ -916,10 +907,9 @@ QStringList KeptValuesPolicy::pendingLines(const Pending &p, bool *losesValues)
     }
     const QString advice =
         p.where == Where::InForm
-            ? QStringLiteral(
-                  "Aby ich nie utracić, odpowiedz „Nie” i zapisz je najpierw do modułu przyciskiem %1 "
-                  "albo do pliku konfiguracji przyciskiem %2.")
-                  .arg(w.write, w.saveFile)
+            ? QStringLiteral("Aby ich nie utracić, odpowiedz „Nie” i zapisz je najpierw do modułu %1 "
+                             "albo do pliku konfiguracji przyciskiem %2.")
+                  .arg(writeSteps(), w.saveFile)
             : QStringLiteral(
                   "Aby ich nie utracić, odpowiedz „Nie” i odczytaj konfigurację z modułu %1: program "
                   "zaproponuje wpisanie ich do formularza, skąd można je zapisać do modułu albo do "

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/kept_store.h"
+#include "platform/written_part.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,9 +46,6 @@ struct KeptValues
     QByteArray bytes;
 };
 
-// How much of a stopped write the module may hold.
-enum class WrittenPart { Unknown, Nothing, Perhaps, Some };
-
 // What becomes of the values of configuration writes that stopped before their end: one policy
 // for every configurator, above the store that keeps them (KeptStore).
 //
@@ -81,6 +79,7 @@ public:
         QString write;    // the button that writes the form to the module: "„Programuj”"
         QString saveFile; // the button that saves the form to a file: "„Zapisz konfigurację”"
         QString loadFile; // the button that loads a file into the form: "„Wczytaj konfigurację”"
+        QString read;     // the button that reads the module's configuration: "„Rozpocznij”"
     };
 
     class Program
@@ -106,6 +105,9 @@ public:
         // Whether the form still shows this module, read, and no operation runs: an offer of its
         // values is asked now, or its answer counts.
         virtual bool canOffer(const KeptModule &read) const = 0;
+        // Whether the write button writes the form's values once the operation that runs now (if
+        // any) has ended; else the module's configuration is to be read first (Words::read).
+        virtual bool canWriteNow() const { return true; }
         // Asks for a configuration file of the values' kind and saves them there: the path, or
         // empty with why none was saved ("nie wybrano pliku", a refusal, a failure).
         virtual QString saveAs(const KeptValues &values, QString *why) = 0;
@@ -128,6 +130,9 @@ public:
     QString stoppedUnknown(const QString &why);
     // A write of the form's values to this module completed: what is kept for it is done with.
     void completed(const KeptModule &written);
+    // What the module holds from writes of it that stopped, as far as the values pending for it
+    // tell (Nothing when none are).
+    WrittenPart earlierPart(const KeptModule &module) const;
 
     // The form is about to show something else (a read, a configuration file): the values pending
     // are taken from it first and kept again.
@@ -224,7 +229,8 @@ private:
     QStringList looseLines(const KeptModule *writing);
     QString keptWhere(const KeptModule &module, const QString &file) const;
     QString finishHow(const KeptModule &module) const;
-    QString partClause(WrittenPart part) const;
+    // After "zapisz je do modułu": the steps that write the form's values to the module now.
+    QString writeSteps() const;
     void lost(const Pending &p);
 
     // Offers the values kept for the module read; true when anything was said of them.
@@ -249,9 +255,11 @@ private:
     // then runs what waits. headline: what the next question begins with, when not their own.
     void askLoose(const QString &headline = {}, int delayMs = 0);
     void askLooseNow(const QString &headline);
-    void tell(const QString &text, MsgKind kind);
+    // Shows the text once no box is open; the reasons it gives in full count as said from then on.
+    void tell(const QString &text, MsgKind kind, const QStringList &reasons = {});
     // tell() once ready() says so, looked at again every BoxLookMs.
-    void tellWhenReady(std::function<bool()> ready, const QString &text, int delayMs);
+    void tellWhenReady(std::function<bool()> ready, const QString &text, const QStringList &reasons,
+                       int delayMs);
 
     KeptStore m_store;
     Program &m_program;
@@ -262,7 +270,7 @@ private:
     bool m_offering = false;            // an offer of kept values waits for its answer
     std::function<void()> m_afterLoose; // what waits for the answers about them
     bool m_closed = false;
-    QStringList m_said;      // reasons said in full in this run
+    QStringList m_said;      // reasons a box has said in full in this run
     QStringList m_toldFiles; // files of another module's values under a module's name, said once
 };
 

@@ -9,6 +9,7 @@
 #include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/edits.h"
 #include "gsmcfg/ui/parameter_pages.h"
+#include "gsmcfg/ui/unfinished_write.h"
 #include "platform/base_folder.h"
 #include "platform/widgets/radio_group.h"
 
@@ -49,6 +50,30 @@ public:
         m_t.rig.module.faults = {};
         m_t.rig.vt.advance(2000);
     }
+    void writeRefused() override
+    {
+        type(QStringLiteral("nowy.apn"));
+        m_t.rig.module.faults.refuseWriteBlock = gsm::blkConfig;    // record 03, the first written
+        m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
+        m_t.form.btnWriteDeviceClick();
+        m_t.finish();
+        m_t.rig.module.faults = {};
+        m_t.rig.vt.advance(2000);
+    }
+    bool closeWhileWriting(std::deque<int> answers) override
+    {
+        type(QStringLiteral("nowy.apn"));
+        // The version and serial number answered; record 03 left unanswered.
+        const int answered = m_t.rig.module.repliesSent() + 2;
+        m_t.rig.module.faults.silentAfter = answered;
+        m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
+        m_t.form.btnWriteDeviceClick();
+        m_t.rig.vt.runUntil([&] { return m_t.rig.module.repliesSent() >= answered; }, 10000);
+        m_t.rig.vt.advance(10);
+        const bool closed = close(std::move(answers));
+        m_t.rig.module.faults = {};
+        return closed;
+    }
     void saveWithButton(const QString &path) override
     {
         m_t.rig.dialogs.fileAnswers.push_back(path);
@@ -65,6 +90,13 @@ public:
     void wait(int ms) override { m_t.rig.vt.advance(ms); }
 
     platform::DialogRecorder &dialogs() override { return m_t.rig.dialogs; }
+    platform::KeptValuesPolicy &keptValues() override { return m_t.form.unfinishedWrite().policy(); }
+    QString writeButton() const override { return QStringLiteral("„Zapis konf. do urządzenia”"); }
+    QString readButton() const override { return QStringLiteral("„Odczyt konf. z urządzenia”"); }
+    bool canPressWrite() const override
+    {
+        return m_t.form.findChild<QPushButton *>(QStringLiteral("btnWriteDevice"))->isEnabled();
+    }
     QString moduleName(const QString &serial) const override { return gsm::moduleName(records(serial)); }
     QString keptFolder() const override { return gsm::keptWriteFolder(); }
     QString keptFile(const QString &serial) const override

@@ -98,6 +98,9 @@ const char *stepName(Step step)
     case Step::BeforeRename: return "before the rename";
     case Step::BeforeRemove: return "before the removal";
     case Step::BeforeMoveAside: return "before the move aside";
+    case Step::FolderMade: return "the folder made";
+    case Step::FolderNotOpened: return "the folder not opened";
+    case Step::FolderLooked: return "a link seen in its place";
     }
     return "";
 }
@@ -223,6 +226,129 @@ TEST(KeptStoreSwap, AFolderSwappedForALinkAtAnyStepLeavesTheOtherFolderUntouched
             QFile::remove(folder);
             QDir(link).removeRecursively();
         }
+    }
+}
+
+// The folder's name changes again while the store looks at what stands there, as a process that
+// swaps it in a loop may do: what a box would say is what the store saw, or that the folder changed
+// while it was used; never a missing file, a link to an empty name or the folder as a link to itself.
+TEST(KeptStoreSwap, AFolderThatChangesWhileLookedAtIsSaidAsSeen)
+{
+    enum class Start { Missing, Link };
+    enum class Then { GoesAway, FolderBack };
+    struct Race
+    {
+        const char *name;
+        Start start;
+        Step step;
+        Then then;
+    };
+    const Race races[] = {
+        {"made, then gone before it is opened", Start::Missing, Step::FolderMade, Then::GoesAway},
+        {"a link when opened, a folder when looked at", Start::Link, Step::FolderNotOpened, Then::FolderBack},
+        {"a link when looked at, a folder when read", Start::Link, Step::FolderLooked, Then::FolderBack},
+        {"a link when looked at, nothing when read", Start::Link, Step::FolderLooked, Then::GoesAway},
+    };
+    for (const Configuration &configuration : configurations) {
+        for (const Race &race : races) {
+            SCOPED_TRACE(std::string(configuration.name) + ", " + race.name);
+            KeptStore store = configuration.make();
+            const QString folder = store.folder();
+            const QString path = configuration.file();
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+            QTemporaryDir other;
+            const QString aside = folder + QStringLiteral(".aside");
+            const QString gone = folder + QStringLiteral(".gone");
+            for (const QString &name : {aside, gone}) {
+                QDir(name).removeRecursively();
+                QFile::remove(name);
+            }
+            if (race.start == Start::Link) {
+                ASSERT_TRUE(QDir().mkpath(aside)); // the folder, swapped for a link to another one
+                ASSERT_EQ(::chmod(QFile::encodeName(aside).constData(), 0700), 0);
+                ASSERT_TRUE(QFile::link(other.path(), folder));
+            }
+            int swaps = 0;
+            store.setStepCall([&](Step step) {
+                if (step != race.step || swaps++ != 0)
+                    return;
+                if (race.then == Then::GoesAway)
+                    ASSERT_EQ(
+                        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(gone).constData()),
+                        0);
+                else
+                    exchange(folder, aside);
+            });
+
+            QString why;
+            EXPECT_FALSE(
+                store.keep(path, configuration.bytes(), QStringLiteral("(KXqm, numer 123456)"), &why));
+            EXPECT_EQ(swaps, 1);
+            EXPECT_TRUE(why.startsWith(
+                QStringLiteral("%1: folder zmienił się, gdy program go używał").arg(quotedPath(folder))))
+                << why.toStdString();
+            for (const QString &madeUp :
+                 {QStringLiteral("nie istnieje"), QStringLiteral("„”"),
+                  QStringLiteral("do %1").arg(quotedPath(folder)), QStringLiteral("błąd systemu")})
+                EXPECT_FALSE(why.contains(madeUp)) << why.toStdString();
+            // Nothing was kept anywhere.
+            for (const QString &name : {other.path(), aside, gone})
+                EXPECT_TRUE(entriesOf(name).isEmpty()) << name.toStdString();
+
+            for (const QString &name : {folder, aside, gone}) {
+                QFile::remove(name);
+                QDir(name).removeRecursively();
+            }
+        }
+    }
+}
+
+// What the look at start says of the folder is what it saw, and what the store says it said: the
+// program counts as told only what a box shows.
+TEST(KeptStoreSwap, TheLookAtStartTellsWhatItSaw)
+{
+    for (const Configuration &configuration : configurations) {
+        SCOPED_TRACE(configuration.name);
+        KeptStore store = configuration.make();
+        const QString folder = store.folder();
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QTemporaryDir other;
+        const auto ours = [](const QString &) { return true; };
+        const auto check = [](const QString &, const QByteArray &) { return QString(); };
+
+        // A folder at the look, swapped for a link right after it: nothing said, nothing told.
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString link = folder + QStringLiteral(".link");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(other.path(), link));
+        store.setStepCall([&](Step step) {
+            if (step == Step::FolderOpened)
+                exchange(folder, link);
+        });
+        QStringList reasons;
+        EXPECT_TRUE(store.review(ours, check, &reasons).isEmpty());
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isSymLink());
+
+        // A link at the look, a folder again before it is looked at: said as a folder that changed.
+        store.setStepCall([&](Step step) {
+            if (step == Step::FolderNotOpened)
+                exchange(folder, link);
+        });
+        const QStringList said = store.review(ours, check, &reasons);
+        const QString changed =
+            QStringLiteral("%1: folder zmienił się, gdy program go używał.").arg(quotedPath(folder));
+        EXPECT_EQ(said, QStringList{QStringLiteral("Wartości przerwanych zapisów konfiguracji nie mogą być "
+                                                   "odczytane ani zachowane: %1")
+                                        .arg(changed)});
+        EXPECT_EQ(reasons, QStringList{changed});
+
+        QFile::remove(link);
+        QDir(link).removeRecursively();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
     }
 }
 

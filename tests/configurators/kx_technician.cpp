@@ -6,6 +6,7 @@
 
 #include "kxcfg/blocks/unfinished_write_file.h"
 #include "kxcfg/link/config_session.h"
+#include "kxcfg/ui/unfinished_write.h"
 #include "platform/base_folder.h"
 #include "platform/port.h"
 #include "sim/kx/kx_module_sim.h"
@@ -26,7 +27,8 @@ public:
     {
         ModuleWindowTest::SetUp();
         module->setFirmware(105, 100000);
-        // The link drops when the frame named by dropWith leaves.
+        // The link drops when the frame named by dropWith leaves; the module hears nothing from the
+        // frame named by deafFrom on.
         auto deliver = port->onPeerReceive;
         port->onPeerReceive = [this, deliver](const QByteArray &bytes) {
             if (!m_dropWith.isEmpty() && bytes.startsWith(m_dropWith)) {
@@ -34,7 +36,9 @@ public:
                 port->peerDisconnect();
                 return;
             }
-            deliver(bytes);
+            m_deaf = m_deaf || (!m_deafFrom.isEmpty() && bytes.startsWith(m_deafFrom));
+            if (!m_deaf)
+                deliver(bytes);
         };
     }
     ~KxTechnician() override { ModuleWindowTest::TearDown(); }
@@ -59,6 +63,26 @@ public:
         ended();
         vt.advance(1000);
     }
+    void writeRefused() override
+    {
+        type(QStringLiteral("nowy.apn"));
+        // Block 01's write, each of its sends.
+        module->faults.refuseCount = kxcfg::ConfigSession::MaxSends;
+        module->faults.refuseCode = 0x01;
+        click(f->btnProg);
+        ended();
+        module->faults = {};
+        vt.advance(1000);
+    }
+    bool closeWhileWriting(std::deque<int> answers) override
+    {
+        type(QStringLiteral("nowy.apn"));
+        m_deafFrom = QByteArray::fromHex("AA02"); // block 01's write, and all after it
+        click(f->btnProg);
+        vt.runUntil([&] { return m_deaf; }, 60000);
+        vt.advance(10);
+        return close(std::move(answers));
+    }
     void saveWithButton(const QString &path) override
     {
         ModuleWindowTest::dialogs.fileAnswers.push_back(path);
@@ -75,6 +99,10 @@ public:
     void wait(int ms) override { vt.advance(ms); }
 
     platform::DialogRecorder &dialogs() override { return ModuleWindowTest::dialogs; }
+    platform::KeptValuesPolicy &keptValues() override { return f->unfinishedWrite().policy(); }
+    QString writeButton() const override { return QStringLiteral("„Programuj”"); }
+    QString readButton() const override { return QStringLiteral("„Rozpocznij”"); }
+    bool canPressWrite() const override { return f->btnProg->isVisible() && f->btnProg->isEnabled(); }
     QString moduleName(const QString &serial) const override
     {
         return serial.toUInt() == 0 ? QStringLiteral("(ROr-u, firmware 01.05, bez numeru seryjnego)")
@@ -123,6 +151,8 @@ private:
     }
 
     QByteArray m_dropWith;
+    QByteArray m_deafFrom;
+    bool m_deaf = false;
     const QHash<QString, qsizetype> m_logStart = logSizes(QStringLiteral("kx.log.txt"));
 };
 

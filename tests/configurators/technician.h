@@ -5,6 +5,7 @@
 // words that fit all three. The window and the module are the program's own; the dialogs are
 // answered by a recorder.
 #include "platform/dialogs.h"
+#include "platform/widgets/kept_values_policy.h"
 
 #include "tests/support/daily_logs.h"
 
@@ -35,6 +36,11 @@ public:
     // Writes the form; the module dies part-way. Confirmed: after it has confirmed the first
     // record or block; else while the first one waits for its answer.
     virtual void writeThatStops(bool confirmed = true) = 0;
+    // Writes the form; the module refuses its first block or record each time it is sent.
+    virtual void writeRefused() = 0;
+    // Writes the form and closes the window while the first block or record waits for the module's
+    // answer, the answers to its questions given; true when it closed.
+    virtual bool closeWhileWriting(std::deque<int> answers) = 0;
     // The window's own button saves the form to this file.
     virtual void saveWithButton(const QString &path) = 0;
     // The window's close, the answers to its questions given; true when it closed.
@@ -43,6 +49,13 @@ public:
     virtual void wait(int ms) = 0;
 
     virtual platform::DialogRecorder &dialogs() = 0;
+    // What becomes of the values of stopped writes in the window (its store's steps to be watched).
+    virtual platform::KeptValuesPolicy &keptValues() = 0;
+    // The button that writes the form to the module and the one that reads the module's
+    // configuration, as boxes name them ("„Programuj”"); whether the first can be pressed now.
+    virtual QString writeButton() const = 0;
+    virtual QString readButton() const = 0;
+    virtual bool canPressWrite() const = 0;
     // The module of this serial number as the program's boxes and log name it.
     virtual QString moduleName(const QString &serial) const = 0;
     virtual QString keptFolder() const = 0;

@@ -470,7 +470,7 @@ TEST(GsmExchange, RefusedWriteLeavesEarlierBlocksWritten)
         rig.messages(),
         QStringList{kWriteError +
                     QStringLiteral("\nModuł nie przyjął: rekord 08 (funkcje kontroli sieci).\n"
-                                   "Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.\n"
+                                   "Zapis nie został dokończony: moduł zawiera część nowej konfiguracji.\n"
                                    "Zapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS); "
                                    "rekord 04 (APN); rekord 05 (porty TCP); rekord 06 (autoryzacje); "
                                    "rekord 07 (harmonogram wysyłania SMS).\n"
@@ -547,7 +547,7 @@ TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
         };
         if (c.written.isEmpty() && c.unsure.isEmpty()) {
             EXPECT_TRUE(lines.contains(
-                QStringLiteral("Nic nie zostało zapisane: moduł ma dotychczasową konfigurację.")))
+                QStringLiteral("Nic nie zostało zapisane: konfiguracja modułu się nie zmieniła.")))
                 << c.name;
             continue;
         }
@@ -555,7 +555,7 @@ TEST(GsmExchange, AnInterruptedWriteNamesTheRecordsWrittenAndNot)
         EXPECT_TRUE(lines.contains(
             c.written.isEmpty()
                 ? QStringLiteral("Zapis nie został dokończony: moduł mógł przyjąć część nowej konfiguracji.")
-                : QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
+                : QStringLiteral("Zapis nie został dokończony: moduł zawiera część nowej konfiguracji.")))
             << c.name;
         if (!c.written.isEmpty()) {
             EXPECT_TRUE(line(QStringLiteral("Zapisano: ")).endsWith(c.written + u'.')) << c.name;

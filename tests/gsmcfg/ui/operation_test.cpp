@@ -102,7 +102,7 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         const QStringList lines = said.split(u'\n');
         EXPECT_EQ(lines.first(), kLinkLost);
         EXPECT_TRUE(lines.contains(
-            QStringLiteral("Zapis nie został dokończony: moduł ma teraz część nowej konfiguracji.")))
+            QStringLiteral("Zapis nie został dokończony: moduł zawiera część nowej konfiguracji.")))
             << said.toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral(
             "Zapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS); rekord 04 (APN).")))
@@ -252,8 +252,9 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     // The question says which part the module holds, and where the values will be kept.
     const QString question =
         QStringLiteral(
-            "Trwa zapis konfiguracji do urządzenia. Przerwanie zapisu zostawi w module część nowej "
-            "konfiguracji.\nZapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i centrum SMS).\n"
+            "Trwa zapis konfiguracji do urządzenia. Przerwany teraz zapis nie zostanie dokończony: moduł "
+            "zawiera część nowej konfiguracji.\nZapisano: rekord 03 (tryb pracy, nazwa obiektu, PIN i "
+            "centrum SMS).\n"
             "Wysłano bez potwierdzenia (moduł mógł to przyjąć): rekord 04 (APN).\nWartości, które "
             "miały zostać zapisane, zostaną zachowane w pliku %1: program zaproponuje je przy "
             "następnym odczycie konfiguracji z modułu JQ-3/GSM nr 26031601.\nCzy przerwać zapis i "
@@ -276,7 +277,7 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     const QString said = t.rig.messages().last();
     EXPECT_TRUE(said.startsWith(
         QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie.\nZapis nie został "
-                       "dokończony: moduł ma teraz część nowej konfiguracji.\nZapisano: rekord 03")))
+                       "dokończony: moduł zawiera część nowej konfiguracji.\nZapisano: rekord 03")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Nie zapisano: "))) << said.toStdString();
     // The form goes with the window: the box says where the values are kept instead.

@@ -403,7 +403,7 @@ const QString kBrokenOff = QStringLiteral("Zapis konfiguracji do urządzenia zos
 // The close question while the write has not yet heard the module's serial number.
 const QString kNothingWrittenYet = QStringLiteral(
     "Trwa zapis konfiguracji do urządzenia. Moduł nie podał jeszcze numeru seryjnego, więc nic nie "
-    "zostało do niego zapisane: przerwanie zapisu zostawi w module dotychczasową konfigurację.\n");
+    "zostało do niego zapisane: przerwany teraz zapis nie zmieni jego konfiguracji.\n");
 const QString kBreakOff = QStringLiteral("\nCzy przerwać zapis i zamknąć program?");
 
 } // namespace
@@ -435,19 +435,20 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
             t.rig.dialogs.clear();
             t.rig.dialogs.messageAnswers = {platform::mrYes};
             EXPECT_TRUE(t.form.close());
-            EXPECT_EQ(t.rig.messages(),
-                      (QStringList{
-                          kNothingWrittenYet +
-                              QStringLiteral("Wartości, które miały zostać zapisane, zostaną zachowane w "
-                                             "pliku %1: program zaproponuje je przy następnym odczycie "
-                                             "konfiguracji z modułu %2.")
-                                  .arg(platform::quotedPath(path), moduleName(module)) +
-                              kBreakOff,
-                          kBrokenOff + QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową "
-                                                      "konfigurację.\nWartości, które miały zostać zapisane, "
-                                                      "zachowano w pliku %1: program zaproponuje je przy "
-                                                      "następnym odczycie konfiguracji z modułu %2.")
-                                           .arg(platform::quotedPath(path), moduleName(module))}));
+            EXPECT_EQ(
+                t.rig.messages(),
+                (QStringList{kNothingWrittenYet +
+                                 QStringLiteral("Wartości, które miały zostać zapisane, zostaną zachowane w "
+                                                "pliku %1: program zaproponuje je przy następnym odczycie "
+                                                "konfiguracji z modułu %2.")
+                                     .arg(platform::quotedPath(path), moduleName(module)) +
+                                 kBreakOff,
+                             kBrokenOff +
+                                 QStringLiteral("\nNic nie zostało zapisane: konfiguracja modułu się nie "
+                                                "zmieniła.\nWartości, które miały zostać zapisane, "
+                                                "zachowano w pliku %1: program zaproponuje je przy "
+                                                "następnym odczycie konfiguracji z modułu %2.")
+                                     .arg(platform::quotedPath(path), moduleName(module))}));
             EXPECT_FALSE(anythingWritten(t.rig.module));
         }
         EXPECT_EQ(fileBytes(path).size(), keptWriteFileSize(l.build, l.fw));
@@ -482,7 +483,7 @@ TEST_F(KeptFixture, AWriteBrokenOffByTheCloseKeepsTheValuesTyped)
                   kBreakOff);
     EXPECT_EQ(t.rig.messages().last(),
               kBrokenOff +
-                  QStringLiteral("\nNic nie zostało zapisane: moduł ma dotychczasową konfigurację.\nWpisane "
+                  QStringLiteral("\nNic nie zostało zapisane: konfiguracja modułu się nie zmieniła.\nWpisane "
                                  "wartości nie zostały zachowane: zapis przerwano, zanim moduł podał swój "
                                  "numer seryjny, a formularz nie pokazuje konfiguracji odczytanej z modułu, "
                                  "więc nie wiadomo, do którego modułu należą."));

@@ -85,6 +85,91 @@ TEST(OperationRecord, ARefusedBlockIsNotWritten)
         QStringLiteral("Zapisane: blok 01.\nNiezapisane: bloki 02, 03, polecenie zapisu i restartu.")));
 }
 
+// What a stopped write says the module holds, and what the question before a break-off says it will
+// hold, from all the record knows: a block sent and refused each time was sent and not taken; a
+// block sent again with no answer to the send before may have been taken; what an earlier stopped
+// write of the module left is said where this one left less.
+TEST(OperationRecord, AStopSaysWhatTheModuleHoldsWithAnEarlierStoppedWrite)
+{
+    using platform::WrittenPart;
+    const int b01 = state::WriteBlock01;
+    enum class Done { Nothing, Refused, UnansweredThenRefused, InFlight, OneAccepted };
+    struct Row
+    {
+        const char *name;
+        Done done;
+        WrittenPart earlier;
+        QString headline; // the stop's first line
+        QString question; // what breaking off says beforehand
+    };
+    const QString notSent = QStringLiteral("Zapis konfiguracji przerwano przed wysłaniem pierwszego bloku");
+    const QString notDone = QStringLiteral("Zapis konfiguracji nie został dokończony: ");
+    const QString asking = QStringLiteral("Trwa zapis konfiguracji do modułu; ");
+    const QString askingBegun =
+        QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany teraz zapis nie zostanie dokończony: ");
+    const QString nothingYet =
+        QStringLiteral("nic nie zostało jeszcze do niego wysłane, więc przerwany teraz "
+                       "zapis nie zmieni jego konfiguracji");
+    const QString refusedYet = QStringLiteral(
+        "moduł odrzucił dotąd blok 01, więc przerwany teraz zapis nie zmieni jego konfiguracji");
+    const QString part = QStringLiteral("moduł zawiera część nowej konfiguracji");
+    const QString earlierPart = part + QStringLiteral(" z przerwanego wcześniej zapisu");
+    const Row rows[] = {
+        {"nothing sent", Done::Nothing, WrittenPart::Nothing,
+         notSent + QStringLiteral(": konfiguracja modułu się nie zmieniła."), asking + nothingYet + u'.'},
+        {"nothing sent, part of an earlier write held", Done::Nothing, WrittenPart::Some,
+         notSent + QStringLiteral("; ") + earlierPart + u'.',
+         asking + nothingYet + QStringLiteral(", ale ") + earlierPart + u'.'},
+        {"the first block refused", Done::Refused, WrittenPart::Nothing,
+         notDone + QStringLiteral("moduł odrzucił blok 01, więc konfiguracja modułu się nie zmieniła."),
+         asking + refusedYet + u'.'},
+        {"the first block refused, part of an earlier write held", Done::Refused, WrittenPart::Some,
+         notDone + QStringLiteral("moduł odrzucił blok 01; ") + earlierPart + u'.',
+         asking + refusedYet + QStringLiteral(", ale ") + earlierPart + u'.'},
+        {"the first block refused, an earlier write kept from another run", Done::Refused,
+         WrittenPart::Unknown,
+         notDone + QStringLiteral("moduł odrzucił blok 01; moduł może zawierać część nowej konfiguracji z "
+                                  "przerwanego wcześniej zapisu."),
+         asking + refusedYet +
+             QStringLiteral(", ale moduł może zawierać część nowej konfiguracji z przerwanego wcześniej "
+                            "zapisu.")},
+        {"the first block unanswered, then refused", Done::UnansweredThenRefused, WrittenPart::Nothing,
+         notDone + QStringLiteral("moduł mógł przyjąć część nowej konfiguracji."),
+         askingBegun + QStringLiteral("moduł mógł przyjąć część nowej konfiguracji.")},
+        {"the first block unanswered, part of an earlier write held", Done::InFlight, WrittenPart::Some,
+         notDone + earlierPart + u'.', askingBegun + earlierPart + u'.'},
+        {"a block accepted, part of an earlier write held", Done::OneAccepted, WrittenPart::Some,
+         notDone + part + u'.', askingBegun + part + u'.'},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        OperationRecord r;
+        r.startWrite({b01, b01 + 1, state::WriteBlock03, state::SaveAndRestart}, row.earlier);
+        switch (row.done) {
+        case Done::Nothing: break;
+        case Done::Refused:
+            for (int i = 0; i < 5; ++i) {
+                r.sent(b01);
+                r.refused(b01);
+            }
+            break;
+        case Done::UnansweredThenRefused:
+            r.sent(b01);
+            r.sent(b01);
+            r.refused(b01);
+            break;
+        case Done::InFlight: r.sent(b01); break;
+        case Done::OneAccepted:
+            r.sent(b01);
+            r.accepted(b01);
+            r.sent(b01 + 1);
+            break;
+        }
+        EXPECT_EQ(r.breakOffState(), row.question);
+        EXPECT_EQ(r.moduleState().section(u'\n', 0, 0), row.headline);
+    }
+}
+
 TEST(OperationRecord, AnUpdateSaysWhatTheFirmwareIsLeftWith)
 {
     struct Row

@@ -292,8 +292,8 @@ TEST_F(InterruptedWrite, EndingOrClosingAsksAndThenSaysWhatTheModuleHolds)
         EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Confirmation);
         // Closing says where the values go.
         EXPECT_EQ(texts[0],
-                  QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany zapis zostawi w module "
-                                 "tylko część nowej konfiguracji.\n") +
+                  QStringLiteral("Trwa zapis konfiguracji do modułu. Przerwany teraz zapis nie zostanie "
+                                 "dokończony: moduł zawiera część nowej konfiguracji.\n") +
                       (row.closing
                            ? QStringLiteral("Wartości, które miały zostać zapisane, zostaną zachowane w "
                                             "pliku „%1”: program zaproponuje je przy następnym odczycie "
@@ -902,8 +902,9 @@ TEST_F(InterruptedWrite, ALinkInTheKeptFilesPlaceIsNeverWrittenThrough)
             << said.join('\n').toStdString();
         EXPECT_TRUE(said.last().endsWith(QStringLiteral(
             "Wartości wpisane w formularzu nie zostały zachowane poza programem: o przyczynie program już "
-            "informował.\nFormularz je zawiera: zanim zamkniesz okno, zapisz je do modułu przyciskiem "
-            "„Programuj” albo do pliku konfiguracji przyciskiem „Zapisz konfigurację”.")))
+            "informował.\nFormularz je zawiera: zanim zamkniesz okno, zapisz je do modułu (naciśnij "
+            "„Rozpocznij”, a po odczycie konfiguracji „Programuj”) albo do pliku konfiguracji przyciskiem "
+            "„Zapisz konfigurację”.")))
             << said.last().toStdString();
         expectChanges();
 
