@@ -3,7 +3,7 @@
 // there; one stopped write leaves one line of what could not be kept; a reason is said in full once
 // in a run; the close question says what is so for a module that gives no serial number and for a
 // write the module may have taken part of; a file the save cannot make is said, and asked again.
-#include "technician.h"
+#include "program_table.h"
 
 #include "platform/message_text.h"
 
@@ -26,17 +26,9 @@ using configurators_test::Technician;
 const QString A = QStringLiteral("100001");
 const QString B = QStringLiteral("100002");
 
-class KeptValues : public ::testing::TestWithParam<Program>
+class KeptValues : public configurators_test::ProgramTable
 {
 protected:
-    void SetUp() override { t = configurators_test::technicianAt(GetParam()); }
-    void TearDown() override
-    {
-        if (t && QFileInfo(t->keptFolder()).isSymLink())
-            QFile::remove(t->keptFolder());
-        t.reset();
-    }
-
     // The kept folder turned into a link to a folder elsewhere while the program runs.
     void folderBecomesALink()
     {
@@ -54,7 +46,6 @@ protected:
     QStringList texts() { return t->dialogs().texts(); }
     static qsizetype countOf(const QString &text, const QString &part) { return text.count(part); }
 
-    std::unique_ptr<Technician> t;
     QTemporaryDir elsewhere;
     QTemporaryDir files;
 };
@@ -254,15 +245,7 @@ TEST_P(KeptValues, AFileTheSaveCannotMakeIsSaidAndAskedAgain)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, KeptValues,
-                         ::testing::Values(Program::Kxcfg, Program::Xjgsmcfg, Program::Kx1kx3cfg),
-                         [](const ::testing::TestParamInfo<Program> &info) {
-                             switch (info.param) {
-                             case Program::Kxcfg: return std::string("KXCFG");
-                             case Program::Xjgsmcfg: return std::string("XJGSMCFG");
-                             case Program::Kx1kx3cfg: return std::string("KX1KX3CFG");
-                             }
-                             return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, KeptValues, configurators_test::everyProgram(),
+                         configurators_test::programName);
 
 } // namespace

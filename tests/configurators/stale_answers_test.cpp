@@ -7,7 +7,7 @@
 // device number for the report, the load dialog, the offer of kept values). The GSM programs open
 // their link for one operation once its questions have been answered, and their load and the offer
 // wait for no operation: their rows say so and are skipped.
-#include "technician.h"
+#include "program_table.h"
 
 #include "platform/message_text.h"
 
@@ -27,12 +27,12 @@ using platform::DialogRecorder;
 
 const QString A = QStringLiteral("100001");
 
-class StaleAnswers : public ::testing::TestWithParam<Program>
+class StaleAnswers : public configurators_test::ProgramTable
 {
 protected:
     void SetUp() override
     {
-        t = configurators_test::technicianAt(GetParam());
+        ProgramTable::SetUp();
         if (!t->holdsTheLinkBetweenOperations())
             GTEST_SKIP() << "KXCFG only: the GSM programs hold no link while their boxes wait";
     }
@@ -54,8 +54,6 @@ protected:
         return std::any_of(all.cbegin(), all.cend(), [&](const QString &x) { return x.contains(part); });
     }
     static qsizetype countOf(const QString &text, const QString &part) { return text.count(part); }
-
-    std::unique_ptr<Technician> t;
 };
 
 // The device number for the report is given (or the box cancelled) after the link went: the write
@@ -164,15 +162,7 @@ TEST_P(StaleAnswers, AnOfferOpenWhenTheLinkGoesClosesItself)
         << t->log().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StaleAnswers,
-                         ::testing::Values(Program::Kxcfg, Program::Xjgsmcfg, Program::Kx1kx3cfg),
-                         [](const ::testing::TestParamInfo<Program> &info) {
-                             switch (info.param) {
-                             case Program::Kxcfg: return std::string("KXCFG");
-                             case Program::Xjgsmcfg: return std::string("XJGSMCFG");
-                             case Program::Kx1kx3cfg: return std::string("KX1KX3CFG");
-                             }
-                             return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, StaleAnswers, configurators_test::everyProgram(),
+                         configurators_test::programName);
 
 } // namespace

@@ -2,7 +2,7 @@
 // three programs. A block the module refused was sent; what an earlier stopped write of the module
 // left stays so; the question before a break-off says what the box after it will; advice names the
 // steps that work at that moment; a reason is "already said" only when a box has shown it.
-#include "technician.h"
+#include "program_table.h"
 
 #include "platform/message_text.h"
 
@@ -28,24 +28,14 @@ const QString kPerhaps = QStringLiteral("moduł mógł przyjąć część nowej 
 const QString kPart = QStringLiteral("moduł zawiera część nowej konfiguracji");
 const QString kSaidBefore = QStringLiteral("o przyczynie program już informował");
 
-class StopWording : public ::testing::TestWithParam<Program>
+class StopWording : public configurators_test::ProgramTable
 {
 protected:
-    void SetUp() override { t = configurators_test::technicianAt(GetParam()); }
-    void TearDown() override
-    {
-        if (t && QFileInfo(t->keptFolder()).isSymLink())
-            QFile::remove(t->keptFolder());
-        t.reset();
-    }
-
     QStringList texts() { return t->dialogs().texts(); }
     static std::string joined(const QStringList &texts)
     {
         return texts.join(QStringLiteral("\n--\n")).toStdString();
     }
-
-    std::unique_ptr<Technician> t;
 };
 
 // The first block or record is sent and refused each time: the stop box says so, never that the
@@ -197,15 +187,7 @@ TEST_P(StopWording, AReasonCountsAsSaidOnlyOnceABoxShowedIt)
     QDir(moved).removeRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StopWording,
-                         ::testing::Values(Program::Kxcfg, Program::Xjgsmcfg, Program::Kx1kx3cfg),
-                         [](const ::testing::TestParamInfo<Program> &info) {
-                             switch (info.param) {
-                             case Program::Kxcfg: return std::string("KXCFG");
-                             case Program::Xjgsmcfg: return std::string("XJGSMCFG");
-                             case Program::Kx1kx3cfg: return std::string("KX1KX3CFG");
-                             }
-                             return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, StopWording, configurators_test::everyProgram(),
+                         configurators_test::programName);
 
 } // namespace

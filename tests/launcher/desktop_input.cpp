@@ -50,6 +50,19 @@ void tapKey(Display *display, KeySym key)
     XTestFakeKeyEvent(display, code, False, CurrentTime);
 }
 
+// A key tapped while a modifier key is held.
+void tapWithModifier(KeySym modifier, KeySym key)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    const KeyCode held = XKeysymToKeycode(x.display, modifier);
+    XTestFakeKeyEvent(x.display, held, True, CurrentTime);
+    tapKey(x.display, key);
+    XTestFakeKeyEvent(x.display, held, False, CurrentTime);
+    XSync(x.display, False);
+}
+
 } // namespace
 
 void typeText(const QString &text)
@@ -81,26 +94,12 @@ void pressKey(unsigned long keySym)
 
 void pressKeyWithShift(unsigned long keySym)
 {
-    Connection x;
-    if (!x.display)
-        return;
-    const KeyCode shift = XKeysymToKeycode(x.display, XK_Shift_L);
-    XTestFakeKeyEvent(x.display, shift, True, CurrentTime);
-    tapKey(x.display, KeySym(keySym));
-    XTestFakeKeyEvent(x.display, shift, False, CurrentTime);
-    XSync(x.display, False);
+    tapWithModifier(XK_Shift_L, KeySym(keySym));
 }
 
 void typeWithControl(char letter)
 {
-    Connection x;
-    if (!x.display)
-        return;
-    const KeyCode control = XKeysymToKeycode(x.display, XK_Control_L);
-    XTestFakeKeyEvent(x.display, control, True, CurrentTime);
-    tapKey(x.display, KeySym(letter));
-    XTestFakeKeyEvent(x.display, control, False, CurrentTime);
-    XSync(x.display, False);
+    tapWithModifier(XK_Control_L, KeySym(letter));
 }
 
 void clickAt(QPoint screen)
