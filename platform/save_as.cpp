@@ -10,10 +10,14 @@ namespace platform {
 
 SavedAs saveAs(const SaveAsRequest &request)
 {
-    const QString chosen =
-        dialogs().saveFileName(request.caption, request.folder, request.filter, request.defaultSuffix, false);
+    // The dialog takes the name as typed and the suffix is added here: a folder that has the name
+    // with the suffix is then said at once, as anything else that stands there, rather than opened
+    // by the dialog in place of a save.
+    QString chosen = dialogs().saveFileName(request.caption, request.folder, request.filter, {}, false);
     if (chosen.isEmpty())
         return {{}, QStringLiteral("nie wybrano pliku")};
+    if (!request.defaultSuffix.isEmpty() && !QFileInfo(chosen).fileName().contains(u'.'))
+        chosen += u'.' + request.defaultSuffix;
     // Everything is about the name the file will have, extension included.
     const QString path = request.finalName ? request.finalName(chosen) : chosen;
     const auto fail = [&](const QString &message) {

@@ -19,8 +19,8 @@ struct SavedAs
 // a file is replaced, how its boxes are titled and what writes the file.
 struct SaveAsRequest
 {
-    // The file dialog: what it is for, where it opens, its filter and the suffix it adds itself
-    // to a name without one (none: the name is taken as typed).
+    // The file dialog: what it is for, where it opens, its filter and the suffix added to a name
+    // chosen without one (none: the name is taken as typed).
     QString caption;
     QString folder;
     QString filter;

@@ -9,6 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/message_text.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/radio_group.h"
 #include "platform/widgets/serial_port_picker.h"
 #include "platform/widgets/widget_lists.h"
 #include "port_list.h"
@@ -157,6 +158,8 @@ QWidget *GsmMainForm::buildConnectionGroup()
     g->addWidget(pwLabel, 5, 0, 1, 2);
     g->addWidget(edLoginPassword, 6, 0, 1, 2);
     g->setColumnStretch(1, 1);
+    // Tab reaches the connection chosen, not "USB" whatever it is.
+    platform::keepTabStopOnChecked({rbUSB, rbGPRS});
 
     connect(rbUSB, &QRadioButton::toggled, this, [this]() { rbUSBClick(); });
     connect(cbCOMPort, &QComboBox::currentIndexChanged, this, [this]() { cbCOMPortChange(); });

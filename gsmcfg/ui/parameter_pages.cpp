@@ -323,6 +323,7 @@ QWidget *GsmParameterPages::buildDataPage()
     rbSMSSchedulerDaily =
         named(new QRadioButton(QStringLiteral("Codziennie"), sched), QStringLiteral("rbSMSSchedulerDaily"));
     rbSMSSchedulerMonthly->setChecked(true);
+    platform::keepTabStopOnChecked({rbSMSSchedulerMonthly, rbSMSSchedulerDaily});
     seSchedulerDay = makeField<TSpinEdit>("seSchedulerDay", sched);
     dtpSchedulerTime = makeField<QTimeEdit>("dtpSchedulerTime", sched);
     schedGrid->addWidget(cbSMSSchedulerActive, 0, 0, 1, 4);

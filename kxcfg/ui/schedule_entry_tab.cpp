@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/widgets/form_builder.h"
+#include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -56,6 +57,7 @@ ScheduleEntryControls buildScheduleEntryTab(int n, QWidget *parent)
     c.rbCLO = new QRadioButton(QStringLiteral("CLO"), radios);
     c.rbCLO->setObjectName(name("rbS", "CLO"));
     c.rb485->setChecked(true);
+    platform::keepTabStopOnChecked({c.rb485, c.rbCLO});
     rl->addWidget(c.rb485);
     rl->addWidget(c.rbCLO);
     captioned(c.lblInterface, radios);

@@ -3,12 +3,82 @@
 #include "widget_lists.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// Makes checked the one tab stop of the buttons, or the first enabled one when it is none or
+// disabled. Whether a button can take the focus is asked of the button itself, not of what holds
+// it, which may be disabled for a while as a whole.
+void placeTabStop(const QList<QRadioButton *> &buttons, QRadioButton *checked)
+{
+    const auto usable = [](const QRadioButton *b) { return b->isEnabledTo(b->parentWidget()); };
+    QRadioButton *stop = checked && usable(checked) ? checked : nullptr;
+    if (!stop) {
+        const auto enabled = std::find_if(buttons.cbegin(), buttons.cend(), usable);
+        stop = enabled == buttons.cend() ? nullptr : *enabled;
+    }
+    for (QRadioButton *b : buttons) {
+        const Qt::FocusPolicy policy = b->focusPolicy();
+        b->setFocusPolicy(b == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                    : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+}
+
+// Keeps the tab stop of loose radio buttons on the checked one; lives with the first of them.
+class TabStopOnChecked : public QObject
+{
+public:
+    explicit TabStopOnChecked(const QList<QRadioButton *> &buttons) : QObject(buttons.first())
+    {
+        for (QRadioButton *b : buttons) {
+            m_buttons.append(b);
+            b->installEventFilter(this);
+            connect(b, &QRadioButton::toggled, this, &TabStopOnChecked::place);
+        }
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        QList<QRadioButton *> buttons;
+        QRadioButton *checked = nullptr;
+        for (QRadioButton *b : std::as_const(m_buttons)) {
+            if (!b)
+                continue; // gone before the first of them
+            buttons.append(b);
+            if (b->isChecked())
+                checked = b;
+        }
+        placeTabStop(buttons, checked);
+    }
+
+    QList<QPointer<QRadioButton>> m_buttons;
+};
+
+} // namespace
+
+void keepTabStopOnChecked(const QList<QRadioButton *> &buttons)
+{
+    if (!buttons.isEmpty())
+        new TabStopOnChecked(buttons);
+}
 
 RadioGroup::RadioGroup(QWidget *parent)
     : QGroupBox(parent), m_grid(new QGridLayout(this)), m_group(new QButtonGroup(this))
@@ -101,21 +171,7 @@ void RadioGroup::onToggled(int id, bool checked)
 
 void RadioGroup::keepTabStopOnSelection()
 {
-    // Left to themselves, the buttons of a group are each a tab stop until one of them has had
-    // the focus, so Tab would first land on the top item whichever is selected. Whether an item
-    // can take the focus is asked of the item itself, not of the group, which may be disabled
-    // for a while as a whole.
-    QRadioButton *stop = button(m_index);
-    if (!stop || !stop->isEnabledTo(this)) {
-        const auto enabled = std::find_if(m_buttons.cbegin(), m_buttons.cend(),
-                                          [this](const QRadioButton *b) { return b->isEnabledTo(this); });
-        stop = enabled == m_buttons.cend() ? nullptr : *enabled;
-    }
-    for (QRadioButton *b : std::as_const(m_buttons)) {
-        const Qt::FocusPolicy policy = b->focusPolicy();
-        b->setFocusPolicy(b == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
-                                    : Qt::FocusPolicy(policy & ~Qt::TabFocus));
-    }
+    placeTabStop(m_buttons, button(m_index));
 }
 
 bool RadioGroup::isItemEnabled(int index) const

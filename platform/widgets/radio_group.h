@@ -64,4 +64,11 @@ private:
     int m_index = -1;
 };
 
+// The same for radio buttons that make one choice outside a RadioGroup (auto-exclusive in their
+// parent): the checked one is their only tab stop (the first enabled one when none is checked or it
+// is disabled), now and whenever the choice or a button's enabled state changes. Left to Qt, the
+// tab stop is the button that last had the focus, so Tab would land on one that is not selected
+// and a Space there would change the choice.
+void keepTabStopOnChecked(const QList<QRadioButton *> &buttons);
+
 } // namespace platform

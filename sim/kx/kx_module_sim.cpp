@@ -254,6 +254,11 @@ void KxModuleSim::onRequest(quint8 type, const QByteArray &data)
         reply(kx::PasswordRequired, {});
         return;
     }
+    if (type == kx::WriteBlock && !data.isEmpty() &&
+        static_cast<quint8>(data[0]) == faults.refuseWriteBlock) {
+        reply(kx::Refused, data.left(1));
+        return;
+    }
     const bool coded = type == kx::ReadBlock || type == kx::WriteBlock || type == kx::Command;
     if (coded && !data.isEmpty() && faults.refuseCount > 0 &&
         (faults.refuseCode < 0 || static_cast<quint8>(data[0]) == faults.refuseCode)) {

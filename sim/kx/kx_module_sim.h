@@ -36,6 +36,7 @@ public:
         bool noiseWithStart = false; // the noise holds a 0xAA that starts no frame
         int refuseCount = 0;         // this many requests are refused (0x05) ...
         int refuseCode = -1;         // ... those whose block or command code is this (any when -1)
+        int refuseWriteBlock = -1;   // every write of this block is refused (0x05), its reads answered
     };
 
     static constexpr int BlockCount = 13; // 00..0C

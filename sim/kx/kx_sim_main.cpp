@@ -83,6 +83,10 @@ int main(int argc, char **argv)
         "Refuse N requests (with :CODE only those for that block or command; CODE "
         "is decimal, or hexadecimal after 0x: 12 and 0x0C are the same).",
         "n[:code]");
+    const QCommandLineOption refuseWrite("refuse-write",
+                                         "Refuse every write of this block (hexadecimal, 01..0C); its "
+                                         "reads are answered as always.",
+                                         "block");
     const QCommandLineOption verbose("verbose", "Print every request received.");
     const QCommandLineOption meterPort(
         "meter",
@@ -93,7 +97,7 @@ int main(int argc, char **argv)
         "link drops.",
         "address");
     p.addOptions({firmware, serial, password, state, badCrc, badEnd, badType, badLength, noiseStart, refuse,
-                  verbose, meterPort});
+                  refuseWrite, verbose, meterPort});
     p.process(app);
 
     QString error;
@@ -104,7 +108,8 @@ int main(int argc, char **argv)
         !common.count(badCrc, 0, &f.badCrcReply, &error) ||
         !common.count(badEnd, 0, &f.badEndReply, &error) ||
         !common.count(badType, 0, &f.badTypeReply, &error) ||
-        !common.count(badLength, 0, &f.badLengthReply, &error))
+        !common.count(badLength, 0, &f.badLengthReply, &error) ||
+        !common.count(refuseWrite, -1, &f.refuseWriteBlock, &error, 16))
         return fail(error);
     static_cast<sim::TransportFaults &>(f) = common.faults;
     if (p.isSet(noiseStart)) {

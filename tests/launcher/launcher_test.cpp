@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_text.h"
 #include "platform/time_source.h"
+#include "platform/widgets/return_key.h"
 #include "tests/launcher/desktop_input.h"
 #include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
@@ -27,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <signal.h>
 
@@ -36,12 +40,25 @@ using namespace launcher_test;
 
 namespace {
 
+// "Uruchom" pressed with Return, with the keypad's Enter or clicked: each starts its
+// configurator, docked in the launcher.
 TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
 {
     for (int tool = 1; tool <= 3; ++tool)
         install(tool);
-    form->Button1->click();
-    form->Button3->click();
+    // As PRVB's main has it.
+    const platform::ReturnPressesFocusedButton returnKey;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kEventLimitMs));
+    const std::pair<QPushButton *, unsigned long> keyed[] = {{form->Button1, XK_Return},
+                                                             {form->Button3, XK_KP_Enter}};
+    for (const auto &[button, key] : keyed) {
+        const std::size_t started = host().ProgHandle().size();
+        button->setFocus();
+        pressKey(key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host().ProgHandle().size() > started; }, kEventLimitMs))
+            << button->objectName().toStdString();
+    }
     form->Button2->click();
     ASSERT_EQ(host().ProgHandle().size(), 3u);
     const int expectedTools[] = {1, 2, 3};

@@ -176,6 +176,50 @@ TEST(RadioGroup, TheKeyboardReachesTheGroupOnItsSelectedItem)
     tabsIn(1);
 }
 
+// Radio buttons that make one choice outside a group, a field between them (as "USB" and "GPRS"):
+// Tab lands on the checked one, however it became checked, and not on the one that had the focus
+// last; on the first enabled one when the checked one is disabled.
+TEST(RadioGroup, LooseButtonsAreReachedOnTheCheckedOne)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *usb = new QRadioButton(QStringLiteral("USB"), &window);
+    auto *port = new QLineEdit(&window);
+    auto *gprs = new QRadioButton(QStringLiteral("GPRS"), &window);
+    auto *after = new QPushButton(QStringLiteral("Dalej"), &window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w : std::initializer_list<QWidget *>{before, usb, port, gprs, after})
+        layout->addWidget(w);
+    usb->setChecked(true);
+    keepTabStopOnChecked({usb, gprs});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return QApplication::focusWidget();
+    };
+
+    before->setFocus();
+    EXPECT_EQ(press(Qt::Key_Tab), usb);
+    // Chosen from code (the settings, a read) while the focus is elsewhere.
+    gprs->setChecked(true);
+    before->setFocus();
+    EXPECT_EQ(press(Qt::Key_Tab), port);
+    EXPECT_EQ(press(Qt::Key_Tab), gprs);
+    EXPECT_EQ(press(Qt::Key_Space), gprs);
+    EXPECT_TRUE(gprs->isChecked());
+    EXPECT_EQ(press(Qt::Key_Tab), after);
+    EXPECT_EQ(press(Qt::Key_Backtab), gprs);
+    // The checked one disabled: the other takes the keyboard.
+    gprs->setEnabled(false);
+    before->setFocus();
+    EXPECT_EQ(press(Qt::Key_Tab), usb);
+    gprs->setEnabled(true);
+    before->setFocus();
+    EXPECT_EQ(press(Qt::Key_Tab), port);
+}
+
 TEST(SerialPortPicker, DescriptionsInTheItemTextNameTheDeviceBeforeTheDash)
 {
     SerialPortPicker picker;

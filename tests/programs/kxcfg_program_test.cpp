@@ -3,7 +3,8 @@
 // Return on each question that would break a write off; a close left unanswered while the write
 // ends; a write broken off by the close; a link put in the place of a kept file; reflexes on the
 // offer of kept values; values held in memory only when another module is read; the keyboard alone
-// on a good write whose report cannot be made.
+// on a good write whose report cannot be made, and on a write whose device number is given after the
+// link went; a write whose first block the module refuses.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -244,8 +245,10 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
 
 // The keyboard alone after a write: "Programowanie zakończono poprawnie." answered by Return leaves
 // the focus on "Rozpocznij", not on the time-out field, and Space there reads the module again;
-// after "Zakończ" the focus is there too.
-TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznij)
+// after "Zakończ" the focus is there too. The module then refuses every write of block 01: the stop
+// box says the block was sent and refused, so the module's configuration did not change, and the
+// close question says the same.
+TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznijAndARefusedBlockIsSaidSent)
 {
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(startKxcfg());
@@ -265,8 +268,21 @@ TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznij)
     ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
     ASSERT_TRUE(window.waitProbe(onStart));
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(expectEnded());
+
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--refuse-write"), QStringLiteral("01")}));
+    pressKey(XK_space);
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    const QString refused =
+        QStringLiteral("Zapis konfiguracji nie został dokończony: moduł odrzucił blok 01, "
+                       "więc konfiguracja modułu się nie zmieniła.");
+    ASSERT_TRUE(window.waitBox(refused, kSessionLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_FALSE(window.probe().modal.contains(QStringLiteral("przed wysłaniem")))
+        << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(dismiss(refused, XK_Return));
+    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(
+        QStringLiteral("nie został dokończony: konfiguracja modułu się nie zmieniła"), kept()));
 }
 
 // "Zakończ" during the write, and the question left open: the write goes on to its end, the
@@ -547,6 +563,72 @@ TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// The keyboard alone, with a VA-1/ZO-3 (which does not tell its serial number, so the report needs
+// the device number) and the settings the technician left (GPRS, the module's address): Return on
+// "Rozpocznij" reads it, Space ticks "Twórz raport z programowania", Return on "Programuj" asks for
+// the device number, and the module dies while the box is open. The number typed and Return: the
+// lost link and the write that did not start are said one after the other, each answered by Return.
+// The window then shows no write under way, the close asks nothing, and nothing is kept.
+TEST_F(KxcfgProgramTest, ADeviceNumberGivenAfterTheLinkWentStartsNoWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH),
+                                                     {QStringLiteral("--firmware"), QStringLiteral("1100")}));
+    QFile ini(QDir(home()).filePath(QStringLiteral("kxcfg.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TfrmGPRS1]\r\nrgInterface_ItemIndex=2\r\nedIP_Text=127.0.0.1\r\nedConfigPort_Text=" +
+              QByteArray::number(port) + "\r\n");
+    ini.close();
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("PCTRL"),
+                      QStringLiteral("cbMakeRaport"), QStringLiteral("Progr")}));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("btnStart")));
+    pressKey(XK_Return);
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cbMakeRaport")));
+    pressKey(XK_space);
+    ASSERT_TRUE(window.waitProbe(
+        [](const ProbeView &v) { return v.checked.contains(QStringLiteral("cbMakeRaport")); }));
+    pressKeyWithShift(XK_Tab);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnProg"); }))
+        << window.probe().focus.toStdString();
+    pressKey(XK_Return);
+    WindowId asked = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Podaj numer urządzenia"), &asked));
+
+    // The module dies; the window ends the session under the box, which stays in front.
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); },
+                                 kSessionLimitMs));
+    EXPECT_EQ(window.probe().modalWindow, asked);
+    EXPECT_EQ(activeWindow(), asked);
+    typeText(QStringLiteral("4321\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+    ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != asked; }));
+    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn(
+        {QStringLiteral("Nastąpiło rozłączenie z modułem"),
+         QStringLiteral(
+             "Zapis konfiguracji nie został rozpoczęty: połączenie z modułem zostało przerwane, gdy "
+             "program czekał na numer urządzenia do raportu. Do modułu nic nie wysłano.")}));
+
+    // As after a session: "Rozpocznij" with the keyboard, no progress, nothing to write.
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnStart"); }))
+        << window.probe().focus.toStdString();
+    const ProbeView after = window.probe();
+    EXPECT_FALSE(after.shown(QStringLiteral("Progr")));
+    EXPECT_FALSE(after.shown(QStringLiteral("btnProg")));
+    EXPECT_TRUE(after.enabled(QStringLiteral("btnStart")));
+    EXPECT_TRUE(log().contains(QStringLiteral("nie rozpoczęty: połączenie z modułem przerwano, gdy program "
+                                              "czekał na numer urządzenia do raportu (podano numer "
+                                              "urządzenia „4321”)")))
+        << log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_TRUE(QDir(QDir(home()).filePath(QStringLiteral("kxcfg_przerwane_zapisy")))
+                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }
 
 } // namespace

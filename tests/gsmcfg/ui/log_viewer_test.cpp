@@ -198,6 +198,9 @@ TEST_F(ViewerFixture, ASaveSaysWhatStandsAtTheNameAndAsksOnlyBeforeReplacingAFil
         {"stary.csv", platform::mrYes, {overwrite, saved("stary.csv")}, text},
         {"fifo.csv", {}, {refused("fifo.csv", QStringLiteral("to jest potok (FIFO), nie zwykły plik"))}, {}},
         {"folder.csv", {}, {refused("folder.csv", QStringLiteral("to jest folder, nie zwykły plik"))}, {}},
+        // The name without its suffix: what has the name with it is said, not opened.
+        {"folder", {}, {refused("folder.csv", QStringLiteral("to jest folder, nie zwykły plik"))}, {}},
+        {"nowy", {}, {saved("nowy.csv")}, {}},
         {"wiszacy.csv",
          {},
          {refused(
