@@ -120,7 +120,11 @@ public:
     }
 
     // add(), and returns once the box has been answered, or closed or dropped unanswered. The box
-    // stays (hidden) for its answer to be read; the caller deletes it.
+    // stays (hidden) for its answer to be read; the caller deletes it. This is the modal wait of a
+    // box whose caller takes its answer at once (message(), input(), the file dialogs): the one
+    // loop QDialog::exec() would run, here from the moment the box is asked for, so that it covers
+    // the box's turn as well as its answer. A step of the programs never waits this way: what
+    // waits for time or bytes is due again later.
     void wait(const TurnPtr &turn)
     {
         QEventLoop loop;
@@ -134,7 +138,7 @@ public:
     // No box is shown and none waits.
     bool idle() const { return !m_shown && m_waiting.empty(); }
 
-    // Returns once idle().
+    // Returns once idle(): the modal wait of a program's own dialog (execInTurn) for its turn.
     void waitUntilIdle()
     {
         if (idle())
