@@ -35,6 +35,21 @@ SerialPortItem port(const char *device, const char *description = "")
     return {d, d.section(u'/', -1), QString::fromUtf8(description)};
 }
 
+// The window shown and made the active one, taking the keys.
+bool shownActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// A key pressed where the focus is; where the focus is then.
+QWidget *press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return QApplication::focusWidget();
+}
+
 TEST(RadioGroup, SelectionFromCodeSignalsOnlyAChange)
 {
     RadioGroup g(QStringLiteral("t"), three());
@@ -134,13 +149,7 @@ TEST(RadioGroup, TheKeyboardReachesTheGroupOnItsSelectedItem)
     auto *layout = new QVBoxLayout(&window);
     for (QWidget *w : std::initializer_list<QWidget *>{before, g, after})
         layout->addWidget(w);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto press = [&](Qt::Key key) {
-        QTest::keyClick(QApplication::focusWidget(), key);
-        return QApplication::focusWidget();
-    };
+    ASSERT_TRUE(shownActive(window));
     // Into the group from the field before it, and from the button after it.
     const auto tabsIn = [&](int item) {
         before->setFocus();
@@ -192,13 +201,7 @@ TEST(RadioGroup, LooseButtonsAreReachedOnTheCheckedOne)
         layout->addWidget(w);
     usb->setChecked(true);
     keepTabStopOnChecked({usb, gprs});
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto press = [&](Qt::Key key) {
-        QTest::keyClick(QApplication::focusWidget(), key);
-        return QApplication::focusWidget();
-    };
+    ASSERT_TRUE(shownActive(window));
 
     before->setFocus();
     EXPECT_EQ(press(Qt::Key_Tab), usb);
