@@ -34,6 +34,9 @@ signals:
     void closeRequested();
     // The frame was dragged to a new place.
     void moved();
+    // A mouse button went down on the frame (its caption bar, its close button, its border): the
+    // technician turns to the window docked in it.
+    void pressed();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

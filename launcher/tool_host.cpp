@@ -2,6 +2,7 @@
 
 #include "launcher/dock_area.h"
 #include "launcher/dock_frame.h"
+#include "launcher/dock_keyboard.h"
 #include "launcher/launcher_log.h"
 #include "platform/dialogs.h"
 #include "platform/message_text.h"
@@ -45,6 +46,10 @@ QString toolName(int number)
 
 ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(host)
 {
+    if (m_host) {
+        m_keyboard = new DockKeyboard(m_x11, m_host->window(), this);
+        m_x11.setKeyboardHandler([this](WindowId window) { return m_keyboard->arrived(window); });
+    }
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     // The host moves inside the launcher when it scrolls: the docked windows move with it.
     if (m_host)
@@ -201,7 +206,14 @@ void ToolHost::finishDocking(Entry *entry)
         if (ownsWindow(entry))
             m_x11.announcePosition(entry->window);
     });
+    connect(frame, &DockFrame::pressed, this, [this, entry] {
+        if (m_keyboard && ownsWindow(entry))
+            m_keyboard->giveTo(entry->window, DockKeyboard::Because::Clicked);
+    });
     settle(entry, EntryState::Docked);
+    // Started to be worked: its window takes the keys, as a window the desktop shows anew does.
+    if (m_keyboard)
+        m_keyboard->giveTo(window, DockKeyboard::Because::Started);
 }
 
 bool ToolHost::ownsWindow(const Entry *entry) const
@@ -274,13 +286,12 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
 {
     switch (event.kind) {
     case WindowEvent::Kind::TopLevelsChanged:
-    case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;
-    case WindowEvent::Kind::Pressed:
-        for (const auto &entry : m_entries) {
-            if (entry->frame && entry->frame->clientWindow() == event.window)
-                entry->frame->raise();
-        }
+        if (m_keyboard)
+            m_keyboard->settleSoon();
+        keepDialogsAbove();
         return;
+    case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;
+    case WindowEvent::Kind::Pressed: clickedInto(event.window); return;
     case WindowEvent::Kind::PingAnswered:
         if (m_closer)
             m_closer->pingAnswered(event.serial);
@@ -304,13 +315,31 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         break;
     case WindowEvent::Kind::Retitled: frame->setCaption(m_x11.titleOf(entry->window)); break;
     case WindowEvent::Kind::Mapped: frame->show(); break;
-    case WindowEvent::Kind::Unmapped: frame->hide(); break;
+    case WindowEvent::Kind::Unmapped:
+        frame->hide();
+        if (m_keyboard)
+            m_keyboard->lost(entry->window);
+        break;
     case WindowEvent::Kind::Destroyed:
         // The configurator closed its window (or ended): its frame goes with it.
         entry->frame = nullptr;
         frame->deleteLater();
+        if (m_keyboard)
+            m_keyboard->lost(entry->window);
         break;
     default: break;
+    }
+}
+
+void ToolHost::clickedInto(WindowId client)
+{
+    for (const auto &entry : m_entries) {
+        if (!entry->frame || entry->frame->clientWindow() != client)
+            continue;
+        // In front, and the window takes the keys.
+        entry->frame->raise();
+        if (m_keyboard && ownsWindow(entry.get()))
+            m_keyboard->giveTo(entry->window, DockKeyboard::Because::Clicked);
     }
 }
 
@@ -460,6 +489,9 @@ void ToolHost::tellHeld()
         return;
     const QString title = m_x11.titleOf(box);
     m_ownDialogOpen = true;
+    // Beside the box it speaks of, both to be read.
+    const platform::DialogKeepClear clear(
+        QRect(m_x11.screenPosition(box), m_x11.sizeOf(box)).marginsAdded(m_x11.frameExtents(box)));
     platform::dialogs().message(
         QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku%2.\n"
                        "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")

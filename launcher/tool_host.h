@@ -20,6 +20,7 @@ class QWidget;
 namespace launcher {
 
 class DockFrame;
+class DockKeyboard;
 
 // One configurator the launcher knows: its program below the launcher's folder, the X11 class of
 // its main window and its name (UTF-8).
@@ -118,6 +119,8 @@ public:
 
     const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
     X11Windows &x11() { return m_x11; }
+    // Where the keys go: the launcher's own widgets or a docked window.
+    DockKeyboard *keyboard() const { return m_keyboard; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -134,6 +137,8 @@ private:
     void finishDocking(Entry *entry);
     void settle(Entry *entry, EntryState state);
     void onWindowEvent(const WindowEvent &event);
+    // A mouse button went down in a frame's client area (the window docked there).
+    void clickedInto(WindowId client);
     // Keeps the boxes and dialogs of the docked programs above the launcher's window (soon,
     // once for the events of the moment).
     void keepDialogsAbove();
@@ -155,6 +160,7 @@ private:
 
     QPointer<QWidget> m_host;
     X11Windows m_x11;
+    DockKeyboard *m_keyboard = nullptr;
     bool m_keepAboveDue = false;
     std::vector<std::unique_ptr<Entry>> m_entries;
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <type_traits>
@@ -35,6 +36,7 @@ struct X11Windows::Atoms
     Atom netWmState;
     Atom netWmStateModal;
     Atom netWmPing;
+    Atom netFrameExtents;
     Window root;
 };
 
@@ -195,6 +197,7 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "_NET_WM_STATE", False),
         XInternAtom(m_display, "_NET_WM_STATE_MODAL", False),
         XInternAtom(m_display, "_NET_WM_PING", False),
+        XInternAtom(m_display, "_NET_FRAME_EXTENTS", False),
         DefaultRootWindow(m_display),
     };
 }
@@ -329,6 +332,61 @@ void X11Windows::activate(WindowId window) const
     XRaiseWindow(m_display, window);
     if (XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+}
+
+bool X11Windows::giveKeyboard(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    // After the application's own requests (a window it has just shown or moved).
+    if (m_qtConnection)
+        std::free(xcb_get_input_focus_reply(m_qtConnection, xcb_get_input_focus(m_qtConnection), nullptr));
+    ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    // Back to the window it lies in should it go.
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    return !trap.failed();
+}
+
+WindowId X11Windows::keyboardWindow() const
+{
+    if (!m_display)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == PointerRoot)
+        return DefaultRootWindow(m_display);
+    return focus;
+}
+
+bool X11Windows::isInside(WindowId window, WindowId ancestor) const
+{
+    if (!m_display || window == 0 || ancestor == 0)
+        return false;
+    const Window rootWindow = DefaultRootWindow(m_display);
+    for (WindowId up = parentOf(window); up != 0; up = parentOf(up)) {
+        if (up == ancestor)
+            return true;
+        if (up == rootWindow)
+            return false;
+    }
+    return false;
+}
+
+QMargins X11Windows::frameExtents(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return {};
+    ErrorTrap trap(m_display);
+    const std::vector<unsigned long> extents =
+        longProperty(m_display, window, m_atoms->netFrameExtents, XA_CARDINAL);
+    if (extents.size() != 4)
+        return {};
+    const auto side = [&](std::size_t i) { return int(std::min<unsigned long>(extents[i], 1000)); };
+    return {side(0), side(2), side(1), side(3)};
 }
 
 bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
@@ -526,8 +584,9 @@ class X11Windows::EventFilter : public QAbstractNativeEventFilter
 {
 public:
     EventFilter(const Atoms &atoms, xcb_connection_t *connection,
-                std::function<void(const WindowEvent &)> handler)
-        : m_atoms(atoms), m_connection(connection), m_handler(std::move(handler))
+                std::function<void(const WindowEvent &)> handler, std::function<bool(WindowId)> keyboard)
+        : m_atoms(atoms), m_connection(connection), m_handler(std::move(handler)),
+          m_keyboard(std::move(keyboard))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -556,6 +615,20 @@ public:
             xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, e->time);
             xcb_flush(m_connection);
             return true;
+        }
+        case XCB_FOCUS_IN: {
+            const auto *e = static_cast<const xcb_focus_in_event_t *>(message);
+            if (!m_keyboard ||
+                (e->mode != XCB_NOTIFY_MODE_NORMAL && e->mode != XCB_NOTIFY_MODE_WHILE_GRABBED))
+                break;
+            // The keyboard on its way to a window inside this one (a docked window): not this
+            // window's, nor the application's, though Qt would take it for its own.
+            if (e->detail == XCB_NOTIFY_DETAIL_VIRTUAL || e->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL)
+                return true;
+            if (e->detail == XCB_NOTIFY_DETAIL_ANCESTOR || e->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+                e->detail == XCB_NOTIFY_DETAIL_NONLINEAR)
+                return m_keyboard(e->event);
+            break;
         }
         case XCB_CONFIGURE_NOTIFY:
             reportOwn<xcb_configure_notify_event_t>(message, WindowEvent::Kind::Configured);
@@ -649,6 +722,7 @@ private:
     const Atoms &m_atoms;
     xcb_connection_t *m_connection;
     std::function<void(const WindowEvent &)> m_handler;
+    std::function<bool(WindowId)> m_keyboard;
 };
 
 QString X11Windows::titleOf(WindowId window) const
@@ -719,7 +793,13 @@ void X11Windows::setEventHandler(std::function<void(const WindowEvent &)> handle
 {
     m_filter.reset();
     if (m_atoms && handler && QCoreApplication::instance())
-        m_filter = std::make_unique<EventFilter>(*m_atoms, m_qtConnection, std::move(handler));
+        m_filter =
+            std::make_unique<EventFilter>(*m_atoms, m_qtConnection, std::move(handler), m_keyboardHandler);
+}
+
+void X11Windows::setKeyboardHandler(std::function<bool(WindowId window)> handler)
+{
+    m_keyboardHandler = std::move(handler);
 }
 
 } // namespace launcher

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -114,6 +115,18 @@ public:
     // Brings a shown top-level window to the front and gives it the keyboard: through the window
     // manager (_NET_ACTIVE_WINDOW, as a task bar asks) when one runs, else directly.
     void activate(WindowId window) const;
+    // Gives the keyboard to a shown window (the X server's input focus), whatever window it lies
+    // in: a window docked in the launcher, or one of the launcher's own. False when the window is
+    // gone or not shown.
+    bool giveKeyboard(WindowId window) const;
+    // The window that has the keyboard (the X server's input focus); the root window when the
+    // keys go to whatever window the pointer is in, 0 when no window has it.
+    WindowId keyboardWindow() const;
+    // Whether window is inside ancestor (a child of it, or of one of its children...).
+    bool isInside(WindowId window, WindowId ancestor) const;
+    // The space a window manager's frame takes around the window (_NET_FRAME_EXTENTS: left,
+    // right, top, bottom); none without one.
+    QMargins frameExtents(WindowId window) const;
 
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
     QString titleOf(WindowId window) const;
@@ -133,6 +146,12 @@ public:
     // it was going.
     bool grabClicks(WindowId window);
     void setEventHandler(std::function<void(const WindowEvent &)> handler);
+    // Has the event loop report when the X server gives the keyboard to one of the application's
+    // windows (not as the pointer passes, nor on its way to a window inside it): the handler
+    // answers whether the event is kept from Qt. While it is set, Qt is never told that the
+    // keyboard went through one of its windows to a window inside it (a docked window): the
+    // application is not active then. Takes effect with setEventHandler().
+    void setKeyboardHandler(std::function<bool(WindowId window)> handler);
 
 private:
     struct Atoms;
@@ -148,6 +167,7 @@ private:
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11
     Atoms *m_atoms = nullptr;
     std::unique_ptr<EventFilter> m_filter;
+    std::function<bool(WindowId)> m_keyboardHandler;
     unsigned long m_lastPing = 0;
 };
 

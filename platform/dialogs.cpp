@@ -117,8 +117,24 @@ QString captionOf(MsgKind kind)
 namespace {
 
 DialogOwner *g_owner = nullptr;
+DialogKeepClear *g_keepClear = nullptr;
 
 } // namespace
+
+DialogKeepClear::DialogKeepClear(const QRect &screenArea) : m_area(screenArea), m_outer(g_keepClear)
+{
+    g_keepClear = this;
+}
+
+DialogKeepClear::~DialogKeepClear()
+{
+    g_keepClear = m_outer;
+}
+
+QRect DialogKeepClear::current()
+{
+    return g_keepClear ? g_keepClear->m_area : QRect();
+}
 
 DialogOwner::DialogOwner(QWidget *window) : m_window(window), m_outer(g_owner)
 {
@@ -169,6 +185,7 @@ void DialogRecorder::record(const Entry &e)
 {
     Entry recorded = e;
     recorded.owner = DialogOwner::current();
+    recorded.keepClear = DialogKeepClear::current();
     m_entries.append(recorded);
     if (onEntry)
         onEntry(recorded);

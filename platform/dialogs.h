@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,24 @@ private:
     DialogOwner *m_outer;
 };
 
+// While it lives, the boxes asked for stand clear of this part of the screen (a window of another
+// program that the box speaks of, with its frame), so that both can be read. Scopes nest, the
+// innermost counts.
+class DialogKeepClear
+{
+public:
+    explicit DialogKeepClear(const QRect &screenArea);
+    ~DialogKeepClear();
+    DialogKeepClear(const DialogKeepClear &) = delete;
+    DialogKeepClear &operator=(const DialogKeepClear &) = delete;
+    // The area of the innermost scope, else a null rectangle.
+    static QRect current();
+
+private:
+    QRect m_area;
+    DialogKeepClear *m_outer;
+};
+
 // Every message box, input box and file dialog of the programs goes through this service, so
 // that tests can answer them, and so that a program shows one box at a time (a box asked for while
 // another is shown waits its turn). Programs use QtDialogs; tests install a DialogRecorder.
@@ -135,6 +154,7 @@ public:
         QString filter;
         bool closed = false;          // a question closed by closeQuestions() before it was answered
         QWidget *owner = nullptr;     // the window a DialogOwner named when it was asked
+        QRect keepClear{};            // the area a DialogKeepClear named when it was asked
         MsgButtons defaultButton = 0; // messages: the button Return answers, when one was named
     };
 

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,11 +90,53 @@ QWidget *frontWindow()
     return nullptr;
 }
 
+// Places a box (shown, at its size) beside an area of the screen it must not cover: below it, else above,
+// right or left of it, as far as the screen's available part takes the box whole; where none does, where it
+// covers the least of it. The room kept on every side is for the frames a window manager puts around the box
+// (its title bar above it) and around the area's window.
+void placeClearOf(QDialog &box, const QRect &area)
+{
+    static constexpr QMargins kFrame(8, 32, 8, 8);
+    static constexpr int kGap = 8;
+    const QScreen *screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = box.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QSize outer = box.size().grownBy(kFrame);
+    // Moved into the room along the side it was put at.
+    const auto inRoom = [&](QPoint at) {
+        if (room.isValid()) {
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+        }
+        return QRect(at, outer);
+    };
+    const QPoint centred(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
+    const QRect sides[] = {
+        inRoom({centred.x(), area.bottom() + 1 + kGap}),
+        inRoom({centred.x(), area.top() - kGap - outer.height()}),
+        inRoom({area.right() + 1 + kGap, centred.y()}),
+        inRoom({area.left() - kGap - outer.width(), centred.y()}),
+    };
+    const auto covered = [&](const QRect &place) {
+        const QRect common = place.intersected(area);
+        return qint64(common.width()) * common.height();
+    };
+    QRect best = sides[0];
+    for (const QRect &place : sides) {
+        if (covered(place) < covered(best))
+            best = place;
+    }
+    // The box itself inside the room kept for its frame (a window's geometry leaves its frame out).
+    box.setGeometry(QRect(best.topLeft() + QPoint(kFrame.left(), kFrame.top()), box.size()));
+}
+
 // One box asked for. It is made when its turn comes, over the window in front then.
 struct Turn
 {
     std::function<QDialog *(QWidget *parent)> make;
     QPointer<QWidget> owner;       // the window a DialogOwner named when it was asked
+    QRect keepClear;               // the area a DialogKeepClear named when it was asked
     bool question = false;         // closed by closeQuestions()
     QPointer<QDialog> box;         // once shown
     QEventLoop *waiting = nullptr; // the loop of the caller that waits for the answer
@@ -217,6 +260,9 @@ private:
             fitTitle(*box);
             // A new window comes up in front; with the keyboard.
             box->show();
+            // Where it stands once it has its size (a message box takes it as it is shown).
+            if (!turn->keepClear.isNull())
+                placeClearOf(*box, turn->keepClear);
             box->activateWindow();
         }
         if (idle())
@@ -245,6 +291,7 @@ std::unique_ptr<QDialog> answered(std::function<QDialog *(QWidget *parent)> make
     auto turn = std::make_shared<Turn>();
     turn->make = std::move(make);
     turn->owner = DialogOwner::current();
+    turn->keepClear = DialogKeepClear::current();
     turn->question = question;
     Turns::instance().wait(turn);
     std::unique_ptr<QDialog> box(turn->box.data());
@@ -366,6 +413,7 @@ void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption
     // The owner named now, if any, still owns the box shown later (while it is there).
     auto turn = std::make_shared<Turn>();
     turn->owner = DialogOwner::current();
+    turn->keepClear = DialogKeepClear::current();
     turn->make = [text, kind, caption](QWidget *parent) {
         QMessageBox *box = makeBox(text, kind, mbOK, caption, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);

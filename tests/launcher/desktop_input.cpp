@@ -113,6 +113,15 @@ void clickAt(QPoint screen)
     XSync(x.display, False);
 }
 
+void movePointerTo(QPoint screen)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    XTestFakeMotionEvent(x.display, DefaultScreen(x.display), screen.x(), screen.y(), CurrentTime);
+    XSync(x.display, False);
+}
+
 std::vector<unsigned long> clientStacking()
 {
     return rootWindowList("_NET_CLIENT_LIST_STACKING");

@@ -10,6 +10,8 @@
 // A click of the left mouse button at a point of the screen, through the X server as a real
 // click (XTest): window managers and grabs see it as they see the technician's.
 void clickAt(QPoint screen);
+// The pointer moved to a point of the screen, nothing clicked.
+void movePointerTo(QPoint screen);
 // Keys typed on the keyboard through the X server (XTest), going where the technician's would:
 // the text (lower-case letters, digits, '.' and '\n' for Return), or a letter with Control held.
 void typeText(const QString &text);

@@ -11,10 +11,12 @@
 #include "tests/launcher/window_manager_check.h"
 #include "tests/support/wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
@@ -36,6 +38,28 @@ using State = ToolHost::EntryState;
 inline constexpr const char *kClasses[] = {"", "TfrmGPRS1", "TfrmKX1KX3", "TfrmQV1JQ3GSM"};
 // The name the launcher gives the KX configurator (tool 1) in every box, as on its panel.
 inline const QString kKxName = QStringLiteral("ZO Zeduzizododo");
+
+// The keys the launcher's own widgets take.
+// (The launcher runs in the test's own process.)
+class LauncherKeys : public QObject
+{
+public:
+    explicit LauncherKeys(QWidget *launcher) : m_launcher(launcher) { qApp->installEventFilter(this); }
+    ~LauncherKeys() override { qApp->removeEventFilter(this); }
+    QString typed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_launcher)
+            typed += static_cast<QKeyEvent *>(event)->text();
+        return false;
+    }
+
+private:
+    QWidget *m_launcher;
+};
 
 // The launcher's window over a folder of its own, in which the stand-in program plays the
 // configurators. The folder's name holds spaces and characters a shell would act on.
@@ -227,6 +251,13 @@ protected:
             << "not in view: " << shown.x() << ',' << shown.y() << ' ' << shown.width() << 'x'
             << shown.height();
         return shown;
+    }
+    // A point of the screen on the launcher's side bar, below its panels: a click there turns to the
+    // launcher's own widgets.
+    QPoint sideBarPoint() const
+    {
+        return form->CategoryPanelGroup1->mapToGlobal(
+            QPoint(form->CategoryPanelGroup1->width() / 2, form->CategoryPanelGroup1->height() - 20));
     }
     // Which entry's frame is in front in the launcher; -1 when none is.
     int topFrame()

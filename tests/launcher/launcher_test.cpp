@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <signal.h>
@@ -54,10 +55,22 @@ TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
                                                              {form->Button3, XK_KP_Enter}};
     for (const auto &[button, key] : keyed) {
         const std::size_t started = host().ProgHandle().size();
+        if (started > 0) {
+            // The configurator started before has the keys: a click on the launcher's side bar
+            // gives them back to its widgets.
+            clickAt(sideBarPoint());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return QApplication::activeWindow() == form.get() &&
+                           QApplication::focusWidget() == form->CategoryPanelGroup1;
+                },
+                kEventLimitMs));
+        }
         button->setFocus();
         pressKey(key);
         ASSERT_TRUE(QTest::qWaitFor([&] { return host().ProgHandle().size() > started; }, kEventLimitMs))
             << button->objectName().toStdString();
+        ASSERT_TRUE(waitSettled(started));
     }
     form->Button2->click();
     ASSERT_EQ(host().ProgHandle().size(), 3u);
@@ -695,4 +708,182 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
     if (windowManagerRunning()) {
         EXPECT_EQ(activeWindow(), launcher);
     }
+}
+
+namespace {
+
+// Whether a stand-in's window last became active (the window the keys go to) and has not stopped
+// being it since.
+bool isActive(const QStringList &events)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (*it == QStringLiteral("active"))
+            return true;
+        if (*it == QStringLiteral("inactive"))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+// The keyboard goes only where the focus is drawn, as on a desktop where each program stands alone:
+// to a configurator started by Return on "Uruchom" (the launcher is no longer active), to the one
+// clicked into, to the launcher's own widgets once they are clicked (a key typed with the pointer
+// over a docked window goes to the launcher then), and back into the configurator once its box has
+// been answered.
+TEST_F(LauncherTest, KeysGoOnlyWhereTheFocusIsDrawn)
+{
+    install(1, QStringLiteral("size=300x200"));
+    install(3, QStringLiteral("size=300x200"));
+    const platform::ReturnPressesFocusedButton returnKey;
+    LauncherKeys launcherKeys(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kEventLimitMs));
+    const auto launcherActive = [&] { return QApplication::activeWindow() == form.get(); };
+    const auto standInActive = [&](std::size_t i) { return isActive(events(entry(i))); };
+    const auto typedInto = [&](std::size_t i, const QString &text) {
+        return events(entry(i)).contains(QStringLiteral("key ") + text);
+    };
+    const QPoint sideBar = sideBarPoint();
+
+    form->Button1->setFocus();
+    pressKey(XK_Return);
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_EQ(entry(0).state, State::Docked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(0) && !launcherActive(); }, kEventLimitMs))
+        << events(entry(0)).join(QLatin1Char(',')).toStdString();
+    typeText(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedInto(0, QStringLiteral("a")); }, kEventLimitMs));
+
+    // The launcher's own widgets clicked: they take the keys, also with the pointer over the
+    // docked window, which shows none.
+    clickAt(sideBar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherActive() && !standInActive(0); }, kEventLimitMs))
+        << events(entry(0)).join(QLatin1Char(',')).toStdString();
+    movePointerTo(uncovered(0));
+    typeText(QStringLiteral("b"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return launcherKeys.typed.contains(QLatin1Char('b')); }, kEventLimitMs));
+    EXPECT_FALSE(typedInto(0, QStringLiteral("b")));
+
+    // The second started by a click on its "Uruchom": it takes the keys.
+    clickAt(form->Button2->mapToGlobal(form->Button2->rect().center()));
+    ASSERT_TRUE(waitSettled(1));
+    ASSERT_EQ(entry(1).state, State::Docked);
+    entry(0).frame->move(0, 0);
+    entry(1).frame->move(360, 0);
+    host().announcePositions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(1) && !launcherActive(); }, kEventLimitMs));
+    movePointerTo(uncovered(0));
+    typeText(QStringLiteral("c"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedInto(1, QStringLiteral("c")); }, kEventLimitMs));
+    EXPECT_FALSE(typedInto(0, QStringLiteral("c")));
+
+    // The first clicked into takes them, the second no longer shows them.
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(0) && !standInActive(1) && !launcherActive(); },
+                                kEventLimitMs));
+    typeText(QStringLiteral("d"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedInto(0, QStringLiteral("d")); }, kEventLimitMs));
+
+    // The second's frame clicked on its caption bar: its window takes them; then the first's again.
+    DockFrame *second = entry(1).frame;
+    clickAt(second->mapToGlobal(QPoint(40, DockFrame::BorderWidth + DockFrame::CaptionHeight / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(1) && !standInActive(0) && !launcherActive(); },
+                                kEventLimitMs));
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(0) && !standInActive(1); }, kEventLimitMs));
+
+    // Its box comes and takes the keys; once answered by Return, the keys are back in its window.
+    QFile box(entry(0).path + QStringLiteral(".box"));
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.close();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box")); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !standInActive(0); }, kEventLimitMs));
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standInActive(0) && !launcherActive(); }, kEventLimitMs))
+        << events(entry(0)).join(QLatin1Char(',')).toStdString();
+    typeText(QStringLiteral("e"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typedInto(0, QStringLiteral("e")); }, kEventLimitMs));
+    EXPECT_FALSE(launcherKeys.typed.contains(QLatin1Char('e')));
+}
+
+// The launcher closed while a docked configurator's box is open: the launcher's box saying so stands
+// clear of that box, so both can be read; after Return the configurator's box is in front with the
+// keyboard, and once it has been answered by Return too, the launcher closes the configurator and
+// ends.
+TEST_F(LauncherTest, TheLaunchersBoxAboutAProgramsBoxStandsClearOfIt)
+{
+    install(1, QStringLiteral("size=600x400"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_EQ(entry(0).state, State::Docked);
+    // Its box, over the middle of the screen, where the launcher's would come by default.
+    entry(0).frame->move(std::max(0, form->pnlBack->width() / 2 - 300), 100);
+    host().announcePositions();
+    QFile request(entry(0).path + QStringLiteral(".box"));
+    ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+    request.close();
+    WindowId held = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (WindowId w : x11().shownWindowsOf(entry(0).pid)) {
+                if (w != entry(0).window)
+                    held = w;
+            }
+            return held != 0 && x11().isShown(held);
+        },
+        kEventLimitMs));
+    // Where a window is on the screen with its window manager's frame, once the window manager
+    // has framed it.
+    const auto framed = [&](WindowId w, QRect *outer) {
+        const QMargins frame = x11().frameExtents(w);
+        *outer = QRect(x11().screenPosition(w), x11().sizeOf(w)).marginsAdded(frame);
+        return !windowManagerRunning() || !frame.isNull();
+    };
+    QRect heldPlace;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(held, &heldPlace); }, kEventLimitMs));
+
+    // The launcher's box, as on the technician's screen (it waits for its answer in its own loop):
+    // where it stands once it is shown and framed, then Return once it has the keyboard.
+    QPointer<QMessageBox> said;
+    std::optional<QRect> saidPlace;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || (said && said != box))
+            return;
+        said = box;
+        QRect place;
+        if (!saidPlace && x11().isShown(static_cast<WindowId>(box->winId())) &&
+            framed(static_cast<WindowId>(box->winId()), &place))
+            saidPlace = place;
+        if (saidPlace && box->isActiveWindow()) {
+            watch.stop();
+            pressReturn();
+        }
+    });
+    watch.start();
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saidPlace && (!said || !said->isVisible()); }, kEventLimitMs));
+    ASSERT_TRUE(framed(held, &heldPlace));
+    EXPECT_FALSE(saidPlace->intersects(heldPlace))
+        << "the launcher's box " << saidPlace->x() << ',' << saidPlace->y() << ' ' << saidPlace->width()
+        << 'x' << saidPlace->height() << " covers the program's " << heldPlace.x() << ',' << heldPlace.y()
+        << ' ' << heldPlace.width() << 'x' << heldPlace.height();
+    EXPECT_TRUE(form->screen()->availableGeometry().contains(*saidPlace));
+    if (windowManagerRunning()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == held; }, kEventLimitMs))
+            << "active " << activeWindow() << " held " << held << " keyboard " << x11().keyboardWindow()
+            << " launcher " << form->winId() << " docked " << entry(0).window;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == held; }, kEventLimitMs))
+        << "active " << activeWindow() << " held " << held << " keyboard " << x11().keyboardWindow()
+        << " launcher " << form->winId() << " docked " << entry(0).window;
+    pressReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
 }

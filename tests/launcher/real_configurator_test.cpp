@@ -7,6 +7,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/time_source.h"
+#include "platform/widgets/return_key.h"
 
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -15,6 +16,8 @@
 #include <utility>
 
 #include <signal.h>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -35,7 +38,7 @@ protected:
                                 {QStringLiteral("btnStart"), QStringLiteral("btnProg"),
                                  QStringLiteral("gbCfg"), QStringLiteral("PCTRL"), QStringLiteral("edAPN"),
                                  QStringLiteral("edPacketSizeNr1"), QStringLiteral("btnReadDevice"),
-                                 QStringLiteral("btnWriteDevice")});
+                                 QStringLiteral("btnWriteDevice"), QStringLiteral("edIP")});
     }
     void TearDown() override
     {
@@ -306,6 +309,86 @@ TEST_F(RealConfiguratorTest, DockedGsmConfiguratorsCanBeBroughtIntoViewWhole)
         EXPECT_EQ(x11().sizeOf(gsm.window), size);
         EXPECT_EQ(gsm.frame->clientSize(), size);
     }
+}
+
+// The technician starts KXCFG from the launcher with the keyboard alone and works it docked as one
+// standing alone: "Uruchom" reached by Tab and pressed by Return; KXCFG takes the keys, its focus
+// drawn, the launcher no longer active. Clicked into, a read, "Programuj" and its box answered by
+// Return: the keys are back in KXCFG, where its focus is drawn, and a field reached by Tab takes
+// what is typed. Once the launcher's side bar is clicked, keys typed with the pointer over KXCFG go
+// to the launcher and change nothing in KXCFG.
+TEST_F(RealConfiguratorTest, DockedKxcfgIsWorkedByTheKeyboardAsOneStandingAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule(0));
+    QDir().mkpath(QFileInfo(form->toolPath(1)).path());
+    ASSERT_TRUE(QFile::link(QStringLiteral(KXCFG_PROGRAM), form->toolPath(1)));
+    const platform::ReturnPressesFocusedButton returnKey;
+    LauncherKeys launcherKeys(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kEventLimitMs));
+    const auto launcherActive = [&] { return QApplication::activeWindow() == form.get(); };
+    for (int i = 0; i < 20 && !form->Button1->hasFocus(); ++i) {
+        const QWidget *before = QApplication::focusWidget();
+        pressKey(XK_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, kEventLimitMs));
+    }
+    ASSERT_TRUE(form->Button1->hasFocus());
+    pressKey(XK_Return);
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    m_kxcfg = 0;
+    window.attach(x11(), kxcfg().pid, kxcfg().window);
+    kxcfg().frame->move(0, 0);
+    host().announcePositions();
+
+    const auto hasKeys = [](const ProbeView &v) { return !v.active.isEmpty() && !v.focus.isEmpty(); };
+    ASSERT_TRUE(waitProbe(hasKeys)) << probe().active.toStdString() << " / " << probe().focus.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcherActive(); }, kEventLimitMs));
+    int moves = probe().focusMoves;
+    pressKey(XK_Tab);
+    ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return hasKeys(v) && v.focusMoves > moves; }));
+
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
+    ASSERT_TRUE(waitProbe(
+        [](const ProbeView &v) {
+            return v.shown(QStringLiteral("edAPN")) && v.enabled(QStringLiteral("btnProg")) &&
+                   v.modal.isEmpty();
+        },
+        kSessionLimitMs))
+        << probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    const QString written = QStringLiteral("Programowanie zakończono poprawnie.");
+    ASSERT_TRUE(window.waitBox(written, kSessionLimitMs)) << probe().modal.toStdString();
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty(); }));
+    pressReturn();
+    ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return v.modal.isEmpty() && hasKeys(v); }))
+        << probe().modal.toStdString();
+    EXPECT_FALSE(launcherActive());
+
+    // Tab to the module's address, each step drawn in KXCFG, and a digit typed there.
+    for (int i = 0; i < 40 && probe().focus != QStringLiteral("edIP"); ++i) {
+        moves = probe().focusMoves;
+        pressKey(XK_Tab);
+        ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return hasKeys(v) && v.focusMoves > moves; }));
+    }
+    ASSERT_EQ(probe().focus, QStringLiteral("edIP"));
+    const QString address = probe().text(QStringLiteral("edIP"));
+    typeText(QStringLiteral("9"));
+    ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return v.text(QStringLiteral("edIP")) != address; }));
+    const QString typed = probe().text(QStringLiteral("edIP"));
+    EXPECT_TRUE(typed.contains(QLatin1Char('9'))) << typed.toStdString();
+
+    // The launcher's own widgets: they take the keys, KXCFG no longer shows it has them.
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherActive(); }, kEventLimitMs));
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+    const QRect field = probe().controls.value(QStringLiteral("edIP")).rect;
+    movePointerTo(x11().screenPosition(kxcfg().window) + field.center());
+    typeText(QStringLiteral("7"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return launcherKeys.typed.contains(QLatin1Char('7')); }, kEventLimitMs));
+    EXPECT_EQ(probe().text(QStringLiteral("edIP")), typed);
 }
 
 } // namespace

@@ -63,9 +63,10 @@ struct ProbeView
     QStringList checked;                   // the named check boxes and buttons that are ticked
     QString focus;                         // the name of the widget with the keyboard focus
     int focusMoves = 0;                    // how often the focus has moved
-    QString modal;                         // the text of the open box; empty when none
-    WindowId modalWindow = 0;              // its window
-    QMap<QString, QRect> buttons;          // the open box's, by their text
+    QString active;           // the program's active window (its name, else its class); empty when none is
+    QString modal;            // the text of the open box; empty when none
+    WindowId modalWindow = 0; // its window
+    QMap<QString, QRect> buttons; // the open box's, by their text
 
     bool shown(const QString &name) const { return controls.value(name).shown; }
     bool enabled(const QString &name) const { return controls.value(name).enabled; }

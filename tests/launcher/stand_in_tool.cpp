@@ -16,15 +16,18 @@
 //   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
 //                       open), which stays when the main window closes
 // The user's answer to the box on the screen is the word the test writes into "<path>.answer":
-// "yes", "no" or "ok" (the file is taken away once the box has been answered).
+// "yes", "no" or "ok" (the file is taken away once the box has been answered). A file "<path>.box"
+// the test makes has it show the box of boxAfterMs at once (the file is taken away).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
 // "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up),
 // "result" (the question closed by itself and the result is up), "answer WORD" (the box was
-// answered), "press" (a mouse button went down in its window).
+// answered), "press" (a mouse button went down in its window), "active" and "inactive" (its window
+// became the one the keys go to, and stopped being it), "key TEXT" (a key typed into its window).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMap>
 #include <QMessageBox>
 #include <QMoveEvent>
@@ -37,6 +40,7 @@ namespace {
 
 QString g_logPath;
 QString g_answerPath;
+QString g_boxPath;
 
 void note(const QString &line)
 {
@@ -89,6 +93,7 @@ public:
     StandInWindow(OnClose onClose, int questionClosesAfterMs)
         : m_onClose(onClose), m_questionClosesAfterMs(questionClosesAfterMs)
     {
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -136,11 +141,37 @@ protected:
         note(QStringLiteral("position %1 %2").arg(event->pos().x()).arg(event->pos().y()));
     }
     void mousePressEvent(QMouseEvent *) override { note(QStringLiteral("press")); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!event->text().isEmpty())
+            note(QStringLiteral("key ") + event->text());
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ActivationChange)
+            note(isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"));
+        QWidget::changeEvent(event);
+    }
 
 private:
     OnClose m_onClose;
     int m_questionClosesAfterMs;
 };
+
+// A modal message box over the window (as a configurator's error message), small and near the
+// window's top left corner.
+void showBox(QWidget &window)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Critical, QStringLiteral("Błąd"),
+                        QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"), QMessageBox::Ok, &window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+    // Where the box does not cover the window's lower right part.
+    box->move(window.mapToGlobal(QPoint(0, 0)));
+    note(QStringLiteral("box"));
+}
 
 StandInWindow::OnClose onCloseOf(const QMap<QString, QString> &settings)
 {
@@ -161,6 +192,7 @@ int main(int argc, char **argv)
     const QString self = QString::fromLocal8Bit(argv[0]);
     g_logPath = self + QStringLiteral(".log");
     g_answerPath = self + QStringLiteral(".answer");
+    g_boxPath = self + QStringLiteral(".box");
     const QMap<QString, QString> settings = readSettings(self + QStringLiteral(".conf"));
     QCoreApplication::setApplicationName(settings.value(QStringLiteral("class"), QStringLiteral("StandIn")));
     QApplication app(argc, argv);
@@ -202,17 +234,12 @@ int main(int argc, char **argv)
         });
     }
     const int boxAfterMs = settings.value(QStringLiteral("boxAfterMs")).toInt();
-    if (boxAfterMs > 0) {
-        QTimer::singleShot(boxAfterMs, &window, [&window] {
-            auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Błąd"),
-                                        QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"),
-                                        QMessageBox::Ok, &window);
-            box->setWindowModality(Qt::ApplicationModal);
-            box->open();
-            // Where the box does not cover the window's lower right part.
-            box->move(window.mapToGlobal(QPoint(0, 0)));
-            note(QStringLiteral("box"));
-        });
-    }
+    if (boxAfterMs > 0)
+        QTimer::singleShot(boxAfterMs, &window, [&window] { showBox(window); });
+    // A box on the test's request.
+    QObject::connect(&answers, &QTimer::timeout, &window, [&window] {
+        if (QFile::exists(g_boxPath) && QFile::remove(g_boxPath))
+            showBox(window);
+    });
     return app.exec();
 }

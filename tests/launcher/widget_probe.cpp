@@ -14,7 +14,10 @@
 //   item NAME INDEX X Y W H TEXT               (each radio button of a named group box)
 //   checked NAME                               (a named check box or button that is ticked)
 //   focus NAME COUNT                           (the object name of the widget with the keyboard
-//                                              focus, and how often the focus has moved)
+//                                              focus, else CLASS@NAME of the nearest named widget
+//                                              it lies in, and how often the focus has moved)
+//   active NAME                                (the program has a window that is active, the one
+//                                              the keys go to: its name as focus names it)
 // and, while a modal box or dialog is open:
 //   modal TEXT                                 (line breaks as \n)
 //   modal-window ID                            (its X11 window)
@@ -40,6 +43,19 @@ QString place(const QWidget *w, const QRect &rect)
 {
     const QPoint at = w->mapTo(w->window(), rect.topLeft());
     return QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(rect.width()).arg(rect.height());
+}
+
+// A widget's object name, else its class (and the name of the nearest named widget it lies in).
+QString nameOf(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty())
+            return name + QLatin1Char('@') + up->objectName();
+    }
+    return name;
 }
 
 QString textOf(const QWidget *w)
@@ -112,7 +128,9 @@ private:
             }
         }
         if (const QWidget *focus = QApplication::focusWidget())
-            lines << QStringLiteral("focus %1 %2").arg(focus->objectName()).arg(m_focusMoves);
+            lines << QStringLiteral("focus %1 %2").arg(nameOf(focus)).arg(m_focusMoves);
+        if (const QWidget *active = QApplication::activeWindow())
+            lines << QStringLiteral("active ") + nameOf(active);
         if (QWidget *modal = QApplication::activeModalWidget()) {
             const auto *box = qobject_cast<const QMessageBox *>(modal);
             lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())

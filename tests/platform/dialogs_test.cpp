@@ -303,6 +303,52 @@ TEST(Dialogs, ABoxBelongsToTheMainWindowWhenNoWindowIsActive)
     EXPECT_TRUE(main.geometry().contains(centre));
 }
 
+// A box about another window's box stands clear of it, so both can be read: below it, else above,
+// beside it; wholly on the screen; with room for its own frame.
+TEST(Dialogs, ABoxStandsClearOfTheAreaItIsToldToKeepClear)
+{
+    QWidget main;
+    main.setGeometry(0, 0, 400, 300);
+    main.show();
+    const QRect screen = main.screen()->availableGeometry();
+    const int w = screen.width();
+    const int h = screen.height();
+    struct Case
+    {
+        const char *name;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"in the middle", QRect(w / 2 - 150, h / 2 - 60, 300, 120)},
+        {"at the top", QRect(w / 2 - 150, 0, 300, 120)},
+        {"at the bottom", QRect(w / 2 - 150, h - 120, 300, 120)},
+        {"tall, at the left", QRect(0, 0, w / 3, h)},
+        {"tall, at the right", QRect(w - w / 3, 0, w / 3, h)},
+    };
+    QtDialogs qt;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect place;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            place = box->geometry();
+            box->done(QMessageBox::Ok);
+        });
+        const DialogKeepClear clear(c.area.translated(screen.topLeft()));
+        qt.message(QStringLiteral("Program „ZO Zeduzizododo” czeka na odpowiedź w swoim okienku „KXCFG – "
+                                  "Potwierdzenie”.\nOdpowiedz na nie, a PRVB ponownie poprosi program o "
+                                  "zamknięcie."),
+                   MsgKind::Information, mbOK, {});
+        ASSERT_TRUE(place.isValid());
+        // Its title bar above it, a border around it.
+        const QRect framed = place.marginsAdded(QMargins(4, 24, 4, 4));
+        EXPECT_FALSE(framed.intersects(c.area.translated(screen.topLeft())))
+            << place.x() << ',' << place.y() << ' ' << place.width() << 'x' << place.height();
+        EXPECT_TRUE(screen.contains(framed)) << place.x() << ',' << place.y();
+    }
+}
+
 // A box asked from a secondary window that names itself the owner belongs to it, whichever window
 // is active, so that the secondary window stays in front of the main one; the file dialogs too.
 TEST(Dialogs, ABoxBelongsToTheWindowThatNamesItselfItsOwner)

@@ -1,0 +1,135 @@
+#include "dock_keyboard.h"
+
+#include "launcher/dock_frame.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace launcher {
+
+namespace {
+
+// The frame a widget of the launcher lies in; nullptr for the launcher's own widgets.
+DockFrame *frameOf(QWidget *widget)
+{
+    for (QWidget *up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (auto *frame = qobject_cast<DockFrame *>(up))
+            return frame;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DockKeyboard::DockKeyboard(X11Windows &x11, QWidget *launcher, QObject *parent)
+    : QObject(parent), m_x11(x11), m_launcher(launcher)
+{
+    if (!launcher)
+        return;
+    m_keys = new QWidget(launcher);
+    m_keys->setObjectName(QStringLiteral("keyboard"));
+    m_keys->setAttribute(Qt::WA_NativeWindow);
+    m_keys->setFocusPolicy(Qt::NoFocus);
+    m_keys->setGeometry(-1, -1, 1, 1);
+    m_keys->show();
+    qApp->installEventFilter(this);
+}
+
+DockKeyboard::~DockKeyboard()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+WindowId DockKeyboard::ownWindow() const
+{
+    return m_keys ? static_cast<WindowId>(m_keys->internalWinId()) : 0;
+}
+
+void DockKeyboard::giveTo(WindowId docked, Because why)
+{
+    m_holder = docked;
+    if (why == Because::Clicked || launcherHasKeyboard())
+        place();
+}
+
+void DockKeyboard::lost(WindowId docked)
+{
+    if (docked == 0 || docked != m_holder)
+        return;
+    m_holder = 0;
+    if (launcherHasKeyboard())
+        place();
+}
+
+bool DockKeyboard::arrived(WindowId window)
+{
+    QWidget *widget = QWidget::find(static_cast<WId>(window));
+    // A box or dialog of the launcher's own takes the keyboard as Qt gives it, and while one is
+    // open Qt passes what comes to the launcher's window on to it.
+    if (!m_launcher || !widget || widget->window() != m_launcher || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return false;
+    // Told late: the keyboard has gone on meanwhile (a window the window manager activated since
+    // takes it), and stays there.
+    if (m_x11.keyboardWindow() != window)
+        return m_holder != 0;
+    if (m_holder && m_x11.giveKeyboard(m_holder))
+        return true;
+    if (window != ownWindow())
+        m_x11.giveKeyboard(ownWindow());
+    return false;
+}
+
+void DockKeyboard::settleSoon()
+{
+    if (m_settleDue)
+        return;
+    m_settleDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settleDue = false;
+            if (!m_launcher || !m_launcher->isVisible() || QApplication::activeModalWidget())
+                return;
+            const WindowId focus = m_x11.keyboardWindow();
+            if (focus == 0 || focus == m_x11.root())
+                place();
+        },
+        Qt::QueuedConnection);
+}
+
+bool DockKeyboard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (m_launcher && widget->window() == m_launcher) {
+            if (DockFrame *frame = frameOf(widget))
+                emit frame->pressed();
+            else if (m_holder != 0 || m_x11.keyboardWindow() != ownWindow())
+                giveTo(0, Because::Clicked);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool DockKeyboard::launcherHasKeyboard() const
+{
+    if (!m_launcher)
+        return false;
+    const WindowId focus = m_x11.keyboardWindow();
+    const auto launcher = static_cast<WindowId>(m_launcher->internalWinId());
+    return focus == 0 || focus == m_x11.root() ||
+           (launcher != 0 && (focus == launcher || m_x11.isInside(focus, launcher)));
+}
+
+void DockKeyboard::place()
+{
+    if (m_holder && m_x11.giveKeyboard(m_holder))
+        return;
+    if (m_x11.keyboardWindow() != ownWindow())
+        m_x11.giveKeyboard(ownWindow());
+}
+
+} // namespace launcher
