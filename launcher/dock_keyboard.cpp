@@ -75,7 +75,7 @@ bool DockKeyboard::arrived(WindowId window)
     // takes it), and stays there.
     if (m_x11.keyboardWindow() != window)
         return m_holder != 0;
-    if (m_holder && m_x11.giveKeyboard(m_holder))
+    if (toHolder())
         return true;
     if (window != ownWindow())
         m_x11.giveKeyboard(ownWindow());
@@ -124,9 +124,22 @@ bool DockKeyboard::launcherHasKeyboard() const
            (launcher != 0 && (focus == launcher || m_x11.isInside(focus, launcher)));
 }
 
+bool DockKeyboard::toHolder()
+{
+    if (!m_holder)
+        return false;
+    // A box blocks the docked window: it takes the keys, in front (through the window manager,
+    // which would not let the program itself take them back from the launcher).
+    if (const WindowId box = m_boxOf ? m_boxOf(m_holder) : 0) {
+        m_x11.activate(box);
+        return true;
+    }
+    return m_x11.giveKeyboard(m_holder);
+}
+
 void DockKeyboard::place()
 {
-    if (m_holder && m_x11.giveKeyboard(m_holder))
+    if (toHolder())
         return;
     if (m_x11.keyboardWindow() != ownWindow())
         m_x11.giveKeyboard(ownWindow());

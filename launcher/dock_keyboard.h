@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace launcher {
@@ -44,6 +46,9 @@ public:
     // belong if no window has the keyboard (a box closed without a window manager to give it to
     // another window).
     void settleSoon();
+    // Tells the box a docked window's program shows (0: none): while one is open, the keys the
+    // docked window would take go to it, as its program would give them.
+    void setBoxOf(std::function<WindowId(WindowId docked)> boxOf) { m_boxOf = std::move(boxOf); }
 
 protected:
     // A click on one of the launcher's own widgets gives them the keys.
@@ -54,6 +59,8 @@ private:
     // from no other program.
     bool launcherHasKeyboard() const;
     void place();
+    // Gives the keys to the holder, or to the box its program shows; false when neither is shown.
+    bool toHolder();
 
     X11Windows &m_x11;
     QPointer<QWidget> m_launcher;
@@ -63,6 +70,7 @@ private:
     QPointer<QWidget> m_keys;
     WindowId m_holder = 0;
     bool m_settleDue = false;
+    std::function<WindowId(WindowId)> m_boxOf;
 };
 
 } // namespace launcher

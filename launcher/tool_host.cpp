@@ -49,6 +49,7 @@ ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(hos
     if (m_host) {
         m_keyboard = new DockKeyboard(m_x11, m_host->window(), this);
         m_x11.setKeyboardHandler([this](WindowId window) { return m_keyboard->arrived(window); });
+        m_keyboard->setBoxOf([this](WindowId docked) { return boxOf(docked); });
     }
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     // The host moves inside the launcher when it scrolls: the docked windows move with it.
@@ -329,6 +330,19 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         break;
     default: break;
     }
+}
+
+WindowId ToolHost::boxOf(WindowId docked) const
+{
+    const Entry *entry = dockedEntryOf(docked);
+    if (!entry || !ownsWindow(entry))
+        return 0;
+    WindowId box = 0;
+    for (WindowId window : m_x11.shownWindowsOf(entry->pid)) {
+        if (window != docked && m_x11.isDialog(window) && m_x11.isShown(window))
+            box = window;
+    }
+    return box;
 }
 
 void ToolHost::clickedInto(WindowId client)

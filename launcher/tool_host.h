@@ -139,6 +139,8 @@ private:
     void onWindowEvent(const WindowEvent &event);
     // A mouse button went down in a frame's client area (the window docked there).
     void clickedInto(WindowId client);
+    // The box or dialog the program of a docked window shows (the last one shown); 0 when none.
+    WindowId boxOf(WindowId docked) const;
     // Keeps the boxes and dialogs of the docked programs above the launcher's window (soon,
     // once for the events of the moment).
     void keepDialogsAbove();
