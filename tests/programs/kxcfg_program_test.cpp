@@ -631,4 +631,41 @@ TEST_F(KxcfgProgramTest, ADeviceNumberGivenAfterTheLinkWentStartsNoWrite)
                     .isEmpty());
 }
 
+// The keyboard during a write: Return on "Programuj" leaves the keyboard on "Zakończ", not on "Twórz
+// raport z programowania", whose choice (no report) stays as it was at the start; Space there asks
+// before it stops anything, and Return lets the write go on. Once its result has been answered by
+// Return the keyboard is on "Rozpocznij".
+TEST_F(KxcfgProgramTest, DuringAWriteTheKeyboardIsOnZakonczWhereAKeyAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:700")}));
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("btnEnd"),
+                      QStringLiteral("rgInterface"), QStringLiteral("edIP"), QStringLiteral("edConfigPort"),
+                      QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("btnProg")));
+    pressKey(XK_Return);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnProg")); }));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnEnd"); }))
+        << window.probe().focus.toStdString();
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("cbMakeRaport")));
+
+    pressKey(XK_space);
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnProg"))); // the write goes on
+    EXPECT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
+
+    ASSERT_NO_FATAL_FAILURE(dismiss(Written, XK_Return));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnStart"); }))
+        << window.probe().focus.toStdString();
+    EXPECT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
+    EXPECT_TRUE(
+        QDir(QDir(home()).filePath(QStringLiteral("KXms"))).entryList(QDir::Files).isEmpty()); // no report
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
 } // namespace
