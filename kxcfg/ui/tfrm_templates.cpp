@@ -187,8 +187,10 @@ void TfrmTemplates::cbMetersChange()
         cbReadouts->addItem(r.name);
         cbTempFile->addItem(r.fileName);
     }
-    cbReadouts->setCurrentIndex(-1);
+    // The type's first readout, with its template, in sight at once.
+    cbReadouts->setCurrentIndex(cbReadouts->count() > 0 ? 0 : -1);
     cbTempFile->setCurrentIndex(-1);
+    cbReadoutsChange();
 }
 
 void TfrmTemplates::cbReadoutsChange()

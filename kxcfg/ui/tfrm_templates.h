@@ -47,6 +47,7 @@ public:
     // its readout and, for one that reads back profile, its days), else the first readout of the
     // first type; "(brak wzorca)" when the catalogue lists no type.
     void FormShow(const TemplateChoice &held = {});
+    // Fills the readouts and template files of the type chosen and shows its first readout.
     void cbMetersChange();
     void cbReadoutsChange();
     // The number of days becomes the decimal text of its value, or "2".

@@ -168,6 +168,11 @@ TEST_F(TemplatesTest, ThePickerListsTypesReadoutsAndTheirTemplates)
     EXPECT_TRUE(d.gbBackDays->isHidden());
     EXPECT_EQ(d.edBackDays->text(), QStringLiteral("7"));
 
+    // Another type shows its first readout at once.
+    d.cbMeters->setCurrentIndex(1);
+    EXPECT_EQ(d.cbReadouts->currentText(), QStringLiteral("X"));
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("x.scp"));
+
     // A template name found whatever the case of its letters.
     choose(d, 0, 3);
     d.btnCloseClick();
