@@ -6,13 +6,14 @@
 #include "platform/message_text.h"
 #include "platform/save_as.h"
 #include "platform/save_file.h"
-#include "platform/widgets/widget_lists.h"
+#include "platform/widgets/qt_dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -212,10 +213,9 @@ void TfrmLogViewer::showPendingRows()
     m_lastShown = platform::tickCount();
     m_model->append(m_pending);
     m_pending.clear();
-    if (isHidden()) {
-        platform::placeOverOwner(this);
-        show();
-    }
+    // Brought up by the read: in front with the keyboard, once the boxes before it are answered.
+    if (isHidden())
+        platform::showInTurn(this);
     showRowCount();
 }
 
@@ -223,6 +223,17 @@ void TfrmLogViewer::showRowCount()
 {
     setWindowTitle(
         platform::dialogWindowTitle(QStringLiteral("Log zdarzeń (%1)").arg(m_model->rows().size())));
+}
+
+void TfrmLogViewer::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes it, as it closes a dialog: nothing it runs goes on while the keyboard is here
+    // (its file dialogs and boxes take their own keys), and a read that fills it goes on without it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmLogViewer::lvLogInsert()

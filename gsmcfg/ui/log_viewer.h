@@ -74,6 +74,9 @@ public:
     static QString logFolder();
     static QString fileFilter() { return QStringLiteral("Pliki w formacie CSV (*.csv)"); }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void lvLogInsert();
     void showRowCount();

@@ -54,7 +54,7 @@ public:
     virtual void setClockCaption(const QString &caption) = 0;
 
     // A session starts on this interface: hide `lblStatus`; `PB`, `PB1` to 0 and `lblCSQ` "_";
-    // enable `btnProg`, `btnLoadCfg`, `btnSaveCfg`; empty `edS1Template`..`edS8Template` and
+    // enable `btnProg`, `cbMakeRaport`, `btnLoadCfg`, `btnSaveCfg`; empty `edS1Template`..`edS8Template` and
     // `edNumber`; hide `pnlDiag`; on OPTO/USB hide `memStat` and show `btnCheckMeter`,
     // `lblNumerlicznika`, `edMeterNo`, otherwise show `memStat` only on GPRS and hide the
     // meter-check controls; enable `btnGetSignal`, `btnCells`, `btnCheckMeter`; `IsConnecting`

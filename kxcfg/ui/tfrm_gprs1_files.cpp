@@ -44,7 +44,12 @@ void TfrmGPRS1::btnS1TemplateClick(int n)
         return;
     // The session goes on while the picker waits for the technician: its link may go meanwhile.
     const bool session = m_session->isRunning();
-    const std::optional<TemplateChoice> choice = frmTemplates->execFor(n);
+    // The picker opens on the template the entry holds.
+    TemplateChoice held;
+    held.templateName = ScheduleEntries[static_cast<std::size_t>(n - 1)].edTemplate->text();
+    held.cleared = held.templateName.isEmpty();
+    held.dni = Scripts[static_cast<std::size_t>(n - 1)].dni;
+    const std::optional<TemplateChoice> choice = frmTemplates->execFor(n, held);
     if (!choice)
         return;
     if (session && !m_session->isRunning() && gbCfg->isHidden()) {

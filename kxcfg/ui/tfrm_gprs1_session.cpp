@@ -126,9 +126,12 @@ void TfrmGPRS1::btnProgClick()
         m_writeStart->linkLost();
         return;
     }
-    btnProg->setEnabled(false);
-    btnLoadCfg->setEnabled(false);
-    btnSaveCfg->setEnabled(false);
+    // The write goes by what was chosen at its start, whether a report is made too (its device
+    // number was asked for above). The keyboard goes from "Programuj" to "Zakończ", which asks before
+    // it stops anything, not on to the report's check box or a field of the form.
+    if (QWidget *focus = focusWidget(); focus == btnProg || focus == cbMakeRaport)
+        btnEnd->setFocus(Qt::OtherFocusReason);
+    platform::setEnabled({btnProg, cbMakeRaport, btnLoadCfg, btnSaveCfg}, false);
     m_session->startWrite(m_writeStart->reportNumber(), m_unfinished->earlierPart(m_device));
 }
 
@@ -284,7 +287,7 @@ void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
     PB->setValue(0);
     PB1->setValue(0);
     lblCSQ->setText(QStringLiteral("_"));
-    platform::setEnabled({btnProg, btnLoadCfg, btnSaveCfg}, true);
+    platform::setEnabled({btnProg, cbMakeRaport, btnLoadCfg, btnSaveCfg}, true);
     for (const ScheduleEntryControls &e : ScheduleEntries)
         e.edTemplate->clear();
     edNumber->clear();
@@ -318,6 +321,8 @@ void TfrmGPRS1::sessionEnded()
     m_meters->moduleSessionEnded();
     btnStart->show();
     setSessionControlsEnabled(true);
+    // A write that ended leaves the report's choice to the next one.
+    cbMakeRaport->setEnabled(true);
     rgInterfaceClick();
     // The next module is started from here. The controls of the session went while it ran, and
     // the focus with them to whatever came next (the time-out field); it comes back here, also

@@ -28,6 +28,10 @@ namespace {
 
 constexpr int DefaultBackDays = 2;
 
+// The last meter type offered: the entry gets no template, and writes back the script it was read
+// with.
+const QString kNoTemplate = QStringLiteral("(brak wzorca)");
+
 } // namespace
 
 TfrmTemplates::TfrmTemplates(QWidget *parent)
@@ -108,17 +112,17 @@ void TfrmTemplates::FormCreate()
     edBackDays->setText(QString::number(DefaultBackDays));
 }
 
-std::optional<TemplateChoice> TfrmTemplates::execFor(int entry)
+std::optional<TemplateChoice> TfrmTemplates::execFor(int entry, const TemplateChoice &held)
 {
     sndx = entry;
-    FormShow();
+    FormShow(held);
     platform::placeOverOwner(this);
     if (platform::execInTurn(*this) != QDialog::Accepted)
         return std::nullopt;
     return m_choice;
 }
 
-void TfrmTemplates::FormShow()
+void TfrmTemplates::FormShow(const TemplateChoice &held)
 {
     gbBackDays->hide();
     m_catalogue = readTemplateCatalogue(templateCataloguePath());
@@ -135,7 +139,33 @@ void TfrmTemplates::FormShow()
     cbTempFile->clear();
     for (const TemplateMeterType &type : m_catalogue.types)
         cbMeters->addItem(type.name);
-    cbMeters->setCurrentIndex(-1);
+    cbMeters->addItem(kNoTemplate);
+    // The lists show what Return would take at once: the template the entry holds, where the
+    // catalogue lists it, else the first readout of the first meter type.
+    qsizetype type = m_catalogue.types.isEmpty() ? -1 : 0;
+    qsizetype readout = 0;
+    for (qsizetype t = 0; !held.cleared && t < m_catalogue.types.size(); ++t) {
+        const QList<TemplateReadout> &readouts = m_catalogue.types[t].readouts;
+        for (qsizetype r = 0; r < readouts.size(); ++r) {
+            if (readouts[r].fileName == held.templateName) {
+                type = t;
+                readout = r;
+                break;
+            }
+        }
+    }
+    if (type < 0) {
+        cbMeters->setCurrentIndex(cbMeters->count() - 1);
+        return;
+    }
+    cbMeters->setCurrentIndex(static_cast<int>(type));
+    cbMetersChange();
+    if (readout >= cbReadouts->count())
+        return;
+    cbReadouts->setCurrentIndex(static_cast<int>(readout));
+    cbReadoutsChange();
+    if (!held.cleared && held.dni >= 0 && !gbBackDays->isHidden())
+        edBackDays->setText(QString::number(held.dni));
 }
 
 const TemplateMeterType *TfrmTemplates::selectedType() const
@@ -147,18 +177,20 @@ const TemplateMeterType *TfrmTemplates::selectedType() const
 void TfrmTemplates::cbMetersChange()
 {
     const TemplateMeterType *type = selectedType();
-    if (!type)
-        return;
     const QSignalBlocker b1(cbReadouts), b2(cbTempFile);
     cbReadouts->clear();
     cbTempFile->clear();
     gbBackDays->hide();
+    if (!type)
+        return; // "(brak wzorca)": no readout, no template
     for (const TemplateReadout &r : type->readouts) {
         cbReadouts->addItem(r.name);
         cbTempFile->addItem(r.fileName);
     }
-    cbReadouts->setCurrentIndex(-1);
+    // The type's first readout, with its template, in sight at once.
+    cbReadouts->setCurrentIndex(cbReadouts->count() > 0 ? 0 : -1);
     cbTempFile->setCurrentIndex(-1);
+    cbReadoutsChange();
 }
 
 void TfrmTemplates::cbReadoutsChange()

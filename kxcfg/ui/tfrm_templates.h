@@ -17,7 +17,7 @@ namespace kxcfg {
 // What the technician took in the picker for a schedule entry.
 struct TemplateChoice
 {
-    // Nothing was selected: the entry's template is cleared.
+    // "(brak wzorca)" or nothing selected: the entry's template is cleared.
     bool cleared = true;
     QString templateName; // the template file, as the catalogue names it
     int dni = -1;         // days of profile to read back; -1 for a template without
@@ -25,8 +25,9 @@ struct TemplateChoice
 };
 
 // The template picker "Wzorce odczytów": a meter type, a readout of that type and, for a readout
-// that reads back load profile, the number of days. Made once and shown for one entry at a time;
-// it keeps the number of days between showings.
+// that reads back load profile, the number of days; or "(brak wzorca)", which clears the entry's
+// template. Made once and shown for one entry at a time; it keeps the number of days between
+// showings.
 class TfrmTemplates : public QDialog
 {
     Q_OBJECT
@@ -36,12 +37,17 @@ public:
     // The entry (1..8) the dialog works for.
     int sndx = 0;
 
-    // Shows the dialog modally for the entry; the choice when it was confirmed.
-    std::optional<TemplateChoice> execFor(int entry);
+    // Shows the dialog modally for the entry, which holds this template (cleared: none); the choice
+    // when it was confirmed.
+    std::optional<TemplateChoice> execFor(int entry, const TemplateChoice &held = {});
 
     // ----- the steps of a showing (execFor runs FormShow and the dialog; tests run them alone)
-    // Fills the meter types from the catalogue; nothing is selected.
-    void FormShow();
+    // Fills the meter types from the catalogue, with "(brak wzorca)" last, and shows at once what
+    // confirming would take: the template the entry holds where the catalogue lists it (its type,
+    // its readout and, for one that reads back profile, its days), else the first readout of the
+    // first type; "(brak wzorca)" when the catalogue lists no type.
+    void FormShow(const TemplateChoice &held = {});
+    // Fills the readouts and template files of the type chosen and shows its first readout.
     void cbMetersChange();
     void cbReadoutsChange();
     // The number of days becomes the decimal text of its value, or "2".

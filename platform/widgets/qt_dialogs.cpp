@@ -181,6 +181,29 @@ public:
     // No box is shown and none waits.
     bool idle() const { return !m_shown && m_waiting.empty(); }
 
+    // A box asked for that has not joined the queue yet (notify() adds it once the handler that
+    // asked has returned): it counts as waiting while the token lives.
+    std::shared_ptr<void> asking()
+    {
+        ++m_asking;
+        return std::shared_ptr<void>(nullptr, [this](void *) {
+            --m_asking;
+            if (settled())
+                bringFrontsUp();
+        });
+    }
+
+    // Brings the window up once no box is shown, waiting or on its way to the queue.
+    void showInTurn(QWidget *window)
+    {
+        if (!window)
+            return;
+        if (!m_fronts.contains(window))
+            m_fronts.append(window);
+        if (settled())
+            bringFrontsUp();
+    }
+
     // Returns once idle(): the modal wait of a program's own dialog (execInTurn) for its turn.
     void waitUntilIdle()
     {
@@ -210,6 +233,8 @@ public:
         }
         if (idle())
             wakeIdleWaiters();
+        if (settled())
+            bringFrontsUp();
     }
 
 protected:
@@ -219,6 +244,12 @@ protected:
         // has been handled.
         if (event->type() == QEvent::Hide && !event->spontaneous() && m_shown && watched == m_shown->box)
             endSoon(m_shown);
+        // A window brought up is in front once the window system has activated it (or it has gone).
+        if (watched == m_comingUp &&
+            (event->type() == QEvent::WindowActivate || event->type() == QEvent::Hide)) {
+            m_comingUp->removeEventFilter(this);
+            m_comingUp.clear();
+        }
         return false;
     }
 
@@ -251,7 +282,12 @@ private:
         while (!m_shown && !m_waiting.empty()) {
             const TurnPtr turn = m_waiting.front();
             m_waiting.pop_front();
-            QDialog *box = turn->make(turn->owner ? turn->owner.data() : frontWindow());
+            // A window brought up a moment ago is in front, though the window system may not have
+            // activated it yet: the box belongs to it, and gives it the keyboard back once answered.
+            QWidget *over = turn->owner                             ? turn->owner.data()
+                            : m_comingUp && m_comingUp->isVisible() ? m_comingUp.data()
+                                                                    : frontWindow();
+            QDialog *box = turn->make(over);
             turn->box = box;
             m_shown = turn;
             box->setWindowModality(Qt::ApplicationModal);
@@ -267,6 +303,28 @@ private:
         }
         if (idle())
             wakeIdleWaiters();
+        if (settled())
+            bringFrontsUp();
+    }
+
+    bool settled() const { return idle() && m_asking == 0; }
+
+    // The windows waiting to come up, in front with the keyboard (the last asked for on top).
+    void bringFrontsUp()
+    {
+        const QList<QPointer<QWidget>> fronts = std::exchange(m_fronts, {});
+        for (const QPointer<QWidget> &window : fronts) {
+            if (!window)
+                continue;
+            showOverOwner(window);
+            if (m_comingUp)
+                m_comingUp->removeEventFilter(this);
+            m_comingUp = window;
+            if (!window->isActiveWindow())
+                window->installEventFilter(this);
+            else
+                m_comingUp.clear();
+        }
     }
 
     void wakeIdleWaiters()
@@ -281,6 +339,9 @@ private:
     TurnPtr m_shown;
     std::deque<TurnPtr> m_waiting;
     QList<QPointer<QEventLoop>> m_idleWaiters;
+    QList<QPointer<QWidget>> m_fronts; // windows to bring up once no box is shown or waiting
+    QPointer<QWidget> m_comingUp;      // brought up, not activated by the window system yet
+    int m_asking = 0;                  // boxes asked for, not in the queue yet
 };
 
 // A box the caller waits for, in its turn: the box once answered (hidden), to be read and deleted;
@@ -355,6 +416,11 @@ void fitTitle(QDialog &box)
     }
 }
 
+void showInTurn(QWidget *window)
+{
+    Turns::instance().showInTurn(window);
+}
+
 int execInTurn(QDialog &dialog)
 {
     Turns::instance().waitUntilIdle();
@@ -419,7 +485,11 @@ void QtDialogs::notify(const QString &text, MsgKind kind, const QString &caption
         box->setAttribute(Qt::WA_DeleteOnClose);
         return box;
     };
-    post([turn]() { Turns::instance().add(turn); });
+    // It waits from now: a window brought up meanwhile comes after it.
+    post([turn, asked = Turns::instance().asking()]() mutable {
+        Turns::instance().add(turn);
+        asked.reset();
+    });
 }
 
 bool QtDialogs::input(const QString &caption, const QString &prompt, QString &value, bool password)

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 class QDialog;
+class QWidget;
 
 namespace platform {
 
@@ -39,6 +40,14 @@ public:
 // once no box of the service is shown or waiting: it never comes up over a box nor takes a box's
 // keys. The boxes it asks for while it is open come up over it. Its exec()'s result.
 int execInTurn(QDialog &dialog);
+
+// Shows a window of the program's own that an operation brings up (the event-log viewer a read
+// fills) in front of the program's windows with the keyboard, once no box of the service is shown or
+// waiting: at once when none is, else once the last of them has been answered, those asked for
+// meanwhile included. It never comes up over a box or beside it, nor takes a box's keys. A hidden
+// window comes up as showOverOwner() places it; asked for again while it waits, it comes up once; one
+// gone by then is left alone.
+void showInTurn(QWidget *window);
 
 // Makes a box at least wide enough for its whole title under a window manager (wholeTitleWidth),
 // as far as its screen allows; its own layout keeps that width whenever it sizes itself anew.

@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -551,6 +552,128 @@ TEST(Dialogs, AProgramsOwnDialogWaitsForTheBoxes)
     EXPECT_EQ(execInTurn(own), int(QDialog::Accepted));
     EXPECT_EQ(technician.texts(), QStringList({QStringLiteral("Nastąpiło rozłączenie z modułem"),
                                                QStringLiteral("Wzorce odczytu")}));
+}
+
+namespace {
+
+// A window of the program's own beside the main one (a viewer), with a field that takes the keys;
+// it counts how often it has been shown.
+class Viewer : public QWidget
+{
+public:
+    explicit Viewer(QWidget *main) : QWidget(main, Qt::Window), field(new QLineEdit(this))
+    {
+        setWindowTitle(QStringLiteral("Log zdarzeń"));
+        field->setFocus();
+    }
+    QLineEdit *field;
+    int shown = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        ++shown;
+        QWidget::showEvent(event);
+    }
+};
+
+bool inFrontWithTheKeyboard(const QWidget &window)
+{
+    return window.isVisible() && QApplication::activeWindow() == &window &&
+           QApplication::activeModalWidget() == nullptr;
+}
+
+} // namespace
+
+// A window an operation brings up while a box is shown, another asked for (still on its way) and a
+// third asked for while the first is up: it comes up only once all three have been answered (asked
+// for twice, once), in front with the keyboard in its field. With no box it comes up at once.
+TEST(Dialogs, AWindowAnOperationBringsUpComesInFrontOnceTheBoxesAreAnswered)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Viewer viewer(&main);
+    QtDialogs qt;
+    Technician technician;
+    technician.answering = false;
+    qt.notify(QStringLiteral("Nie zapisano loga „gsm.log”: to jest potok (FIFO)"), MsgKind::Warning, {});
+    showInTurn(&viewer);
+    EXPECT_TRUE(viewer.isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return technician.seen.size() == 1; }));
+    qt.notify(QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem."),
+              MsgKind::Information, {});
+    showInTurn(&viewer);
+    QTest::qWait(50);
+    EXPECT_TRUE(viewer.isHidden());
+    technician.answering = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeyboard(viewer); }));
+    EXPECT_EQ(technician.texts(),
+              QStringList({QStringLiteral("Nie zapisano loga „gsm.log”: to jest potok (FIFO)"),
+                           QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.")}));
+    EXPECT_EQ(QApplication::focusWidget(), viewer.field);
+    EXPECT_EQ(viewer.shown, 1);
+
+    // Hidden, and brought up again with no box: at once.
+    viewer.hide();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    showInTurn(&viewer);
+    EXPECT_TRUE(viewer.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeyboard(viewer); }));
+
+    // One gone while it waits is left alone.
+    viewer.hide();
+    technician.answering = false;
+    qt.notify(QStringLiteral("Nastąpiło rozłączenie z modułem"), MsgKind::Error, {});
+    auto *gone = new Viewer(&main);
+    showInTurn(gone);
+    delete gone;
+    technician.answering = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return technician.seen.size() == 3 && noBoxShown(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(viewer.isHidden());
+}
+
+// A box asked for the moment a window has been brought up, before the window system has activated
+// it: the box belongs to that window (it comes up over it, not over the main window), so that once
+// it is answered a window manager gives the keyboard back to that window.
+TEST(Dialogs, ABoxAskedAsAWindowComesUpBelongsToIt)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Viewer viewer(&main);
+    QtDialogs qt;
+    QWidget *owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        box->done(QMessageBox::Ok);
+    });
+    showInTurn(&viewer);
+    ASSERT_NE(QApplication::activeWindow(), &viewer) << "activated before the box is asked for";
+    qt.message(QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem."),
+               MsgKind::Information, mbOK, {});
+    EXPECT_EQ(owner, &viewer);
+
+    // Once it has been activated (as a window manager does when the box goes), boxes belong to the
+    // active window again.
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &viewer; }));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        box->done(QMessageBox::Ok);
+    });
+    qt.message(QStringLiteral("Nastąpiło rozłączenie z modułem"), MsgKind::Error, mbOK, {});
+    EXPECT_EQ(owner, &main);
 }
 
 // Every box and input box is wide enough for its whole title in a title bar's bold face, with room

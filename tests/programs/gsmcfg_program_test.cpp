@@ -605,6 +605,96 @@ TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }
 
+// Of these windows, the one the window manager stacks above the others; 0 when it stacks none.
+WindowId topmostOf(const QList<WindowId> &windows)
+{
+    const std::vector<unsigned long> stacking = clientStacking();
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (windows.contains(*it))
+            return *it;
+    }
+    return 0;
+}
+
+// "Odczyt loga zdarzeń" as the first operation, the traffic trace (WithDebug=1) a FIFO: the warning
+// that the trace is not written and the read's result come one after the other, each in front with
+// the keyboard and answered by Return; the event-log viewer the read brings up never comes over
+// them, and once they are answered it is in front of the main window with the keyboard on its list. Escape
+// closes it, and the keyboard is back in the main window.
+TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreAnswered)
+{
+    QFile ini(QDir(home()).filePath(QStringLiteral("XJGSMCFG.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nWithDebug=1\r\n");
+    ini.close();
+    const QString trace = QDir(home()).filePath(QStringLiteral("gsm.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(trace).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startProgram(QString::fromUtf8(GetParam().path), GetParam().windowClass,
+                                         {QStringLiteral("btnReadLog"), QStringLiteral("TfrmSplash"),
+                                          QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
+                                          QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")}));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.controls.contains(QStringLiteral("TfrmSplash")) && !v.shown(QStringLiteral("TfrmSplash"));
+    }));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+
+    QStringList texts{
+        QStringLiteral("Nie zapisano loga %1: to jest potok (FIFO)").arg(platform::quotedPath(trace)),
+        QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.")};
+    WindowId answered = 0;
+    while (!texts.isEmpty()) {
+        WindowId box = 0;
+        QString shown;
+        ASSERT_TRUE(window.waitProbe(
+            [&](const ProbeView &v) {
+                shown = v.modal;
+                box = v.modalWindow;
+                return !shown.isEmpty() && box != 0 && box != answered;
+            },
+            kSessionLimitMs))
+            << "waiting for one of: " << texts.join(QStringLiteral(" | ")).toStdString();
+        const auto said = std::find_if(texts.begin(), texts.end(),
+                                       [&](const QString &text) { return shown.contains(text); });
+        ASSERT_NE(said, texts.end()) << "an unexpected box: " << shown.toStdString();
+        texts.erase(said);
+        // In front with the keyboard: the viewer never comes up over it.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return boxes().contains(box) && activeWindow() == box; }, kEventLimitMs))
+            << "active: " << activeWindow() << ", the box: " << box << " (" << shown.toStdString() << ')';
+        EXPECT_EQ(topmostOf(x11.shownWindowsOf(window.pid())), box) << shown.toStdString();
+        pressKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(box); }, kEventLimitMs))
+            << "Return did not answer: " << shown.toStdString();
+        answered = box;
+    }
+
+    // The viewer, in front with the keyboard, on its list of the entries read.
+    WindowId viewer = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<WindowId> shown = boxes();
+            viewer = shown.size() == 1 ? shown.first() : 0;
+            return viewer != 0 && activeWindow() == viewer;
+        },
+        kEventLimitMs))
+        << "active: " << activeWindow() << ", shown: " << boxes().size();
+    EXPECT_EQ(topmostOf({window.window(), viewer}), viewer);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("lvLog"); }))
+        << window.probe().focus.toStdString();
+    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+
+    // Escape closes it, as it closes any window of its kind.
+    pressKey(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().isEmpty() && activeWindow() == window.window(); },
+                                kEventLimitMs))
+        << "active: " << activeWindow() << ", shown: " << boxes().size();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,
                          ::testing::Values(GsmProgram{"XJGSMCFG", XJGSMCFG_PROGRAM, "TfrmQV1JQ3GSM", "xj"}),
                          [](const ::testing::TestParamInfo<GsmProgram> &info) {

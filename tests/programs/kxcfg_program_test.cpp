@@ -12,6 +12,7 @@
 #include "platform/message_text.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -629,6 +630,82 @@ TEST_F(KxcfgProgramTest, ADeviceNumberGivenAfterTheLinkWentStartsNoWrite)
     EXPECT_TRUE(QDir(QDir(home()).filePath(QStringLiteral("kxcfg_przerwane_zapisy")))
                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
+}
+
+// The keyboard during a write: Return on "Programuj" leaves the keyboard on "Zakończ", not on "Twórz
+// raport z programowania", whose choice (no report) stays as it was at the start; Space there asks
+// before it stops anything, and Return lets the write go on. Once its result has been answered by
+// Return the keyboard is on "Rozpocznij".
+TEST_F(KxcfgProgramTest, DuringAWriteTheKeyboardIsOnZakonczWhereAKeyAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:700")}));
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("btnEnd"),
+                      QStringLiteral("rgInterface"), QStringLiteral("edIP"), QStringLiteral("edConfigPort"),
+                      QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("btnProg")));
+    pressKey(XK_Return);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnProg")); }));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnEnd"); }))
+        << window.probe().focus.toStdString();
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("cbMakeRaport")));
+
+    pressKey(XK_space);
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnProg"))); // the write goes on
+    EXPECT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
+
+    ASSERT_NO_FATAL_FAILURE(dismiss(Written, XK_Return));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnStart"); }))
+        << window.probe().focus.toStdString();
+    EXPECT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
+    EXPECT_TRUE(
+        QDir(QDir(home()).filePath(QStringLiteral("KXms"))).entryList(QDir::Files).isEmpty()); // no report
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// KXCFG idle after a read, and the module dies: with the keyboard in KXCFG, and with another window
+// (the technician's terminal) in front. Each time "Nastąpiło rozłączenie z modułem" comes, in front
+// of KXCFG's window with the keyboard, and Return on it leaves the keyboard on "Rozpocznij".
+TEST_F(KxcfgProgramTest, TheModuleDyingWhileIdleAfterAReadIsSaidInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    const QString lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "another window in front" : "KXCFG in front");
+        ASSERT_NO_FATAL_FAILURE(read());
+        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+        QWidget terminal;
+        terminal.setWindowTitle(QStringLiteral("terminal"));
+        terminal.setGeometry(100, 100, 900, 600);
+        if (elsewhere) {
+            terminal.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+            clickAt(terminal.geometry().center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == terminal.winId(); }, kEventLimitMs));
+        }
+        ASSERT_NO_FATAL_FAILURE(killModule());
+        WindowId box = 0;
+        ASSERT_NO_FATAL_FAILURE(waitForBox(lost, &box));
+        const std::vector<unsigned long> stacking = clientStacking();
+        EXPECT_EQ(stacking.empty() ? 0 : stacking.back(), box);
+        pressKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(box); }, kEventLimitMs));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+            return v.modal.isEmpty() && v.controls.value(QStringLiteral("btnStart")).focused;
+        })) << window.probe().focus.toStdString();
+        terminal.hide();
+        ASSERT_NO_FATAL_FAILURE(startModule());
+    }
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 } // namespace

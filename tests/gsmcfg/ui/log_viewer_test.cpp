@@ -281,6 +281,25 @@ TEST_F(ViewerFixture, TabLeavesTheListForTheButtonsAndTheArrowsGoFromRowToRow)
     EXPECT_EQ(selectedRows(), QList<int>{1}); // the row stays chosen
 }
 
+// Escape closes the viewer, as it closes a dialog, whether the keyboard is on its list or on a button;
+// its rows stay, and it comes back with them.
+TEST_F(ViewerFixture, EscapeClosesTheViewer)
+{
+    FormOnModule t(Build::XJ, 103);
+    TfrmLogViewer &v = t.form.logViewer();
+    t.rig.module.setLogEntries(3);
+    t.form.btnReadLogClick();
+    ASSERT_TRUE(t.finish());
+    for (QWidget *focus : {static_cast<QWidget *>(v.lvLog), static_cast<QWidget *>(v.btnSaveLog)}) {
+        t.form.btnLogViewerClick();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(v.isHidden()) << focus->objectName().toStdString();
+        EXPECT_EQ(v.rows().size(), 3);
+    }
+}
+
 TEST_F(ViewerFixture, NothingToSaveSavesNothingAndAnEmptyLogStillShowsTheViewer)
 {
     FormOnModule t(Build::XJ, 103);

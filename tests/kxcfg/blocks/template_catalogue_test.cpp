@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -119,12 +120,18 @@ TEST(TemplateSource, CommentsGoAndLinesEndInCrLf)
         EXPECT_EQ(templateSource(file), source) << file.toStdString();
 }
 
+// The lists show at once what confirming takes: for an entry without a template, the first readout of
+// the first meter type; "(brak wzorca)" comes last.
 TEST_F(TemplatesTest, ThePickerListsTypesReadoutsAndTheirTemplates)
 {
     TfrmTemplates d;
     d.FormShow();
-    EXPECT_EQ(d.cbMeters->count(), 2);
-    EXPECT_EQ(d.cbMeters->currentIndex(), -1);
+    EXPECT_EQ(d.cbMeters->count(), 3);
+    EXPECT_EQ(d.cbMeters->currentText(), QStringLiteral("EMH LZQJ"));
+    EXPECT_EQ(d.cbMeters->itemText(2), QStringLiteral("(brak wzorca)"));
+    EXPECT_EQ(d.cbReadouts->count(), 4);
+    EXPECT_EQ(d.cbReadouts->currentText(), QStringLiteral("Odczyt bieżący"));
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("emh_biez.scp"));
     EXPECT_TRUE(d.gbBackDays->isHidden());
     EXPECT_EQ(d.edBackDays->text(), QStringLiteral("2"));
 
@@ -153,12 +160,18 @@ TEST_F(TemplatesTest, ThePickerListsTypesReadoutsAndTheirTemplates)
     EXPECT_EQ(d.edBackDays->text(), QStringLiteral("7"));
     EXPECT_EQ(d.choice().source, QByteArray("#DELAY,100\r\n"));
 
-    // The next showing starts with empty lists and keeps the number of days.
+    // The next showing, for an entry without a template, starts again from the first readout and
+    // keeps the number of days.
     d.FormShow();
-    EXPECT_EQ(d.cbReadouts->count(), 0);
-    EXPECT_EQ(d.cbTempFile->count(), 0);
+    EXPECT_EQ(d.cbReadouts->currentIndex(), 0);
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("emh_biez.scp"));
     EXPECT_TRUE(d.gbBackDays->isHidden());
     EXPECT_EQ(d.edBackDays->text(), QStringLiteral("7"));
+
+    // Another type shows its first readout at once.
+    d.cbMeters->setCurrentIndex(1);
+    EXPECT_EQ(d.cbReadouts->currentText(), QStringLiteral("X"));
+    EXPECT_EQ(d.cbTempFile->currentText(), QStringLiteral("x.scp"));
 
     // A template name found whatever the case of its letters.
     choose(d, 0, 3);
@@ -260,8 +273,11 @@ TEST_F(TemplatesTest, ThePickerTakesNothingItCannotRead)
     EXPECT_TRUE(dialogs.entries()[0].text.contains(QStringLiteral("oba2.scp”: plik nie istnieje.")))
         << dialogs.entries()[0].text.toStdString();
 
-    // Nothing selected: the entry's template is cleared.
+    // "(brak wzorca)": no readout, no template, and the entry's template is cleared.
     d.FormShow();
+    d.cbMeters->setCurrentIndex(d.cbMeters->count() - 1);
+    EXPECT_EQ(d.cbReadouts->count(), 0);
+    EXPECT_EQ(d.cbTempFile->count(), 0);
     d.btnCloseClick();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.choice().cleared);
@@ -295,6 +311,34 @@ TEST_F(TemplatesTest, TheEntrysButtonOpensThePickerAndTakesTheChoice)
     f->ScheduleEntries[3].btnTemplate->click();
     EXPECT_EQ(f->ScheduleEntries[3].edTemplate->text(), QStringLiteral("emh_prof.scp"));
     EXPECT_EQ(f->Scripts[3].dni, 3);
+
+    // The picker opens on the template the entry holds, with its days, whatever was typed in the
+    // picker for another entry meanwhile: Return keeps it as it is.
+    QStringList shown;
+    QTimer::singleShot(0, d, [d] {
+        d->edBackDays->setText(QStringLiteral("9"));
+        d->btnClose->click();
+    });
+    f->ScheduleEntries[0].btnTemplate->click();
+    QTimer::singleShot(0, d, [&shown, d] {
+        shown << d->cbMeters->currentText() << d->cbReadouts->currentText() << d->cbTempFile->currentText()
+              << d->edBackDays->text() << (d->gbBackDays->isHidden() ? "bez dni" : "dni");
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+    });
+    f->ScheduleEntries[3].btnTemplate->click();
+    EXPECT_EQ(shown, (QStringList{"EMH LZQJ", "Profil", "emh_prof.scp", "3", "dni"}));
+    EXPECT_EQ(f->ScheduleEntries[3].edTemplate->text(), QStringLiteral("emh_prof.scp"));
+    EXPECT_EQ(f->Scripts[3].dni, 3);
+
+    // "(brak wzorca)" clears it: the entry writes back the script it was read with.
+    QTimer::singleShot(0, d, [d] {
+        d->cbMeters->setCurrentIndex(d->cbMeters->count() - 1);
+        d->btnClose->click();
+    });
+    f->ScheduleEntries[3].btnTemplate->click();
+    EXPECT_TRUE(f->ScheduleEntries[3].edTemplate->text().isEmpty());
+    EXPECT_EQ(f->Scripts[3].dni, -1);
+    EXPECT_TRUE(f->Scripts[3].templateoriginal.isEmpty());
 }
 
 } // namespace

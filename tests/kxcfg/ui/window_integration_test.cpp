@@ -198,3 +198,40 @@ TEST_F(WindowOverRealLinks, AStoppedWriteOutlivesTheWindow)
     EXPECT_EQ(again->edPacketSizeNr1->text(), QStringLiteral("128"));
     EXPECT_TRUE(dialogs.entries().isEmpty());
 }
+
+// The module's link drops while the session is idle after a read, at several moments of its
+// keep-alive, over TCP (the module's end closed) and over a serial line (the pseudo-terminal gone,
+// which the port closes itself on): each time the session ends and the window says so, once.
+TEST_F(WindowOverRealLinks, ALinkThatDropsWhileTheSessionIsIdleIsAlwaysSaid)
+{
+    for (const bool tcp : {true, false}) {
+        for (const int idleMs : {0, 700}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 ms after the read")
+                             .arg(tcp ? "TCP" : "pty")
+                             .arg(idleMs)
+                             .toStdString());
+            TfrmGPRS1 f;
+            if (tcp) {
+                ASSERT_NO_FATAL_FAILURE(listenOverTcp(f, {"--firmware", "105"}));
+            } else {
+                const QString path = startSim({"--pty", "--firmware", "105"});
+                ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/"))) << path.toStdString();
+                f.show();
+                f.rgInterface->setItemIndex(0);
+                f.cbCOM->setEditText(path);
+            }
+            dialogs.clear();
+            QTest::mouseClick(f.btnStart, Qt::LeftButton);
+            ASSERT_TRUE(
+                waitUntil([&] { return f.session().isIdle() && !f.gbCfg->isHidden(); }, kSessionLimitMs))
+                << f.Memo1->toPlainText().toStdString();
+            QTest::qWait(idleMs);
+            sim.kill();
+            ASSERT_TRUE(sim.waitForFinished(kEventLimitMs));
+            ASSERT_TRUE(waitUntil([&] { return !f.session().isRunning(); }, kSessionLimitMs));
+            EXPECT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty(); }, kEventLimitMs));
+            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem")});
+            EXPECT_FALSE(f.btnStart->isHidden());
+        }
+    }
+}

@@ -215,6 +215,35 @@ TEST_F(WindowSession, TheFocusGoesWhereTheWorkGoesOn)
     EXPECT_EQ(QApplication::focusWidget(), f->btnStart);
 }
 
+// "Programuj" pressed with the keyboard: while the write runs the keyboard is on "Zakończ", which asks
+// before it stops anything, and "Twórz raport z programowania" keeps the choice made at the start
+// (neither Space nor a click reaches it), so no report comes of a write that was started without one.
+// Once the write is over the keyboard is on "Rozpocznij" and the check box takes the next choice.
+TEST_F(WindowSession, DuringAWriteNoKeyChangesTheReportsChoice)
+{
+    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
+    QDir(folder).removeRecursively();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(read(105));
+    ASSERT_FALSE(f->cbMakeRaport->isChecked());
+    f->btnProg->setFocus();
+    QTest::keyClick(f->btnProg, Qt::Key_Space);
+    ASSERT_EQ(f->session().operation(), OperationRecord::Kind::Write);
+    EXPECT_EQ(QApplication::focusWidget(), f->btnEnd);
+    EXPECT_FALSE(f->cbMakeRaport->isEnabled());
+    QTest::keyClick(f->cbMakeRaport, Qt::Key_Space);
+    EXPECT_FALSE(f->cbMakeRaport->isChecked());
+    click(f->cbMakeRaport);
+    EXPECT_FALSE(f->cbMakeRaport->isChecked());
+
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Programowanie zakończono poprawnie.")});
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), f->btnStart);
+    EXPECT_TRUE(f->cbMakeRaport->isEnabled());
+}
+
 TEST_F(WindowSession, ARefusedWriteIsSentAgainAtOnce)
 {
     ASSERT_TRUE(read(2100));
