@@ -356,13 +356,12 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
 {
     using namespace platform;
     // A close asked for again once the outcome of the write it waited for has been acknowledged:
-    // that outcome said what the module holds and where the values are kept.
+    // that outcome said what the module holds and where the values are kept, and the close asks
+    // again only where it would lose values, as nobody chose that.
     const bool resumed = std::exchange(m_closeResumed, false);
     // Asked while a write runs, or while one that stopped part-way is pending. Each question breaks
     // work off, so staying is what Return, Escape or a second close answer.
-    KeptValuesPolicy::CloseQuestion question;
-    if (m_exchange->isWriting() || !resumed)
-        question = m_unfinished->closeQuestion();
+    const KeptValuesPolicy::CloseQuestion question = m_unfinished->closeQuestion(resumed);
     if (!question.text.isEmpty()) {
         const int answer =
             dialogs().message(question.text, MsgKind::Warning, mbYes | mbNo, captionOf(m_build), mbNo);

@@ -225,10 +225,13 @@ QString ConfigSession::interruption(const QString &cause)
 
 void ConfigSession::notifyEnd(const QString &text, platform::MsgKind kind, const QString &held)
 {
-    if (held.isEmpty())
-        notify(text, kind);
-    else
-        notify(sentence(text) + QStringLiteral("\n\n") + held, platform::MsgKind::Error);
+    QString told = held.isEmpty() ? text : sentence(text) + QStringLiteral("\n\n") + held;
+    if (!held.isEmpty())
+        kind = platform::MsgKind::Error;
+    // What the end closed unanswered (an offer of kept values) is said with it.
+    if (const QString note = m_host.sessionEndNote(); !note.isEmpty())
+        told = sentence(told) + QStringLiteral("\n\n") + note;
+    notify(told, kind);
 }
 
 QString ConfigSession::breakOff()

@@ -32,6 +32,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <utility>
+
 namespace kxcfg {
 
 namespace {
@@ -186,25 +188,26 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
     // configuration is let go, only when the technician says so; the values of the write are kept
     // beside the program, to be offered at the next read of the module.
     const FlagScope closing(m_closing);
-    if (!m_closeGoesOn) {
-        const bool running = m_session->operation() != OperationRecord::Kind::None;
-        const int answer = askBreakOff(true);
-        if (answer == platform::mrNone && running && m_session->operation() == OperationRecord::Kind::None) {
-            // The operation ended while the question waited: the technician asked to close and
-            // never chose to stay. What it ended with is shown first (a stopped write's values are
-            // kept and its box says so).
-            m_closeGoesOn = true;
-            closeWhenAcknowledged();
-        }
-        if (answer != platform::mrYes) {
-            event->ignore();
-            return;
-        }
+    // A close left unanswered while its operation ended goes on once the outcome has been
+    // acknowledged: it asks again only where it would lose values, as nobody chose that.
+    const bool resumed = std::exchange(m_closeGoesOn, false);
+    const bool running = m_session->operation() != OperationRecord::Kind::None;
+    bool lossTold = false;
+    const int answer = askBreakOff(true, resumed && !running, &lossTold);
+    if (answer == platform::mrNone && running && m_session->operation() == OperationRecord::Kind::None) {
+        // The operation ended while the question waited: the technician asked to close and never
+        // chose to stay. What it ended with is shown first (a stopped write's values are kept and
+        // its box says so).
+        m_closeGoesOn = true;
+        closeWhenAcknowledged();
+    }
+    if (answer != platform::mrYes) {
+        event->ignore();
+        return;
     }
     // A write under way stops here: its values are kept as those of any stopped write.
     const QString held = m_session->breakOff();
-    if (!m_unfinished->keepForClosing()) {
-        m_closeGoesOn = false;
+    if (!m_unfinished->keepForClosing(lossTold)) {
         if (!held.isEmpty())
             platform::dialogs().message(held, platform::MsgKind::Warning);
         event->ignore();
