@@ -784,7 +784,13 @@ GsmExchange::Outcome GsmExchange::outcome()
                 writeCompleted();
             break;
         case msFactorySettings:
-            text = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+            // The form does not follow the module: a write from it would put its values back.
+            text =
+                QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.\n"
+                               "Formularz pokazuje nadal wartości sprzed przywrócenia ustawień domyślnych: "
+                               "zapis konfiguracji do urządzenia zapisałby je w module w miejsce ustawień "
+                               "domyślnych.\nAby zobaczyć ustawienia domyślne modułu, odczytaj jego "
+                               "konfigurację przyciskiem „Odczyt konf. z urządzenia”.");
             kind = MsgKind::Information;
             break;
         case msWriteError: text = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"); break;
@@ -1022,8 +1028,8 @@ QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) c
         lines.append(QStringLiteral("Nie zapisano: %1.").arg(names(notWritten)));
     if (formStays)
         lines.append(
-            QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do urządzenia "
-                           "dokończy konfigurację."));
+            QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis przyciskiem „Zapis "
+                           "konf. do urządzenia” dokończy konfigurację."));
     return lines.join(u'\n');
 }
 
