@@ -8,6 +8,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/flag_scope.h"
+#include "kxcfg/link/kx_log.h"
 #include "kxcfg/link/modem_dialer.h"
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
@@ -163,8 +164,10 @@ void TfrmGPRS1::showEvent(QShowEvent *event)
         m_shownOnce = true;
         platform::placeOverOwner(this);
         QString error;
-        if (!FS.restore(&error))
+        if (!FS.restore(&error)) {
+            writeKxLog(QStringLiteral("FormState"), QString(error).replace(u'\n', u' '));
             platform::dialogs().message(error, platform::MsgKind::Error);
+        }
         FormShow();
         // A write that stopped before its end when the program last ran waits for its module.
         m_unfinished->restore();
@@ -228,8 +231,10 @@ void TfrmGPRS1::closeWhenAcknowledged()
 void TfrmGPRS1::saveFormState()
 {
     QString error;
-    if (!FS.save(&error) && !error.isEmpty())
+    if (!FS.save(&error) && !error.isEmpty()) {
+        writeKxLog(QStringLiteral("FormState"), QString(error).replace(u'\n', u' '));
         platform::dialogs().message(error, platform::MsgKind::Error);
+    }
 }
 
 void TfrmGPRS1::FormClose()

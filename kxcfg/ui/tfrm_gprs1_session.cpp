@@ -116,9 +116,10 @@ void TfrmGPRS1::btnProgClick()
     // Only a configuration read from the module in this session is written, once its reading
     // is complete.
     if (!m_session->isRunning() || m_session->workMode() != WorkMode::Configuration || !m_session->isIdle()) {
-        platform::dialogs().message(
-            QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
-            platform::MsgKind::Warning);
+        const QString refused =
+            QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać.");
+        writeKxLog(QStringLiteral("Write"), QStringLiteral("nie rozpoczęty: ") + refused);
+        platform::dialogs().message(refused, platform::MsgKind::Warning);
         return;
     }
     if (!m_writeStart->prepare())

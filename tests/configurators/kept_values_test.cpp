@@ -369,6 +369,35 @@ TEST_P(KeptValues, ACloseLeftUnansweredWhileTheWriteStopsLosesNothingUnasked)
     }
 }
 
+// Every box that tells of something done or refused has its line in the program's daily log, once:
+// a configuration file the window's own button cannot load or save (a FIFO at its name) and a write
+// the module stops part-way (the line says what the module holds, as the box does).
+TEST_P(KeptValues, EveryBoxOfSomethingDoneOrRefusedIsALineOfTheLog)
+{
+    t->read(A);
+    const QString fifo = file(QStringLiteral("potok"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString named = platform::quotedPath(fifo);
+    t->dialogs().clear();
+    t->loadWithButton(fifo);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(named)) << texts()[0].toStdString();
+    EXPECT_EQ(countOf(t->log(), named), 1) << t->log().toStdString();
+
+    t->dialogs().clear();
+    t->saveWithButton(fifo);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(named)) << texts()[0].toStdString();
+    EXPECT_EQ(countOf(t->log(), named), 2) << t->log().toStdString();
+
+    const QString part = QStringLiteral("moduł zawiera część nowej konfiguracji");
+    t->dialogs().clear();
+    t->writeThatStops();
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_TRUE(texts().last().contains(part)) << texts().last().toStdString();
+    EXPECT_EQ(countOf(t->log(), part), 1) << t->log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, KeptValues, configurators_test::everyProgram(),
                          configurators_test::programName);
 

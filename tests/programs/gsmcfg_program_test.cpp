@@ -627,8 +627,9 @@ TEST_P(XjProgramTest, AfterAReadTheKeyboardGoesOnFromItsButtonAndThroughTheViewe
 }
 
 // The year's folder of the daily logs a link, and a write the module refuses part-way: the warning
-// that the logs are not kept and the write's stop come one after the other, each in front with the
-// keyboard, and Return answers each (the read's result too). Nothing reaches the linked folder.
+// that the logs are not kept (said with the first box the log would hold: the read's result) and the
+// boxes come one after the other, each in front with the keyboard, and Return answers each (the
+// write's stop too). Nothing reaches the linked folder.
 TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
 {
     const QString elsewhere = work.filePath(QStringLiteral("logi"));
@@ -641,11 +642,11 @@ TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
-    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn({ReadOk}));
+    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn({QStringLiteral("Nie zapisano logów: "), ReadOk}));
     ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
     ASSERT_NO_FATAL_FAILURE(write());
-    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn(
-        {QStringLiteral("Nie zapisano logów: "), QStringLiteral("Błąd zapisu konfiguracji do urządzenia!")}));
+    ASSERT_NO_FATAL_FAILURE(
+        answerInTurnByReturn({QStringLiteral("Błąd zapisu konfiguracji do urządzenia!")}));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }

@@ -1,7 +1,9 @@
 // The main window during an operation with the module: one at a time, a write that stops part-way,
 // closing during a write, and the module address.
 #include "tests/gsmcfg/support/form_rig.h"
+#include "tests/support/daily_logs.h"
 
+#include "gsmcfg/protocol/gsm_log.h"
 #include "gsmcfg/ui/edits.h"
 #include "gsmcfg/ui/log_viewer.h"
 #include "gsmcfg/ui/parameter_pages.h"
@@ -9,6 +11,7 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/unfinished_write.h"
+#include "platform/base_folder.h"
 #include "platform/message_text.h"
 
 #include <QCheckBox>
@@ -208,11 +211,14 @@ TEST_F(OperationFixture, OneOperationAtATime)
 
 // "Ustawienia domyślne" after a read and a write (both builds): the module takes its defaults, the form
 // still shows the values written before, and the box says so and that a read shows the defaults; a
-// read then does.
+// read then does. Each box of an operation is a line of the program's daily log, once.
 TEST_F(OperationFixture, TheDefaultsBoxSaysTheFormHoldsTheValuesFromBefore)
 {
     for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
         SCOPED_TRACE(int(build));
+        const QString logs = platform::besideProgram(QStringLiteral("LOGS"));
+        const QString logName = programShortNameOf(build).toLower() + QStringLiteral(".log.txt");
+        const QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, logName);
         FormOnModule t(build, fw);
         t.form.btnReadDeviceClick();
         ASSERT_TRUE(t.finish());
@@ -235,6 +241,14 @@ TEST_F(OperationFixture, TheDefaultsBoxSaysTheFormHoldsTheValuesFromBefore)
         t.form.btnReadDeviceClick();
         ASSERT_TRUE(t.finish());
         EXPECT_EQ(t.form.pages().edAPN->text(), factory);
+
+        const QString log = test_support::dailyLogSince(logs, logName, before);
+        const auto lines = [&](const QString &tag, const QString &text) {
+            return log.count(tag + QStringLiteral(" - ") + logLine(text) + QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(lines(QStringLiteral("Odczyt konfiguracji"), kReadOk), 2) << log.toStdString();
+        EXPECT_EQ(lines(QStringLiteral("Zapis konfiguracji"), kWriteOk), 1) << log.toStdString();
+        EXPECT_EQ(lines(QStringLiteral("Ustawienia domyślne"), kDefaultsOk), 1) << log.toStdString();
     }
 }
 
