@@ -225,7 +225,10 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
         ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
         ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("nie został dokończony.\nWpisać do formularza"), key));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        // The box goes before its answer is acted on.
+        EXPECT_TRUE(window.waitProbe([](const ProbeView &v) {
+            return v.text(QStringLiteral("edAPN")) == QStringLiteral("nowy.apn");
+        })) << window.probe().text(QStringLiteral("edAPN")).toStdString();
         EXPECT_TRUE(QFileInfo(kept()).isFile());
     }
     // Pending now: closing asks, and Return, Escape and the box's close button each stay.
