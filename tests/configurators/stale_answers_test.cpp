@@ -171,8 +171,9 @@ TEST_P(StaleAnswers, AnOfferOpenWhenTheLinkGoesClosesItself)
                            "zmieniono.\n%2")
                 .arg(t->moduleName(A), where);
         EXPECT_EQ(texts().count(end), 1) << texts().join(QStringLiteral("\n--\n")).toStdString();
-        if (fifo)
+        if (fifo) {
             EXPECT_FALSE(said(QStringLiteral("zachowane"))) << texts().join(u'\n').toStdString();
+        }
         const QString closed =
             QStringLiteral("propozycję wartości przerwanego zapisu do modułu %1 zamknięto bez odpowiedzi")
                 .arg(t->moduleName(A));
