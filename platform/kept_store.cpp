@@ -335,8 +335,11 @@ QString KeptStore::folderChanged(int folder) const
     return QStringLiteral("%1: folder zmienił się podczas zapisu.").arg(quotedPath(m_folder));
 }
 
-bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why)
+bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why,
+                     bool *written)
 {
+    if (written)
+        *written = false;
     // A failure is the caller's to log: it knows which event it belongs to.
     const auto fail = [&](const QString &reason) {
         *why = reason;
@@ -365,9 +368,16 @@ bool KeptStore::keep(const QString &path, const QByteArray &bytes, const QString
             return fail(changed);
         }
     }
+    if (written)
+        *written = true;
+    kept(module, path);
+    return true;
+}
+
+void KeptStore::kept(const QString &module, const QString &path) const
+{
     m_log(QStringLiteral("zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
               .arg(module, quotedPath(path)));
-    return true;
 }
 
 bool KeptStore::remove(const QString &path)

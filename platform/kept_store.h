@@ -78,7 +78,9 @@ public:
     // the caller's to say, once for each event, see notKept()); also when the folder's name led
     // elsewhere by the time the file was in place (the file then goes, and why names what stands at
     // the folder's name now).
-    bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why);
+    // written: whether the file changed (false when it held these bytes already).
+    bool keep(const QString &path, const QByteArray &bytes, const QString &module, QString *why,
+              bool *written = nullptr);
     // Removes a kept file when it is a regular file (anything else stays); logged. True when it
     // went.
     bool remove(const QString &path);
@@ -104,6 +106,8 @@ public:
                        QStringList *reasons = nullptr);
 
     // What became of a module's kept values, each a line of the log.
+    // They are kept in the file at path (a keep() that changes the file says so itself).
+    void kept(const QString &module, const QString &path) const;
     void offered(const QString &module, const QString &path) const;
     void unanswered(const QString &module) const;
     void taken(const QString &module) const;

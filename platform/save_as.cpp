@@ -21,8 +21,10 @@ SavedAs saveAs(const SaveAsRequest &request)
     // Everything is about the name the file will have, extension included.
     const QString path = request.finalName ? request.finalName(chosen) : chosen;
     const auto fail = [&](const QString &message) {
-        dialogs().message(QStringLiteral("%1\n%2").arg(request.failedText, fileMessageText(message, path)),
-                          MsgKind::Error, mbOK, request.title);
+        const QString text = QStringLiteral("%1\n%2").arg(request.failedText, fileMessageText(message, path));
+        if (request.log)
+            request.log(QString(text).replace(u'\n', u' '));
+        dialogs().message(text, MsgKind::Error, mbOK, request.title);
         return SavedAs{{}, clause(message)};
     };
     QString refusal;

@@ -39,6 +39,9 @@ struct SaveAsRequest
     // Writes the file at the path given; false when that fails, with a message that names the file
     // and says why ("„<path>”: <why>.").
     std::function<bool(const QString &path, QString *error)> write;
+    // The program's daily log: a box that says why nothing was written is a line of it too (the
+    // box's text on one line); none: not logged.
+    std::function<void(const QString &line)> log;
 };
 
 // Asks for a file in the dialog and writes it. What stands at the final name is looked at first:

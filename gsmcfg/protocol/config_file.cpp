@@ -1,4 +1,5 @@
 #include "config_file.h"
+#include "gsm_log.h"
 
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
@@ -213,9 +214,10 @@ std::optional<LoadedConfigFile> readConfigFile(const QString &path, Build build,
 {
     // Every refusal names the file and says why.
     const auto fail = [&](const QString &why) {
-        tell(QStringLiteral("%1\n%2: %3")
-                 .arg(kLoadFailed, platform::quotedPath(path), platform::sentence(why)),
-             title);
+        const QString text = QStringLiteral("%1\n%2: %3")
+                                 .arg(kLoadFailed, platform::quotedPath(path), platform::sentence(why));
+        writeGsmLog(build, QStringLiteral("Odczyt konf. z pliku"), logLine(text));
+        tell(text, title);
         return std::nullopt;
     };
     // Nothing larger than the largest layout of either build is read into memory: a file of the
@@ -255,6 +257,9 @@ platform::SavedAs saveConfigFileAs(const GsmRecords &records, Build build, int f
     request.askBeforeOverwrite = true;
     request.title = title;
     request.failedText = kSaveFailed;
+    request.log = [build](const QString &line) {
+        writeGsmLog(build, QStringLiteral("Zapis konf. do pliku"), line);
+    };
     request.write = [bytes = encodeConfigFile(records, build, fwVersion)](const QString &path,
                                                                           QString *error) {
         return platform::writeFileAtomically(path, bytes, error, true);

@@ -1,4 +1,5 @@
 #include "gsm_exchange.h"
+#include "gsm_log.h"
 
 #include "kept_write.h"
 
@@ -103,6 +104,7 @@ void GsmExchange::beginCommand()
 void GsmExchange::readDevice(const GsmConnection &c)
 {
     tellPendingOutcome();
+    m_operation = QStringLiteral("Odczyt konfiguracji");
     FWVersion = 102;
     emit infoCleared();
     IsReadingLog = false;
@@ -116,6 +118,7 @@ void GsmExchange::readDevice(const GsmConnection &c)
 void GsmExchange::writeDevice(const GsmConnection &c)
 {
     tellPendingOutcome();
+    m_operation = QStringLiteral("Zapis konfiguracji");
     emit infoCleared();
     FStates.clear();
     IsReadingLog = false;
@@ -131,6 +134,7 @@ void GsmExchange::writeDevice(const GsmConnection &c)
 void GsmExchange::factorySettings(const GsmConnection &c)
 {
     tellPendingOutcome();
+    m_operation = QStringLiteral("Ustawienia domyślne");
     IsReadingLog = false;
     IsWritingConfig = false;
     beginCommand();
@@ -143,6 +147,7 @@ void GsmExchange::factorySettings(const GsmConnection &c)
 void GsmExchange::readLog(const GsmConnection &c, int howManyEvents)
 {
     tellPendingOutcome();
+    m_operation = QStringLiteral("Odczyt loga zdarzeń");
     emit infoCleared();
     IsReadingLog = true;
     IsWritingConfig = false;
@@ -164,6 +169,9 @@ GsmExchange::Outcome GsmExchange::abort()
         told = {stoppedWriteReport(
                     QStringLiteral("Zapis konfiguracji do urządzenia został przerwany na żądanie."), true),
                 platform::MsgKind::Warning};
+    // Shown by the window that closes.
+    if (!told.text.isEmpty())
+        logBox(told.text);
     ++m_session;
     detachPort();
     tmMain.stop();
@@ -784,7 +792,13 @@ GsmExchange::Outcome GsmExchange::outcome()
                 writeCompleted();
             break;
         case msFactorySettings:
-            text = QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+            // The form does not follow the module: a write from it would put its values back.
+            text =
+                QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.\n"
+                               "Formularz pokazuje nadal wartości sprzed przywrócenia ustawień domyślnych: "
+                               "zapis konfiguracji do urządzenia zapisałby je w module w miejsce ustawień "
+                               "domyślnych.\nAby zobaczyć ustawienia domyślne modułu, odczytaj jego "
+                               "konfigurację przyciskiem „Odczyt konf. z urządzenia”.");
             kind = MsgKind::Information;
             break;
         case msWriteError: text = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"); break;
@@ -1022,8 +1036,8 @@ QString GsmExchange::writeInterrupted(const QString &headline, bool formStays) c
         lines.append(QStringLiteral("Nie zapisano: %1.").arg(names(notWritten)));
     if (formStays)
         lines.append(
-            QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis do urządzenia "
-                           "dokończy konfigurację."));
+            QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny zapis przyciskiem „Zapis "
+                           "konf. do urządzenia” dokończy konfigurację."));
     return lines.join(u'\n');
 }
 
@@ -1062,7 +1076,13 @@ void GsmExchange::setProgress(int position, int maximum)
 
 void GsmExchange::notify(const QString &text, platform::MsgKind kind)
 {
+    logBox(text);
     platform::dialogs().notify(text, kind, m_title);
+}
+
+void GsmExchange::logBox(const QString &text) const
+{
+    writeGsmLog(m_build, m_operation, logLine(text));
 }
 
 } // namespace gsm

@@ -241,9 +241,12 @@ private:
     platform::WrittenPart earlierPart() const;
     void setProgress(int position, int maximum);
     void advanceProgress() { setProgress(m_progress + 1, m_progressMax); }
+    // Shows a box, and writes its line to the program's daily log under the operation's name.
     void notify(const QString &text, platform::MsgKind kind);
+    void logBox(const QString &text) const;
 
     const Build m_build;
+    QString m_operation; // what the exchange does, as the log names it: "Odczyt konfiguracji", ...
     QString m_title;
     PortFactory m_factory;
     GsmTrace m_trace;

@@ -4,13 +4,35 @@
 
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
+#include "platform/dialogs.h"
+
+#include <QStringList>
 
 namespace gsm {
 
+namespace {
+
+void writeLog(const QString &program, const QString &tag, const QString &text)
+{
+    platform::appendDailyLogLine(platform::baseFolder(), program.toLower() + QStringLiteral(".log"), tag,
+                                 text);
+}
+
+} // namespace
+
 void writeGsmLog(Build build, const QString &tag, const QString &text)
 {
-    platform::appendDailyLogLine(platform::baseFolder(),
-                                 programShortNameOf(build).toLower() + QStringLiteral(".log"), tag, text);
+    writeLog(programShortNameOf(build), tag, text);
+}
+
+void writeGsmLog(const QString &tag, const QString &text)
+{
+    writeLog(platform::programShortName(), tag, text);
+}
+
+QString logLine(const QString &text)
+{
+    return text.split(u'\n', Qt::SkipEmptyParts).join(u' ');
 }
 
 } // namespace gsm

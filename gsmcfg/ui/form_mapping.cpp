@@ -2,6 +2,7 @@
 
 #include "edits.h"
 #include "form_fields.h"
+#include "gsmcfg/protocol/gsm_log.h"
 #include "parameter_pages.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/radio_group.h"
@@ -51,10 +52,12 @@ QString outOfRange(const QString &name, int value, int min, int max)
 
 void GsmFormMapping::fail(const QString &text) const
 {
-    if (m_refusal)
+    if (m_refusal) {
         *m_refusal = text;
-    else
-        platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
+        return;
+    }
+    writeGsmLog(m_build, QStringLiteral("Formularz"), logLine(text));
+    platform::dialogs().notify(text, platform::MsgKind::Error, m_title);
 }
 
 // ---------------------------------------------------------------------------------------------

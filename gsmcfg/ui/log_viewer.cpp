@@ -1,5 +1,6 @@
 #include "log_viewer.h"
 
+#include "gsmcfg/protocol/gsm_log.h"
 #include "platform/base_folder.h"
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
@@ -259,6 +260,7 @@ void TfrmLogViewer::btnSaveLogClick()
     request.askBeforeOverwrite = true;
     request.title = m_title;
     request.failedText = QStringLiteral("Nie można zapisać pliku loga zdarzeń!");
+    request.log = [](const QString &line) { writeGsmLog(QStringLiteral("Log zdarzeń"), line); };
     request.write = [text = eventLogFileText(m_model->rows())](const QString &path, QString *error) {
         return platform::writeFileAtomically(path, text, error);
     };
@@ -266,10 +268,11 @@ void TfrmLogViewer::btnSaveLogClick()
     if (!saved.saved())
         return;
     const QFileInfo file(saved.path);
-    platform::dialogs().message(
+    const QString text =
         QStringLiteral("Zapis zakończony poprawnie.\nPlik: %1\nFolder: %2")
-            .arg(platform::quotedPath(file.fileName()), platform::quotedPath(file.absolutePath())),
-        platform::MsgKind::Information, platform::mbOK, m_title);
+            .arg(platform::quotedPath(file.fileName()), platform::quotedPath(file.absolutePath()));
+    writeGsmLog(QStringLiteral("Log zdarzeń"), logLine(text));
+    platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK, m_title);
 }
 
 void TfrmLogViewer::btnLoadLogClick()
@@ -289,9 +292,10 @@ void TfrmLogViewer::btnLoadLogClick()
         return;
     // Every refusal names the file and says why; the rows stay as they are.
     const auto fail = [&](const QString &why) {
-        dialogs().message(QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
-                              .arg(quotedPath(path), sentence(why)),
-                          MsgKind::Error, mbOK, m_title);
+        const QString text = QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n%1: %2")
+                                 .arg(quotedPath(path), sentence(why));
+        writeGsmLog(QStringLiteral("Log zdarzeń"), logLine(text));
+        dialogs().message(text, MsgKind::Error, mbOK, m_title);
     };
     // Text in Windows-1250 only: a binary or UTF-16 file is refused as such.
     platform::FileReadError readError;

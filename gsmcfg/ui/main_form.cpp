@@ -3,6 +3,7 @@
 #include "edits.h"
 #include "firmware_dialog.h"
 #include "gsmcfg/protocol/config_file.h"
+#include "gsmcfg/protocol/gsm_log.h"
 #include "log_viewer.h"
 #include "parameter_pages.h"
 #include "platform/dialogs.h"
@@ -211,11 +212,12 @@ QWidget *GsmMainForm::buildCommandButtons()
 void GsmMainForm::readSettings()
 {
     const platform::IniFile ini(ShellSettings::iniPath());
-    if (ini.loadFailed())
-        platform::dialogs().notify(
-            QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.")
-                .arg(platform::fileMessageText(ini.loadError(), ShellSettings::iniPath())),
-            platform::MsgKind::Warning, windowTitle());
+    if (ini.loadFailed()) {
+        const QString text = QStringLiteral("Nie można odczytać pliku %1\nUstawienia nie zostaną zapisane.")
+                                 .arg(platform::fileMessageText(ini.loadError(), ShellSettings::iniPath()));
+        writeGsmLog(m_build, QStringLiteral("Ustawienia"), logLine(text));
+        platform::dialogs().notify(text, platform::MsgKind::Warning, windowTitle());
+    }
     const bool have = m_settings.read(ini);
     m_exchange->trace().setEnabled(m_settings.withDebug);
     m_pages->applyPresets(m_settings.presets);
@@ -250,9 +252,10 @@ bool GsmMainForm::writeSettings()
     QString why;
     if (ini.save(&why))
         return true;
-    platform::dialogs().message(QStringLiteral("Ustawienia połączenia nie zostały zapisane.\n%1")
-                                    .arg(platform::fileMessageText(why, ShellSettings::iniPath())),
-                                platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+    const QString text = QStringLiteral("Ustawienia połączenia nie zostały zapisane.\n%1")
+                             .arg(platform::fileMessageText(why, ShellSettings::iniPath()));
+    writeGsmLog(m_build, QStringLiteral("Ustawienia"), logLine(text));
+    platform::dialogs().message(text, platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
     return false;
 }
 
@@ -356,13 +359,12 @@ void GsmMainForm::closeEvent(QCloseEvent *event)
 {
     using namespace platform;
     // A close asked for again once the outcome of the write it waited for has been acknowledged:
-    // that outcome said what the module holds and where the values are kept.
+    // that outcome said what the module holds and where the values are kept, and the close asks
+    // again only where it would lose values, as nobody chose that.
     const bool resumed = std::exchange(m_closeResumed, false);
     // Asked while a write runs, or while one that stopped part-way is pending. Each question breaks
     // work off, so staying is what Return, Escape or a second close answer.
-    KeptValuesPolicy::CloseQuestion question;
-    if (m_exchange->isWriting() || !resumed)
-        question = m_unfinished->closeQuestion();
+    const KeptValuesPolicy::CloseQuestion question = m_unfinished->closeQuestion(resumed);
     if (!question.text.isEmpty()) {
         const int answer =
             dialogs().message(question.text, MsgKind::Warning, mbYes | mbNo, captionOf(m_build), mbNo);
@@ -400,9 +402,11 @@ bool GsmMainForm::connectionForCommand(GsmConnection *c) const
 {
     // One operation at a time.
     if (m_exchange->isBusy()) {
-        platform::dialogs().message(QStringLiteral("Trwa inna operacja z modułem. Nowe polecenie można wydać "
-                                                   "dopiero po jej zakończeniu."),
-                                    platform::MsgKind::Warning, platform::mbOK, captionOf(m_build));
+        const QString text =
+            QStringLiteral("Trwa inna operacja z modułem. Nowe polecenie można wydać dopiero "
+                           "po jej zakończeniu.");
+        writeGsmLog(m_build, QStringLiteral("Polecenie"), QStringLiteral("odrzucono: ") + text);
+        platform::dialogs().message(text, platform::MsgKind::Warning, platform::mbOK, captionOf(m_build));
         return false;
     }
     c->gprs = rbGPRS->isChecked();
@@ -426,6 +430,7 @@ bool GsmMainForm::connectionForCommand(GsmConnection *c) const
         refusal = QStringLiteral("%1 zawiera 0.0.0.0, a to nie jest adres modułu.\nWpisz adres IP modułu.")
                       .arg(field);
     if (!refusal.isEmpty()) {
+        writeGsmLog(m_build, QStringLiteral("Polecenie"), QStringLiteral("odrzucono: ") + logLine(refusal));
         platform::dialogs().message(refusal, platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return false;
     }
@@ -513,11 +518,11 @@ void GsmMainForm::btnLoadFileClick()
     // control's range would be shown changed and later written changed.
     const QStringList notKept = m_mapping->fieldsNotKept(loaded->records, loaded->fwVersion);
     if (!notKept.isEmpty()) {
-        platform::dialogs().message(
-            QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
-                           "%1: plik zawiera wartości, których nie można pokazać:\n%2")
-                .arg(platform::quotedPath(path), notKept.join(u'\n')),
-            platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
+        const QString text = QStringLiteral("Nie można wczytać pliku z konfiguracją!\n"
+                                            "%1: plik zawiera wartości, których nie można pokazać:\n%2")
+                                 .arg(platform::quotedPath(path), notKept.join(u'\n'));
+        writeGsmLog(m_build, QStringLiteral("Odczyt konf. z pliku"), logLine(text));
+        platform::dialogs().message(text, platform::MsgKind::Error, platform::mbOK, captionOf(m_build));
         return;
     }
     // The values of a stopped write the form holds are taken before the file replaces them.

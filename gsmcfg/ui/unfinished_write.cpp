@@ -156,10 +156,10 @@ void UnfinishedWrite::readCompleted()
     m_policy.formShows(moduleOf(m_exchange.records()));
 }
 
-platform::KeptValuesPolicy::CloseQuestion UnfinishedWrite::closeQuestion()
+platform::KeptValuesPolicy::CloseQuestion UnfinishedWrite::closeQuestion(bool resumed)
 {
     if (!m_exchange.isWriting())
-        return m_policy.closeQuestion();
+        return resumed ? m_policy.resumedCloseQuestion() : m_policy.closeQuestion();
     platform::KeptValuesPolicy::Writing writing;
     writing.progress = QStringLiteral("Trwa zapis konfiguracji do urządzenia. ") + m_exchange.writeProgress();
     // The values of the write: for the module it goes to, or the one whose configuration the form

@@ -50,8 +50,9 @@ public:
 
     // The question before the window closes: while a write runs, what breaking it off leaves in the
     // module; while values are pending, where they will be kept, or, when they cannot be, that
-    // closing loses them. Empty when there is nothing to ask.
-    platform::KeptValuesPolicy::CloseQuestion closeQuestion();
+    // closing loses them. Empty when there is nothing to ask. resumed: the close goes on by itself
+    // once the write it waited for has ended (see KeptValuesPolicy::resumedCloseQuestion).
+    platform::KeptValuesPolicy::CloseQuestion closeQuestion(bool resumed = false);
     // The window closes: the values pending are kept beside the program. False when they could not
     // be and the technician chose to stay; with lossAccepted the close question said so already and
     // is not asked again.

@@ -97,6 +97,12 @@ void ConfigSession::notify(const QString &text, platform::MsgKind kind)
     platform::dialogs().notify(text, kind);
 }
 
+void ConfigSession::notifyLogged(const QString &tag, const QString &text, platform::MsgKind kind)
+{
+    m_host.writeLog(tag, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    notify(text, kind);
+}
+
 QString ConfigSession::requestInFlight() const
 {
     if (m_lastState == PasswordFrame)
@@ -225,10 +231,13 @@ QString ConfigSession::interruption(const QString &cause)
 
 void ConfigSession::notifyEnd(const QString &text, platform::MsgKind kind, const QString &held)
 {
-    if (held.isEmpty())
-        notify(text, kind);
-    else
-        notify(sentence(text) + QStringLiteral("\n\n") + held, platform::MsgKind::Error);
+    QString told = held.isEmpty() ? text : sentence(text) + QStringLiteral("\n\n") + held;
+    if (!held.isEmpty())
+        kind = platform::MsgKind::Error;
+    // What the end closed unanswered (an offer of kept values) is said with it.
+    if (const QString note = m_host.sessionEndNote(); !note.isEmpty())
+        told = sentence(told) + QStringLiteral("\n\n") + note;
+    notify(told, kind);
 }
 
 QString ConfigSession::breakOff()
@@ -304,7 +313,7 @@ bool ConfigSession::loadFirmwareImage()
     const std::optional<QByteArray> image = firmware_image::read(path, &error);
     if (!image) {
         // Nothing goes to the module: the session does not start.
-        notify(error, platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Firmware"), error, platform::MsgKind::Error);
         return false;
     }
     FirmwareFile = path;
@@ -328,13 +337,14 @@ void ConfigSession::btnStartClick()
     // An address that is none is refused before anything changes: never a connection to
     // 0.0.0.0, which is this computer.
     if (linkInterface == LinkInterface::Gprs && !hostAddress(m_host.moduleAddress().trimmed())) {
-        notify(hostAddressRefusal(m_host.text(19), m_host.moduleAddress()), platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Start"), hostAddressRefusal(m_host.text(19), m_host.moduleAddress()),
+                     platform::MsgKind::Error);
         return;
     }
     // A module read over this link that takes no update is refused before the image is asked for.
     if (mode == itemIndexOf(WorkMode::FirmwareUpdate) && m_device.Firmware > 0 && !isNewRoru() &&
         m_deviceLink == linkIdentity(linkInterface)) {
-        notify(updateRefusal(m_device, true), platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Update"), updateRefusal(m_device, true), platform::MsgKind::Error);
         return;
     }
     m_host.sessionStarting(linkInterface);
@@ -387,7 +397,7 @@ bool ConfigSession::openLink()
         bool ok = false;
         const uint port = m_host.configPort().trimmed().toUInt(&ok);
         if (!ok || port == 0 || port > 65535) {
-            notify(m_host.text(101), platform::MsgKind::Error);
+            notifyLogged(QStringLiteral("Port"), m_host.text(101), platform::MsgKind::Error);
             SetEnd();
             return false;
         }
@@ -398,7 +408,7 @@ bool ConfigSession::openLink()
         settings = ModuleLink::serialSettings(platform::serialPortItemDevice(m_host.serialDevice()),
                                               m_interface == LinkInterface::OptoUsb ? 4800 : 9600);
         if (settings.device.isEmpty()) {
-            notify(m_host.text(100), platform::MsgKind::Warning);
+            notifyLogged(QStringLiteral("Port"), m_host.text(100), platform::MsgKind::Warning);
             return false;
         }
     }
@@ -406,8 +416,10 @@ bool ConfigSession::openLink()
     m_running = true;
     if (!m_link.open(settings)) {
         const QString why = m_link.errorString();
-        notify(why.isEmpty() ? m_host.text(101) : sentence(m_host.text(101)) + QStringLiteral("\n") + why,
-               platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Port"),
+                     why.isEmpty() ? m_host.text(101)
+                                   : sentence(m_host.text(101)) + QStringLiteral("\n") + why,
+                     platform::MsgKind::Error);
         SetEnd();
         return false;
     }
@@ -521,7 +533,7 @@ void ConfigSession::modemConnected()
 void ConfigSession::modemFailed(int textNumber)
 {
     btnEndClick();
-    notify(m_host.text(textNumber), platform::MsgKind::Error);
+    notifyLogged(QStringLiteral("Modem"), m_host.text(textNumber), platform::MsgKind::Error);
 }
 
 void ConfigSession::TCPTimer()
@@ -658,6 +670,9 @@ void ConfigSession::failStep(const QString &what)
     memo(QStringLiteral("Błąd: ") + what);
     const QString text = QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
                          (what.isEmpty() ? QString() : QStringLiteral("\n") + what);
+    // A write or an update that stops here is logged as it stops.
+    if (!m_operation.running())
+        m_host.writeLog(QStringLiteral("Error"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     const QString held = interruption(text);
     btnEndClick();
     notifyEnd(text, platform::MsgKind::Error, held);
@@ -838,7 +853,7 @@ void ConfigSession::onHeaderDamaged(bool typeField)
         resendRequest(QString());
     }
     if (m_link.TryNumber > DamagedFrameLimit)
-        notify(m_host.text(103), platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Frame"), m_host.text(103), platform::MsgKind::Error);
 }
 
 void ConfigSession::onFrame(quint8 type, const QByteArray &data)
@@ -907,7 +922,7 @@ void ConfigSession::passwordAnswer(quint8 type)
     } else if (type == frame::Refused) {
         PassTimer->stop();
         memo(QStringLiteral("HASŁO ODRZUCONE"));
-        notify(m_host.text(104), platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("Password"), m_host.text(104), platform::MsgKind::Error);
         btnEndClick();
     }
 }
@@ -1090,7 +1105,7 @@ void ConfigSession::afterBlock00(const QByteArray &data)
     default:
         if (f >= 3000) {
             btnEndClick();
-            notify(m_host.text(105), platform::MsgKind::Error);
+            notifyLogged(QStringLiteral("Module"), m_host.text(105), platform::MsgKind::Error);
         } else if (m_mode == WorkMode::FirmwareUpdate && isNewRoru()) {
             // The image in pieces of PacketLength; an empty one is one empty piece.
             const qsizetype size = m_firmwareLeft.size();
@@ -1099,7 +1114,7 @@ void ConfigSession::afterBlock00(const QByteArray &data)
         } else if (m_mode == WorkMode::Configuration) {
             nextState(state::ReadBlock01);
         } else {
-            notify(updateRefusal(m_device, false), platform::MsgKind::Error);
+            notifyLogged(QStringLiteral("Update"), updateRefusal(m_device, false), platform::MsgKind::Error);
             btnEndClick();
         }
         break;
@@ -1127,7 +1142,7 @@ void ConfigSession::completeOperation()
     } else if (m_mode == WorkMode::FirmwareUpdate) {
         notify(updateCompleted(), platform::MsgKind::Information);
     } else {
-        notify(m_host.text(107), platform::MsgKind::Information);
+        notifyLogged(QStringLiteral("Restart"), m_host.text(107), platform::MsgKind::Information);
     }
     btnEndClick();
 }

@@ -183,6 +183,8 @@ private:
     void setProgress(int position, int maximum, bool visible);
     void memo(const QString &line);
     void notify(const QString &text, platform::MsgKind kind);
+    // The same for a box no other line of the daily log tells of: its text is a line of it too.
+    void notifyLogged(const QString &tag, const QString &text, platform::MsgKind kind);
     // The status line: what the request in flight is, and what became of it.
     QString requestInFlight() const;
     // The wait for the reply to the request in flight, counted down from `from` (a tick count).

@@ -69,6 +69,9 @@ public:
     // sessionRunning disabled; run `rgInterfaceClick`. A configuration whose write stopped before
     // its end stays in sight in `gbCfg`.
     virtual void sessionEnded() = 0;
+    // What the box that tells why the session ended is to say of what the end closed unanswered (an
+    // offer of a stopped write's kept values: where they stay); empty when nothing. Said once.
+    virtual QString sessionEndNote() { return {}; }
     // The technician asked to stop: hide `lblStatus`; set `BreakPing` (ends the ping loop).
     virtual void stopRequested() = 0;
 

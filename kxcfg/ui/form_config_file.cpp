@@ -4,6 +4,7 @@
 #include "field_rules.h"
 #include "form_rules.h"
 #include "kxcfg/link/connection_messages.h"
+#include "kxcfg/link/kx_log.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 #include "tfrm_gprs1.h"
@@ -112,6 +113,7 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const Dev
     // The file dialog of the program never asked before replacing a file.
     request.askBeforeOverwrite = false;
     request.failedText = QStringLiteral("Nie można zapisać konfiguracji.");
+    request.log = [](const QString &line) { writeKxLog(QStringLiteral("SaveCfg"), line); };
     request.write = [&values](const QString &path, QString *error) {
         return saveValues(path, values, error);
     };

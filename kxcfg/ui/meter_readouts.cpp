@@ -347,6 +347,7 @@ void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
                                            platform::fromWin1250(MeterTester->GetMeterNumber()),
                                            MeterTester->GetMeterSoftStr(), MeterTester->Header);
     MeterTester->DisconnectFromMeter();
+    writeKxLog(QStringLiteral("MeterCheck"), QString(text).replace(u'\n', u' '));
     // The message waits until the component's handler has returned.
     platform::post(this, [this, text] {
         platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK);
@@ -391,8 +392,10 @@ void MeterReadouts::btnReadRemoteClick()
     const std::optional<QString> address = hostAddress(m_form.edIPRemote->text().trimmed());
     if (!address) {
         m_form.edIPRemote->setFocus();
-        platform::dialogs().message(hostAddressRefusal(GetText(19), m_form.edIPRemote->text()),
-                                    platform::MsgKind::Error);
+        const QString refused = hostAddressRefusal(GetText(19), m_form.edIPRemote->text());
+        writeKxLog(QStringLiteral("TestReadout"),
+                   QStringLiteral("nie rozpoczęty: ") + QString(refused).replace(u'\n', u' '));
+        platform::dialogs().message(refused, platform::MsgKind::Error);
         return;
     }
     m_form.MemoStat->clear();

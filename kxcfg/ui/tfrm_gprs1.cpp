@@ -8,6 +8,7 @@
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/flag_scope.h"
+#include "kxcfg/link/kx_log.h"
 #include "kxcfg/link/modem_dialer.h"
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
@@ -31,6 +32,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <utility>
 
 namespace kxcfg {
 
@@ -161,8 +164,10 @@ void TfrmGPRS1::showEvent(QShowEvent *event)
         m_shownOnce = true;
         platform::placeOverOwner(this);
         QString error;
-        if (!FS.restore(&error))
+        if (!FS.restore(&error)) {
+            writeKxLog(QStringLiteral("FormState"), QString(error).replace(u'\n', u' '));
             platform::dialogs().message(error, platform::MsgKind::Error);
+        }
         FormShow();
         // A write that stopped before its end when the program last ran waits for its module.
         m_unfinished->restore();
@@ -186,25 +191,26 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
     // configuration is let go, only when the technician says so; the values of the write are kept
     // beside the program, to be offered at the next read of the module.
     const FlagScope closing(m_closing);
-    if (!m_closeGoesOn) {
-        const bool running = m_session->operation() != OperationRecord::Kind::None;
-        const int answer = askBreakOff(true);
-        if (answer == platform::mrNone && running && m_session->operation() == OperationRecord::Kind::None) {
-            // The operation ended while the question waited: the technician asked to close and
-            // never chose to stay. What it ended with is shown first (a stopped write's values are
-            // kept and its box says so).
-            m_closeGoesOn = true;
-            closeWhenAcknowledged();
-        }
-        if (answer != platform::mrYes) {
-            event->ignore();
-            return;
-        }
+    // A close left unanswered while its operation ended goes on once the outcome has been
+    // acknowledged: it asks again only where it would lose values, as nobody chose that.
+    const bool resumed = std::exchange(m_closeGoesOn, false);
+    const bool running = m_session->operation() != OperationRecord::Kind::None;
+    bool lossTold = false;
+    const int answer = askBreakOff(true, resumed && !running, &lossTold);
+    if (answer == platform::mrNone && running && m_session->operation() == OperationRecord::Kind::None) {
+        // The operation ended while the question waited: the technician asked to close and never
+        // chose to stay. What it ended with is shown first (a stopped write's values are kept and
+        // its box says so).
+        m_closeGoesOn = true;
+        closeWhenAcknowledged();
+    }
+    if (answer != platform::mrYes) {
+        event->ignore();
+        return;
     }
     // A write under way stops here: its values are kept as those of any stopped write.
     const QString held = m_session->breakOff();
-    if (!m_unfinished->keepForClosing()) {
-        m_closeGoesOn = false;
+    if (!m_unfinished->keepForClosing(lossTold)) {
         if (!held.isEmpty())
             platform::dialogs().message(held, platform::MsgKind::Warning);
         event->ignore();
@@ -225,8 +231,10 @@ void TfrmGPRS1::closeWhenAcknowledged()
 void TfrmGPRS1::saveFormState()
 {
     QString error;
-    if (!FS.save(&error) && !error.isEmpty())
+    if (!FS.save(&error) && !error.isEmpty()) {
+        writeKxLog(QStringLiteral("FormState"), QString(error).replace(u'\n', u' '));
         platform::dialogs().message(error, platform::MsgKind::Error);
+    }
 }
 
 void TfrmGPRS1::FormClose()

@@ -402,6 +402,7 @@ public:
     void sessionStarting(LinkInterface linkInterface) override;
     void sessionRunning() override;
     void sessionEnded() override;
+    QString sessionEndNote() override;
     void stopRequested() override;
     void applyDeviceInfo(const DeviceInfo &info) override;
     void hideConfiguration(bool alsoSerialNumber) override;
@@ -435,7 +436,9 @@ private:
     // window), and before the window closes on a write that stopped before its end; the answer
     // (mrYes when there is nothing to ask, mrNone for a question closed because its operation
     // ended, which is no agreement). Return and Escape answer what lets the work go on.
-    int askBreakOff(bool closing);
+    // resumed: a close going on by itself once the operation it waited for has ended, asked only
+    // where it would lose values; lossTold: the question said that closing loses values.
+    int askBreakOff(bool closing, bool resumed = false, bool *lossTold = nullptr);
     // The close the technician asked for goes on once no box is open any more (the result of
     // the operation that ended while the close waited for an answer has been acknowledged).
     void closeWhenAcknowledged();
@@ -448,7 +451,8 @@ private:
     // A close is being asked about or carried out: a write that stops meanwhile says where the
     // values entered are kept for the next read of the module.
     bool m_closing = false;
-    // The close was asked for and never refused: it goes on without asking again.
+    // The close was asked for and never refused: it goes on once the operation's outcome has been
+    // acknowledged, asking again only where it would lose values.
     bool m_closeGoesOn = false;
 
     DeviceInfo m_device;

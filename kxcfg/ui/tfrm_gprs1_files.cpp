@@ -129,11 +129,15 @@ void TfrmGPRS1::btnLoadCfgClick()
     m_unfinished->fileLoading();
     const bool loaded = m_configFile->load(path, &error);
     m_unfinished->fileLoaded(loaded);
-    if (session && !m_session->isRunning())
-        fileChosenAfterTheLinkWent(path, loaded, error);
-    if (!loaded)
-        platform::dialogs().message(QStringLiteral("Nie można wczytać konfiguracji.\n") + error,
-                                    platform::MsgKind::Error);
+    const bool linkWent = session && !m_session->isRunning();
+    if (linkWent)
+        fileChosenAfterTheLinkWent(path, loaded, error); // logged there
+    if (loaded)
+        return;
+    const QString refused = QStringLiteral("Nie można wczytać konfiguracji.\n") + error;
+    if (!linkWent)
+        writeKxLog(QStringLiteral("LoadCfg"), QString(refused).replace(u'\n', u' '));
+    platform::dialogs().message(refused, platform::MsgKind::Error);
 }
 
 void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error)
@@ -169,13 +173,19 @@ void TfrmGPRS1::makeProgrammingReport()
         kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
     // Said once the reply that completed the write has been handled.
     QString done = GetText(106);
-    if (report)
+    if (report) {
         done +=
             QStringLiteral("\nRaport z programowania zapisano w pliku:\n") + platform::quotedPath(*report);
+        writeKxLog(
+            QStringLiteral("Report"),
+            QStringLiteral("raport z programowania zapisano w pliku %1").arg(platform::quotedPath(*report)));
+    }
     platform::dialogs().notify(done, platform::MsgKind::Information);
-    if (!error.isEmpty())
-        platform::dialogs().notify(QStringLiteral("Nie można zapisać raportu z programowania.\n") + error,
-                                   platform::MsgKind::Error);
+    if (!error.isEmpty()) {
+        const QString refused = QStringLiteral("Nie można zapisać raportu z programowania.\n") + error;
+        writeKxLog(QStringLiteral("Report"), QString(refused).replace(u'\n', u' '));
+        platform::dialogs().notify(refused, platform::MsgKind::Error);
+    }
 }
 
 } // namespace kxcfg

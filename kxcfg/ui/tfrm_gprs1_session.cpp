@@ -74,7 +74,7 @@ void TfrmGPRS1::btnEndClick()
     m_session->btnEndClick();
 }
 
-int TfrmGPRS1::askBreakOff(bool closing)
+int TfrmGPRS1::askBreakOff(bool closing, bool resumed, bool *lossTold)
 {
     const OperationRecord::Kind kind = m_session->operation();
     const bool write = kind == OperationRecord::Kind::Write;
@@ -92,7 +92,10 @@ int TfrmGPRS1::askBreakOff(bool closing)
     QString question;
     if (closing && kind != OperationRecord::Kind::Update) {
         // Where the values of the write, or of one that stopped, go when the window closes.
-        question = m_unfinished->closingQuestion(what);
+        const platform::KeptValuesPolicy::CloseQuestion q = m_unfinished->closingQuestion(what, resumed);
+        if (lossTold)
+            *lossTold = q.losesValues;
+        question = q.text;
         if (question.isEmpty())
             return platform::mrYes;
     } else if (kind == OperationRecord::Kind::None) {
@@ -113,9 +116,10 @@ void TfrmGPRS1::btnProgClick()
     // Only a configuration read from the module in this session is written, once its reading
     // is complete.
     if (!m_session->isRunning() || m_session->workMode() != WorkMode::Configuration || !m_session->isIdle()) {
-        platform::dialogs().message(
-            QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać."),
-            platform::MsgKind::Warning);
+        const QString refused =
+            QStringLiteral("Konfiguracja nie została odczytana z modułu: nie ma czego zapisać.");
+        writeKxLog(QStringLiteral("Write"), QStringLiteral("nie rozpoczęty: ") + refused);
+        platform::dialogs().message(refused, platform::MsgKind::Warning);
         return;
     }
     if (!m_writeStart->prepare())
@@ -331,6 +335,11 @@ void TfrmGPRS1::sessionEnded()
     // No echo goes out for a session that is over.
     m_diagnostics->ping().stop();
     m_unfinished->sessionEnded();
+}
+
+QString TfrmGPRS1::sessionEndNote()
+{
+    return m_unfinished->endNote();
 }
 
 void TfrmGPRS1::stopRequested()

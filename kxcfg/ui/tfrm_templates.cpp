@@ -225,8 +225,9 @@ void TfrmTemplates::btnCloseClick()
     QString error;
     const std::optional<QByteArray> source = readTemplate(templateFolder(), name, &error);
     if (!source) {
-        platform::dialogs().message(QStringLiteral("Nie można wczytać wzorca odczytu.\n") + error,
-                                    platform::MsgKind::Error);
+        const QString refused = QStringLiteral("Nie można wczytać wzorca odczytu.\n") + error;
+        writeKxLog(QStringLiteral("Template"), QString(refused).replace(u'\n', u' '));
+        platform::dialogs().message(refused, platform::MsgKind::Error);
         return;
     }
     m_choice.cleared = false;

@@ -273,7 +273,7 @@ bool UnfinishedWrite::putAside()
 
 void UnfinishedWrite::sessionStarting()
 {
-    m_lossTold = false;
+    m_endNote.clear();
     putAside();
 }
 
@@ -291,7 +291,8 @@ void UnfinishedWrite::configurationRead(const DeviceInfo &module)
 void UnfinishedWrite::sessionEnded()
 {
     // An offer of kept values answers for the module read in the session.
-    m_policy.readEnded();
+    if (QString note = m_policy.readEnded(); !note.isEmpty())
+        m_endNote = std::move(note);
     if (const std::optional<platform::KeptValues> values = m_policy.pendingValues();
         values && m_policy.aside()) {
         // Back into the form when it has their module's layout; else they stay pending, offered at
@@ -360,24 +361,15 @@ bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *
     return true;
 }
 
-QString UnfinishedWrite::closingQuestion(const QString &progress)
+platform::KeptValuesPolicy::CloseQuestion UnfinishedWrite::closingQuestion(const QString &progress,
+                                                                           bool resumed)
 {
-    platform::KeptValuesPolicy::CloseQuestion q;
-    if (!progress.isEmpty()) {
-        platform::KeptValuesPolicy::Writing writing;
-        writing.progress = progress;
-        writing.module = moduleOf(m_form.device());
-        q = m_policy.closeQuestion(&writing);
-    } else {
-        q = m_policy.closeQuestion();
-    }
-    m_lossTold = q.losesValues;
-    return q.text;
-}
-
-bool UnfinishedWrite::keepForClosing()
-{
-    return m_policy.keepOnClose(std::exchange(m_lossTold, false));
+    if (progress.isEmpty())
+        return resumed ? m_policy.resumedCloseQuestion() : m_policy.closeQuestion();
+    platform::KeptValuesPolicy::Writing writing;
+    writing.progress = progress;
+    writing.module = moduleOf(m_form.device());
+    return m_policy.closeQuestion(&writing);
 }
 
 } // namespace kxcfg

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -55,8 +56,12 @@ public:
     // The form has taken this module's layout (block 00 read).
     void layoutApplied(const DeviceInfo &module);
     // The session is over: values still put aside go back into the form, which stays in sight,
-    // when it has their module's layout.
+    // when it has their module's layout. An offer of kept values it closed unanswered is said in the
+    // box that tells of the end (endNote()).
     void sessionEnded();
+    // What the box that tells of the session's end is to say of what the end closed unanswered (an
+    // offer of kept values: where they stay); empty when nothing. Said once.
+    QString endNote() { return std::exchange(m_endNote, {}); }
     // A configuration file is about to be loaded into the form, and was (loaded) or was not.
     void fileLoading();
     void fileLoaded(bool loaded);
@@ -64,12 +69,15 @@ public:
     void fileSaved(const QString &path);
 
     // What is asked before the window closes: while a write runs (what breaking it off leaves in
-    // the module: progress), or while a stopped write's values are pending. Empty when nothing is
-    // to be asked.
-    QString closingQuestion(const QString &progress = {});
+    // the module: progress), or while a stopped write's values are pending; resumed: the close goes
+    // on by itself once the operation it waited for has ended (see
+    // KeptValuesPolicy::resumedCloseQuestion). Its text is empty when nothing is to be asked.
+    platform::KeptValuesPolicy::CloseQuestion closingQuestion(const QString &progress = {},
+                                                              bool resumed = false);
     // The window closes: the values pending are kept in their file. False when they cannot be, and
-    // the technician, told so, keeps the window open.
-    bool keepForClosing();
+    // the technician, told so, keeps the window open; lossAccepted: the technician answered "Tak" to
+    // a close question that said closing loses them, and is not asked again.
+    bool keepForClosing(bool lossAccepted) { return m_policy.keepOnClose(lossAccepted); }
 
     static platform::KeptModule moduleOf(const DeviceInfo &d);
     platform::KeptValuesPolicy &policy() { return m_policy; }
@@ -105,9 +113,8 @@ private:
     QByteArray m_asideBytes;
     // The module whose layout the form has.
     std::optional<DeviceInfo> m_layout;
-    // What the closing question said: that closing loses values.
-    bool m_lossTold = false;
     bool m_loading = false; // a configuration file is being loaded over the values pending
+    QString m_endNote;      // see endNote()
 };
 
 } // namespace kxcfg

@@ -127,6 +127,8 @@ void WriteStart::refuse(QWidget *control, const QString &message)
         bringIntoView(control);
         control->setFocus();
     }
+    writeKxLog(QStringLiteral("Write"),
+               QStringLiteral("nie rozpoczęty: ") + QString(message).replace(u'\n', u' '));
     platform::dialogs().message(message, platform::MsgKind::Error);
 }
 

@@ -140,11 +140,12 @@ QString KeptValuesPolicy::keepObstacle(const KeptModule &module, const Pending *
     return {};
 }
 
-bool KeptValuesPolicy::keep(Pending &p)
+bool KeptValuesPolicy::keep(Pending &p, bool stop)
 {
     const KeptModule &module = p.values.module;
     QString why = heldBy(module, &p);
-    const bool kept = why.isEmpty() && m_store.keep(module.file, p.values.bytes, module.name, &why);
+    bool written = false;
+    const bool kept = why.isEmpty() && m_store.keep(module.file, p.values.bytes, module.name, &why, &written);
     if (!kept) {
         p.inFile = false;
         p.why = why;
@@ -154,6 +155,9 @@ bool KeptValuesPolicy::keep(Pending &p)
         p.loggedWhy = why;
         return false;
     }
+    // The file held these values already: still an event where they were not known to be kept.
+    if (!written && (stop || !p.inFile))
+        m_store.kept(module.name, module.file);
     p.file = module.file;
     p.inFile = true;
     p.why.clear();
@@ -276,6 +280,8 @@ QString KeptValuesPolicy::stopped(const KeptValues &values, WrittenPart part, bo
     const KeptModule &module = values.module;
     Pending p;
     p.part = part;
+    // What the module held from earlier stops of its write, as the write was told (earlierPart()).
+    WrittenPart earlier = WrittenPart::Nothing;
     // Another module's values: kept in their file, they stay there; held in memory only, they are
     // never replaced without a word.
     std::optional<Pending> other;
@@ -285,6 +291,7 @@ QString KeptValuesPolicy::stopped(const KeptValues &values, WrittenPart part, bo
         // to a module that cannot be told apart may be another's values.
         if (p.where != Where::InForm && !module.told)
             p.file.clear();
+        earlier = p.part;
         p.part = mostOf(p.part, part);
     } else if (m_pending) {
         Pending held = *m_pending;
@@ -293,11 +300,13 @@ QString KeptValuesPolicy::stopped(const KeptValues &values, WrittenPart part, bo
     }
     p.values = values;
     p.where = Where::InForm;
+    // In the words of the stop's box.
+    p.held = moduleHoldsClause(part, earlier);
     // A new stop is a new event: its failure to be kept is logged.
     p.loggedWhy.clear();
     Pending &current = m_pending.emplace(std::move(p));
     QString line;
-    if (!keep(current)) {
+    if (!keep(current, true)) {
         const QString why = reason(current.why);
         if (closing)
             line =
@@ -561,7 +570,8 @@ void KeptValuesPolicy::offer(const KeptValues &values, const QString &file, bool
                          "a wartości przerwanego zapisu, które program ma tylko w pamięci (nie udało się "
                          "ich zachować w pliku), zostaną porzucone");
         int answer = mrNone;
-        const QScopedValueRollback<bool> offering(m_offering, true);
+        const QScopedValueRollback<std::optional<Offered>> offering(m_offering,
+                                                                    Offered{values, file, inFile});
         if (read.told) {
             // Letting them go is what needs a deliberate "Nie": Return, Escape and the close keep them.
             answer = dialogs().message(
@@ -599,22 +609,40 @@ void KeptValuesPolicy::offer(const KeptValues &values, const QString &file, bool
         }
         if (answer != mrNone && !m_program.canOffer(read)) {
             // The form moved on while the question waited and it was not closed: nothing changes.
-            answeredTooLate(answer, values, file, inFile);
+            answeredTooLate(answer, values, file, inFile, m_offering && m_offering->endTold);
             return;
         }
         answered(answer, values, file, inFile);
     });
 }
 
-void KeptValuesPolicy::readEnded()
+QString KeptValuesPolicy::readEnded()
 {
     // Only the offer is closed: the questions about values held in memory only do not depend on
     // the module read.
-    if (m_offering)
-        dialogs().closeQuestions();
+    if (!m_offering)
+        return {};
+    m_offering->endTold = true;
+    const Offered offered = *m_offering;
+    dialogs().closeQuestions();
+    return QStringLiteral("Na propozycję wartości przerwanego zapisu do modułu %1 nie odpowiedziano przed "
+                          "zakończeniem połączenia z modułem: niczego nie zmieniono.\n%2")
+        .arg(offered.values.module.name, stayWhere(offered.values, offered.file, offered.inFile));
 }
 
-void KeptValuesPolicy::answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile)
+QString KeptValuesPolicy::stayWhere(const KeptValues &values, const QString &file, bool inFile) const
+{
+    // Values held in memory only are never called kept.
+    if (inFile)
+        return QStringLiteral("Wartości przerwanego zapisu pozostają zachowane %1.")
+            .arg(keptWhere(values.module, file));
+    return QStringLiteral("Program ma je nadal tylko w pamięci: zaproponuje je przy następnym odczycie "
+                          "konfiguracji z modułu %1.")
+        .arg(values.module.name);
+}
+
+void KeptValuesPolicy::answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile,
+                                       bool endTold)
 {
     const QString given = answer == mrYes  ? QStringLiteral("„Tak”")
                           : answer == mrNo ? QStringLiteral("„Nie”")
@@ -623,16 +651,11 @@ void KeptValuesPolicy::answeredTooLate(int answer, const KeptValues &values, con
     m_store.note(QStringLiteral("na propozycję wartości przerwanego zapisu do modułu %1 odpowiedziano %2 po "
                                 "zakończeniu połączenia z modułem; niczego nie zmieniono")
                      .arg(module, given));
-    const QString where =
-        inFile ? QStringLiteral("Wartości przerwanego zapisu pozostają zachowane %1.")
-                     .arg(keptWhere(values.module, file))
-               : QStringLiteral("Program ma je nadal tylko w pamięci: zaproponuje je przy następnym odczycie "
-                                "konfiguracji z modułu %1.")
-                     .arg(module);
-    tell(QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 przyszła po "
-                        "zakończeniu połączenia z modułem: niczego nie zmieniono.\n%3")
-             .arg(given, module, where),
-         MsgKind::Information);
+    const QString text =
+        QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 "
+                       "przyszła po zakończeniu połączenia z modułem: niczego nie zmieniono.")
+            .arg(given, module);
+    tell(endTold ? text : text + u'\n' + stayWhere(values, file, inFile), MsgKind::Information);
 }
 
 void KeptValuesPolicy::answered(int answer, const KeptValues &values, const QString &file, bool inFile)
@@ -839,6 +862,14 @@ KeptValuesPolicy::CloseQuestion KeptValuesPolicy::closeQuestion(const Writing *w
     return q;
 }
 
+KeptValuesPolicy::CloseQuestion KeptValuesPolicy::resumedCloseQuestion()
+{
+    CloseQuestion q = closeQuestion();
+    if (!q.losesValues)
+        q.text.clear();
+    return q;
+}
+
 KeptValuesPolicy::CloseQuestion KeptValuesPolicy::closeQuestionWhileWriting(const Writing &writing)
 {
     const Words w = words();
@@ -878,10 +909,10 @@ QStringList KeptValuesPolicy::pendingLines(const Pending &p, bool *losesValues)
 {
     const Words w = words();
     const KeptModule &module = p.values.module;
+    // As the stop's box said it; of values from an earlier run, as much as is known.
+    const QString held = p.held.isEmpty() ? writtenPartClause(p.part) : p.held;
     QStringList lines{QStringLiteral("Zapis konfiguracji do modułu %1 nie został dokończony%2.")
-                          .arg(module.name, p.part == WrittenPart::Unknown
-                                                ? QString()
-                                                : QStringLiteral(": ") + writtenPartClause(p.part))};
+                          .arg(module.name, held.isEmpty() ? QString() : QStringLiteral(": ") + held)};
     if (p.inFile) {
         lines.append(QStringLiteral("Wartości przerwanego zapisu zostaną zachowane %1.")
                          .arg(keptWhere(module, p.file)));

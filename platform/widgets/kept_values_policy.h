@@ -149,8 +149,10 @@ public:
     // The window's own button saved the form's values to a file.
     void formSaved(const QString &path);
     // The module read is gone (its link has closed): an offer of its values open now closes by
-    // itself, unanswered, and the values stay as they are.
-    void readEnded();
+    // itself, unanswered, and the values stay as they are. Returns what the box that tells of the
+    // end is to say of them (where they stay, and that the module's next read offers them again);
+    // empty when no offer was open.
+    QString readEnded();
 
     // Values of a stopped write are pending; the form holds them; they are put aside while the form
     // shows something else for a while (a session, a read under way); they are in their file.
@@ -175,6 +177,12 @@ public:
     // The question before the window closes, while a write runs or values are pending: where the
     // values will be kept, or, when they cannot be, that closing loses them.
     CloseQuestion closeQuestion(const Writing *writing = nullptr);
+    // The question before a close that goes on by itself: one asked for while an operation ran, whose
+    // question closed unanswered when the operation ended, once the operation's outcome has been
+    // acknowledged. Nobody chose to lose anything: where closing loses nothing, nothing is asked
+    // (the text is empty); where it would lose values only the program holds, the close question of
+    // the moment is asked again, as an ordinary close asks it ("Nie" the default).
+    CloseQuestion resumedCloseQuestion();
     // The window closes: the values pending are kept beside the program. False when they could not
     // be and the technician chose to stay; with lossAccepted the close question said so already.
     bool keepOnClose(bool lossAccepted);
@@ -194,6 +202,9 @@ private:
         QString why;         // why it failed
         QString loggedWhy;   // the failure logged for them
         WrittenPart part = WrittenPart::Unknown;
+        // What the module holds as the box of the last stop of its write in this run said it (empty
+        // when none stopped in this run).
+        QString held;
         Where where = Where::InForm;
         std::optional<Saved> saved; // saved to a file of the technician's choice
     };
@@ -207,8 +218,10 @@ private:
     Words words() const { return m_program.words(); }
     // Keeps values in their module's file, never over another module's values (p.file: the file
     // that holds them already, theirs to replace). False, with why, when they cannot be kept;
-    // logged once for one stopped write and one reason.
-    bool keep(Pending &p);
+    // logged once for one stopped write and one reason. Kept, they are logged when the file changes,
+    // and when the file held them already at a stop (stop: every stop is an event of its own) or once
+    // they were not kept (a keep that failed before: the log says when they are kept).
+    bool keep(Pending &p, bool stop = false);
     void retryKeeping();
     // Takes the form's values when it holds those pending; the reason when the form refuses.
     QString takeForm();
@@ -247,9 +260,13 @@ private:
     void offer(const KeptValues &values, const QString &file, bool inFile, const KeptModule &read);
     void answered(int answer, const KeptValues &values, const QString &file, bool inFile);
     // An answer that came once the form no longer showed the module read: nothing changes, and
-    // that is said and logged with the answer given.
-    void answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile);
+    // that is said and logged with the answer given (where the values stay, unless the box that
+    // told of the end of the read said it: endTold).
+    void answeredTooLate(int answer, const KeptValues &values, const QString &file, bool inFile,
+                         bool endTold);
     void take(const KeptValues &values, const QString &file, bool inFile);
+    // Where offered values stay when the offer changed nothing: kept in their file, or in memory.
+    QString stayWhere(const KeptValues &values, const QString &file, bool inFile) const;
     void forget(const KeptModule &module, const QString &offeredFile);
     // Asks about the values held in memory only, one module after another, once no box is open;
     // then runs what waits. headline: what the next question begins with, when not their own.
@@ -267,7 +284,14 @@ private:
     QList<Loose> m_loose;
     quint64 m_looseCount = 0;
     bool m_asking = false;
-    bool m_offering = false;            // an offer of kept values waits for its answer
+    struct Offered
+    {
+        KeptValues values;
+        QString file;
+        bool inFile = false;
+        bool endTold = false; // the end of the read said where they stay (readEnded())
+    };
+    std::optional<Offered> m_offering;  // an offer of kept values waits for its answer
     std::function<void()> m_afterLoose; // what waits for the answers about them
     bool m_closed = false;
     QStringList m_said;      // reasons a box has said in full in this run

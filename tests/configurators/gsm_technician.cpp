@@ -74,6 +74,30 @@ public:
         m_t.rig.module.faults = {};
         return closed;
     }
+    bool closeLeftUnansweredWhileAWriteStops(WriteEnd end, std::deque<int> answers) override
+    {
+        type(QStringLiteral("nowy.apn"));
+        // The version and serial number answered; record 03 left unanswered.
+        const int answered = m_t.rig.module.repliesSent() + 2;
+        m_t.rig.module.faults.silentAfter = answered;
+        m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
+        m_t.form.btnWriteDeviceClick();
+        m_t.rig.vt.runUntil([&] { return m_t.rig.module.repliesSent() >= answered; }, 10000);
+        m_t.rig.vt.advance(10);
+        m_t.rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+            if (!e.text.contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
+                return;
+            if (end == WriteEnd::LinkDrops)
+                m_t.rig.port.peerDisconnect();
+            m_t.rig.vt.runUntil([&] { return !m_t.form.exchange().isBusy(); }, 120000);
+        };
+        m_t.rig.dialogs.messageAnswers = std::move(answers);
+        m_t.form.close();
+        m_t.rig.dialogs.onEntry = nullptr;
+        m_t.rig.vt.advance(2000);
+        m_t.rig.module.faults = {};
+        return !m_t.form.isVisible();
+    }
     void saveWithButton(const QString &path) override
     {
         m_t.rig.dialogs.fileAnswers.push_back(path);

@@ -245,6 +245,159 @@ TEST_P(KeptValues, AFileTheSaveCannotMakeIsSaidAndAskedAgain)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// Every stop of a write whose values are kept logs that they are kept, also when their file held them
+// already (the offer taken and written again, unchanged); values that could not be kept (their folder
+// a link for a while) and are kept once it is a folder again are logged as kept before the offer that
+// comes from their file.
+TEST_P(KeptValues, EachTimeValuesAreKeptIsALineOfTheLog)
+{
+    const QString keptLine =
+        QStringLiteral(" - zachowano wartości przerwanego zapisu do modułu %1 w pliku %2")
+            .arg(t->moduleName(A), platform::quotedPath(t->keptFile(A)));
+    t->read(A);
+    t->writeThatStops(false);
+    EXPECT_EQ(countOf(t->log(), keptLine), 1) << t->log().toStdString();
+    t->read(A); // offered; Return takes them back
+    t->dialogs().clear();
+    t->writeThatStops(false);
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_TRUE(texts().last().contains(
+        QStringLiteral("Zachowano je też w pliku %1").arg(platform::quotedPath(t->keptFile(A)))))
+        << texts().last().toStdString();
+    EXPECT_EQ(countOf(t->log(), keptLine), 2) << t->log().toStdString();
+
+    // Their folder a link while the module is read again: in memory only, and taken back.
+    const QString folder = t->keptFolder();
+    const QString moved = folder + QStringLiteral(".przeniesiony");
+    QDir(moved).removeRecursively();
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    t->read(A);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(moved, folder));
+    const qsizetype notKept =
+        t->log().lastIndexOf(QStringLiteral(" - nie zachowano wartości przerwanego zapisu"));
+    ASSERT_GE(notKept, 0) << t->log().toStdString();
+
+    // A folder again: the next read keeps them (their file holds them already), then offers them.
+    t->read(A);
+    const QString log = t->log();
+    const qsizetype keptAgain = log.indexOf(keptLine, notKept);
+    const qsizetype offered =
+        log.indexOf(QStringLiteral("zaproponowano wartości przerwanego zapisu do modułu %1 z pliku %2")
+                        .arg(t->moduleName(A), platform::quotedPath(t->keptFile(A))),
+                    notKept);
+    ASSERT_GE(offered, 0) << log.toStdString();
+    EXPECT_GE(keptAgain, 0) << log.toStdString();
+    EXPECT_LT(keptAgain, offered) << log.toStdString();
+    EXPECT_EQ(countOf(log, keptLine), 3) << log.toStdString();
+}
+
+// The window's close asked while a write waits for the module, and its question left unanswered
+// while the write ends (its tries run out, or the link drops): the question closes by itself and the
+// stop's box comes. Once it is acknowledged the close goes on by itself only where it loses nothing
+// (the values kept in their file); values held in memory only (a FIFO in their file's place) are
+// asked about again, with the close question for a stopped write, "Nie" the default, as an ordinary
+// close in that state asks: "Nie" keeps the window, "Tak" closes it at their loss, logged once.
+TEST_P(KeptValues, ACloseLeftUnansweredWhileTheWriteStopsLosesNothingUnasked)
+{
+    using WriteEnd = Technician::WriteEnd;
+    struct Row
+    {
+        const char *name;
+        WriteEnd end;
+        bool fifo;
+    };
+    const Row rows[] = {
+        {"kept, tries run out", WriteEnd::TriesRunOut, false},
+        {"kept, the link drops", WriteEnd::LinkDrops, false},
+        {"in memory only, tries run out", WriteEnd::TriesRunOut, true},
+        {"in memory only, the link drops", WriteEnd::LinkDrops, true},
+    };
+    const QString lostLine = [&] {
+        return QStringLiteral("%1 zamknięto; wartości przerwanego zapisu do modułu %2 utracono")
+            .arg(t->window(), t->moduleName(A));
+    }();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        QDir(t->keptFolder()).removeRecursively();
+        if (row.fifo) {
+            ASSERT_TRUE(QDir().mkpath(t->keptFolder()));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(t->keptFile(A)).constData(), 0600), 0);
+        }
+        t->read(A);
+        t->dialogs().clear();
+        const bool closed = t->closeLeftUnansweredWhileAWriteStops(row.end, {platform::mrNo});
+        const QList<platform::DialogRecorder::Entry> entries = t->dialogs().entries();
+        QStringList said = texts();
+        // What the write asked before it began (a GSM program's "Czy na pewno…?") is not about the close.
+        qsizetype first = 0;
+        while (first < said.size() && said[first].startsWith(QStringLiteral("Czy na pewno")))
+            ++first;
+        said = said.mid(first);
+        ASSERT_GE(said.size(), 2) << said.join(QStringLiteral("\n--\n")).toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
+            << said[0].toStdString();
+        EXPECT_TRUE(entries[first].closed);
+        EXPECT_TRUE(said[1].contains(QStringLiteral("nie został dokończony"))) << said[1].toStdString();
+        if (!row.fifo) {
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(said.size(), 2) << said.join(QStringLiteral("\n--\n")).toStdString();
+            EXPECT_TRUE(QFileInfo(t->keptFile(A)).isFile());
+            EXPECT_EQ(countOf(t->log(), QStringLiteral("utracono")), 0) << t->log().toStdString();
+            continue;
+        }
+        // Asked again, as an ordinary close after the stop asks: "Nie" keeps the window.
+        EXPECT_FALSE(closed);
+        ASSERT_EQ(said.size(), 3) << said.join(QStringLiteral("\n--\n")).toStdString();
+        EXPECT_TRUE(said[2].contains(QStringLiteral("nie został dokończony"))) << said[2].toStdString();
+        EXPECT_TRUE(said[2].contains(QStringLiteral("je utraci"))) << said[2].toStdString();
+        EXPECT_TRUE(said[2].endsWith(QStringLiteral("Czy zamknąć %1?").arg(t->window())))
+            << said[2].toStdString();
+        EXPECT_EQ(entries.last().defaultButton, platform::mbNo);
+        EXPECT_FALSE(entries.last().closed);
+        EXPECT_EQ(countOf(t->log(), QStringLiteral("utracono")), 0) << t->log().toStdString();
+        EXPECT_EQ(t->typed(), QStringLiteral("nowy.apn"));
+
+        // "Tak": closed at their loss, which the log says once; nothing more is asked.
+        t->dialogs().clear();
+        EXPECT_TRUE(t->close({platform::mrYes}));
+        EXPECT_EQ(texts().size(), 1) << texts().join(QStringLiteral("\n--\n")).toStdString();
+        EXPECT_EQ(countOf(t->log(), lostLine), 1) << t->log().toStdString();
+    }
+}
+
+// Every box that tells of something done or refused has its line in the program's daily log, once:
+// a configuration file the window's own button cannot load or save (a FIFO at its name) and a write
+// the module stops part-way (the line says what the module holds, as the box does).
+TEST_P(KeptValues, EveryBoxOfSomethingDoneOrRefusedIsALineOfTheLog)
+{
+    t->read(A);
+    const QString fifo = file(QStringLiteral("potok"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString named = platform::quotedPath(fifo);
+    t->dialogs().clear();
+    t->loadWithButton(fifo);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(named)) << texts()[0].toStdString();
+    EXPECT_EQ(countOf(t->log(), named), 1) << t->log().toStdString();
+
+    t->dialogs().clear();
+    t->saveWithButton(fifo);
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains(named)) << texts()[0].toStdString();
+    EXPECT_EQ(countOf(t->log(), named), 2) << t->log().toStdString();
+
+    const QString part = QStringLiteral("moduł zawiera część nowej konfiguracji");
+    t->dialogs().clear();
+    t->writeThatStops();
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_TRUE(texts().last().contains(part)) << texts().last().toStdString();
+    EXPECT_EQ(countOf(t->log(), part), 1) << t->log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, KeptValues, configurators_test::everyProgram(),
                          configurators_test::programName);
 

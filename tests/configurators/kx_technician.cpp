@@ -83,6 +83,27 @@ public:
         vt.advance(10);
         return close(std::move(answers));
     }
+    bool closeLeftUnansweredWhileAWriteStops(WriteEnd end, std::deque<int> answers) override
+    {
+        type(QStringLiteral("nowy.apn"));
+        m_deafFrom = QByteArray::fromHex("AA02"); // block 01's write, and all after it
+        click(f->btnProg);
+        vt.runUntil([&] { return m_deaf; }, 60000);
+        vt.advance(10);
+        ModuleWindowTest::dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+            if (!e.text.contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
+                return;
+            if (end == WriteEnd::LinkDrops)
+                port->peerDisconnect();
+            vt.runUntil([&] { return f->session().operation() == kxcfg::OperationRecord::Kind::None; },
+                        120000);
+        };
+        ModuleWindowTest::dialogs.messageAnswers = std::move(answers);
+        f->close();
+        ModuleWindowTest::dialogs.onEntry = nullptr;
+        vt.advance(1000);
+        return f->isHidden();
+    }
     void saveWithButton(const QString &path) override
     {
         ModuleWindowTest::dialogs.fileAnswers.push_back(path);

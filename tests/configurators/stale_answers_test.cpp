@@ -11,6 +11,8 @@
 
 #include "platform/message_text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,39 +131,71 @@ TEST_P(StaleAnswers, AFileChosenAfterTheLinkWentIsLoadedAndSaid)
 }
 
 // The offer of the values kept for the module read closes by itself when the link goes, and is
-// logged as closed unanswered: nothing goes into the form, the values stay kept, and the next read
-// of the module offers them again.
+// logged as closed unanswered: nothing goes into the form, the values stay as they were, and the next
+// read of the module offers them again. The box that tells of the end says so: kept in their file,
+// or (a FIFO in its place) held in memory only, never called kept.
 TEST_P(StaleAnswers, AnOfferOpenWhenTheLinkGoesClosesItself)
 {
-    t->read(A);
-    t->writeThatStops(false); // the module holds none of "nowy.apn"
-    ASSERT_TRUE(QFileInfo(t->keptFile(A)).isFile());
-    t->dialogs().clear();
-    const QString offer =
-        QStringLiteral("Zapis konfiguracji do modułu %1 nie został dokończony.").arg(t->moduleName(A));
-    loseLinkAt(DialogRecorder::Type::Message, offer);
-    t->read(A);
-    const auto offered =
-        std::find_if(t->dialogs().entries().cbegin(), t->dialogs().entries().cend(),
-                     [&](const DialogRecorder::Entry &e) { return e.text.startsWith(offer); });
-    ASSERT_NE(offered, t->dialogs().entries().cend()) << texts().join(u'\n').toStdString();
-    EXPECT_TRUE(offered->closed);
-    const QString closed =
-        QStringLiteral("propozycję wartości przerwanego zapisu do modułu %1 zamknięto bez odpowiedzi")
-            .arg(t->moduleName(A));
-    EXPECT_EQ(countOf(t->log(), closed), 1) << t->log().toStdString();
-    EXPECT_EQ(countOf(t->log(), QStringLiteral("wpisano do formularza")), 0) << t->log().toStdString();
-    EXPECT_NE(t->typed(), QStringLiteral("nowy.apn"));
-    EXPECT_TRUE(QFileInfo(t->keptFile(A)).isFile());
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "in memory only" : "kept");
+        t.reset();
+        SetUp();
+        QDir(t->keptFolder()).removeRecursively();
+        if (fifo) {
+            ASSERT_TRUE(QDir().mkpath(t->keptFolder()));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(t->keptFile(A)).constData(), 0600), 0);
+        }
+        t->read(A);
+        t->writeThatStops(false); // the module holds none of "nowy.apn"
+        ASSERT_EQ(QFileInfo(t->keptFile(A)).isFile(), !fifo);
+        t->dialogs().clear();
+        const QString offer =
+            QStringLiteral("Zapis konfiguracji do modułu %1 nie został dokończony.").arg(t->moduleName(A));
+        loseLinkAt(DialogRecorder::Type::Message, offer);
+        t->read(A);
+        const auto offered =
+            std::find_if(t->dialogs().entries().cbegin(), t->dialogs().entries().cend(),
+                         [&](const DialogRecorder::Entry &e) { return e.text.startsWith(offer); });
+        ASSERT_NE(offered, t->dialogs().entries().cend()) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(offered->closed);
+        const QString where =
+            fifo ? QStringLiteral("Program ma je nadal tylko w pamięci: zaproponuje je przy następnym "
+                                  "odczycie konfiguracji z modułu %1.")
+                       .arg(t->moduleName(A))
+                 : QStringLiteral("Wartości przerwanego zapisu pozostają zachowane w pliku %1: program "
+                                  "zaproponuje je przy następnym odczycie konfiguracji z modułu %2.")
+                       .arg(platform::quotedPath(t->keptFile(A)), t->moduleName(A));
+        const QString end =
+            QStringLiteral("Nastąpiło rozłączenie z modułem.\n\nNa propozycję wartości przerwanego zapisu do "
+                           "modułu %1 nie odpowiedziano przed zakończeniem połączenia z modułem: niczego nie "
+                           "zmieniono.\n%2")
+                .arg(t->moduleName(A), where);
+        EXPECT_EQ(texts().count(end), 1) << texts().join(QStringLiteral("\n--\n")).toStdString();
+        if (fifo) {
+            EXPECT_FALSE(said(QStringLiteral("zachowane"))) << texts().join(u'\n').toStdString();
+        }
+        const QString closed =
+            QStringLiteral("propozycję wartości przerwanego zapisu do modułu %1 zamknięto bez odpowiedzi")
+                .arg(t->moduleName(A));
+        EXPECT_EQ(countOf(t->log(), closed), 1) << t->log().toStdString();
+        EXPECT_EQ(countOf(t->log(), QStringLiteral("wpisano do formularza")), 0) << t->log().toStdString();
+        EXPECT_NE(t->typed(), QStringLiteral("nowy.apn"));
+        EXPECT_EQ(QFileInfo(t->keptFile(A)).isFile(), !fifo);
 
-    // Offered again, and taken with Return.
-    t->read(A);
-    EXPECT_EQ(t->typed(), QStringLiteral("nowy.apn"));
-    EXPECT_EQ(
-        countOf(t->log(), QStringLiteral("wartości przerwanego zapisu do modułu %1 wpisano do formularza")
-                              .arg(t->moduleName(A))),
-        1)
-        << t->log().toStdString();
+        // Offered again, and taken with Return; nothing is said of an offer at the next end.
+        t->read(A);
+        EXPECT_EQ(t->typed(), QStringLiteral("nowy.apn"));
+        EXPECT_EQ(
+            countOf(t->log(), QStringLiteral("wartości przerwanego zapisu do modułu %1 wpisano do formularza")
+                                  .arg(t->moduleName(A))),
+            1)
+            << t->log().toStdString();
+        t->dialogs().clear();
+        t->loseLink();
+        t->wait(1000);
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem")});
+        t->close({platform::mrYes});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StaleAnswers, configurators_test::everyProgram(),

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -104,6 +105,58 @@ TEST_P(StopWording, TheCloseQuestionDuringAWriteSaysWhatTheStopWill)
     for (const QString &text : said) {
         EXPECT_FALSE(text.contains(kPart)) << text.toStdString();
         EXPECT_FALSE(text.contains(kUnchanged)) << text.toStdString();
+    }
+}
+
+// The close question after a stop says what the module holds in the stop box's own words (an earlier
+// stop of the module's write considered): after the offer was taken and the next write stopped too,
+// and after values offered from their file (what an earlier write left unknown) whose write the
+// module refused.
+TEST_P(StopWording, TheCloseQuestionSaysWhatTheStopBoxSaid)
+{
+    const QString B = QStringLiteral("100002");
+    const QString kEarlierUnknown =
+        QStringLiteral("moduł może zawierać część nowej konfiguracji z przerwanego wcześniej zapisu");
+    struct Row
+    {
+        const char *name;
+        std::function<void(Technician &)> stop;
+        QString says;
+    };
+    const Row rows[] = {
+        {"taken back, stopped again",
+         [](Technician &t) {
+             t.read(A);
+             t.writeThatStops(false);
+             t.read(A); // offered; Return takes them back
+             t.dialogs().clear();
+             t.writeThatStops(false);
+         },
+         kPerhaps},
+        {"offered from their file, refused",
+         [&](Technician &t) {
+             t.read(A);
+             t.writeThatStops(false);
+             t.read(B); // another module: A's values stay in their file only
+             t.read(A); // offered from the file; Return takes them back
+             t.dialogs().clear();
+             t.writeRefused();
+         },
+         kEarlierUnknown},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        row.stop(*t);
+        ASSERT_FALSE(texts().isEmpty());
+        const QString stop = texts().last();
+        EXPECT_TRUE(stop.contains(row.says)) << stop.toStdString();
+        t->dialogs().clear();
+        EXPECT_FALSE(t->close({platform::mrNo}));
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts()[0].contains(QStringLiteral("nie został dokończony: ") + row.says))
+            << texts()[0].toStdString();
     }
 }
 

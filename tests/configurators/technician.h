@@ -41,6 +41,13 @@ public:
     // Writes the form and closes the window while the first block or record waits for the module's
     // answer, the answers to its questions given; true when it closed.
     virtual bool closeWhileWriting(std::deque<int> answers) = 0;
+    // How a write whose module fell silent ends: it runs out of tries, or the module's link drops.
+    enum class WriteEnd { TriesRunOut, LinkDrops };
+    // Writes the form and closes the window while the first block or record waits for the module's
+    // answer, which never comes; the question is left unanswered while the write ends as `end` says
+    // (it closes by itself), and the boxes after it are answered as `answers` say. True when the
+    // window closed.
+    virtual bool closeLeftUnansweredWhileAWriteStops(WriteEnd end, std::deque<int> answers) = 0;
     // The window's own button saves the form to this file.
     virtual void saveWithButton(const QString &path) = 0;
     // The window's close, the answers to its questions given; true when it closed.

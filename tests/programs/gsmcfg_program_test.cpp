@@ -1,7 +1,7 @@
 // The GSM configurators run as the technician runs them, the module played by gsm-sim: a write
 // the module dies in the middle of, the window closed and the program started again; the close
-// question left open while the write ends; a write the module stops while the daily log cannot be
-// kept, its two boxes answered in turn by Return.
+// question left open while the write ends, asked again where it would lose values; a write the module stops
+// while the daily log cannot be kept, its two boxes answered in turn by Return.
 #include "tests/launcher/desktop_input.h"
 #include "tests/programs/program_fixture.h"
 
@@ -162,7 +162,7 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
 
 // The window closed during a write, and the question left open: the write goes on to its end, the
 // question goes by itself, and the result is the one box shown; once it is acknowledged, the
-// close the technician asked for goes on.
+// close the technician asked for goes on, asking nothing more, for it loses nothing.
 TEST_P(GsmProgramTest, ACloseQuestionLeftOpenWhileTheWriteEndsClosesAfterTheResult)
 {
     ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--delay"), QStringLiteral("all:400")}));
@@ -225,7 +225,10 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
         ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
         ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("nie został dokończony.\nWpisać do formularza"), key));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        // The box goes before its answer is acted on.
+        EXPECT_TRUE(window.waitProbe([](const ProbeView &v) {
+            return v.text(QStringLiteral("edAPN")) == QStringLiteral("nowy.apn");
+        })) << window.probe().text(QStringLiteral("edAPN")).toStdString();
         EXPECT_TRUE(QFileInfo(kept()).isFile());
     }
     // Pending now: closing asks, and Return, Escape and the box's close button each stay.
@@ -541,6 +544,51 @@ TEST_P(XjProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnBut
     EXPECT_EQ(log().count(QStringLiteral("utracono")), 1); // the first run's
 }
 
+// The window closed during a write whose values cannot be kept (a FIFO in their file's place), the
+// question left unanswered while the module dies: the question goes by itself and the stop's box
+// comes; once it is acknowledged the program does not end unasked, for that would lose the values
+// typed: the close question of a stopped write comes, "Nie" the default, and Return keeps the program
+// and the values. Closed then with "Tak", it ends and its log says the values were lost.
+TEST_P(XjProgramTest, ACloseLeftUnansweredWhereTheValuesCannotBeKeptAsksAgainAfterTheResult)
+{
+    const QString module = QStringLiteral("JQ-3/GSM nr 26031601");
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept()).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startAWrite(QStringLiteral("to jest potok (FIFO), nie zwykły plik")));
+    // The writes have begun: the module has told who it is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stateFile()); }, kSessionLimitMs));
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_TRUE(window.waitBox(BreakOff, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("nie mogą zostać zachowane")))
+        << window.probe().modal.toStdString();
+    const WindowId asked = window.probe().modalWindow;
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    const QString lost = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
+    ASSERT_TRUE(window.waitBox(lost, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(lost, QStringLiteral("OK"), kEventLimitMs));
+
+    const QString again = QStringLiteral("Czy zamknąć program?");
+    ASSERT_TRUE(window.waitBox(again, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("zamknięcie programu je utraci")))
+        << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(dismiss(again, XK_Return));
+    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    EXPECT_FALSE(log().contains(QStringLiteral("utracono"))) << log().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(window.answer(again, QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(
+        log().count(QStringLiteral("program zamknięto; wartości przerwanego zapisu do modułu %1 utracono")
+                        .arg(module)),
+        1)
+        << log().toStdString();
+}
+
 // The keyboard alone after a read: its box answered by Return leaves the focus on "Odczyt konf. z
 // urządzenia", not on "Przegląd loga zdarzeń"; Tab leads on to that button, Space opens the viewer,
 // and Tab takes the focus from its list to its buttons and Shift+Tab back.
@@ -582,8 +630,9 @@ TEST_P(XjProgramTest, AfterAReadTheKeyboardGoesOnFromItsButtonAndThroughTheViewe
 }
 
 // The year's folder of the daily logs a link, and a write the module refuses part-way: the warning
-// that the logs are not kept and the write's stop come one after the other, each in front with the
-// keyboard, and Return answers each (the read's result too). Nothing reaches the linked folder.
+// that the logs are not kept (said with the first box the log would hold: the read's result) and the
+// boxes come one after the other, each in front with the keyboard, and Return answers each (the
+// write's stop too). Nothing reaches the linked folder.
 TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
 {
     const QString elsewhere = work.filePath(QStringLiteral("logi"));
@@ -596,11 +645,11 @@ TEST_P(XjProgramTest, ALogWarningAndAStoppedWriteComeInTurnEachAnsweredByReturn)
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
-    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn({ReadOk}));
+    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn({QStringLiteral("Nie zapisano logów: "), ReadOk}));
     ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
     ASSERT_NO_FATAL_FAILURE(write());
-    ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn(
-        {QStringLiteral("Nie zapisano logów: "), QStringLiteral("Błąd zapisu konfiguracji do urządzenia!")}));
+    ASSERT_NO_FATAL_FAILURE(
+        answerInTurnByReturn({QStringLiteral("Błąd zapisu konfiguracji do urządzenia!")}));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 }

@@ -1,10 +1,10 @@
 // KXCFG run as the technician runs it, the module played by kx-sim: writes two modules die in the
 // middle of, the window closed and the program started again, each module offered its own values;
 // Return on each question that would break a write off; a close left unanswered while the write
-// ends; a write broken off by the close; a link put in the place of a kept file; reflexes on the
-// offer of kept values; values held in memory only when another module is read; the keyboard alone
-// on a good write whose report cannot be made, and on a write whose device number is given after the
-// link went; a write whose first block the module refuses.
+// ends, asked again where it would lose values; a write broken off by the close; a link put in the place of a
+// kept file; reflexes on the offer of kept values; values held in memory only when another module is read;
+// the keyboard alone on a good write whose report cannot be made, and on a write whose device number is given
+// after the link went; a write whose first block the module refuses.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -302,7 +302,7 @@ TEST_F(KxcfgProgramTest, AQuestionLeftOpenClosesWhenTheWriteEnds)
 // Return on each question that would break the write off ("Zakończ", the window's close) lets it
 // go on. A close (WM_DELETE_WINDOW, as the launcher sends it) then left unanswered: the write ends,
 // the question goes by itself, the result is the one box shown, and once it is acknowledged the
-// program ends, as the technician asked.
+// program ends, as the technician asked: closing loses nothing now, so nothing more is asked.
 TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsTheProgramAfterTheResult)
 {
     ASSERT_NO_FATAL_FAILURE(readLateModule(700));
@@ -324,6 +324,56 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
     ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
     EXPECT_FALSE(QFileInfo::exists(kept()));
+}
+
+// The same close left unanswered where the values cannot be kept (a FIFO in their file's place), and
+// the module dies meanwhile: the question goes by itself and the stop's box comes; once it is
+// acknowledged the program does not end unasked, for that would lose the values typed: the close
+// question of a stopped write comes, "Nie" the default, and Return keeps the window and the values.
+// Closed then with "Tak", the program ends and its log says the values were lost.
+TEST_F(KxcfgProgramTest, ACloseLeftUnansweredWhereTheValuesCannotBeKeptAsksAgainAfterTheResult)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept(100001)).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept(100001)).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        startModuleNumbered(100001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("to jest potok (FIFO), nie zwykły plik"),
+                                          QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(changeAndWrite());
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    const QString breakOff = QStringLiteral("Czy przerwać zapis i zamknąć okno?");
+    ASSERT_TRUE(window.waitBox(breakOff, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("nie mogą zostać zachowane")))
+        << window.probe().modal.toStdString();
+    const WindowId asked = window.probe().modalWindow;
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    const QString lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
+    ASSERT_TRUE(window.waitBox(lost, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(lost, QStringLiteral("OK"), kEventLimitMs));
+
+    const QString again = QStringLiteral("Czy zamknąć okno?");
+    ASSERT_TRUE(window.waitBox(again, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("zamknięcie okna je utraci")))
+        << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(dismiss(again, XK_Return));
+    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+    EXPECT_FALSE(log().contains(QStringLiteral("utracono"))) << log().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(window.answer(again, QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    EXPECT_EQ(
+        log().count(QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu (ROr-u, firmware "
+                                   "01.05, numer 100001) utracono")),
+        1)
+        << log().toStdString();
 }
 
 // The write broken off by the close ("Tak"): the box says where the values are kept and that the

@@ -17,8 +17,11 @@ namespace {
 
 const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
 const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
-const QString kFactoryOk =
-    QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.");
+const QString kFactoryOk = QStringLiteral(
+    "Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.\nFormularz pokazuje nadal "
+    "wartości sprzed przywrócenia ustawień domyślnych: zapis konfiguracji do urządzenia zapisałby "
+    "je w module w miejsce ustawień domyślnych.\nAby zobaczyć ustawienia domyślne modułu, "
+    "odczytaj jego konfigurację przyciskiem „Odczyt konf. z urządzenia”.");
 const QString kLogOk = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
 const QString kNoAnswer = QStringLiteral("Urządzenie nie odpowiada!");
 const QString kWriteError = QStringLiteral("Błąd zapisu konfiguracji do urządzenia!");
@@ -478,8 +481,8 @@ TEST(GsmExchange, RefusedWriteLeavesEarlierBlocksWritten)
                                    "telefoniczna); rekord 0A (książka adresowa); rekord 0B (odczyt "
                                    "danych); rekord 0C (serwer NTP); rekord 0D (serwer danych); rekord 0E "
                                    "(restart modułu); zapamiętanie konfiguracji (polecenie 10).\n"
-                                   "Formularz zachował wszystkie wpisane wartości: ponowny zapis do "
-                                   "urządzenia dokończy konfigurację.")});
+                                   "Formularz zachował wszystkie wpisane wartości: ponowny zapis "
+                                   "przyciskiem „Zapis konf. do urządzenia” dokończy konfigurację.")});
     EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Error);
     EXPECT_EQ(fieldText(recordsOf(rig.module, Build::XJ, 103).FGSMAPN.APNName), QStringLiteral("nowy"));
     EXPECT_EQ(rig.module.savesDone, 0);

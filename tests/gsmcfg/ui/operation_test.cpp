@@ -1,7 +1,9 @@
 // The main window during an operation with the module: one at a time, a write that stops part-way,
 // closing during a write, and the module address.
 #include "tests/gsmcfg/support/form_rig.h"
+#include "tests/support/daily_logs.h"
 
+#include "gsmcfg/protocol/gsm_log.h"
 #include "gsmcfg/ui/edits.h"
 #include "gsmcfg/ui/log_viewer.h"
 #include "gsmcfg/ui/parameter_pages.h"
@@ -9,6 +11,7 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "gsmcfg/ui/unfinished_write.h"
+#include "platform/base_folder.h"
 #include "platform/message_text.h"
 
 #include <QCheckBox>
@@ -30,6 +33,11 @@ const QString kReadOk = QStringLiteral("Odczyt konfiguracji z urządzenia zakoń
 const QString kWriteOk = QStringLiteral("Zapis konfiguracji do urządzenia zakończony powodzeniem.");
 const QString kLogOk = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
 const QString kLinkLost = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
+const QString kDefaultsOk = QStringLiteral(
+    "Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.\nFormularz pokazuje nadal "
+    "wartości sprzed przywrócenia ustawień domyślnych: zapis konfiguracji do urządzenia zapisałby "
+    "je w module w miejsce ustawień domyślnych.\nAby zobaczyć ustawienia domyślne modułu, "
+    "odczytaj jego konfigurację przyciskiem „Odczyt konf. z urządzenia”.");
 const QString kWriteQuestion = QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?");
 const QString kBusy =
     QStringLiteral("Trwa inna operacja z modułem. Nowe polecenie można wydać dopiero po jej zakończeniu.");
@@ -111,7 +119,8 @@ TEST_F(OperationFixture, AnInterruptedWriteKeepsTheFormAndWritingAgainCompletesI
         EXPECT_TRUE(said.contains(QStringLiteral("Nie zapisano: ")));
         EXPECT_TRUE(said.contains(QStringLiteral("zapamiętanie konfiguracji (polecenie 10).")));
         EXPECT_TRUE(lines.contains(QStringLiteral("Formularz zachował wszystkie wpisane wartości: ponowny "
-                                                  "zapis do urządzenia dokończy konfigurację.")));
+                                                  "zapis przyciskiem „Zapis konf. do urządzenia” dokończy "
+                                                  "konfigurację.")));
         // and they are kept beside the program for that module, whatever happens to the window
         const QString kept = keptWritePath(build, recordsOf(t.rig.module, build, fw).FGSMSerial);
         EXPECT_EQ(lines.last(),
@@ -169,8 +178,7 @@ TEST_F(OperationFixture, OneOperationAtATime)
         {"factory settings during a write", [](GsmMainForm &f) { f.btnWriteDeviceClick(); },
          [](GsmMainForm &f) { f.btnFactorySettingsClick(); }, kWriteOk, 15},
         {"a read during factory settings", [](GsmMainForm &f) { f.btnFactorySettingsClick(); },
-         [](GsmMainForm &f) { f.btnReadDeviceClick(); },
-         QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem."), 1},
+         [](GsmMainForm &f) { f.btnReadDeviceClick(); }, kDefaultsOk, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +209,49 @@ TEST_F(OperationFixture, OneOperationAtATime)
     }
 }
 
+// "Ustawienia domyślne" after a read and a write (both builds): the module takes its defaults, the form
+// still shows the values written before, and the box says so and that a read shows the defaults; a
+// read then does. Each box of an operation is a line of the program's daily log, once.
+TEST_F(OperationFixture, TheDefaultsBoxSaysTheFormHoldsTheValuesFromBefore)
+{
+    for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
+        SCOPED_TRACE(int(build));
+        const QString logs = platform::besideProgram(QStringLiteral("LOGS"));
+        const QString logName = programShortNameOf(build).toLower() + QStringLiteral(".log.txt");
+        const QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, logName);
+        FormOnModule t(build, fw);
+        t.form.btnReadDeviceClick();
+        ASSERT_TRUE(t.finish());
+        const QString factory = t.form.pages().edAPN->text();
+        t.form.pages().edAPN->setText(QStringLiteral("nowy.apn"));
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.form.btnWriteDeviceClick();
+        ASSERT_TRUE(t.finish());
+        ASSERT_EQ(t.rig.messages().last(), kWriteOk);
+
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.form.btnFactorySettingsClick();
+        ASSERT_TRUE(t.finish());
+        t.rig.vt.advance(1000);
+        EXPECT_EQ(t.rig.module.factoryResets, 1);
+        EXPECT_EQ(t.rig.messages().last(), kDefaultsOk);
+        EXPECT_EQ(t.form.pages().edAPN->text(), QStringLiteral("nowy.apn"));
+
+        t.form.btnReadDeviceClick();
+        ASSERT_TRUE(t.finish());
+        EXPECT_EQ(t.form.pages().edAPN->text(), factory);
+
+        const QString log = test_support::dailyLogSince(logs, logName, before);
+        const auto lines = [&](const QString &tag, const QString &text) {
+            return log.count(tag + QStringLiteral(" - ") + logLine(text) + QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(lines(QStringLiteral("Odczyt konfiguracji"), kReadOk), 2) << log.toStdString();
+        EXPECT_EQ(lines(QStringLiteral("Zapis konfiguracji"), kWriteOk), 1) << log.toStdString();
+        EXPECT_EQ(lines(QStringLiteral("Ustawienia domyślne"), kDefaultsOk), 1) << log.toStdString();
+    }
+}
+
 // The button that starts an operation is disabled while it runs, and the focus moves on from it to
 // the first button left enabled ("Przegląd loga zdarzeń", where a Space would open the viewer).
 // Once the operation and its box are over, the focus is back on the button that started it; one
@@ -216,8 +267,7 @@ TEST_F(OperationFixture, TheFocusGoesBackToTheButtonThatStartedTheOperation)
         {"btnReadDevice", kReadOk},
         {"btnWriteDevice", kWriteOk},
         {"btnReadLog", kLogOk},
-        {"btnFactorySettings",
-         QStringLiteral("Przywracanie ustawień domyślnych urządzenia zakończone powodzeniem.")},
+        {"btnFactorySettings", kDefaultsOk},
     };
     for (const auto &[name, outcome] : cases) {
         SCOPED_TRACE(name);

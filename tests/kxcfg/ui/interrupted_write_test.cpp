@@ -1139,8 +1139,8 @@ TEST_F(InterruptedWrite, AFolderLinkedElsewhereIsNeitherReadNorChanged)
 
 // An answer to the offer that still comes once the link has gone (a box the toolkit could not close
 // in time): nothing changes (the values stay kept and are not put into the form, "Nie" lets nothing
-// go), the program says the answer came too late, and the log tells what was answered. The next read
-// offers the values again.
+// go), the box of the link's end says where they stay, the program says the answer came too late,
+// and the log tells what was answered. The next read offers the values again.
 TEST_F(InterruptedWrite, AnAnswerToTheOfferAfterTheLinkWentChangesNothingAndIsSaid)
 {
     // A service whose boxes stay open until answered.
@@ -1172,15 +1172,17 @@ TEST_F(InterruptedWrite, AnAnswerToTheOfferAfterTheLinkWentChangesNothingAndIsSa
         vt.advance(1000);
         ASSERT_FALSE(boxes.entries().isEmpty());
         EXPECT_FALSE(boxes.entries()[0].closed);
-        EXPECT_EQ(
-            boxes.texts().mid(1),
-            (QStringList{Lost,
-                         QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 "
-                                        "przyszła po zakończeniu połączenia z modułem: niczego nie "
-                                        "zmieniono.\nWartości przerwanego zapisu pozostają zachowane w "
-                                        "pliku %3: program zaproponuje je przy następnym odczycie "
-                                        "konfiguracji z modułu %2.")
-                             .arg(QString::fromUtf8(row.given), module, platform::quotedPath(kept()))}));
+        EXPECT_EQ(boxes.texts().mid(1),
+                  (QStringList{
+                      Lost + QStringLiteral(".\n\nNa propozycję wartości przerwanego zapisu do modułu %1 nie "
+                                            "odpowiedziano przed zakończeniem połączenia z modułem: niczego "
+                                            "nie zmieniono.\nWartości przerwanego zapisu pozostają "
+                                            "zachowane w pliku %2: program zaproponuje je przy następnym "
+                                            "odczycie konfiguracji z modułu %1.")
+                                 .arg(module, platform::quotedPath(kept())),
+                      QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 "
+                                     "przyszła po zakończeniu połączenia z modułem: niczego nie zmieniono.")
+                          .arg(QString::fromUtf8(row.given), module)}));
         EXPECT_NE(f->edPulseLength->text(), QStringLiteral("120"));
         EXPECT_TRUE(exists(kept()));
         const QString log = dailyLogSince(logBefore);

@@ -366,10 +366,15 @@ TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
         dialogs.entries()[0].text,
         QStringLiteral("Programowanie zakończono poprawnie.\nRaport z programowania zapisano w pliku:\n") +
             platform::quotedPath(QDir(folder).filePath(files[0])));
+    // So does the daily log.
+    EXPECT_EQ(kxLogLines(QStringLiteral("Report - raport z programowania zapisano w pliku %1")
+                             .arg(platform::quotedPath(QDir(folder).filePath(files[0])))),
+              1);
     QDir(folder).removeRecursively();
 }
 
-// A file or a FIFO where the folder of the reports should be: named with what it is.
+// A file or a FIFO where the folder of the reports should be: named with what it is, in the box and
+// in the daily log.
 TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
 {
     const QString folder = platform::besideProgram(QStringLiteral("KX1KX3"));
@@ -391,6 +396,7 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
         }
         f->cbMakeRaport->setChecked(true);
         ASSERT_TRUE(read(1101));
+        const int written = kxLogLines(QStringLiteral("Write - zakończony poprawnie"));
         dialogs.inputAnswers.push_back(QStringLiteral("77"));
         click(f->btnProg);
         ASSERT_TRUE(ended());
@@ -402,6 +408,9 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
         EXPECT_TRUE(error.endsWith(QStringLiteral("%1 nie jest folderem, to jest %2.")
                                        .arg(platform::quotedPath(folder), QString::fromUtf8(row.what))))
             << error.toStdString();
+        // Both are lines of the daily log, once each.
+        EXPECT_EQ(kxLogLines(QStringLiteral("Write - zakończony poprawnie")), written + 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("Report - ") + QString(error).replace(u'\n', u' ')), 1);
         QFile::remove(folder);
     }
 }
