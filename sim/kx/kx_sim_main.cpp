@@ -128,6 +128,8 @@ int main(int argc, char **argv)
         if (!stateText)
             return fail(error);
     }
+    if (p.isSet(state) && !sim::stateFileWritable(p.value(state), &error))
+        return fail(error);
 
     sim::SimLink *link = common.createLink(&app);
     if (!link)
@@ -150,6 +152,8 @@ int main(int argc, char **argv)
             module.setBlock(0, block00);
         }
         module.setStateFile(p.value(state));
+        QObject::connect(&module, &sim::KxModuleSim::stateNotSaved,
+                         [](const QString &why) { sim::stateNotSaved("kx-sim", why); });
     }
     if (p.isSet(password))
         module.setPassword(platform::toWin1250(p.value(password)));
