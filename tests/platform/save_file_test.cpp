@@ -251,12 +251,17 @@ TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
                          .arg(quotedPath(path("missing/x.ini")), quotedPath(path("missing"))));
     // A folder that is there but takes no new file is named, whatever the system's reason (no file
     // said to be missing, no bare "no permission" as if the file were the matter).
+    // QSaveFile asks the folder for a file without a name first: a user is refused that (no
+    // permission), root is told there is nothing to make there.
+    const QString procSaid = QStringLiteral("„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku%1.")
+                                 .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
+    const QByteArray proc = procSaid.toUtf8();
     const struct
     {
         const char *path;
         const char *said;
     } uncreatable[] = {
-        {"/proc/x.ini", "„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku."},
+        {"/proc/x.ini", proc.constData()},
         {"/sys/nope.kxqm", "„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)."},
         {"/sys/kernel/x.ini",
          "„/sys/kernel/x.ini”: w folderze „/sys/kernel” nie można utworzyć pliku (brak uprawnień)."},

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -588,7 +589,10 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("potok.kxqm")).constData(), 0600), 0);
     const QString fifo = platform::quotedPath(path("potok.kxqm")) +
                          QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian");
-    const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku");
+    // QSaveFile asks the folder for a file without a name first: a user is refused that (no
+    // permission), root is told there is nothing to make there.
+    const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku%1")
+                             .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
     const QString sys =
         QStringLiteral("„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)");
     const struct
