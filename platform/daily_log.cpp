@@ -34,12 +34,31 @@ void tellOnce(const QString &key, const QString &message)
     dialogs().notify(message, MsgKind::Warning);
 }
 
-// Why appending was refused: what is in the log's place is not a regular file.
+// Why appending failed: the message that names the file, and whether what is in the log's place is
+// not a regular file (refused, left as it is).
 struct AppendFailure
 {
     bool refused = false;
     QString message;
 };
+
+// Writes the whole of bytes to fd: false, with errno set, when it cannot.
+bool writeWhole(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
 
 // Appends to the file name of the folder held by folder (AT_FDCWD: name is a path); path names it.
 bool append(int folder, const QString &name, const QString &path, const QByteArray &bytes,
@@ -74,24 +93,17 @@ bool append(int folder, const QString &name, const QString &path, const QByteArr
         const int why = errno;
         if (why == ELOOP)
             return notRegular(S_IFLNK);
-        return fail(why == ENXIO || why == EISDIR, systemErrorText(why));
+        if (why == ENXIO || why == EISDIR)
+            return fail(true, systemErrorText(why));
+        // A folder that takes no new file is named, as every writer names it.
+        return fail(false, whyFileNotWritten(path, why));
     }
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
         ::close(fd);
         return notRegular(st.st_mode);
     }
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += n;
-    }
+    ok = ok && writeWhole(fd, bytes);
     const int why = ok ? 0 : errno;
     if (::close(fd) != 0 && ok)
         return fail(false, systemErrorText(errno));
@@ -100,18 +112,19 @@ bool append(int folder, const QString &name, const QString &path, const QByteArr
     return true;
 }
 
-// A failure of a log: something other than a regular file in its place is told once.
+// A failure of a log (something other than a regular file in its place, a folder that takes no
+// new file, a full disk) is told once for each log.
 bool toldOnFailure(bool appended, const QString &path, const AppendFailure &failure)
 {
-    if (!appended && failure.refused)
+    if (!appended)
         tellOnce(path, QStringLiteral("Nie zapisano loga %1").arg(failure.message));
     return appended;
 }
 
 // The day's log folder held through its descriptor, each folder from LOGS down made when missing
-// and opened without following a link; its path in path. Something else than a folder in the
-// place of one of them loses every log kept there: the user hears of it once. (A folder that may
-// not be written to loses them without a word.)
+// and opened without following a link; its path in path. A folder that cannot be made or opened
+// (something else than a folder in its place, a folder above it that takes no new one) loses every
+// log kept there: the user hears of it once, alike for each cause.
 Descriptor openDayFolder(const QString &base, const QDate &day, QString *path)
 {
     const QStringList steps = {QStringLiteral("LOGS"), QString::number(day.year()),
@@ -119,8 +132,8 @@ Descriptor openDayFolder(const QString &base, const QDate &day, QString *path)
     *path = QDir(base).filePath(steps.join(QLatin1Char('/')));
     FolderFailure failure;
     Descriptor folder = openFoldersBelow(base, steps, 0777, &failure);
-    if (!failure.refusal.isEmpty())
-        tellOnce(failure.path, QStringLiteral("Nie zapisano logów: %1").arg(failure.refusal));
+    if (!folder.isOpen())
+        tellOnce(failure.path, QStringLiteral("Nie zapisano logów: %1").arg(failure.message()));
     return folder;
 }
 

@@ -9,8 +9,9 @@ namespace platform {
 // The day's log folder: <base>/LOGS/<year>/<month>/<day>, numbers without leading zeros
 // (5 March 2021 is LOGS/2021/3/5). Created with its parents; empty when it cannot be. Each folder
 // below base is made and opened relative to the one above it, never through a link: a link (to a
-// folder too), file, FIFO or device in the place of one of them is left as it is and told to the
-// user once (through the dialogs service) for each path: every log kept there is lost meanwhile.
+// folder too), file, FIFO or device in the place of one of them is left as it is. One that cannot be
+// made or opened, whatever the cause (that, a folder above it that takes no new folder), is told to
+// the user once (through the dialogs service) for each path: every log kept there is lost meanwhile.
 // base itself may be reached through a link.
 QString dailyLogFolder(const QString &base, const QDate &day);
 
@@ -21,9 +22,9 @@ QString dailyLogFolder(const QString &base, const QDate &day);
 // written; else false and, when asked, a Polish message that names the file.
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// appendToFile() for a log, which never disturbs the program: a failure loses the write, and
-// something other than a regular file in the log's place is told to the user once (through the
-// dialogs service) for each path.
+// appendToFile() for a log, which never disturbs the program: a failure loses the write, and is
+// told to the user once (through the dialogs service) for each path, whatever its cause (something
+// other than a regular file in the log's place, a folder that takes no new file, a full disk).
 bool appendToLog(const QString &path, const QByteArray &bytes);
 
 // appendToLog() for the file fileName of the day's log folder (see dailyLogFolder()): the folders
@@ -34,8 +35,8 @@ bool appendToDailyLog(const QString &base, const QDate &day, const QString &file
 
 // Appends one line to the daily log "<name>.txt" in <base>/LOGS/<year>/<month>/<day>: the time as
 // "hh:mm:ss:zzz : ", the tag, " - ", the text and CR LF, in UTF-8. The file is opened and closed
-// for every line, and only when it is a regular file; a failure loses the line (something else in
-// the file's place, or in the place of one of its folders, is told to the user once).
+// for every line, and only when it is a regular file; a failure loses the line, and is told to the
+// user once for each log (see appendToLog(), dailyLogFolder()).
 void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text);
 
 } // namespace platform

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -26,8 +28,8 @@ FileReadError::Kind kindOf(int errorNumber)
     case EBUSY:
     case ETXTBSY:
     case EAGAIN: return FileReadError::Kind::Busy;
+    case ELOOP: return FileReadError::Kind::LinkLoop;
     case EISDIR:
-    case ELOOP: // a link where none is followed
     case ENXIO:
     case ENODEV: return FileReadError::Kind::NotRegular;
     case EFBIG:
@@ -54,7 +56,37 @@ int systemOpen(const char *path, int flags)
     return ::open(path, flags);
 }
 
+ssize_t systemRead(int fd, void *buffer, size_t size)
+{
+    return ::read(fd, buffer, size);
+}
+
 OpenCall g_open = systemOpen;
+ReadCall g_read = systemRead;
+
+// Whether the file's size as the system tells it (stat's st_size) is not what a read gives: a file
+// of the kernel's own file systems, whose contents are made as they are read (/proc/cpuinfo says 0
+// bytes, a file of /sys 4096).
+bool sizeUntold(int fd)
+{
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC: return true;
+    default: return false;
+    }
+}
 
 // Opens a file to read: its descriptor, else -1 with why in e.
 int openToRead(const QByteArray &name, Links links, FileReadError *e)
@@ -66,10 +98,17 @@ int openToRead(const QByteArray &name, Links links, FileReadError *e)
         return fd;
     e->systemError = errno;
     e->kind = kindOf(e->systemError);
-    // A link in the file's place, not followed.
-    if (e->systemError == ELOOP && noFollow != 0) {
-        e->kind = FileReadError::Kind::NotRegular;
-        e->mode = S_IFLNK;
+    if (e->systemError == ELOOP) {
+        struct stat st
+        {
+        };
+        const bool isLink = ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+        // A link in the file's place, not followed; else the link itself, or one on the way to it,
+        // leads round in a loop.
+        if (noFollow != 0 && isLink)
+            e->kind = FileReadError::Kind::NotRegular;
+        if (isLink)
+            e->mode = S_IFLNK;
     }
     return -1;
 }
@@ -83,6 +122,13 @@ QString FileReadError::reason() const
     case Kind::Missing: return QStringLiteral("plik nie istnieje");
     case Kind::NoPermission: return QStringLiteral("brak uprawnień do odczytu pliku");
     case Kind::Busy: return QStringLiteral("plik jest zajęty przez inny program");
+    case Kind::NoData:
+        return QStringLiteral(
+            "plik nie ma teraz danych do odczytania (system daje je dopiero, gdy się pojawią)");
+    case Kind::LinkLoop:
+        if (mode != 0)
+            return QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli");
+        return QStringLiteral("dowiązania symboliczne w drodze do pliku prowadzą w pętli");
     case Kind::NotRegular:
         if (mode != 0)
             return QStringLiteral("to jest %1, nie zwykły plik").arg(nodeKindText(mode));
@@ -103,6 +149,13 @@ OpenCall setOpenCall(OpenCall call)
 {
     const OpenCall previous = g_open;
     g_open = call ? call : systemOpen;
+    return previous;
+}
+
+ReadCall setReadCall(ReadCall call)
+{
+    const ReadCall previous = g_read;
+    g_read = call ? call : systemRead;
     return previous;
 }
 
@@ -194,7 +247,10 @@ std::optional<QByteArray> readOpened(int fd, qint64 maxSize, FileReadError e, Fi
         e.mode = st.st_mode;
         return fail(FileReadError::Kind::NotRegular);
     }
-    const qint64 size = st.st_size;
+    // A file whose size the system does not tell is read up to the cap, and is as large as a read
+    // gives.
+    const bool untold = sizeUntold(fd);
+    const qint64 size = untold ? 0 : qint64(st.st_size);
     if (size > maxSize) {
         e.size = size;
         return fail(FileReadError::Kind::TooLarge);
@@ -208,11 +264,14 @@ std::optional<QByteArray> readOpened(int fd, qint64 maxSize, FileReadError e, Fi
         const qint64 room = maxSize + 1 - bytes.size();
         if (room <= 0)
             break;
-        const ssize_t n = ::read(fd, block, size_t(qMin<qint64>(room, qint64(sizeof(block)))));
+        const ssize_t n = g_read(fd, block, size_t(qMin<qint64>(room, qint64(sizeof(block)))));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int why = errno;
+            // Opened without blocking: a file that would make a read wait for data has none now.
+            if (why == EAGAIN || why == EWOULDBLOCK)
+                return fail(FileReadError::Kind::NoData, why);
             return fail(kindOf(why), why);
         }
         if (n == 0)
@@ -223,10 +282,10 @@ std::optional<QByteArray> readOpened(int fd, qint64 maxSize, FileReadError e, Fi
         struct stat now
         {
         };
-        e.size = ::fstat(fd, &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
+        e.size = !untold && ::fstat(fd, &now) == 0 && now.st_size > maxSize ? qint64(now.st_size) : 0;
         return fail(FileReadError::Kind::TooLarge);
     }
-    if (bytes.size() != size)
+    if (!untold && bytes.size() != size)
         return fail(FileReadError::Kind::Changed);
     if (error)
         *error = e;

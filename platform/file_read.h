@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -17,6 +18,8 @@ struct FileReadError
         Missing,      // no such file (or a folder on the way is missing)
         NoPermission, // the user may not read it
         Busy,         // another program holds it
+        NoData,       // a file of the system that gives data only once it has some (/proc/kmsg)
+        LinkLoop,     // a symbolic link that leads round in a loop (to itself)
         NotRegular,   // a folder, a device, a pipe, a socket
         TooLarge,     // larger than the reader takes
         Changed,      // it grew or shrank while it was read
@@ -46,8 +49,11 @@ enum class Links { Follow, Refuse };
 // firmware images, logs): only a regular file, opened without blocking (a FIFO or a device in
 // its place never hangs the program), and never more than maxSize bytes, whatever the file
 // says its size is (a link to /dev/zero is refused, not read until memory runs out). A file
-// that changes size while it is read is refused too. With Links::Refuse a symbolic link in the
-// file's place is refused as what it is, wherever it leads.
+// that changes size while it is read is refused too. A file of the system's (/proc, /sys), whose
+// size the system does not tell, is read up to the cap; one that has no data yet (/proc/kmsg) is
+// refused as such, never waited for. With Links::Refuse a symbolic link in the file's place is
+// refused as what it is, wherever it leads; with Links::Follow a link that leads round in a loop is
+// named so.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr,
                                           Links links = Links::Follow);
 
@@ -56,6 +62,10 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize, F
 // Returns the one replaced.
 using OpenCall = int (*)(const char *path, int flags);
 OpenCall setOpenCall(OpenCall call);
+// The read() the readers call, replaced by tests as open() is (a file of the system that has no
+// data, which no test may read for real: reading /proc/kmsg takes the kernel's messages away).
+using ReadCall = ssize_t (*)(int fd, void *buffer, size_t size);
+ReadCall setReadCall(ReadCall call);
 
 // readRegularFile() for a text file in Windows-1250 (ini files, templates, the template
 // catalogue): a file that holds a NUL byte or another control character than tab, line ends, form

@@ -137,8 +137,7 @@ Descriptor openOrMakeFolder(const QString &path, bool create, QString *why, bool
             *why = inTheWayOf(path, error, true, {});
             *inTheWay = !why->isEmpty();
             if (!*inTheWay)
-                *why = QStringLiteral("nie można utworzyć folderu %1: %2.")
-                           .arg(quotedPath(path), systemErrorText(error));
+                *why = QStringLiteral("%1: %2.").arg(quotedPath(path), whyFolderNotMade(path, error));
             return Descriptor();
         }
         made = true;

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -100,29 +101,36 @@ QString notRegularText(const QString &path, mode_t mode)
     return notExpectedText(path, mode, QStringLiteral("zwykły plik"));
 }
 
-// Why a file could not be written to path, in Polish: what stands in the way, or the system's
-// reason (errorNumber, when known), else Qt's words.
-QString whyNotWritten(const QString &path, int errorNumber, const QString &qtText)
+// Why a file or a folder (what: "pliku", "folderu") could not be made at path, in Polish: what
+// stands in the way, the folder above it missing or taking nothing new, or the system's reason
+// (errorNumber, when known); empty when none is known. existingAllows: whether what stands at path
+// already may be written to (a file there that may not be replaced is named itself).
+QString whyNotMade(const QString &path, int errorNumber, const QString &what, bool existingAllows)
 {
     if (const QString blocked = notAFolderOnTheWay(path); !blocked.isEmpty())
         return blocked;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("folder %1 nie istnieje").arg(quotedPath(folder));
-    // The folder is there, yet a file cannot be made in it: a folder of the system (/proc, /sys), one
+    // The folder is there, yet nothing can be made in it: a folder of the system (/proc, /sys), one
     // the user may not write to, a read-only file system. The folder is named, with the system's
-    // reason where it says more than that; a file there that may not be replaced is named itself.
+    // reason where it says more than that.
     const QString uncreatable =
-        QStringLiteral("w folderze %1 nie można utworzyć pliku").arg(quotedPath(folder));
+        QStringLiteral("w folderze %1 nie można utworzyć %2").arg(quotedPath(folder), what);
     if (errorNumber == ENOENT)
         return uncreatable;
-    const bool fileAllows =
-        !QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-    if ((errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS) && fileAllows)
+    if ((errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS) && existingAllows)
         return QStringLiteral("%1 (%2)").arg(uncreatable, systemErrorText(errorNumber));
     if (errorNumber != 0)
         return systemErrorText(errorNumber);
-    return qtText;
+    return {};
+}
+
+// Why a file could not be written to path, in Polish: whyFileNotWritten(), else Qt's words.
+QString whyNotWritten(const QString &path, int errorNumber, const QString &qtText)
+{
+    const QString why = whyFileNotWritten(path, errorNumber);
+    return why.isEmpty() ? qtText : why;
 }
 
 // A name for a temporary file beside target: target, a dot and six letters or digits.
@@ -180,6 +188,18 @@ Descriptor makeTemporaryAt(int folderFd, const QByteArray &target, bool ownerOnl
 }
 
 } // namespace
+
+QString whyFileNotWritten(const QString &path, int errorNumber)
+{
+    const bool fileAllows =
+        !QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return whyNotMade(path, errorNumber, QStringLiteral("pliku"), fileAllows);
+}
+
+QString whyFolderNotMade(const QString &path, int errorNumber)
+{
+    return whyNotMade(path, errorNumber, QStringLiteral("folderu"), true);
+}
 
 BeforeRenameCall setBeforeRenameCall(BeforeRenameCall call)
 {
@@ -279,6 +299,26 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
+bool canWriteFile(const QString &path, QString *error, Links links)
+{
+    const std::optional<QString> target = replaceableFile(path, error, links);
+    if (!target)
+        return false;
+    const QString folder = QFileInfo(*target).absolutePath();
+    QByteArray probe = QFile::encodeName(
+        QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(*target).fileName())));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        if (error)
+            *error = said(path, whyNotWritten(*target, why, systemErrorText(why)));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
 QString notOwnFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -342,6 +382,12 @@ QString FolderFailure::message() const
 {
     if (!refusal.isEmpty())
         return refusal;
+    if (making) {
+        const QString why = whyFolderNotMade(path, systemError);
+        return said(path, why.isEmpty() ? systemErrorText(systemError) : why);
+    }
+    if (systemError == ENOENT)
+        return said(path, QStringLiteral("folder nie istnieje"));
     return said(path, systemErrorText(systemError));
 }
 
@@ -349,9 +395,10 @@ Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsig
                             FolderFailure *failure)
 {
     *failure = FolderFailure{};
-    const auto failed = [&](const QString &at, int why) {
+    const auto failed = [&](const QString &at, int why, bool making = false) {
         failure->path = at;
         failure->systemError = why;
+        failure->making = making;
         return Descriptor();
     };
     QString at = base;
@@ -368,7 +415,7 @@ Descriptor openFoldersBelow(const QString &base, const QStringList &steps, unsig
             return failed(at, ENOENT);
         // Whatever is there already, a link included, stays as it is: mkdirat makes nothing through it.
         if (::mkdirat(folder.fd(), name.constData(), mode_t(mode)) != 0 && errno != EEXIST)
-            return failed(at, errno);
+            return failed(at, errno, true);
         Descriptor next(::openat(folder.fd(), name.constData(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!next.isOpen()) {

@@ -33,6 +33,12 @@ std::optional<QString> replaceableFile(const QString &path, QString *error = nul
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          bool ownerOnly = false, Links links = Links::Follow);
 
+// Whether writeFileAtomically() could write path now, before there is anything to write: what stands
+// there may be replaced (replaceableFile()) and a new file can be made in its folder (one is made
+// there and removed at once). False, with the message a write would give ("„/proc/stan.txt”: w
+// folderze „/proc” nie można utworzyć pliku."), when not.
+bool canWriteFile(const QString &path, QString *error = nullptr, Links links = Links::Follow);
+
 // Why a folder of the program's own files (the kept values of a stopped write) cannot be used:
 // anything but a folder in its place, a symbolic link included, wherever it leads, named with where
 // it leads ("„<path>”: to jest dowiązanie symboliczne do „/tmp/x”, nie folder; pozostawiono go bez
@@ -63,6 +69,18 @@ enum class WriteStep { BeforeTemporary, BeforeRename };
 bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
                  bool ownerOnly, QString *error = nullptr, const std::function<void(WriteStep)> &step = {});
 
+// Why a file could not be made or written at path (errorNumber: the system's error of the step that
+// failed), in Polish: a node on the way that is no folder ("„/dane/KXqm” nie jest folderem, to jest
+// potok (FIFO)"), its folder missing ("folder „/dane/CFGS” nie istnieje"), its folder taking no new
+// file ("w folderze „/proc” nie można utworzyć pliku", with the system's reason where it says more:
+// "(brak uprawnień)"), else the system's reason; empty when errorNumber is 0 and nothing stands in the
+// way. Every writer of the programs says it so.
+QString whyFileNotWritten(const QString &path, int errorNumber);
+// The same of a folder the program makes at path (errorNumber: mkdir's error): "w folderze „/proc”
+// nie można utworzyć folderu", ... Every folder the programs make (logs, reports, kept values) is
+// said so when it cannot be made.
+QString whyFolderNotMade(const QString &path, int errorNumber);
+
 // Why a folder the program makes cannot be opened, when it cannot.
 struct FolderFailure
 {
@@ -70,7 +88,9 @@ struct FolderFailure
     unsigned mode = 0; // with a refusal: what stands there (lstat's st_mode)
     QString path;      // the folder that could not be made or opened
     int systemError = 0;
-    // The refusal, else "„<path>”: <the system's reason>."
+    bool making = false; // path could not be made (systemError is mkdir's error)
+    // The refusal; else, for a folder that could not be made, "„<path>”: <whyFolderNotMade()>.";
+    // else "„<path>”: folder nie istnieje." or the system's reason.
     QString message() const;
 };
 

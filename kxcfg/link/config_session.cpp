@@ -14,8 +14,6 @@
 #include "platform/file_read.h"
 #include "platform/win1250.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -1153,8 +1151,8 @@ QString ConfigSession::updateCompleted() const
     // the one it had before, and the next read shows the one it has now.
     const int pieces = std::max(1, int((m_firmwareSize + PacketLength - 1) / PacketLength));
     return QStringLiteral("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały nowy firmware "
-                          "(plik „%1”, %2 bajtów w %3 %4).\n")
-               .arg(QFileInfo(FirmwareFile).fileName())
+                          "(plik %1, %2 bajtów w %3 %4).\n")
+               .arg(platform::quotedPath(FirmwareFile))
                .arg(m_firmwareSize)
                .arg(pieces)
                .arg(pieces == 1 ? QStringLiteral("części") : QStringLiteral("częściach")) +

@@ -2,9 +2,6 @@
 
 #include "platform/file_read.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace kxcfg::firmware_image {
 
 namespace {
@@ -12,8 +9,7 @@ namespace {
 std::optional<QByteArray> refuse(const QString &path, const QString &why, QString *error)
 {
     if (error)
-        *error =
-            QStringLiteral("Nie można użyć pliku firmware „%1”: %2").arg(QFileInfo(path).fileName(), why);
+        *error = QStringLiteral("Nie można użyć pliku firmware %1: %2").arg(platform::quotedPath(path), why);
     return std::nullopt;
 }
 

@@ -1,10 +1,12 @@
 #include "qt_dialogs.h"
 
+#include "file_columns.h"
 #include "file_icons.h"
 #include "widget_lists.h"
 
 #include "platform/time_source.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <deque>
@@ -27,6 +30,9 @@
 namespace platform {
 
 namespace {
+
+// The property of a box made wide enough for its title (fitTitle).
+constexpr char kFitted[] = "kxsuiteTitleFitted";
 
 QMessageBox::Icon iconOf(MsgKind kind)
 {
@@ -363,7 +369,24 @@ std::unique_ptr<QDialog> answered(std::function<QDialog *(QWidget *parent)> make
     return box;
 }
 
-// Qt's file dialog, never the desktop's, listing its files without reading them.
+// Takes the toolkit's deletion of files out of a file dialog: its questions name a file by its bare
+// name, under a title that names no program ("Usuń"), and choosing a file is what the dialogs are
+// for. The context menu's item and the Delete key of both views go.
+void withoutDeletion(QFileDialog &dialog)
+{
+    if (auto *remove = dialog.findChild<QAction *>(QStringLiteral("qt_delete_action"))) {
+        remove->setVisible(false);
+        remove->setEnabled(false);
+    }
+    const QList<QShortcut *> shortcuts = dialog.findChildren<QShortcut *>();
+    for (QShortcut *shortcut : shortcuts) {
+        if (shortcut->keys().contains(QKeySequence(QKeySequence::Delete)))
+            shortcut->setEnabled(false);
+    }
+}
+
+// Qt's file dialog, never the desktop's, listing its files without reading them and in Polish
+// (their sizes, times and types too).
 QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &folder,
                             const QString &filter)
 {
@@ -373,8 +396,32 @@ QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QStri
     // Before the event loop runs again: the files are looked at (their icon and type) in the
     // handling of what the dialog's model has listed.
     dialog->setIconProvider(&icons);
+    dialog->setProxyModel(new PolishFileColumns(dialog));
+    withoutDeletion(*dialog);
     return dialog;
 }
+
+// A box the toolkit shows by itself (Qt's file dialog asks and tells through boxes of its own, made
+// and shown past the service): titled as the programs' boxes are, naming the program, and wide
+// enough for its whole title. The service's own boxes are fitted as they are made.
+class ToolkitBoxes : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (!box || box->property(kFitted).toBool())
+            return false;
+        const QString name = programShortName();
+        if (!name.isEmpty() && !box->windowTitle().startsWith(name))
+            box->setWindowTitle(dialogWindowTitle(box->windowTitle()));
+        // Before the box sizes itself for its showing.
+        fitTitle(*box);
+        return false;
+    }
+};
 
 QString chosenFile(std::unique_ptr<QDialog> dialog)
 {
@@ -388,6 +435,9 @@ QString chosenFile(std::unique_ptr<QDialog> dialog)
 
 void fitTitle(QDialog &box)
 {
+    if (box.property(kFitted).toBool())
+        return;
+    box.setProperty(kFitted, true);
     // An input box makes its layout when its size is first asked for.
     static_cast<void>(box.minimumSizeHint());
     int wanted = wholeTitleWidth(&box);
@@ -434,6 +484,13 @@ void QtDialogs::installAsDefault()
     // The file dialogs are Qt's own, whatever the desktop offers: they list files as the programs
     // ask (NameOnlyIconProvider), speak Polish like the rest, and take their turn as boxes do.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // The boxes the toolkit shows by itself are titled and sized as the service's.
+    static ToolkitBoxes toolkitBoxes;
+    static bool watching = false;
+    if (!watching && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(&toolkitBoxes);
+        watching = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,7 +575,11 @@ QString QtDialogs::openFileName(const QString &caption, const QString &folder, c
         [=](QWidget *parent) {
             QFileDialog *dialog = makeFileDialog(parent, caption, folder, filter);
             dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setFileMode(QFileDialog::ExistingFile);
+            // Any name typed is taken: the program's own reader says what is wrong with it in its
+            // own box, naming the file whole (a missing file, a link that leads round in a loop, a
+            // file of the system), where the dialog's box would name it bare, say "Brak pliku." of
+            // them all and keep the dialog open.
+            dialog->setFileMode(QFileDialog::AnyFile);
             return dialog;
         },
         false));

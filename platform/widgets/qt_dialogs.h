@@ -13,12 +13,16 @@ namespace platform {
 // the keyboard focus once the one before it has been answered, so that Return answers each in
 // turn. A box belongs to the window that names itself its owner (DialogOwner, when it was asked),
 // else to the active window, else to the program's main window; each is wide enough for its
-// whole title. The file dialogs are Qt's own, never the desktop's, and tell a file's icon and type
-// from its name alone (NameOnlyIconProvider).
+// whole title, as are the boxes the toolkit shows by itself, titled as the programs' boxes are. The
+// file dialogs are Qt's own, never the desktop's, tell a file's icon and type from its name alone
+// (NameOnlyIconProvider), list sizes, times and types in Polish (PolishFileColumns), delete no file,
+// and take any name typed in an open dialog: what is wrong with it the program's reader says in its
+// own box, naming the file whole, never the dialog's "Brak pliku." under a bare name.
 class QtDialogs : public Dialogs
 {
 public:
-    // Makes Qt's dialogs the service used when none is installed (every program's main).
+    // Makes Qt's dialogs the service used when none is installed (every program's main), and
+    // watches the boxes the toolkit shows by itself (once a QApplication exists).
     static void installAsDefault();
 
     // Shown in its turn; returns once it has been answered (or closed by closeQuestions()).

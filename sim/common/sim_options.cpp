@@ -1,6 +1,7 @@
 #include "sim_options.h"
 
 #include "platform/file_read.h"
+#include "platform/save_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +163,20 @@ int optionError(const char *program, const QString &message)
 {
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(message));
     return 2;
+}
+
+bool stateFileWritable(const QString &path, QString *error)
+{
+    return platform::canWriteFile(path, error);
+}
+
+void stateNotSaved(const char *program, const QString &why)
+{
+    static QString last;
+    if (why == last)
+        return;
+    last = why;
+    std::fprintf(stderr, "%s: state not saved: %s\n", program, qPrintable(why));
 }
 
 } // namespace sim

@@ -267,8 +267,9 @@ bool GsmModuleSim::saveState(const QString &path, QString *error) const
 
 void GsmModuleSim::storeState()
 {
-    if (!m_stateFile.isEmpty())
-        saveState(m_stateFile);
+    QString why;
+    if (!m_stateFile.isEmpty() && !saveState(m_stateFile, &why))
+        emit stateNotSaved(why);
 }
 
 } // namespace sim

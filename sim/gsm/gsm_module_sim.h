@@ -75,6 +75,10 @@ public:
     int logClears = 0;
     bool loggedIn() const { return m_loggedIn; }
 
+signals:
+    // The state file could not be written (why names the file and says why).
+    void stateNotSaved(const QString &why);
+
 private:
     void onReceived(const QByteArray &bytes);
     void onRequest(quint8 channel, const QByteArray &payload);

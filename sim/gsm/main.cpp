@@ -92,9 +92,11 @@ int main(int argc, char **argv)
     if (p.isSet(password))
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
-        if (!module.loadState(p.value(state), &error))
+        if (!module.loadState(p.value(state), &error) || !sim::stateFileWritable(p.value(state), &error))
             return fail(error);
         module.setStateFile(p.value(state));
+        QObject::connect(&module, &sim::GsmModuleSim::stateNotSaved,
+                         [](const QString &why) { sim::stateNotSaved("gsm-sim", why); });
     }
     if (p.isSet(serial))
         module.setBlockImage(sim::gsmrec::Serial, serialNumber + QByteArray(9 - serialNumber.size(), '\0'));

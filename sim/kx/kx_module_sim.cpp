@@ -176,6 +176,17 @@ bool KxModuleSim::saveState(const QString &path, QString *error) const
     return platform::writeFileAtomically(path, out, error);
 }
 
+void KxModuleSim::storeState()
+{
+    if (m_stateFile.isEmpty())
+        return;
+    QString why;
+    if (saveState(m_stateFile, &why))
+        emit stateSaved();
+    else
+        emit stateNotSaved(why);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Receiving
 
@@ -282,8 +293,7 @@ void KxModuleSim::answer(quint8 type, const QByteArray &data)
     case kx::WriteBlock:
         if (code >= 1 && code < BlockCount && data.size() == 1 + blockSize(code)) {
             m_blocks[static_cast<std::size_t>(code)] = data.mid(1);
-            if (!m_stateFile.isEmpty() && saveState(m_stateFile))
-                emit stateSaved();
+            storeState();
             reply(kx::Accepted, data.left(1));
         } else {
             reply(kx::Refused, data.left(1));
@@ -344,8 +354,7 @@ void KxModuleSim::command(const QByteArray &data)
         break;
     case kx::CmdSaveAndRestart:
         reply(kx::Accepted, echo);
-        if (!m_stateFile.isEmpty() && saveState(m_stateFile))
-            emit stateSaved();
+        storeState();
         leaveConfigMode();
         break;
     case kx::CmdBaseStations:

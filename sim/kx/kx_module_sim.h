@@ -102,12 +102,16 @@ signals:
     void meterChannelOpened();
     void meterChannelClosed(sim::KxModuleSim::ChannelEnd why);
     void stateSaved();
+    // The state file could not be written (why names the file and says why).
+    void stateNotSaved(const QString &why);
 
 private:
     void onReceived(const QByteArray &bytes);
     void onRequest(quint8 type, const QByteArray &data);
     void answer(quint8 type, const QByteArray &data);
     void command(const QByteArray &data);
+    // Writes the state file, when one is set: stateSaved() or stateNotSaved().
+    void storeState();
     void reply(quint8 type, const QByteArray &data);
     void leaveConfigMode();
     void endMeterChannel(ChannelEnd why);

@@ -23,6 +23,20 @@ int fail(const QString &message)
     return sim::optionError("kx-sim", message);
 }
 
+// The state file given: its text when there is one (a missing file is made by the first write).
+// False, with why, for one that cannot be read as a state or could never be written where it is
+// named.
+bool takeStateFile(const QString &path, std::optional<QByteArray> *text, QString *error)
+{
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink()) {
+        *text = sim::readInputFile(path, sim::KxModuleSim::MaxStateFileSize, error);
+        if (!*text)
+            return false;
+    }
+    return sim::stateFileWritable(path, error);
+}
+
 // A request as --verbose prints it: its type and data, a firmware piece by its address and size,
 // and at the restart after an update the size of the image the module holds.
 void printRequest(const sim::KxModuleSim &module, quint8 type, const QByteArray &data)
@@ -120,14 +134,11 @@ int main(int argc, char **argv)
     if (p.isSet(refuse) && !sim::parseCountPair(p.value(refuse), &f.refuseCount, &f.refuseCode))
         return fail(QStringLiteral("--refuse needs N or N:CODE (CODE decimal, or hexadecimal after 0x)"));
     // The state file is read before the module listens: one it cannot take (a FIFO, a device, a
-    // folder, binary data) is refused at once, not found out by a configurator left waiting.
+    // folder, binary data, a place where it cannot be written) is refused at once, not found out by
+    // a configurator left waiting.
     std::optional<QByteArray> stateText;
-    const QFileInfo stateFile(p.value(state));
-    if (p.isSet(state) && (stateFile.exists() || stateFile.isSymLink())) {
-        stateText = sim::readInputFile(p.value(state), sim::KxModuleSim::MaxStateFileSize, &error);
-        if (!stateText)
-            return fail(error);
-    }
+    if (p.isSet(state) && !takeStateFile(p.value(state), &stateText, &error))
+        return fail(error);
 
     sim::SimLink *link = common.createLink(&app);
     if (!link)
@@ -150,6 +161,8 @@ int main(int argc, char **argv)
             module.setBlock(0, block00);
         }
         module.setStateFile(p.value(state));
+        QObject::connect(&module, &sim::KxModuleSim::stateNotSaved,
+                         [](const QString &why) { sim::stateNotSaved("kx-sim", why); });
     }
     if (p.isSet(password))
         module.setPassword(platform::toWin1250(p.value(password)));

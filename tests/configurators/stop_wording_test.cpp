@@ -240,6 +240,37 @@ TEST_P(StopWording, AReasonCountsAsSaidOnlyOnceABoxShowedIt)
     QDir(moved).removeRecursively();
 }
 
+// The base folder under /proc, where no folder can be made (for every user alike): the stop box names
+// the folder that refuses the kept values' own, in every program alike, as the writers of files name
+// a folder that takes no new file.
+TEST_P(StopWording, AKeptFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
+{
+    struct Home
+    {
+        QByteArray before = qgetenv("KXSUITE_HOME");
+        Home() { qputenv("KXSUITE_HOME", "/proc"); }
+        ~Home() { qputenv("KXSUITE_HOME", before); }
+        Home(const Home &) = delete;
+        Home &operator=(const Home &) = delete;
+    };
+    t.reset();
+    const Home home;
+    t = configurators_test::technicianAt(GetParam());
+    ASSERT_TRUE(t->keptFolder().startsWith(QStringLiteral("/proc/"))) << t->keptFolder().toStdString();
+    t->read(A);
+    t->dialogs().clear();
+    t->writeThatStops();
+    const QString refused = QStringLiteral("%1: w folderze „/proc” nie można utworzyć folderu")
+                                .arg(platform::quotedPath(t->keptFolder()));
+    const QStringList said = texts();
+    EXPECT_TRUE(std::any_of(said.cbegin(), said.cend(), [&](const QString &x) {
+        return x.contains(refused);
+    })) << joined(said);
+    for (const QString &x : said)
+        EXPECT_FALSE(x.contains(QStringLiteral("plik nie istnieje"))) << x.toStdString();
+    t.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, StopWording, configurators_test::everyProgram(),
                          configurators_test::programName);
 

@@ -31,8 +31,44 @@ TEST(DailyLog, AppendsAndSwallowsErrors)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a\r\nb\r\n"));
     EXPECT_FALSE(appendToFile(dir.filePath("no/such/folder/x.txt"), "c"));
-    // A base folder that cannot hold LOGS gives no folder, and no crash.
+    // A base folder that cannot hold LOGS gives no folder, and no crash (and says so once).
+    const DialogRecorder dialogs;
     EXPECT_TRUE(dailyLogFolder("/proc/no-logs-here", QDate(2021, 1, 1)).isEmpty());
+}
+
+// Logs that cannot be written because their folder takes nothing new (a folder of the system, for
+// every user alike) are lost as logs with something else in their way are, and said once in the
+// same words: the folder that refuses them named.
+TEST(DailyLog, AFolderThatTakesNothingNewIsToldOnceAlike)
+{
+    const struct
+    {
+        const char *base;
+        const char *said;
+    } rows[] = {
+        {"/proc", "Nie zapisano logów: „/proc/LOGS”: w folderze „/proc” nie można utworzyć folderu."},
+        {"/sys", "Nie zapisano logów: „/sys/LOGS”: w folderze „/sys” nie można utworzyć folderu (brak "
+                 "uprawnień)."},
+        {"/proc/nie-ma-takiego", "Nie zapisano logów: „/proc/nie-ma-takiego”: folder nie istnieje."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.base);
+        DialogRecorder dialogs;
+        const QString base = QString::fromUtf8(row.base);
+        EXPECT_TRUE(dailyLogFolder(base, QDate(2021, 3, 5)).isEmpty());
+        appendDailyLogLine(base, QStringLiteral("kx.log"), QStringLiteral("Mode"), QStringLiteral("0"));
+        appendDailyLogLine(base, QStringLiteral("kx.log"), QStringLiteral("Mode"), QStringLiteral("1"));
+        ASSERT_EQ(dialogs.entries().size(), 1) << dialogs.texts().join(u'\n').toStdString();
+        EXPECT_EQ(dialogs.entries().first().type, DialogRecorder::Type::Notify);
+        EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
+        EXPECT_EQ(dialogs.entries().first().text, QString::fromUtf8(row.said));
+    }
+    // A log of its own in such a folder, alike.
+    DialogRecorder dialogs;
+    EXPECT_FALSE(appendToLog(QStringLiteral("/proc/xjgsmcfg.trace.txt"), "a"));
+    EXPECT_FALSE(appendToLog(QStringLiteral("/proc/xjgsmcfg.trace.txt"), "b"));
+    EXPECT_EQ(dialogs.texts(), QStringList(QStringLiteral("Nie zapisano loga „/proc/xjgsmcfg.trace.txt”: w "
+                                                          "folderze „/proc” nie można utworzyć pliku.")));
 }
 
 TEST(DailyLog, ANewLogIsForItsOwnerOnly)

@@ -2,6 +2,7 @@
 // reasons in Polish.
 #include "platform/file_read.h"
 #include "platform/ini_file.h"
+#include "tests/support/no_data_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,6 +154,92 @@ TEST(FileRead, NoPermissionSaysSo)
     // The system's open() is back.
     ASSERT_TRUE(QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(readRegularFile(path, 10, &e), QByteArray("x"));
+}
+
+// Links followed (a file the technician names): one that leads round in a loop is named so, the
+// link itself or one on the way, never called missing; refused (the program's own files), a link
+// to itself is a link like any other.
+TEST(FileRead, ALinkThatLeadsRoundInALoopIsNamedSo)
+{
+    QTemporaryDir dir;
+    const QString self = dir.filePath("siebie.kxqm");
+    ASSERT_TRUE(QFile::link(self, self));
+    const QString a = dir.filePath("a");
+    const QString b = dir.filePath("b");
+    ASSERT_TRUE(QFile::link(b, a));
+    ASSERT_TRUE(QFile::link(a, b));
+    const struct
+    {
+        QString path;
+        Links links;
+        FileReadError::Kind kind;
+        QString reason;
+    } rows[] = {
+        {self, Links::Follow, FileReadError::Kind::LinkLoop,
+         QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli")},
+        {a, Links::Follow, FileReadError::Kind::LinkLoop,
+         QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli")},
+        {a + QStringLiteral("/x.ini"), Links::Follow, FileReadError::Kind::LinkLoop,
+         QStringLiteral("dowiązania symboliczne w drodze do pliku prowadzą w pętli")},
+        {self, Links::Refuse, FileReadError::Kind::NotRegular,
+         QStringLiteral("to jest dowiązanie symboliczne, nie zwykły plik")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        FileReadError e;
+        EXPECT_FALSE(readRegularFile(r.path, 100, &e, r.links));
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(e.message(), quotedPath(r.path) + QStringLiteral(": ") + r.reason + QLatin1Char('.'));
+    }
+}
+
+// A file of the system that has no data now (/proc/kmsg while the kernel has no message) is said to
+// have none, not to be held by another program, and the read never waits for it.
+TEST(FileRead, AFileWithNoDataYetIsSaidToHaveNone)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "kmsg", "<6>Linux version\n");
+    const QString other = writeFile(dir, "other.ini", "[A]\r\n");
+    {
+        const test_support::NoDataIn empty(path);
+        FileReadError e;
+        EXPECT_FALSE(readRegularFile(path, 1000, &e));
+        EXPECT_EQ(e.kind, FileReadError::Kind::NoData);
+        EXPECT_EQ(e.message(),
+                  quotedPath(path) + QStringLiteral(": plik nie ma teraz danych do odczytania (system daje "
+                                                    "je dopiero, gdy się pojawią)."));
+        EXPECT_EQ(readRegularFile(other, 100), QByteArray("[A]\r\n"));
+    }
+    EXPECT_EQ(readRegularFile(path, 100), QByteArray("<6>Linux version\n"));
+}
+
+// The files of /proc and /sys tell no size (0 bytes, or 4096, whatever they hold): they are read as
+// far as they go, up to the cap, and a folder there that has no such file names it missing. The
+// same for every user.
+TEST(FileRead, FilesOfTheSystemAreReadAsFarAsTheyGo)
+{
+    FileReadError e;
+    const std::optional<QByteArray> status =
+        readRegularFile(QStringLiteral("/proc/self/status"), 1 << 20, &e);
+    ASSERT_TRUE(status) << e.message().toStdString();
+    EXPECT_TRUE(status->startsWith("Name:")) << status->left(40).toStdString();
+    EXPECT_FALSE(readRegularFile(QStringLiteral("/proc/self/status"), 10, &e));
+    EXPECT_EQ(e.message(), QStringLiteral("„/proc/self/status”: plik jest zbyt duży (najwyżej 10 bajtów)."));
+    const struct
+    {
+        const char *path;
+        const char *said;
+    } rows[] = {
+        {"/sys/nope.xjgsm103", "„/sys/nope.xjgsm103”: plik nie istnieje."},
+        {"/proc/nope.kxqm", "„/proc/nope.kxqm”: plik nie istnieje."},
+        {"/proc/self", "„/proc/self”: to jest folder, nie zwykły plik."},
+        {"/sys/kernel", "„/sys/kernel”: to jest folder, nie zwykły plik."},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(readRegularFile(QString::fromUtf8(r.path), 1000, &e));
+        EXPECT_EQ(e.message(), QString::fromUtf8(r.said));
+    }
 }
 
 TEST(FileRead, CommonSystemErrorsInPolish)

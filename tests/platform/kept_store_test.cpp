@@ -125,6 +125,46 @@ TEST_F(KeptStoreTest, NothingGoesThroughALinkOrAnotherNode)
     EXPECT_TRUE(why.isEmpty());
 }
 
+// A folder that cannot be made where the base folder takes no new folder (a folder of the system,
+// for every user alike) names the folder that refuses it, as the writers of files name it; a node on
+// the way that is no folder is named as what it is.
+TEST(KeptStoreFolder, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("plik"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        QString folder;
+        QString said;
+    } rows[] = {
+        {QStringLiteral("/proc/kxcfg_przerwane_zapisy"),
+         QStringLiteral("„/proc/kxcfg_przerwane_zapisy”: w folderze „/proc” nie można utworzyć folderu.")},
+        {QStringLiteral("/sys/Niedokończone zapisy"),
+         QStringLiteral("„/sys/Niedokończone zapisy”: w folderze „/sys” nie można utworzyć folderu (brak "
+                        "uprawnień).")},
+        {dir.filePath(QStringLiteral("brak/zapisy")),
+         QStringLiteral("%1: folder %2 nie istnieje.")
+             .arg(quotedPath(dir.filePath(QStringLiteral("brak/zapisy"))),
+                  quotedPath(dir.filePath(QStringLiteral("brak"))))},
+        {blocker + QStringLiteral("/zapisy"),
+         QStringLiteral("%1 nie jest folderem, to jest zwykły plik.").arg(quotedPath(blocker))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        QStringList lines;
+        KeptStore store(row.folder, {100, true}, [&](const QString &line) { lines << line; });
+        QString why;
+        EXPECT_FALSE(store.keep(QDir(row.folder).filePath(QStringLiteral("a.ini")), "A=1\r\n",
+                                QStringLiteral("(A)"), &why));
+        EXPECT_EQ(why, row.said);
+        EXPECT_TRUE(lines.isEmpty());
+    }
+}
+
 // A file that cannot be used is moved aside, so that it is said once; anything else is left as it
 // is, and said once in a run. The review at start names each file of the program's that cannot be
 // used, in one list.

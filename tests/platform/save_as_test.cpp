@@ -129,8 +129,11 @@ TEST_F(SaveAsTest, WhatStandsAtTheNameDecidesWhatIsAskedAndSaid)
     const QString dangling =
         refused("donikad.cfg", QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
                                    .arg(quotedPath(path("nigdzie"))));
+    // QSaveFile asks the folder for a file without a name first: a user is refused that (no
+    // permission), root is told there is nothing to make there.
     const QString uncreatable =
-        QStringLiteral("„/proc/nowy.cfg”: w folderze „/proc” nie można utworzyć pliku");
+        QStringLiteral("„/proc/nowy.cfg”: w folderze „/proc” nie można utworzyć pliku%1")
+            .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
     const QString noFolder = QStringLiteral("%1: folder %2 nie istnieje")
                                  .arg(quotedPath(path("brak/nowy.cfg")), quotedPath(path("brak")));
     const QString declined =

@@ -92,6 +92,41 @@ TEST_F(Nodes, OnlyARegularFileOrNothingIsReplaced)
     EXPECT_EQ(QFile(path("fresh.ini")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
+// Whether a file could be written, asked before there is anything to write (a simulator's state
+// file): said as the write would say it, and nothing is left behind by the asking.
+TEST_F(Nodes, WhetherAFileCouldBeWrittenIsSaidAsTheWriteWouldSayIt)
+{
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const char *writable : {"new-state.txt", "regular", "link-to-regular"}) {
+        QString error;
+        EXPECT_TRUE(canWriteFile(path(writable), &error)) << writable << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
+    const struct
+    {
+        QString path;
+        QString said;
+    } rows[] = {
+        {QStringLiteral("/proc/stan.txt"),
+         QStringLiteral("„/proc/stan.txt”: w folderze „/proc” nie można utworzyć pliku.")},
+        {QStringLiteral("/sys/stan.txt"),
+         QStringLiteral("„/sys/stan.txt”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień).")},
+        {path("missing/stan.txt"),
+         QStringLiteral("%1: folder %2 nie istnieje.")
+             .arg(quotedPath(path("missing/stan.txt")), quotedPath(path("missing")))},
+        {path("fifo"),
+         quotedPath(path("fifo")) +
+             QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        QString error;
+        EXPECT_FALSE(canWriteFile(row.path, &error));
+        EXPECT_EQ(error, row.said);
+    }
+}
+
 TEST_F(Nodes, ALinkToARegularFileHasItsTargetRewrittenAndStaysALink)
 {
     QString error;
@@ -216,12 +251,17 @@ TEST_F(Nodes, AFolderOnTheWayThatIsNoFolderIsNamed)
                          .arg(quotedPath(path("missing/x.ini")), quotedPath(path("missing"))));
     // A folder that is there but takes no new file is named, whatever the system's reason (no file
     // said to be missing, no bare "no permission" as if the file were the matter).
+    // QSaveFile asks the folder for a file without a name first: a user is refused that (no
+    // permission), root is told there is nothing to make there.
+    const QString procSaid = QStringLiteral("„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku%1.")
+                                 .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
+    const QByteArray proc = procSaid.toUtf8();
     const struct
     {
         const char *path;
         const char *said;
     } uncreatable[] = {
-        {"/proc/x.ini", "„/proc/x.ini”: w folderze „/proc” nie można utworzyć pliku."},
+        {"/proc/x.ini", proc.constData()},
         {"/sys/nope.kxqm", "„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)."},
         {"/sys/kernel/x.ini",
          "„/sys/kernel/x.ini”: w folderze „/sys/kernel” nie można utworzyć pliku (brak uprawnień)."},
@@ -311,13 +351,18 @@ TEST_F(Nodes, ALogRefusedIsToldOnceForEachPath)
     EXPECT_FALSE(appendToLog(path("link-to-regular"), "a"));
     EXPECT_FALSE(appendToLog(path("link-to-regular"), "b"));
     EXPECT_FALSE(appendToLog(path("fifo"), "c"));
-    EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "d")); // a lost write, nothing to show
-    ASSERT_EQ(recorder.entries().size(), 2);
+    // A log lost for any other reason is told alike.
+    EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "d"));
+    EXPECT_FALSE(appendToLog(path("missing-folder/x.log"), "e"));
+    ASSERT_EQ(recorder.entries().size(), 3);
     EXPECT_EQ(recorder.entries().at(0).text,
               QStringLiteral("Nie zapisano loga %1: to jest dowiązanie symboliczne do %2, nie zwykły plik; "
                              "pozostawiono go bez zmian.")
                   .arg(quotedPath(path("link-to-regular")), quotedPath(path("regular"))));
     EXPECT_TRUE(recorder.entries().at(1).text.contains(QStringLiteral("potok (FIFO)")));
+    EXPECT_EQ(recorder.entries().at(2).text,
+              QStringLiteral("Nie zapisano loga %1: folder %2 nie istnieje.")
+                  .arg(quotedPath(path("missing-folder/x.log")), quotedPath(path("missing-folder"))));
     EXPECT_EQ(bytesOf("regular"), QByteArray("old\r\n"));
 }
 
@@ -445,5 +490,22 @@ TEST(OpenFoldersBelow, MakesTheFoldersAndNamesWhatStandsInTheirPlace)
     EXPECT_TRUE(failure.refusal.isEmpty());
     EXPECT_EQ(
         failure.message(),
-        QStringLiteral("%1: plik nie istnieje.").arg(quotedPath(dir.filePath(QStringLiteral("missing")))));
+        QStringLiteral("%1: folder nie istnieje.").arg(quotedPath(dir.filePath(QStringLiteral("missing")))));
+
+    // A folder that cannot be made names the folder that refuses it, as the writers of files do, for
+    // every user alike.
+    const struct
+    {
+        const char *base;
+        const char *said;
+    } uncreatable[] = {
+        {"/proc", "„/proc/KXqm”: w folderze „/proc” nie można utworzyć folderu."},
+        {"/sys", "„/sys/KXqm”: w folderze „/sys” nie można utworzyć folderu (brak uprawnień)."},
+    };
+    for (const auto &row : uncreatable) {
+        EXPECT_FALSE(
+            openFoldersBelow(QString::fromUtf8(row.base), {QStringLiteral("KXqm")}, 0777, &failure).isOpen());
+        EXPECT_TRUE(failure.making) << row.base;
+        EXPECT_EQ(failure.message(), QString::fromUtf8(row.said));
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <sys/stat.h>
 
@@ -56,7 +58,7 @@ protected:
              QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"), QStringLiteral("seModuleTCPPort"),
              QStringLiteral("edAPN"), QStringLiteral("sePacketSize"), QStringLiteral("btnSaveFile"),
              QStringLiteral("btnLogViewer"), QStringLiteral("lvLog"), QStringLiteral("btnLoadLog"),
-             QStringLiteral("btnSaveLog")}));
+             QStringLiteral("btnSaveLog"), QStringLiteral("btnLoadFile")}));
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
             return v.controls.contains(QStringLiteral("TfrmSplash")) &&
                    !v.shown(QStringLiteral("TfrmSplash"));
@@ -238,6 +240,32 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
         EXPECT_EQ(program.state(), QProcess::Running);
     }
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
+}
+
+// "Odczyt konf. z pliku", a name typed in the dialog that names no file (in a folder of the system),
+// Return: the dialog takes it and goes, and the program's own box names the file whole, with its
+// folder, under its whole title, where the dialog's own box said "Brak pliku." of the bare name
+// under a title cut short.
+TEST_P(GsmProgramTest, ANameTypedInTheOpenDialogIsSaidWholeByTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnLoadFile")));
+    WindowId dialog = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(QStringLiteral("Wczytaj konfigurację z pliku"), &dialog));
+    typeText(QStringLiteral("/sys/nope.xjgsm103\n"));
+    const QString said =
+        QStringLiteral("Nie można wczytać pliku z konfiguracją!\n„/sys/nope.xjgsm103”: plik nie istnieje.");
+    WindowId box = 0;
+    ASSERT_NO_FATAL_FAILURE(waitForBox(said, &box));
+    EXPECT_EQ(boxes(), QList<WindowId>{box});
+    const QString title = x11.titleOf(box);
+    EXPECT_EQ(title, QStringLiteral("%1 – Błąd").arg(QLatin1String(GetParam().name)));
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(x11.sizeOf(box).width(),
+              QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(bold).height());
+    ASSERT_NO_FATAL_FAILURE(dismiss(said, XK_Return));
+    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GsmProgramTest,

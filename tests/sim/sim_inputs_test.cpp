@@ -90,6 +90,35 @@ TEST_F(SimInputs, KxSimRefusesAStateFileItCannotTake)
     expectRefused(QStringLiteral(KX_SIM_PATH), QStringLiteral("--state"));
 }
 
+// A state file the simulator could never write where it is named (a folder of the system, a missing
+// folder; for every user alike) is refused as it starts, not found out at the first write and lost
+// without a word.
+TEST_F(SimInputs, AStateFileThatCannotBeWrittenIsRefusedAtStart)
+{
+    const struct
+    {
+        QString state;
+        QString said;
+    } rows[] = {
+        {QStringLiteral("/proc/stan.txt"),
+         QStringLiteral("„/proc/stan.txt”: w folderze „/proc” nie można utworzyć pliku.")},
+        {QStringLiteral("/sys/stan.txt"),
+         QStringLiteral("„/sys/stan.txt”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień).")},
+        {path("brak/stan.txt"),
+         QStringLiteral("„%1”: folder „%2” nie istnieje.").arg(path("brak/stan.txt"), path("brak"))},
+    };
+    for (const QString &program : {QStringLiteral(KX_SIM_PATH), QStringLiteral(GSM_SIM_PATH)}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE((program + QLatin1Char(' ') + row.state).toStdString());
+            const SimRun run = runSim(program, {QStringLiteral("--state"), row.state});
+            ASSERT_TRUE(run.ended);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+            EXPECT_TRUE(run.err.contains(row.said.toUtf8())) << run.err.constData();
+        }
+    }
+}
+
 TEST_F(SimInputs, MeterSimRefusesReadoutDataItCannotTake)
 {
     expectRefused(QStringLiteral(METER_SIM_PATH), QStringLiteral("--data"));

@@ -906,6 +906,27 @@ TEST(GsmExchange, TheTraceCountsBytesOutsideAFrameInPolish)
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("\r\n-- pominięte bajty spoza ramki: 3 --\r\n"));
 }
 
+// A state file the simulator can no longer write (its folder gone) is said, never lost without a
+// word; the module answers all the same.
+TEST(GsmModuleSim, AStateThatCannotBeWrittenIsSaid)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("stan"));
+    const QString path = QDir(folder).filePath(QStringLiteral("module.txt"));
+    GsmRig rig(Build::KX, 1200);
+    rig.module.setStateFile(path);
+    QStringList said;
+    QObject::connect(&rig.module, &sim::GsmModuleSim::stateNotSaved,
+                     [&](const QString &why) { said << why; });
+    rig.x.formToConfig = [&]() { return queueAllWrites(rig.x); };
+    rig.x.writeDevice(rig.usb);
+    ASSERT_TRUE(rig.finish());
+    ASSERT_FALSE(said.isEmpty());
+    said.removeDuplicates();
+    EXPECT_EQ(said, QStringList(QStringLiteral("%1: folder %2 nie istnieje.")
+                                    .arg(platform::quotedPath(path), platform::quotedPath(folder))));
+}
+
 TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
 {
     QTemporaryDir dir;

@@ -13,7 +13,9 @@
 #include "gsmcfg/ui/shell_settings.h"
 #include "gsmcfg/ui/spin_edit.h"
 #include "platform/base_folder.h"
+#include "platform/message_text.h"
 #include "platform/widgets/radio_group.h"
+#include "tests/support/no_data_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,6 +258,27 @@ TEST_F(FilesFixture, FilesOfTheWrongSizeOrWithValuesTheFormCannotShowChangeNothi
         EXPECT_TRUE(t.rig.dialogs.texts().first().startsWith(kLoadFailed));
         EXPECT_TRUE(t.rig.dialogs.texts().first().endsWith(says))
             << t.rig.dialogs.texts().first().toStdString();
+        EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
+    }
+
+    // Any name typed in the open dialog comes to the program (the dialog shows no box of its own):
+    // the box names it whole, with its folder, and says what is so.
+    ASSERT_TRUE(QFile::link(at("siebie.xjgsm103"), at("siebie.xjgsm103")));
+    writeBytes(at("kmsg"), QByteArray(789, '\1'));
+    const test_support::NoDataIn noData(at("kmsg"));
+    const std::pair<QString, QString> typed[] = {
+        {QStringLiteral("/sys/nope.xjgsm103"), QStringLiteral("plik nie istnieje.")},
+        {at("siebie.xjgsm103"), QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli.")},
+        {at("kmsg"),
+         QStringLiteral("plik nie ma teraz danych do odczytania (system daje je dopiero, gdy się pojawią).")},
+    };
+    for (const auto &[name, says] : typed) {
+        t.rig.dialogs.clear();
+        t.rig.dialogs.fileAnswers = {name};
+        form.btnLoadFileClick();
+        EXPECT_EQ(
+            t.rig.dialogs.texts(),
+            QStringList(kLoadFailed + QStringLiteral("\n%1: %2").arg(platform::quotedPath(name), says)));
         EXPECT_EQ(p.edObjectName->text(), QStringLiteral("Bez zmian"));
     }
 

@@ -901,8 +901,10 @@ TEST_F(Session, FirmwareUpdate)
         EXPECT_EQ(module.firmwareImage(), image);
         // The update is said to be complete, the restart as in the restart mode.
         ASSERT_EQ(messages().size(), 1);
-        EXPECT_TRUE(messages()[0].startsWith("Aktualizacja firmware zakończona poprawnie: moduł przyjął cały "
-                                             "nowy firmware (plik „fw.img”, 2038 bajtów"))
+        EXPECT_TRUE(
+            messages()[0].startsWith(QStringLiteral("Aktualizacja firmware zakończona poprawnie: moduł "
+                                                    "przyjął cały nowy firmware (plik %1, 2038 bajtów")
+                                         .arg(platform::quotedPath(path))))
             << messages()[0].toStdString();
         EXPECT_TRUE(messages()[0].contains("\nUrządzenie zrestartowane poprawnie.\n"));
         EXPECT_EQ(host.progressMax, 2038 / (row.interface == 0 ? 1019 : 507) + 1 + 3);

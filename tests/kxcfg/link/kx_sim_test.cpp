@@ -2,12 +2,14 @@
 #include "kxcfg/link/module_frame.h"
 #include "kxcfg/link/receive_assembler.h"
 
+#include "platform/message_text.h"
 #include "platform/port.h"
 #include "platform/time_source.h"
 #include "sim/kx/kx_module_sim.h"
 
 #include "session_test_host.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -122,6 +124,23 @@ TEST_F(KxSim, StateFileIsLoadedAndWrittenBack)
         EXPECT_TRUE(error.contains(":1:")) << error.toStdString();
         EXPECT_EQ(other.block(3), QByteArray(128, '\x33')); // nothing half loaded
     }
+}
+
+// A state file the simulator can no longer write (its folder gone) is said, never lost without a
+// word; the module answers all the same.
+TEST_F(KxSim, AStateThatCannotBeWrittenIsSaid)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("stan");
+    const QString path = QDir(folder).filePath("kx.state");
+    module.setStateFile(path);
+    QStringList said;
+    QObject::connect(&module, &sim::KxModuleSim::stateNotSaved, [&](const QString &why) { said << why; });
+    exchange("ENTERCONFIG");
+    EXPECT_EQ(request(frame::Write, QByteArray(1, '\x03') + QByteArray(128, '\x33')).value(0).type,
+              frame::Accepted);
+    EXPECT_EQ(said, QStringList(QStringLiteral("%1: folder %2 nie istnieje.")
+                                    .arg(platform::quotedPath(path), platform::quotedPath(folder))));
 }
 
 TEST_F(KxSim, FirmwarePiecesLandAtTheirAddresses)

@@ -225,6 +225,33 @@ TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPla
     QFile::remove(folder);
 }
 
+// A base folder where the device's folder cannot be made (a folder of the system, for every user
+// alike): the report names the folder that refuses it, as the writers of files do.
+TEST_F(ProgrammingReportWindow, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
+{
+    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
+    TfrmGPRS1 &f = moduleWindow(2100, 1234);
+    readSampleModule(f, 2100);
+    encodeForWrite(f);
+    const QByteArray home = qgetenv("KXSUITE_HOME");
+    const struct
+    {
+        const char *base;
+        const char *said;
+    } rows[] = {
+        {"/proc", "„/proc/KXqm”: w folderze „/proc” nie można utworzyć folderu."},
+        {"/sys", "„/sys/KXqm”: w folderze „/sys” nie można utworzyć folderu (brak uprawnień)."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.base);
+        qputenv("KXSUITE_HOME", row.base);
+        QString error;
+        EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), true, &error).has_value());
+        EXPECT_EQ(error, QString::fromUtf8(row.said));
+    }
+    qputenv("KXSUITE_HOME", home);
+}
+
 TEST_F(ProgrammingReportWindow, APictureOfAPage)
 {
     ReportValues params;

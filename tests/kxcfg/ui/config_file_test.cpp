@@ -11,6 +11,7 @@
 
 #include "platform/file_read.h"
 #include "platform/win1250.h"
+#include "tests/support/no_data_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -465,6 +467,46 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
     EXPECT_TRUE(f.configFile().load(path("dobry.kxms"), &error)) << error.toStdString();
 }
 
+// A name typed in the open dialog that names no file to read ("Wczytaj konfigurację" takes any name
+// typed): the box names it whole, with its folder, and says what is so; the form stays.
+TEST_F(ConfigFileTest, ANameThatIsNoFileToReadIsSaidWhole)
+{
+    TfrmGPRS1 &f = moduleWindow(305, 100001);
+    readSampleModule(f, 305);
+    ASSERT_TRUE(QDir().mkpath(configFolder()));
+    const QString self = path("siebie.kxms");
+    ASSERT_TRUE(QFile::link(self, self));
+    const QString fifo = path("potok.kxms");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A file of the system with no data yet, as /proc/kmsg while the kernel has no message.
+    const QString kmsg = path("kmsg");
+    ASSERT_TRUE(f.configFile().save(kmsg, nullptr));
+    const test_support::NoDataIn noData(kmsg);
+    const struct
+    {
+        QString path;
+        const char *why;
+    } rows[] = {
+        {QStringLiteral("/sys/nope.kxms"), "plik nie istnieje"},
+        {QStringLiteral("/proc/nope.kxms"), "plik nie istnieje"},
+        {path("brak/nope.kxms"), "plik nie istnieje"},
+        {self, "to dowiązanie symboliczne, które prowadzi w pętli"},
+        {fifo, "to jest potok (FIFO), nie zwykły plik"},
+        {kmsg, "plik nie ma teraz danych do odczytania (system daje je dopiero, gdy się pojawią)"},
+    };
+    f.edAPN->setText(QStringLiteral("przed"));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(row.path);
+        f.btnLoadCfg->click();
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList(QStringLiteral("Nie można wczytać konfiguracji.\n%1: %2.")
+                                  .arg(platform::quotedPath(row.path), QString::fromUtf8(row.why))));
+        EXPECT_EQ(f.edAPN->text(), QStringLiteral("przed"));
+    }
+}
+
 // A choice the rules of the window leave unavailable once the file's earlier keys are in.
 TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedAfterTheRules)
 {
@@ -547,7 +589,10 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("potok.kxqm")).constData(), 0600), 0);
     const QString fifo = platform::quotedPath(path("potok.kxqm")) +
                          QStringLiteral(": to jest potok (FIFO), nie zwykły plik; pozostawiono go bez zmian");
-    const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku");
+    // QSaveFile asks the folder for a file without a name first: a user is refused that (no
+    // permission), root is told there is nothing to make there.
+    const QString proc = QStringLiteral("„/proc/nope.kxqm”: w folderze „/proc” nie można utworzyć pliku%1")
+                             .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
     const QString sys =
         QStringLiteral("„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)");
     const struct

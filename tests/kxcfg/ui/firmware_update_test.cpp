@@ -12,6 +12,7 @@
 #include "platform/file_read.h"
 #include "platform/port.h"
 #include "sim/kx/kx_module_sim.h"
+#include "tests/support/no_data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,10 @@ QString completed(const QString &file, int bytes, int pieces, const QString &bef
 {
     return QStringLiteral(
                "Aktualizacja firmware zakończona poprawnie: moduł przyjął cały nowy firmware (plik "
-               "„%1”, %2 bajtów w %3 %4).\nUrządzenie zrestartowane poprawnie.\nPrzed aktualizacją "
+               "%1, %2 bajtów w %3 %4).\nUrządzenie zrestartowane poprawnie.\nPrzed aktualizacją "
                "moduł zgłaszał: ROr-u, firmware %5; wersję, którą zgłasza teraz, pokaże odczyt "
                "modułu po jego ponownym uruchomieniu.")
-        .arg(file)
+        .arg(platform::quotedPath(file))
         .arg(bytes)
         .arg(pieces)
         .arg(pieces == 1 ? QStringLiteral("części") : QStringLiteral("częściach"), before);
@@ -119,7 +120,7 @@ TEST_F(FirmwareUpdate, TwoFullPiecesOverTheOpticalHead)
     EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
     EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {1019, 1019}}));
     EXPECT_EQ(module->firmwareImage(), bytes);
-    EXPECT_EQ(dialogs.texts(), QStringList{completed(QStringLiteral("fw.img"), 2038, 2)});
+    EXPECT_EQ(dialogs.texts(), QStringList{completed(dir.filePath(QStringLiteral("fw.img")), 2038, 2)});
     // The progress counts the image's pieces (2038 / 1019 + 1) and three steps more.
     EXPECT_EQ(progressMaximum, 6);
 
@@ -156,8 +157,8 @@ TEST_F(FirmwareUpdate, PiecesByInterface)
         EXPECT_EQ(pieces().mid(before), r.pieces);
         EXPECT_EQ(module->firmwareImage(), bytes);
         EXPECT_EQ(requests(from).last(), QStringLiteral("03 12"));
-        EXPECT_EQ(dialogs.texts(),
-                  QStringList{completed(QStringLiteral("fw.img"), r.size, int(r.pieces.size()))});
+        EXPECT_EQ(dialogs.texts(), QStringList{completed(dir.filePath(QStringLiteral("fw.img")), r.size,
+                                                         int(r.pieces.size()))});
     }
 }
 
@@ -191,6 +192,10 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(firmware_image::MaxSize + 1));
     }
+    const QString self = dir.filePath(QStringLiteral("siebie.img"));
+    ASSERT_TRUE(QFile::link(self, self));
+    // A file of the system with no data yet (/proc/kmsg while the kernel has no message).
+    const QString kmsg = imageFile(image(100), QStringLiteral("kmsg"));
     struct Row
     {
         QString path;
@@ -199,10 +204,15 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
     const QList<Row> rows = {
         {imageFile({}, QStringLiteral("empty.img")), QStringLiteral("plik jest pusty.")},
         {dir.filePath(QStringLiteral("missing.img")), QStringLiteral("plik nie istnieje.")},
+        {QStringLiteral("/sys/nope.img"), QStringLiteral("plik nie istnieje.")},
         {dir.filePath(QStringLiteral("folder.img")), QStringLiteral("to jest folder, nie zwykły plik.")},
         {fifo, QStringLiteral("to jest potok (FIFO), nie zwykły plik.")},
+        {self, QStringLiteral("to dowiązanie symboliczne, które prowadzi w pętli.")},
+        {kmsg,
+         QStringLiteral("plik nie ma teraz danych do odczytania (system daje je dopiero, gdy się pojawią).")},
         {large, QStringLiteral("plik jest zbyt duży (16777217 bajtów, najwyżej 16777216).")},
     };
+    const test_support::NoDataIn noData(kmsg);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path.toStdString());
         dialogs.clear();
@@ -210,8 +220,8 @@ TEST_F(FirmwareUpdate, ImagesThatAreNeverWritten)
         dialogs.fileAnswers.push_back(r.path);
         startSession(0, 3);
         vt.advance(5000);
-        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nie można użyć pliku firmware „%1”: %2")
-                                                   .arg(QFileInfo(r.path).fileName(), r.why)});
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nie można użyć pliku firmware %1: %2")
+                                                   .arg(platform::quotedPath(r.path), r.why)});
         EXPECT_FALSE(f->session().isRunning());
         EXPECT_FALSE(f->btnStart->isHidden());
     }
@@ -288,7 +298,7 @@ TEST_F(FirmwareUpdate, ALostAnswerRepeatsThePieceAtItsAddress)
     ASSERT_TRUE(update(imageFile(bytes), 0));
     EXPECT_EQ(pieces(), QList<Piece>({{0, 1019}, {0, 1019}, {1019, 1019}, {2038, 462}}));
     EXPECT_EQ(module->firmwareImage(), bytes);
-    EXPECT_EQ(dialogs.texts(), QStringList{completed(QStringLiteral("fw.img"), 2500, 3)});
+    EXPECT_EQ(dialogs.texts(), QStringList{completed(dir.filePath(QStringLiteral("fw.img")), 2500, 3)});
 }
 
 TEST_F(FirmwareUpdate, APieceRefusedFiveTimesEndsTheUpdate)
@@ -370,7 +380,7 @@ TEST_F(FirmwareUpdate, EndingOrClosingAsksAndThenSaysTheFirmwareIsIncomplete)
         EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
         EXPECT_EQ(dialogs.entries()[1].defaultButton, platform::mbNo);
         if (row.answer != platform::mrYes) {
-            EXPECT_EQ(texts[1], completed(QStringLiteral("fw.img"), 2038, 5));
+            EXPECT_EQ(texts[1], completed(dir.filePath(QStringLiteral("fw.img")), 2038, 5));
             EXPECT_EQ(pieces().size(), 5);
             EXPECT_FALSE(f->isHidden());
             continue;
@@ -424,7 +434,7 @@ TEST_F(FirmwareUpdate, AQuestionLeftOpenClosesWhenTheUpdateCompletes)
     EXPECT_EQ(entries[0].type, platform::DialogRecorder::Type::OpenFile);
     EXPECT_TRUE(entries[1].text.startsWith(QStringLiteral("Trwa aktualizacja firmware modułu.")));
     EXPECT_TRUE(entries[1].closed);
-    EXPECT_EQ(entries[2].text, completed(QStringLiteral("fw.img"), 2038, 5));
+    EXPECT_EQ(entries[2].text, completed(dir.filePath(QStringLiteral("fw.img")), 2038, 5));
     EXPECT_EQ(pieces().size(), 5);
     EXPECT_EQ(module->firmwareImage(), bytes);
     EXPECT_EQ(requests().last(), QStringLiteral("03 12"));
