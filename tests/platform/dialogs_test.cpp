@@ -446,10 +446,15 @@ private:
         if (box != m_seen) {
             m_seen = box;
             const auto *message = qobject_cast<QMessageBox *>(box);
-            seen.append({message ? message->text() : box->windowTitle(), QApplication::activeWindow() == box,
-                         focus && focus->window() == box, shownBoxes() == 1});
+            seen.append({message ? message->text() : box->windowTitle(), false, false, true});
         }
-        if (answering && box != m_answered && focus) {
+        // What the box comes to as the window system takes it up (its activation comes a moment
+        // after it is shown); never another box beside it meanwhile.
+        Seen &now = seen.last();
+        now.active = now.active || QApplication::activeWindow() == box;
+        now.focused = now.focused || (focus && focus->window() == box);
+        now.alone = now.alone && shownBoxes() == 1;
+        if (answering && box != m_answered && now.active && focus && focus->window() == box) {
             m_answered = box;
             QTest::keyClick(focus, Qt::Key_Return);
         }
