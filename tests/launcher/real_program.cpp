@@ -90,6 +90,8 @@ ProbeView readProbe(const QString &path)
         } else if (f[0] == QStringLiteral("focus") && f.size() == 3) {
             view.focus = f[1];
             view.focusMoves = f[2].toInt();
+        } else if (f[0] == QStringLiteral("ticks") && f.size() == 2) {
+            view.ticks = f[1].toInt();
         } else if (f[0] == QStringLiteral("modal")) {
             view.modal = rest(f, 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         } else if (f[0] == QStringLiteral("modal-window") && f.size() == 2) {
@@ -123,6 +125,29 @@ bool ProgramWindow::waitProbe(const std::function<bool(const ProbeView &)> &done
 bool ProgramWindow::waitProbe(const std::function<bool(const ProbeView &)> &done) const
 {
     return waitProbe(done, kEventLimitMs);
+}
+
+::testing::AssertionResult ProgramWindow::waitText(const QString &name, const QString &text, int ms) const
+{
+    if (waitProbe([&](const ProbeView &v) { return v.text(name) == text; }, ms))
+        return ::testing::AssertionSuccess();
+    const ProbeView now = probe();
+    return ::testing::AssertionFailure()
+           << name.toStdString() << " shows \"" << now.text(name).toStdString() << "\", not \""
+           << text.toStdString() << "\"; the box: \"" << now.modal.toStdString() << '"';
+}
+
+::testing::AssertionResult ProgramWindow::waitText(const QString &name, const QString &text) const
+{
+    return waitText(name, text, kEventLimitMs);
+}
+
+bool ProgramWindow::waitProgramTime(int ms) const
+{
+    // The last snapshot may be up to one interval old: one more.
+    constexpr int snapshotMs = 100;
+    const int until = probe().ticks + (ms + snapshotMs - 1) / snapshotMs + 1;
+    return waitProbe([&](const ProbeView &v) { return v.ticks >= until; });
 }
 
 void ProgramWindow::clickIn(QRect rect) const

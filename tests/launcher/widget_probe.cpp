@@ -15,6 +15,8 @@
 //   checked NAME                               (a named check box or button that is ticked)
 //   focus NAME COUNT                           (the object name of the widget with the keyboard
 //                                              focus, and how often the focus has moved)
+//   ticks COUNT                                (how many snapshots the program has taken: its own
+//                                              event loop's time, in tenths of a second)
 // and, while a modal box or dialog is open:
 //   modal TEXT                                 (line breaks as \n)
 //   modal-window ID                            (its X11 window)
@@ -113,6 +115,7 @@ private:
         }
         if (const QWidget *focus = QApplication::focusWidget())
             lines << QStringLiteral("focus %1 %2").arg(focus->objectName()).arg(m_focusMoves);
+        lines << QStringLiteral("ticks %1").arg(++m_ticks);
         if (QWidget *modal = QApplication::activeModalWidget()) {
             const auto *box = qobject_cast<const QMessageBox *>(modal);
             lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())
@@ -125,19 +128,19 @@ private:
             }
         }
         const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-        if (text == m_written)
-            return;
+        // Written every time, the count of ticks changed: a test tells from it how far the program
+        // has come in its own time.
         QSaveFile file(m_path);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-            m_written = text;
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+            static_cast<void>(file.commit());
     }
 
     QString m_path;
     QStringList m_names;
     QTimer m_timer;
-    QByteArray m_written;
     bool m_focusWatched = false;
     int m_focusMoves = 0;
+    int m_ticks = 0;
 };
 
 } // namespace
