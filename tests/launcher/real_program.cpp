@@ -156,22 +156,56 @@ void ProgramWindow::clickIn(QRect rect) const
     clickAt(m_x11->screenPosition(m_window) + rect.center());
 }
 
+QRect ProgramWindow::settledPlace(const std::function<QRect(const ProbeView &)> &place) const
+{
+    // A control just shown, or whose window has just changed, is laid out a moment later: a snapshot
+    // taken in between tells where it was. The place once a later snapshot tells the same.
+    QRect seen;
+    int seenAt = 0;
+    QRect settled;
+    static_cast<void>(waitProbe([&](const ProbeView &v) {
+        const QRect now = place(v);
+        if (!now.isValid() || now != seen) {
+            seen = now;
+            seenAt = v.ticks;
+            return false;
+        }
+        if (v.ticks == seenAt)
+            return false;
+        settled = now;
+        return true;
+    }));
+    return settled;
+}
+
+QRect ProgramWindow::place(const QString &name) const
+{
+    return settledPlace(
+        [&](const ProbeView &v) { return v.shown(name) ? v.controls.value(name).rect : QRect(); });
+}
+
 void ProgramWindow::click(const QString &name) const
 {
-    const ProbeView view = probe();
-    ASSERT_TRUE(view.shown(name)) << name.toStdString();
-    ASSERT_NO_FATAL_FAILURE(clickIn(view.controls[name].rect)) << name.toStdString();
+    const QRect rect = settledPlace([&](const ProbeView &v) {
+        const ProbeView::Control c = v.controls.value(name);
+        return c.shown && c.enabled ? c.rect : QRect();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickIn(rect))
+        << name.toStdString() << (probe().shown(name) ? " is not enabled" : " is not shown");
 }
 
 void ProgramWindow::clickTab(const QString &page) const
 {
-    ASSERT_NO_FATAL_FAILURE(clickIn(probe().tabs.value(page))) << page.toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickIn(settledPlace([&](const ProbeView &v) { return v.tabs.value(page); })))
+        << page.toStdString();
 }
 
 void ProgramWindow::clickItem(const QString &group, int index) const
 {
-    ASSERT_NO_FATAL_FAILURE(clickIn(probe().items.value(group).value(index)))
-        << group.toStdString() << ' ' << index;
+    ASSERT_NO_FATAL_FAILURE(clickIn(settledPlace([&](const ProbeView &v) {
+        return v.items.value(group).value(index);
+    }))) << group.toStdString()
+         << ' ' << index;
 }
 
 void ProgramWindow::retype(const QString &name, const QString &text) const
@@ -217,11 +251,19 @@ void ProgramWindow::clickBoxButton(const QString &button) const
             QTest::qWait(50);
             continue;
         }
-        // Where the button is now: a box lays itself out once more as it is shown.
+        // Where the button is now: a box lays itself out once more as it is shown. The same in the
+        // program's next snapshot, the box where it was.
         const ProbeView now = probe();
         const QPoint at = m_x11->screenPosition(box);
-        QTest::qWait(100);
-        if (now.modalWindow != box || !now.buttons.contains(button) || m_x11->screenPosition(box) != at ||
+        ProbeView next;
+        static_cast<void>(waitProbe(
+            [&](const ProbeView &v) {
+                next = v;
+                return v.ticks != now.ticks;
+            },
+            kEventLimitMs));
+        if (now.modalWindow != box || !now.buttons.contains(button) || next.modalWindow != box ||
+            next.buttons.value(button) != now.buttons.value(button) || m_x11->screenPosition(box) != at ||
             !m_x11->shownWindowsOf(m_pid).contains(box)) {
             continue;
         }

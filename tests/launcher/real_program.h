@@ -104,7 +104,11 @@ public:
     // however slowly a loaded machine runs it. For a check that something does not come.
     bool waitProgramTime(int ms) const;
 
-    // A click into the middle of a named control, of the tab of a page, of an item of a group.
+    // Where a named control is shown in the window once the window has laid it out; an invalid
+    // rectangle when it is not shown within the limit.
+    QRect place(const QString &name) const;
+    // A click into the middle of a named control (shown and enabled), of the tab of a page, of an
+    // item of a group, where the window has laid it out.
     void click(const QString &name) const;
     void clickTab(const QString &page) const;
     void clickItem(const QString &group, int index) const;
@@ -121,6 +125,9 @@ public:
     void answer(const QString &text, const QString &button, int ms) const;
 
 private:
+    // The place that place() tells once the program has laid its window out (the same in two
+    // snapshots one after the other); an invalid rectangle when it is not there within the limit.
+    QRect settledPlace(const std::function<QRect(const ProbeView &)> &place) const;
     void clickIn(QRect rect) const;
 
     const launcher::X11Windows *m_x11 = nullptr;

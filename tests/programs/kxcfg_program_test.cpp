@@ -263,13 +263,19 @@ TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznijAndA
     const auto onStart = [](const ProbeView &v) {
         return v.shown(QStringLiteral("btnStart")) && v.controls.value(QStringLiteral("btnStart")).focused;
     };
-    ASSERT_TRUE(window.waitProbe(onStart));
+    const auto where = [this] {
+        const ProbeView v = window.probe();
+        const ProbeView::Control start = v.controls.value(QStringLiteral("btnStart"));
+        return "focus on " + v.focus.toStdString() + "; btnStart " + (start.shown ? "shown" : "hidden") +
+               (start.focused ? ", its window's focus" : "") + "; the box: " + v.modal.toStdString();
+    };
+    ASSERT_TRUE(window.waitProbe(onStart)) << where();
     EXPECT_FALSE(window.probe().controls.value(QStringLiteral("edTimeout")).focused);
 
     pressKey(XK_space);
     ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
-    ASSERT_TRUE(window.waitProbe(onStart));
+    ASSERT_TRUE(window.waitProbe(onStart)) << where();
 
     ASSERT_NO_FATAL_FAILURE(killModule());
     ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--refuse-write"), QStringLiteral("01")}));
