@@ -126,6 +126,13 @@ protected:
     {
         installAt(form->toolPath(toolNumber), kClasses[toolNumber], settings);
     }
+    // A stand-in installed with "showWhenTold=1" ("changeWhenTold=1") shows its window (changes it)
+    // now: what is "show" ("change").
+    static void tell(const ToolHost::Entry &e, const char *what)
+    {
+        QFile told(e.path + QLatin1Char('.') + QLatin1String(what));
+        ASSERT_TRUE(told.open(QIODevice::WriteOnly));
+    }
 
     // The events the stand-in noted for one of its processes.
     static QStringList events(const QString &path, qint64 pid)

@@ -462,7 +462,7 @@ TEST_F(LauncherTest, LauncherClosedAgainAfterAConfiguratorStayedAsksItAgain)
 TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
 {
     host().setWindowWaitMs(ToolHost::WindowWaitMs);
-    install(1, QStringLiteral("showAfterMs=6500"));
+    install(1, QStringLiteral("showWhenTold=1"));
     const qint64 start = platform::tickCount();
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
@@ -470,6 +470,8 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
     EXPECT_EQ(entry(0).state, State::NotDocked);
     EXPECT_EQ(entry(0).window, 0u);
 
+    // Its window comes once the launcher has stopped waiting for it.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "show"));
     WindowId late = 0;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (late = x11().findMainWindow("TfrmGPRS1", entry(0).pid, true)) != 0; }, kEventLimitMs));
@@ -485,7 +487,7 @@ TEST_F(LauncherTest, WindowComingUpLateIsNotDockedButIsClosedWithTheLauncher)
 
 TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
 {
-    install(1, QStringLiteral("showAfterMs=60000"));
+    install(1, QStringLiteral("showWhenTold=1")); // and never told
     form->Button1->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return entry(0).state == State::Waiting; }, kEventLimitMs));
 
@@ -505,10 +507,9 @@ TEST_F(LauncherTest, ConfiguratorWithoutAWindowIsEndedWhenTheLauncherCloses)
 
 TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
 {
-    install(1, QStringLiteral("showAfterMs=1500"));
-    const qint64 start = platform::tickCount();
+    // Its window comes when the test says so: the click is back before it.
+    install(1, QStringLiteral("showWhenTold=1"));
     form->Button1->click();
-    EXPECT_LT(platform::tickCount() - start, 1500); // back before the window comes
     EXPECT_TRUE(waiting(entry(0).state));
 
     // Meanwhile the launcher's own events go on: a second start is taken at once.
@@ -518,8 +519,8 @@ TEST_F(LauncherTest, LauncherStaysResponsiveWhileItWaitsForTheWindow)
     EXPECT_TRUE(waiting(entry(0).state));
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
 
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "show"));
     ASSERT_TRUE(waitSettled(0));
-    EXPECT_GE(platform::tickCount() - start, 1500);
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
 }
 
@@ -560,13 +561,16 @@ TEST_F(LauncherTest, ProgramThatCannotBeStartedIsReported)
 
 TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
 {
-    install(1, QStringLiteral("changeAfterMs=700"));
+    install(1, QStringLiteral("changeWhenTold=1"));
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const DockFrame *frame = entry(0).frame;
     EXPECT_EQ(frame->caption(), QStringLiteral("TfrmGPRS1"));
     EXPECT_EQ(frame->clientSize(), QSize(320, 200));
+
+    // The window takes another title and size.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "change"));
 
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return frame->caption() == QStringLiteral("Zmieniony"); }, kEventLimitMs));

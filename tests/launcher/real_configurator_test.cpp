@@ -299,7 +299,7 @@ TEST_F(RealConfiguratorTest, DockedGsmConfiguratorsCanBeBroughtIntoViewWhole)
         const QSize size = x11().sizeOf(gsm.window);
         const QRect whole(QPoint(0, 0), size);
         for (const QString &button : {QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice")}) {
-            const QRect place = program.probe().controls.value(button).rect;
+            const QRect place = program.place(button);
             ASSERT_TRUE(whole.contains(place)) << button.toStdString();
             bringIntoView(gsm, place);
         }

@@ -92,6 +92,8 @@ ProbeView readProbe(const QString &path)
             view.focusMoves = f[2].toInt();
         } else if (f[0] == QStringLiteral("active") && f.size() == 2) {
             view.active = f[1];
+        } else if (f[0] == QStringLiteral("ticks") && f.size() == 2) {
+            view.ticks = f[1].toInt();
         } else if (f[0] == QStringLiteral("modal")) {
             view.modal = rest(f, 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         } else if (f[0] == QStringLiteral("modal-window") && f.size() == 2) {
@@ -127,28 +129,85 @@ bool ProgramWindow::waitProbe(const std::function<bool(const ProbeView &)> &done
     return waitProbe(done, kEventLimitMs);
 }
 
+::testing::AssertionResult ProgramWindow::waitText(const QString &name, const QString &text, int ms) const
+{
+    if (waitProbe([&](const ProbeView &v) { return v.text(name) == text; }, ms))
+        return ::testing::AssertionSuccess();
+    const ProbeView now = probe();
+    return ::testing::AssertionFailure()
+           << name.toStdString() << " shows \"" << now.text(name).toStdString() << "\", not \""
+           << text.toStdString() << "\"; the box: \"" << now.modal.toStdString() << '"';
+}
+
+::testing::AssertionResult ProgramWindow::waitText(const QString &name, const QString &text) const
+{
+    return waitText(name, text, kEventLimitMs);
+}
+
+bool ProgramWindow::waitProgramTime(int ms) const
+{
+    // The last snapshot may be up to one interval old: one more.
+    constexpr int snapshotMs = 100;
+    const int until = probe().ticks + (ms + snapshotMs - 1) / snapshotMs + 1;
+    return waitProbe([&](const ProbeView &v) { return v.ticks >= until; });
+}
+
 void ProgramWindow::clickIn(QRect rect) const
 {
     ASSERT_TRUE(rect.isValid());
     clickAt(m_x11->screenPosition(m_window) + rect.center());
 }
 
+QRect ProgramWindow::settledPlace(const std::function<QRect(const ProbeView &)> &place) const
+{
+    // A control just shown, or whose window has just changed, is laid out a moment later: a snapshot
+    // taken in between tells where it was. The place once a later snapshot tells the same.
+    QRect seen;
+    int seenAt = 0;
+    QRect settled;
+    static_cast<void>(waitProbe([&](const ProbeView &v) {
+        const QRect now = place(v);
+        if (!now.isValid() || now != seen) {
+            seen = now;
+            seenAt = v.ticks;
+            return false;
+        }
+        if (v.ticks == seenAt)
+            return false;
+        settled = now;
+        return true;
+    }));
+    return settled;
+}
+
+QRect ProgramWindow::place(const QString &name) const
+{
+    return settledPlace(
+        [&](const ProbeView &v) { return v.shown(name) ? v.controls.value(name).rect : QRect(); });
+}
+
 void ProgramWindow::click(const QString &name) const
 {
-    const ProbeView view = probe();
-    ASSERT_TRUE(view.shown(name)) << name.toStdString();
-    ASSERT_NO_FATAL_FAILURE(clickIn(view.controls[name].rect)) << name.toStdString();
+    const QRect rect = settledPlace([&](const ProbeView &v) {
+        const ProbeView::Control c = v.controls.value(name);
+        return c.shown && c.enabled ? c.rect : QRect();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickIn(rect))
+        << name.toStdString() << (probe().shown(name) ? " is not enabled" : " is not shown");
 }
 
 void ProgramWindow::clickTab(const QString &page) const
 {
-    ASSERT_NO_FATAL_FAILURE(clickIn(probe().tabs.value(page))) << page.toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickIn(settledPlace([&](const ProbeView &v) { return v.tabs.value(page); })))
+        << page.toStdString();
 }
 
 void ProgramWindow::clickItem(const QString &group, int index) const
 {
-    ASSERT_NO_FATAL_FAILURE(clickIn(probe().items.value(group).value(index)))
-        << group.toStdString() << ' ' << index;
+    ASSERT_NO_FATAL_FAILURE(clickIn(settledPlace([&](const ProbeView &v) {
+        return v.items.value(group).value(index);
+    }))) << group.toStdString()
+         << ' ' << index;
 }
 
 void ProgramWindow::retype(const QString &name, const QString &text) const
@@ -194,11 +253,19 @@ void ProgramWindow::clickBoxButton(const QString &button) const
             QTest::qWait(50);
             continue;
         }
-        // Where the button is now: a box lays itself out once more as it is shown.
+        // Where the button is now: a box lays itself out once more as it is shown. The same in the
+        // program's next snapshot, the box where it was.
         const ProbeView now = probe();
         const QPoint at = m_x11->screenPosition(box);
-        QTest::qWait(100);
-        if (now.modalWindow != box || !now.buttons.contains(button) || m_x11->screenPosition(box) != at ||
+        ProbeView next;
+        static_cast<void>(waitProbe(
+            [&](const ProbeView &v) {
+                next = v;
+                return v.ticks != now.ticks;
+            },
+            kEventLimitMs));
+        if (now.modalWindow != box || !now.buttons.contains(button) || next.modalWindow != box ||
+            next.buttons.value(button) != now.buttons.value(button) || m_x11->screenPosition(box) != at ||
             !m_x11->shownWindowsOf(m_pid).contains(box)) {
             continue;
         }

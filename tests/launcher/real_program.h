@@ -14,6 +14,8 @@
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 
@@ -63,10 +65,11 @@ struct ProbeView
     QStringList checked;                   // the named check boxes and buttons that are ticked
     QString focus;                         // the name of the widget with the keyboard focus
     int focusMoves = 0;                    // how often the focus has moved
-    QString active;           // the program's active window (its name, else its class); empty when none is
-    QString modal;            // the text of the open box; empty when none
-    WindowId modalWindow = 0; // its window
-    QMap<QString, QRect> buttons; // the open box's, by their text
+    QString active;                        // the program's active window (its name, else its class); empty when none is
+    int ticks = 0;                         // the program's own time, in the probe's snapshots
+    QString modal;                         // the text of the open box; empty when none
+    WindowId modalWindow = 0;              // its window
+    QMap<QString, QRect> buttons;          // the open box's, by their text
 
     bool shown(const QString &name) const { return controls.value(name).shown; }
     bool enabled(const QString &name) const { return controls.value(name).enabled; }
@@ -91,8 +94,22 @@ public:
     // Runs the event loop until what the probe tells satisfies done, or ms have passed.
     bool waitProbe(const std::function<bool(const ProbeView &)> &done, int ms) const;
     bool waitProbe(const std::function<bool(const ProbeView &)> &done) const;
+    // Waits until the named control shows this text: a value the program puts in once it has taken
+    // a box's answer comes a moment after the box has gone, later still on a loaded machine. When
+    // it does not come within ms, says what the control shows.
+    ::testing::AssertionResult waitText(const QString &name, const QString &text, int ms) const;
+    ::testing::AssertionResult waitText(const QString &name, const QString &text) const;
+    // Waits until the program's own event loop has gone through at least ms milliseconds of its time
+    // from now (the probe's snapshots counted): what the program does within that time of its own
+    // (a box it asks for once another has gone, a look again after 200 ms) has been done by then,
+    // however slowly a loaded machine runs it. For a check that something does not come.
+    bool waitProgramTime(int ms) const;
 
-    // A click into the middle of a named control, of the tab of a page, of an item of a group.
+    // Where a named control is shown in the window once the window has laid it out; an invalid
+    // rectangle when it is not shown within the limit.
+    QRect place(const QString &name) const;
+    // A click into the middle of a named control (shown and enabled), of the tab of a page, of an
+    // item of a group, where the window has laid it out.
     void click(const QString &name) const;
     void clickTab(const QString &page) const;
     void clickItem(const QString &group, int index) const;
@@ -101,12 +118,17 @@ public:
 
     // Waits until the program shows a box whose text holds text.
     bool waitBox(const QString &text, int ms) const;
-    // Clicks the button of the open box that bears this text, and waits for the box to go.
+    // Clicks the button of the open box that bears this text, and waits for the box to go. The
+    // program acts on the answer a moment after its box has gone (its caller's wait for the answer
+    // ends then): a check of what the answer does waits for it (waitText, waitProgramTime).
     void clickBoxButton(const QString &button) const;
     // Waits for the box whose text holds text and answers it with the button.
     void answer(const QString &text, const QString &button, int ms) const;
 
 private:
+    // The place that place() tells once the program has laid its window out (the same in two
+    // snapshots one after the other); an invalid rectangle when it is not there within the limit.
+    QRect settledPlace(const std::function<QRect(const ProbeView &)> &place) const;
     void clickIn(QRect rect) const;
 
     const launcher::X11Windows *m_x11 = nullptr;

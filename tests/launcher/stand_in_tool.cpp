@@ -2,8 +2,10 @@
 // manners come from "<path>.conf" beside the path it was started with, in lines "key=value":
 //   class=TfrmGPRS1     the X11 class (Qt takes it from the application name)
 //   showAfterMs=6000    shows the window only after this time
+//   showWhenTold=1      shows the window only once the test has made the file "<path>.show"
 //   ignoreClose=1       refuses every close request
 //   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
+//   changeWhenTold=1    the same once the test has made the file "<path>.change"
 //   boxAfterMs=300      then shows a modal message box over its window (as a configurator's
 //                       error message), small and near the window's top left corner
 //   askOnClose=1        asks its user whether to close (a modal question, as a configurator
@@ -16,8 +18,9 @@
 //   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
 //                       open), which stays when the main window closes
 // The user's answer to the box on the screen is the word the test writes into "<path>.answer":
-// "yes", "no" or "ok" (the file is taken away once the box has been answered). A file "<path>.box"
-// the test makes has it show the box of boxAfterMs at once (the file is taken away).
+// "yes", "no" or "ok" (the file is taken away once the box has been answered; a word written before
+// the box it answers is up waits for it). A file "<path>.box" the test makes has it show the box of
+// boxAfterMs at once (the file is taken away).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
 // "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up),
@@ -33,6 +36,8 @@
 #include <QMoveEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -76,14 +81,17 @@ void answerBox()
     // A file the test has only begun to write is read again next time.
     if (answer.isEmpty())
         return;
-    file.remove();
     const QMessageBox::StandardButton button = answer == QStringLiteral("yes")  ? QMessageBox::Yes
                                                : answer == QStringLiteral("no") ? QMessageBox::No
                                                                                 : QMessageBox::Ok;
-    if (QAbstractButton *b = box->button(button)) {
-        note(QStringLiteral("answer ") + answer);
-        b->click();
-    }
+    // An answer to a box that is not up yet (the result that follows the question on the screen)
+    // waits for it.
+    QAbstractButton *b = box->button(button);
+    if (!b)
+        return;
+    file.remove();
+    note(QStringLiteral("answer ") + answer);
+    b->click();
 }
 
 class StandInWindow : public QWidget
@@ -211,10 +219,29 @@ int main(int argc, char **argv)
         window.show();
         note(QStringLiteral("shown"));
     };
-    const int showAfterMs = settings.value(QStringLiteral("showAfterMs")).toInt();
-    if (showAfterMs > 0)
-        QTimer::singleShot(showAfterMs, &window, show);
-    else
+    // What comes after a time (KEYAfterMs), or once the test has made a file (KEYWhenTold: the file
+    // "<path>.WHAT").
+    const auto later = [&settings, &self, &window](const char *key, const char *what,
+                                                   std::function<void()> fn) {
+        if (settings.value(QLatin1String(key) + QStringLiteral("WhenTold")) == QStringLiteral("1")) {
+            auto *told = new QTimer(&window);
+            const QString path = self + QLatin1Char('.') + QLatin1String(what);
+            QObject::connect(told, &QTimer::timeout, [told, path, fn] {
+                if (!QFile::exists(path))
+                    return;
+                told->stop();
+                fn();
+            });
+            told->start(100);
+            return true;
+        }
+        const int ms = settings.value(QLatin1String(key) + QStringLiteral("AfterMs")).toInt();
+        if (ms <= 0)
+            return false;
+        QTimer::singleShot(ms, &window, fn);
+        return true;
+    };
+    if (!later("show", "show", show))
         show();
     QWidget viewer;
     const int viewerAfterMs = settings.value(QStringLiteral("viewerAfterMs")).toInt();
@@ -226,13 +253,10 @@ int main(int argc, char **argv)
             note(QStringLiteral("viewer"));
         });
     }
-    const int changeAfterMs = settings.value(QStringLiteral("changeAfterMs")).toInt();
-    if (changeAfterMs > 0) {
-        QTimer::singleShot(changeAfterMs, &window, [&window] {
-            window.setWindowTitle(QStringLiteral("Zmieniony"));
-            window.resize(400, 260);
-        });
-    }
+    later("change", "change", [&window] {
+        window.setWindowTitle(QStringLiteral("Zmieniony"));
+        window.resize(400, 260);
+    });
     const int boxAfterMs = settings.value(QStringLiteral("boxAfterMs")).toInt();
     if (boxAfterMs > 0)
         QTimer::singleShot(boxAfterMs, &window, [&window] { showBox(window); });

@@ -18,6 +18,8 @@
 //                                              it lies in, and how often the focus has moved)
 //   active NAME                                (the program has a window that is active, the one
 //                                              the keys go to: its name as focus names it)
+//   ticks COUNT                                (how many snapshots the program has taken: its own
+//                                              event loop's time, in tenths of a second)
 // and, while a modal box or dialog is open:
 //   modal TEXT                                 (line breaks as \n)
 //   modal-window ID                            (its X11 window)
@@ -131,6 +133,7 @@ private:
             lines << QStringLiteral("focus %1 %2").arg(nameOf(focus)).arg(m_focusMoves);
         if (const QWidget *active = QApplication::activeWindow())
             lines << QStringLiteral("active ") + nameOf(active);
+        lines << QStringLiteral("ticks %1").arg(++m_ticks);
         if (QWidget *modal = QApplication::activeModalWidget()) {
             const auto *box = qobject_cast<const QMessageBox *>(modal);
             lines << QStringLiteral("modal ") + (box ? box->text() : modal->windowTitle())
@@ -143,19 +146,19 @@ private:
             }
         }
         const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-        if (text == m_written)
-            return;
+        // Written every time, the count of ticks changed: a test tells from it how far the program
+        // has come in its own time.
         QSaveFile file(m_path);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-            m_written = text;
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+            static_cast<void>(file.commit());
     }
 
     QString m_path;
     QStringList m_names;
     QTimer m_timer;
-    QByteArray m_written;
     bool m_focusWatched = false;
     int m_focusMoves = 0;
+    int m_ticks = 0;
 };
 
 } // namespace

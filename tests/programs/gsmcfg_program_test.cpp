@@ -125,8 +125,8 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     // The program says so; the form keeps the values.
     ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Połączenie z urządzeniem zostało przerwane!"),
                                           QStringLiteral("OK"), kSessionLimitMs));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
-    EXPECT_EQ(window.probe().text(QStringLiteral("sePacketSize")), QStringLiteral("256"));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    EXPECT_TRUE(window.waitText(QStringLiteral("sePacketSize"), QStringLiteral("256")));
     EXPECT_TRUE(QFileInfo::exists(kept())) << kept().toStdString();
 
     // Closed: asked first, and the program ends.
@@ -137,7 +137,7 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     // back.
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(startConfigurator());
-    EXPECT_EQ(window.probe().text(QStringLiteral("seModuleTCPPort")), QString::number(port));
+    EXPECT_TRUE(window.waitText(QStringLiteral("seModuleTCPPort"), QString::number(port)));
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
     // Asked once the read's own message has been answered: one box at a time.
     ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
@@ -146,9 +146,10 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     ASSERT_EQ(window.probe().text(QStringLiteral("sePacketSize")), moduleSize)
         << "record 05 was written before the module died";
     ASSERT_NO_FATAL_FAILURE(window.answer(offer, QStringLiteral("Tak"), kEventLimitMs));
+    // The form takes the values once the program has taken the answer, a moment after the box.
+    EXPECT_TRUE(window.waitText(QStringLiteral("sePacketSize"), QStringLiteral("256")));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
     ASSERT_TRUE(window.waitProbe(idle));
-    EXPECT_EQ(window.probe().text(QStringLiteral("sePacketSize")), QStringLiteral("256"));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
 
     // The write completes the work: the module holds the typed values, nothing is kept.
     ASSERT_NO_FATAL_FAILURE(write());
@@ -175,11 +176,9 @@ TEST_P(GsmProgramTest, ACloseQuestionLeftOpenWhileTheWriteEndsClosesAfterTheResu
         window.waitProbe([](const ProbeView &v) { return !v.enabled(QStringLiteral("btnWriteDevice")); }));
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_TRUE(window.waitBox(BreakOff, kEventLimitMs)) << window.probe().modal.toStdString();
-    const WindowId asked = window.probe().modalWindow;
-    ASSERT_TRUE(window.waitBox(WriteOk, kSessionLimitMs)) << window.probe().modal.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
-    EXPECT_EQ(boxes().size(), 1);
+    const WindowId asked = boxSaying(BreakOff, kEventLimitMs);
+    ASSERT_NE(asked, 0u) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectOnlyBox(WriteOk, asked));
     EXPECT_EQ(program.state(), QProcess::Running);
     ASSERT_NO_FATAL_FAILURE(window.answer(WriteOk, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
@@ -204,7 +203,9 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(pressReturnOn(BreakOff));
-    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnWriteDevice"))); // the write goes on
+    // Once the program has taken the answer, a moment after the box went: the write goes on.
+    ASSERT_TRUE(window.waitProgramTime(kBoxLookMs));
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnWriteDevice")));
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(window.answer(BreakOff, QStringLiteral("Tak"), kEventLimitMs));
@@ -227,10 +228,7 @@ TEST_P(GsmProgramTest, ReturnLetsTheWriteGoOnAndABreakOffKeepsTheValuesTyped)
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
         ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
         ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("nie został dokończony.\nWpisać do formularza"), key));
-        // The box goes before its answer is acted on.
-        EXPECT_TRUE(window.waitProbe([](const ProbeView &v) {
-            return v.text(QStringLiteral("edAPN")) == QStringLiteral("nowy.apn");
-        })) << window.probe().text(QStringLiteral("edAPN")).toStdString();
+        EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         EXPECT_TRUE(QFileInfo(kept()).isFile());
     }
     // Pending now: closing asks, and Return, Escape and the box's close button each stay.
@@ -364,7 +362,7 @@ TEST_P(XjProgramTest, KeptValuesNeverGoThroughALink)
     ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
     ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
-    QTest::qWait(2 * kBoxLookMs);
+    ASSERT_TRUE(window.waitProgramTime(2 * kBoxLookMs));
     EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
@@ -400,7 +398,7 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
                 QStringLiteral("OK"), kEventLimitMs));
         }
     }
-    QTest::qWait(2 * kBoxLookMs);
+    ASSERT_TRUE(window.waitProgramTime(2 * kBoxLookMs));
     EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     EXPECT_FALSE(QFileInfo::exists(kept()));
     EXPECT_TRUE(QFileInfo(kept() + QStringLiteral(".uszkodzony")).isFile());
@@ -439,7 +437,7 @@ TEST_P(XjProgramTest, ADamagedFileIsSaidOnceAndValuesInMemoryOnlyAreAskedAbout)
         QStringLiteral("zapisano w pliku konfiguracji %1").arg(platform::quotedPath(saved).chopped(1)),
         QStringLiteral("OK"), kEventLimitMs));
     // What stands in the way was said in the question: not said again.
-    QTest::qWait(2 * kBoxLookMs);
+    ASSERT_TRUE(window.waitProgramTime(2 * kBoxLookMs));
     EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     const QStringList files = QDir(QFileInfo(saved).path()).entryList({QStringLiteral("zapis.*")});
     ASSERT_EQ(files.size(), 1);
@@ -476,6 +474,11 @@ TEST_P(XjProgramTest, TwoModulesWithoutASerialNumberAreNotTakenForOneAnother)
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
     ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
     ASSERT_NO_FATAL_FAILURE(pressReturnOn(QStringLiteral("nie wiadomo, czy to ten sam moduł")));
+    // The answer taken (the log says which): the form shows what was read.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return log().contains(QStringLiteral("nie wpisano; pozostają zachowane w pliku")); },
+        kEventLimitMs))
+        << log().toStdString();
     EXPECT_NE(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
     EXPECT_TRUE(QFileInfo(file).isFile());
     ASSERT_NO_FATAL_FAILURE(closeWindow());
@@ -526,8 +529,8 @@ TEST_P(XjProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnBut
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadDevice")));
         ASSERT_NO_FATAL_FAILURE(window.answer(ReadOk, QStringLiteral("OK"), kSessionLimitMs));
         ASSERT_NO_FATAL_FAILURE(window.answer(offer, QStringLiteral("Tak"), kEventLimitMs));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         ASSERT_TRUE(window.waitProbe(idle));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
     }
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(

@@ -10,6 +10,7 @@
 #include "tests/launcher/desktop_input.h"
 
 #include "platform/message_text.h"
+#include "platform/widgets/kept_values_policy.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -205,7 +206,7 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
         // KXCFG says so; the form keeps the values, and so does the module's file.
         ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
                                               QStringLiteral("OK"), kSessionLimitMs));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
+        EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), m.packetSize));
         EXPECT_TRUE(QFileInfo::exists(kept(m.serial)));
         // Closed: asked first, naming the module, and the program ends.
         ASSERT_NO_FATAL_FAILURE(closeKeepingValues(
@@ -219,14 +220,15 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
         SCOPED_TRACE(m.serial);
         ASSERT_NO_FATAL_FAILURE(startModuleNumbered(m.serial));
         ASSERT_NO_FATAL_FAILURE(startKxcfg());
-        EXPECT_EQ(window.probe().text(QStringLiteral("edConfigPort")), QString::number(port));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edConfigPort"), QString::number(port)));
         ASSERT_NO_FATAL_FAILURE(read());
         ASSERT_TRUE(window.waitBox(offerTo(m.serial), kSessionLimitMs)) << window.probe().modal.toStdString();
         EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
         ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(m.serial), QStringLiteral("Tak"), kEventLimitMs));
-        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), m.packetSize);
-        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        // The form takes the values once the program has taken the answer, a moment after the box.
+        EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), m.packetSize));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+        ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
 
         // "Programuj" completes the work: the module holds the typed values, its file goes.
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
@@ -262,13 +264,19 @@ TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznijAndA
     const auto onStart = [](const ProbeView &v) {
         return v.shown(QStringLiteral("btnStart")) && v.controls.value(QStringLiteral("btnStart")).focused;
     };
-    ASSERT_TRUE(window.waitProbe(onStart));
+    const auto where = [this] {
+        const ProbeView v = window.probe();
+        const ProbeView::Control start = v.controls.value(QStringLiteral("btnStart"));
+        return "focus on " + v.focus.toStdString() + "; btnStart " + (start.shown ? "shown" : "hidden") +
+               (start.focused ? ", its window's focus" : "") + "; the box: " + v.modal.toStdString();
+    };
+    ASSERT_TRUE(window.waitProbe(onStart)) << where();
     EXPECT_FALSE(window.probe().controls.value(QStringLiteral("edTimeout")).focused);
 
     pressKey(XK_space);
     ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
-    ASSERT_TRUE(window.waitProbe(onStart));
+    ASSERT_TRUE(window.waitProbe(onStart)) << where();
 
     ASSERT_NO_FATAL_FAILURE(killModule());
     ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--refuse-write"), QStringLiteral("01")}));
@@ -312,14 +320,14 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
     ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Czy przerwać zapis i zamknąć okno?"), XK_Return));
+    // Once the program has taken the answer, a moment after the box went: the write goes on.
+    ASSERT_TRUE(window.waitProgramTime(platform::KeptValuesPolicy::BoxLookMs));
     EXPECT_FALSE(window.probe().shown(QStringLiteral("btnStart"))) << "the write stopped";
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_TRUE(window.waitBox(QStringLiteral("Czy przerwać zapis i zamknąć okno?"), kEventLimitMs));
-    const WindowId asked = window.probe().modalWindow;
-    ASSERT_TRUE(window.waitBox(Written, kSessionLimitMs)) << window.probe().modal.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
-    EXPECT_EQ(boxes().size(), 1);
+    const WindowId asked = boxSaying(QStringLiteral("Czy przerwać zapis i zamknąć okno?"), kEventLimitMs);
+    ASSERT_NE(asked, 0u) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectOnlyBox(Written, asked));
     EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
     ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(expectEnded());
@@ -399,8 +407,8 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     ASSERT_NO_FATAL_FAILURE(startKxcfg());
     ASSERT_NO_FATAL_FAILURE(read());
     ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(123456), QStringLiteral("Tak"), kSessionLimitMs));
-    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs));
-    EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), QStringLiteral("1000")));
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(
         window.answer(QStringLiteral("Czy zamknąć okno?"), QStringLiteral("Tak"), kEventLimitMs));
@@ -421,7 +429,7 @@ TEST_F(KxcfgProgramTest, AWriteBrokenOffByTheCloseIsOfferedAgainAndALinkInItsPla
     // Said once: the read offers nothing and says it no more.
     ASSERT_NO_FATAL_FAILURE(read());
     ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
-    QTest::qWait(500);
+    ASSERT_TRUE(window.waitProgramTime(2 * platform::KeptValuesPolicy::BoxLookMs));
     EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
     EXPECT_NE(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
@@ -458,10 +466,10 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
         ASSERT_NO_FATAL_FAILURE(read());
         ASSERT_TRUE(window.waitBox(offerTo(100001), kSessionLimitMs)) << window.probe().modal.toStdString();
         ASSERT_NO_FATAL_FAILURE(dismiss(offerTo(100001), reflex));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), QStringLiteral("1000")));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs))
             << window.probe().modal.toStdString();
-        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
-        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
         EXPECT_TRUE(QFileInfo(kept(100001)).isFile());
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
@@ -527,9 +535,9 @@ TEST_F(KxcfgProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwn
     for (int read = 0; read < 2; ++read) {
         ASSERT_NO_FATAL_FAILURE(this->read());
         ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(100001), QStringLiteral("Tak"), kSessionLimitMs));
+        EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), QStringLiteral("1000")));
         ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs))
             << window.probe().modal.toStdString();
-        EXPECT_EQ(window.probe().text(QStringLiteral("edPacketSizeNr1")), QStringLiteral("1000"));
         ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
             return v.shown(QStringLiteral("btnStart")) && v.enabled(QStringLiteral("btnStart")) &&
@@ -591,9 +599,11 @@ TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
                       QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
     ASSERT_NO_FATAL_FAILURE(chooseModule());
 
-    ASSERT_EQ(window.probe().focus, QStringLiteral("edConfigPort"));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.focus == QStringLiteral("edConfigPort");
+    })) << window.probe().focus.toStdString();
     pressKey(XK_Return);
-    QTest::qWait(500);
+    ASSERT_TRUE(window.waitProgramTime(500));
     EXPECT_TRUE(window.probe().shown(QStringLiteral("btnStart")));
     EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
 

@@ -112,26 +112,33 @@ protected:
         ASSERT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
         EXPECT_EQ(modeOf(kept), 0600);
     }
+    // The window of the box that says this, once the probe tells of it; 0 when none comes within
+    // ms. Its text and its window from the same look at the probe: by the next look the box may
+    // have gone (a question that closes by itself) and another come.
+    WindowId boxSaying(const QString &text, int ms) const
+    {
+        WindowId box = 0;
+        static_cast<void>(window.waitProbe(
+            [&](const ProbeView &v) {
+                box = v.modal.contains(text) ? v.modalWindow : 0;
+                return box != 0;
+            },
+            ms));
+        return box;
+    }
     // The box that asks this, once it is shown and the window manager has given it the keyboard:
     // its window.
     void waitForBox(const QString &question, WindowId *box)
     {
-        *box = 0;
-        // Its window as the same look at the probe tells it (one look may catch the probe's file
-        // half written).
-        ASSERT_TRUE(window.waitProbe(
-            [&](const ProbeView &v) {
-                *box = v.modal.contains(question) ? v.modalWindow : 0;
-                return *box != 0;
-            },
-            kEventLimitMs))
-            << window.probe().modal.toStdString();
+        *box = boxSaying(question, kEventLimitMs);
+        ASSERT_NE(*box, 0u) << window.probe().modal.toStdString();
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return boxes().contains(*box) && activeWindow() == *box; }, kEventLimitMs))
             << "active: " << activeWindow() << ", the box: " << *box;
     }
     // A reflex on the box that asks this: a key (XK_Return, XK_Escape) or, with none, the box's own
-    // close button (as the window manager sends it). The box goes, and the program runs on.
+    // close button (as the window manager sends it). The box goes, and the program runs on (and
+    // acts on the answer a moment later: see ProgramWindow::clickBoxButton).
     void dismiss(const QString &question, unsigned long keySym)
     {
         WindowId asked = 0;
@@ -203,22 +210,34 @@ protected:
     // itself, and the result is the one box shown; told "OK", the program stays.
     void leaveQuestionOpen(const QString &question, const QString &result)
     {
-        ASSERT_TRUE(window.waitBox(question, kEventLimitMs)) << window.probe().modal.toStdString();
-        const WindowId asked = window.probe().modalWindow;
+        const WindowId asked = boxSaying(question, kEventLimitMs);
+        ASSERT_NE(asked, 0u) << window.probe().modal.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().contains(asked); }, kEventLimitMs));
 
-        ASSERT_TRUE(window.waitBox(result, kSessionLimitMs)) << window.probe().modal.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
-        EXPECT_EQ(boxes().size(), 1);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyBox(result, asked));
         ASSERT_NO_FATAL_FAILURE(window.answer(result, QStringLiteral("OK"), kEventLimitMs));
         ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
     }
-    // The program runs on with its main window and no box open.
+    // The box that says this comes, and the question asked before it goes by itself: the box is the
+    // one the program shows (on the screen too, where the window manager maps and unmaps windows a
+    // moment after the program has asked it to).
+    void expectOnlyBox(const QString &text, WindowId question)
+    {
+        const WindowId box = boxSaying(text, kSessionLimitMs);
+        ASSERT_NE(box, 0u) << window.probe().modal.toStdString();
+        EXPECT_NE(box, question);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes() == QList<WindowId>{box}; }, kEventLimitMs))
+            << "the box: " << box << ", the question: " << question << ", shown: " << boxes().size();
+    }
+    // The program runs on with its main window and no box open, on the screen too.
     void expectStaysOpen()
     {
         ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }));
         EXPECT_EQ(program.state(), QProcess::Running);
-        EXPECT_EQ(x11.shownWindowsOf(window.pid()), QList<WindowId>{window.window()});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return x11.shownWindowsOf(window.pid()) == QList<WindowId>{window.window()}; },
+            kEventLimitMs))
+            << "shown besides the main window: " << boxes().size();
     }
     // The boxes the program shows besides its main window.
     QList<WindowId> boxes() const
