@@ -42,24 +42,6 @@ struct AppendFailure
     QString message;
 };
 
-// Writes the whole of bytes to fd: false, with errno set, when it cannot.
-bool writeWhole(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // Appends to the file name of the folder held by folder (AT_FDCWD: name is a path); path names it.
 bool append(int folder, const QString &name, const QString &path, const QByteArray &bytes,
             AppendFailure *failure)

@@ -143,23 +143,6 @@ QByteArray temporaryName(const QByteArray &target)
     return name;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // What stands in the place of the file target of the folder held by folderFd when it is not to be
 // replaced (path names it); empty for a regular file or nothing.
 QString notReplaceableAt(int folderFd, const QByteArray &target, const QString &path)
@@ -362,7 +345,7 @@ bool writeFileAt(int folderFd, const QString &name, const QString &path, const Q
     };
     if (ownerOnly && ::fchmod(file.fd(), 0600) != 0)
         return discard(errno);
-    if (!writeAll(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+    if (!writeWhole(file.fd(), bytes) || ::fsync(file.fd()) != 0)
         return discard(errno);
     if (::close(file.release()) != 0)
         return discard(errno);
@@ -446,6 +429,23 @@ QString ownFolderRefusal(const QString &path, const std::function<void()> &looke
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
     return leftAsItIs(path, notExpectedText(path, st.st_mode, QStringLiteral("folder"), looked));
+}
+
+bool writeWhole(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -69,6 +69,10 @@ enum class WriteStep { BeforeTemporary, BeforeRename };
 bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
                  bool ownerOnly, QString *error = nullptr, const std::function<void(WriteStep)> &step = {});
 
+// Writes the whole of bytes to the descriptor fd (a write the system cuts short goes on, one broken
+// off by a signal is made again): false, with errno set, when it cannot.
+bool writeWhole(int fd, const QByteArray &bytes);
+
 // Why a file could not be made or written at path (errorNumber: the system's error of the step that
 // failed), in Polish: a node on the way that is no folder ("„/dane/KXqm” nie jest folderem, to jest
 // potok (FIFO)"), its folder missing ("folder „/dane/CFGS” nie istnieje"), its folder taking no new

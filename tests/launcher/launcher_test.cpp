@@ -142,9 +142,14 @@ TEST_F(LauncherTest, ConfiguratorClosedByHandIsSkippedWhenTheLauncherCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return entry(0).frame.isNull(); }, kEventLimitMs));
 
+    // Not waited for: the next one is asked to close at once (a wait for the first would come
+    // before it). How long that one then takes to end is its own matter.
     const qint64 start = platform::tickCount();
-    ASSERT_TRUE(closeLauncher());
+    form->close();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(1)).contains(QStringLiteral("close")); }, kEventLimitMs));
     EXPECT_LT(platform::tickCount() - start, ToolHost::CloseWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
     EXPECT_EQ(events(entry(0)).count(QStringLiteral("close")), 1);
     EXPECT_TRUE(events(entry(1)).contains(QStringLiteral("close")));
     EXPECT_EQ(entry(1).process->exitStatus(), QProcess::NormalExit);

@@ -65,7 +65,7 @@ struct ProbeView
     QStringList checked;                   // the named check boxes and buttons that are ticked
     QString focus;                         // the name of the widget with the keyboard focus
     int focusMoves = 0;                    // how often the focus has moved
-    QString active;                        // the program's active window (its name, else its class); empty when none is
+    QString active;                        // the active window of the program (as focus names it); or empty
     int ticks = 0;                         // the program's own time, in the probe's snapshots
     QString modal;                         // the text of the open box; empty when none
     WindowId modalWindow = 0;              // its window

@@ -590,29 +590,10 @@ TEST_P(XjProgramTest, ACloseLeftUnansweredWhereTheValuesCannotBeKeptAsksAgainAft
     // The writes have begun: the module has told who it is.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stateFile()); }, kSessionLimitMs));
 
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_TRUE(window.waitBox(BreakOff, kEventLimitMs)) << window.probe().modal.toStdString();
-    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("nie mogą zostać zachowane")))
-        << window.probe().modal.toStdString();
-    const WindowId asked = window.probe().modalWindow;
-    ASSERT_NO_FATAL_FAILURE(killModule());
-    const QString lost = QStringLiteral("Połączenie z urządzeniem zostało przerwane!");
-    ASSERT_TRUE(window.waitBox(lost, kSessionLimitMs)) << window.probe().modal.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(lost, QStringLiteral("OK"), kEventLimitMs));
-
-    const QString again = QStringLiteral("Czy zamknąć program?");
-    ASSERT_TRUE(window.waitBox(again, kEventLimitMs)) << window.probe().modal.toStdString();
-    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("zamknięcie programu je utraci")))
-        << window.probe().modal.toStdString();
-    ASSERT_NO_FATAL_FAILURE(dismiss(again, XK_Return));
-    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
-    EXPECT_FALSE(log().contains(QStringLiteral("utracono"))) << log().toStdString();
-
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(window.answer(again, QStringLiteral("Tak"), kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    ASSERT_NO_FATAL_FAILURE(closeLeftUnansweredAsksAgain(
+        BreakOff, QStringLiteral("Połączenie z urządzeniem zostało przerwane!"),
+        QStringLiteral("Czy zamknąć program?"), QStringLiteral("zamknięcie programu je utraci"),
+        [this] { return log(); }));
     EXPECT_EQ(
         log().count(QStringLiteral("program zamknięto; wartości przerwanego zapisu do modułu %1 utracono")
                         .arg(module)),
@@ -720,35 +701,13 @@ TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreA
     ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
 
-    QStringList texts{
-        QStringLiteral("Nie zapisano loga %1: to jest potok (FIFO)").arg(platform::quotedPath(trace)),
-        QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.")};
-    WindowId answered = 0;
-    while (!texts.isEmpty()) {
-        WindowId box = 0;
-        QString shown;
-        ASSERT_TRUE(window.waitProbe(
-            [&](const ProbeView &v) {
-                shown = v.modal;
-                box = v.modalWindow;
-                return !shown.isEmpty() && box != 0 && box != answered;
-            },
-            kSessionLimitMs))
-            << "waiting for one of: " << texts.join(QStringLiteral(" | ")).toStdString();
-        const auto said = std::find_if(texts.begin(), texts.end(),
-                                       [&](const QString &text) { return shown.contains(text); });
-        ASSERT_NE(said, texts.end()) << "an unexpected box: " << shown.toStdString();
-        texts.erase(said);
-        // In front with the keyboard: the viewer never comes up over it.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return boxes().contains(box) && activeWindow() == box; }, kEventLimitMs))
-            << "active: " << activeWindow() << ", the box: " << box << " (" << shown.toStdString() << ')';
-        EXPECT_EQ(topmostOf(x11.shownWindowsOf(window.pid())), box) << shown.toStdString();
-        pressKey(XK_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(box); }, kEventLimitMs))
-            << "Return did not answer: " << shown.toStdString();
-        answered = box;
-    }
+    // In front with the keyboard: the viewer never comes up over them.
+    ASSERT_NO_FATAL_FAILURE(answerEachByReturn(
+        {QStringLiteral("Nie zapisano loga %1: to jest potok (FIFO)").arg(platform::quotedPath(trace)),
+         QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.")},
+        [this](WindowId box, const QString &shown) {
+            EXPECT_EQ(topmostOf(x11.shownWindowsOf(window.pid())), box) << shown.toStdString();
+        }));
 
     // The viewer, in front with the keyboard, on its list of the entries read.
     WindowId viewer = 0;

@@ -154,6 +154,20 @@ protected:
     // of 100001 read, typed and written, and the module dies: the values are in memory only.
     void stopAWriteWithAFifoInTheKeptFilesPlace()
     {
+        ASSERT_NO_FATAL_FAILURE(writeWithAFifoInTheKeptFilesPlace(QStringLiteral("1000")));
+        ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
+        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
+                                              QStringLiteral("OK"), kSessionLimitMs));
+        // The box gone before the next click reaches the window.
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    }
+    // The same up to the write, which goes on (packetSize typed as well where given).
+    void writeWithAFifoInTheKeptFilesPlace(const QString &packetSize)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(kept(100001)).path()));
+        if (!QFileInfo(kept(100001)).exists()) { // (a second write of a test meets it again)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(kept(100001)).constData(), 0600), 0);
+        }
         ASSERT_NO_FATAL_FAILURE(
             startModuleNumbered(100001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
         ASSERT_NO_FATAL_FAILURE(startKxcfg());
@@ -162,12 +176,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(chooseModule());
         ASSERT_NO_FATAL_FAILURE(read());
         ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
-        ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
-        ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
-        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("nie zostały zachowane poza programem"),
-                                              QStringLiteral("OK"), kSessionLimitMs));
-        // The box gone before the next click reaches the window.
-        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+        ASSERT_NO_FATAL_FAILURE(changeAndWrite(packetSize));
     }
 };
 
@@ -304,7 +313,7 @@ TEST_F(KxcfgProgramTest, AQuestionLeftOpenClosesWhenTheWriteEnds)
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
     ASSERT_NO_FATAL_FAILURE(leaveQuestionOpen(QStringLiteral("Przerwać zapis?"), Written));
     EXPECT_TRUE(stored("01").contains(apnHex())) << stored("01").constData();
-    EXPECT_TRUE(window.probe().shown(QStringLiteral("btnStart")));
+    EXPECT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
 }
 
 // Return on each question that would break the write off ("Zakończ", the window's close) lets it
@@ -341,42 +350,12 @@ TEST_F(KxcfgProgramTest, ReturnLetsTheWriteGoOnAndACloseLeftUnansweredEndsThePro
 // Closed then with "Tak", the program ends and its log says the values were lost.
 TEST_F(KxcfgProgramTest, ACloseLeftUnansweredWhereTheValuesCannotBeKeptAsksAgainAfterTheResult)
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept(100001)).path()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(kept(100001)).constData(), 0600), 0);
-    ASSERT_NO_FATAL_FAILURE(
-        startModuleNumbered(100001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
-    ASSERT_NO_FATAL_FAILURE(startKxcfg());
-    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("to jest potok (FIFO), nie zwykły plik"),
-                                          QStringLiteral("OK"), kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(chooseModule());
-    ASSERT_NO_FATAL_FAILURE(read());
-    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
-    ASSERT_NO_FATAL_FAILURE(changeAndWrite());
+    ASSERT_NO_FATAL_FAILURE(writeWithAFifoInTheKeptFilesPlace({}));
 
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    const QString breakOff = QStringLiteral("Czy przerwać zapis i zamknąć okno?");
-    ASSERT_TRUE(window.waitBox(breakOff, kEventLimitMs)) << window.probe().modal.toStdString();
-    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("nie mogą zostać zachowane")))
-        << window.probe().modal.toStdString();
-    const WindowId asked = window.probe().modalWindow;
-    ASSERT_NO_FATAL_FAILURE(killModule());
-    const QString lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
-    ASSERT_TRUE(window.waitBox(lost, kSessionLimitMs)) << window.probe().modal.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.answer(lost, QStringLiteral("OK"), kEventLimitMs));
-
-    const QString again = QStringLiteral("Czy zamknąć okno?");
-    ASSERT_TRUE(window.waitBox(again, kEventLimitMs)) << window.probe().modal.toStdString();
-    EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("zamknięcie okna je utraci")))
-        << window.probe().modal.toStdString();
-    ASSERT_NO_FATAL_FAILURE(dismiss(again, XK_Return));
-    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
-    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
-    EXPECT_FALSE(log().contains(QStringLiteral("utracono"))) << log().toStdString();
-
-    ASSERT_NO_FATAL_FAILURE(closeWindow());
-    ASSERT_NO_FATAL_FAILURE(window.answer(again, QStringLiteral("Tak"), kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    ASSERT_NO_FATAL_FAILURE(closeLeftUnansweredAsksAgain(
+        QStringLiteral("Czy przerwać zapis i zamknąć okno?"),
+        QStringLiteral("Nastąpiło rozłączenie z modułem"), QStringLiteral("Czy zamknąć okno?"),
+        QStringLiteral("zamknięcie okna je utraci"), [this] { return log(); }));
     EXPECT_EQ(
         log().count(QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu (ROr-u, firmware "
                                    "01.05, numer 100001) utracono")),
@@ -528,8 +507,6 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
 TEST_F(KxcfgProgramTest, AFifoInTheKeptFilesPlaceAndValuesSavedWithTheWindowsOwnButton)
 {
     const QString module = QStringLiteral("(ROr-u, firmware 01.05, numer 100001)");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept(100001)).path()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(kept(100001)).constData(), 0600), 0);
     ASSERT_NO_FATAL_FAILURE(stopAWriteWithAFifoInTheKeptFilesPlace());
     ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100001));
     for (int read = 0; read < 2; ++read) {
@@ -716,7 +693,9 @@ TEST_F(KxcfgProgramTest, DuringAWriteTheKeyboardIsOnZakonczWhereAKeyAsksFirst)
 
     pressKey(XK_space);
     ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Przerwać zapis?"), XK_Return));
-    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnProg"))); // the write goes on
+    // Once the program has taken the answer, a moment after the box went: the write goes on.
+    ASSERT_TRUE(window.waitProgramTime(platform::KeptValuesPolicy::BoxLookMs));
+    EXPECT_FALSE(window.probe().enabled(QStringLiteral("btnProg")));
     EXPECT_FALSE(window.probe().checked.contains(QStringLiteral("cbMakeRaport")));
 
     ASSERT_NO_FATAL_FAILURE(dismiss(Written, XK_Return));

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace program_test {
 
@@ -153,9 +154,49 @@ protected:
             << window.probe().modal.toStdString();
         EXPECT_EQ(program.state(), QProcess::Running);
     }
+    // A close asked while a write runs whose values cannot be kept: the question (breakOff) says so.
+    // The module dies while it is open: the question goes, the loss of the link (lost) is said, and
+    // the close is asked again (again), saying the close would lose the values (loses); Return keeps
+    // the window and the values typed, and nothing is said lost yet. Closed then with "Tak", the
+    // program ends. (log: the program's daily log.)
+    void closeLeftUnansweredAsksAgain(const QString &breakOff, const QString &lost, const QString &again,
+                                      const QString &loses, const std::function<QString()> &log)
+    {
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        const WindowId asked = boxSaying(breakOff, kEventLimitMs);
+        ASSERT_NE(asked, 0u) << window.probe().modal.toStdString();
+        EXPECT_TRUE(window.probe().modal.contains(QStringLiteral("nie mogą zostać zachowane")))
+            << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(killModule());
+        ASSERT_TRUE(window.waitBox(lost, kSessionLimitMs)) << window.probe().modal.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(window.answer(lost, QStringLiteral("OK"), kEventLimitMs));
+
+        ASSERT_TRUE(window.waitBox(again, kEventLimitMs)) << window.probe().modal.toStdString();
+        EXPECT_TRUE(window.probe().modal.contains(loses)) << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(again, XK_Return));
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+        EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("nowy.apn"));
+        EXPECT_FALSE(log().contains(QStringLiteral("utracono"))) << log().toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        ASSERT_NO_FATAL_FAILURE(window.answer(again, QStringLiteral("Tak"), kEventLimitMs));
+        ASSERT_NO_FATAL_FAILURE(expectEnded());
+    }
     // The boxes that say these come up one at a time, in any order: each alone, the others waiting
     // their turn, in front with the keyboard, and answered by Return. The program runs on.
-    void answerInTurnByReturn(QStringList texts)
+    void answerInTurnByReturn(const QStringList &texts)
+    {
+        ASSERT_NO_FATAL_FAILURE(answerEachByReturn(texts, [this](WindowId box, const QString &shown) {
+            EXPECT_EQ(boxes(), QList<WindowId>{box}) << shown.toStdString();
+        }));
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    }
+    // Each box that says one of these, in any order, in front with the keyboard and answered by
+    // Return, with what else holds of it before its Return (onEach: its window and text); nothing
+    // said of the program's other windows.
+    void answerEachByReturn(QStringList texts,
+                            const std::function<void(WindowId box, const QString &shown)> &onEach = {})
     {
         WindowId answered = 0;
         while (!texts.isEmpty()) {
@@ -177,13 +218,13 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().contains(box) && activeWindow() == box; },
                                         kEventLimitMs))
                 << "active: " << activeWindow() << ", the box: " << box << " (" << shown.toStdString() << ')';
-            EXPECT_EQ(boxes(), QList<WindowId>{box}) << shown.toStdString();
+            if (onEach)
+                onEach(box, shown);
             pressKey(XK_Return);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(box); }, kEventLimitMs))
                 << "Return did not answer: " << shown.toStdString();
             answered = box;
         }
-        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
     }
     // Tab (as many times as it takes, within a limit) until the named control has the keyboard focus.
     void tabTo(const QString &name)
