@@ -720,9 +720,12 @@ TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreA
         kEventLimitMs))
         << "active: " << activeWindow() << ", shown: " << boxes().size();
     EXPECT_EQ(topmostOf({window.window(), viewer}), viewer);
-    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("lvLog"); }))
-        << window.probe().focus.toStdString();
-    EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+    // (In one look: the program's look taken as the last box came up may show the list's focus
+    // already, the box not yet activated.)
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.focus == QStringLiteral("lvLog") && v.modal.isEmpty();
+    })) << window.probe().focus.toStdString()
+        << " | " << window.probe().modal.toStdString();
 
     // Escape closes it, as it closes any window of its kind.
     pressKey(XK_Escape);
