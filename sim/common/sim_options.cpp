@@ -1,7 +1,6 @@
 #include "sim_options.h"
 
 #include "platform/file_read.h"
-#include "platform/save_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,11 +162,6 @@ int optionError(const char *program, const QString &message)
 {
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(message));
     return 2;
-}
-
-bool stateFileWritable(const QString &path, QString *error)
-{
-    return platform::canWriteFile(path, error);
 }
 
 void stateNotSaved(const char *program, const QString &why)

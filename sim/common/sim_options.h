@@ -92,12 +92,6 @@ std::optional<QByteArray> readInputFile(const QString &path, qint64 maxSize, QSt
 // Prints "program: message" on stderr; returns the exit code for bad options (2).
 int optionError(const char *program, const QString &message);
 
-// Whether the state file given (--state) can be written where it is named: one that cannot (a
-// folder of the system such as /proc or /sys, a folder that takes no new file, a FIFO in its place)
-// is refused as the program starts, not found out at the first write. False with a message that
-// names the file and says why.
-bool stateFileWritable(const QString &path, QString *error);
-
 // Says on stderr that the state was not written to its file ("program: state not saved: <why>"),
 // each reason once in a row: a write the state file cannot keep is never lost without a word.
 void stateNotSaved(const char *program, const QString &why);

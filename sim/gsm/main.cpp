@@ -2,6 +2,7 @@
 // loopback TCP port (choose "GPRS") or a pseudo-terminal (type its path as the serial port).
 #include "gsm_module_sim.h"
 
+#include "platform/save_file.h"
 #include "sim/common/sim_options.h"
 
 #include <QCommandLineParser>
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
     if (p.isSet(password))
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
-        if (!module.loadState(p.value(state), &error) || !sim::stateFileWritable(p.value(state), &error))
+        if (!module.loadState(p.value(state), &error) || !platform::canWriteFile(p.value(state), &error))
             return fail(error);
         module.setStateFile(p.value(state));
         QObject::connect(&module, &sim::GsmModuleSim::stateNotSaved,

@@ -5,6 +5,7 @@
 
 #include "sim/common/sim_options.h"
 
+#include "platform/save_file.h"
 #include "platform/win1250.h"
 
 #include <QCommandLineParser>
@@ -34,7 +35,7 @@ bool takeStateFile(const QString &path, std::optional<QByteArray> *text, QString
         if (!*text)
             return false;
     }
-    return sim::stateFileWritable(path, error);
+    return platform::canWriteFile(path, error);
 }
 
 // A request as --verbose prints it: its type and data, a firmware piece by its address and size,

@@ -60,30 +60,28 @@ public:
         m_t.rig.module.faults = {};
         m_t.rig.vt.advance(2000);
     }
-    bool closeWhileWriting(std::deque<int> answers) override
+    // The APN typed and written; the module answers the version and serial number and leaves
+    // record 03 unanswered: the write waits.
+    void writeLeftUnanswered()
     {
         type(QStringLiteral("nowy.apn"));
-        // The version and serial number answered; record 03 left unanswered.
         const int answered = m_t.rig.module.repliesSent() + 2;
         m_t.rig.module.faults.silentAfter = answered;
         m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
         m_t.form.btnWriteDeviceClick();
         m_t.rig.vt.runUntil([&] { return m_t.rig.module.repliesSent() >= answered; }, 10000);
         m_t.rig.vt.advance(10);
+    }
+    bool closeWhileWriting(std::deque<int> answers) override
+    {
+        writeLeftUnanswered();
         const bool closed = close(std::move(answers));
         m_t.rig.module.faults = {};
         return closed;
     }
     bool closeLeftUnansweredWhileAWriteStops(WriteEnd end, std::deque<int> answers) override
     {
-        type(QStringLiteral("nowy.apn"));
-        // The version and serial number answered; record 03 left unanswered.
-        const int answered = m_t.rig.module.repliesSent() + 2;
-        m_t.rig.module.faults.silentAfter = answered;
-        m_t.rig.dialogs.messageAnswers.push_front(platform::mrYes); // "Czy na pewno zapisać…?"
-        m_t.form.btnWriteDeviceClick();
-        m_t.rig.vt.runUntil([&] { return m_t.rig.module.repliesSent() >= answered; }, 10000);
-        m_t.rig.vt.advance(10);
+        writeLeftUnanswered();
         m_t.rig.dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
             if (!e.text.contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
                 return;

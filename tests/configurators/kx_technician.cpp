@@ -74,22 +74,24 @@ public:
         module->faults = {};
         vt.advance(1000);
     }
-    bool closeWhileWriting(std::deque<int> answers) override
+    // The APN typed and written; the module leaves block 01's write, and all after it,
+    // unanswered: the write waits.
+    void writeLeftUnanswered()
     {
         type(QStringLiteral("nowy.apn"));
-        m_deafFrom = QByteArray::fromHex("AA02"); // block 01's write, and all after it
+        m_deafFrom = QByteArray::fromHex("AA02");
         click(f->btnProg);
         vt.runUntil([&] { return m_deaf; }, 60000);
         vt.advance(10);
+    }
+    bool closeWhileWriting(std::deque<int> answers) override
+    {
+        writeLeftUnanswered();
         return close(std::move(answers));
     }
     bool closeLeftUnansweredWhileAWriteStops(WriteEnd end, std::deque<int> answers) override
     {
-        type(QStringLiteral("nowy.apn"));
-        m_deafFrom = QByteArray::fromHex("AA02"); // block 01's write, and all after it
-        click(f->btnProg);
-        vt.runUntil([&] { return m_deaf; }, 60000);
-        vt.advance(10);
+        writeLeftUnanswered();
         ModuleWindowTest::dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
             if (!e.text.contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
                 return;
