@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
 #include "platform/message_text.h"
+#include "platform/widgets/close_gate.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/serial_port_picker.h"
@@ -56,6 +57,8 @@ GsmMainForm::GsmMainForm(Build build, QWidget *parent)
 {
     setObjectName(build == Build::XJ ? QStringLiteral("TfrmQV1JQ3GSM") : QStringLiteral("TfrmKX1KX3"));
     setWindowTitle(captionOf(build));
+    // A close that comes while the close question is still open or on its way out is held back.
+    new platform::CloseGate(this);
     m_exchange->setTitle(captionOf(build));
     buildFrame();
 

@@ -12,6 +12,7 @@
 #include "kxcfg/link/modem_dialer.h"
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
+#include "platform/widgets/close_gate.h"
 #include "platform/widgets/kept_values_policy.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/widget_lists.h"
@@ -59,6 +60,8 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
+    // A close that comes while the close question is still open or on its way out is held back.
+    new platform::CloseGate(this);
 
     // The captions are set from the text table as the controls are made, in Polish.
     setLanguage(LangPolish);

@@ -102,6 +102,32 @@ void typeWithControl(char letter)
     tapWithModifier(XK_Control_L, KeySym(letter));
 }
 
+void pressAltF4()
+{
+    tapWithModifier(XK_Alt_L, XK_F4);
+}
+
+void requestCloseTogether(const std::vector<unsigned long> &windows)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    const Atom protocols = XInternAtom(x.display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(x.display, "WM_DELETE_WINDOW", False);
+    for (const unsigned long window : windows) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x.display, window, False, NoEventMask, &event);
+    }
+    XFlush(x.display);
+    XSync(x.display, False);
+}
+
 void clickAt(QPoint screen)
 {
     Connection x;

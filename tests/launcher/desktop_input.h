@@ -22,6 +22,12 @@ void pressReturn();
 void pressKey(unsigned long keySym);
 // The same with Shift held (XK_Tab: Shift+Tab).
 void pressKeyWithShift(unsigned long keySym);
+// Alt+F4 on the keyboard, as the technician closes the window in front.
+void pressAltF4();
+// The close request of a window's title bar (WM_DELETE_WINDOW) sent to each of these windows, one
+// after another in one flush to the X server: as a hurried technician's two clicks, or a box's
+// close and its program's close sent together.
+void requestCloseTogether(const std::vector<unsigned long> &windows);
 // The window manager's stacking of its clients, the lowest first (_NET_CLIENT_LIST_STACKING);
 // empty without a window manager.
 std::vector<unsigned long> clientStacking();

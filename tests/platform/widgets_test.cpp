@@ -1,3 +1,5 @@
+#include "platform/dialogs.h"
+#include "platform/widgets/close_gate.h"
 #include "platform/widgets/radio_group.h"
 #include "platform/widgets/return_key.h"
 #include "platform/widgets/serial_port_picker.h"
@@ -5,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,10 +18,14 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <utility>
 
 using namespace platform;
 
@@ -456,3 +463,94 @@ TEST(ReturnKey, PressesTheFocusedButtonOfAWindowAndNothingElse)
     EXPECT_EQ(noPressed, 1);
     EXPECT_EQ(yesPressed, 0);
 }
+
+namespace {
+
+// A window whose close asks first, as the configurators' main windows do; a close of the window
+// system comes while the question is open (the recorder answers it at once, so the box blocks
+// nothing: as the moment after a box has gone, its turn not yet ended).
+class AskingWindow : public QWidget
+{
+public:
+    explicit AskingWindow(bool gated)
+    {
+        if (gated)
+            new CloseGate(this);
+    }
+    int asked = 0;
+
+    // The close the window system delivers (a window manager's, the launcher's): to the window's
+    // QWindow, which hands it on to the widget.
+    void closeByWindowSystem()
+    {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(windowHandle(), &event);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++asked;
+        if (dialogs().message(QStringLiteral("Czy zamknąć okno?"), MsgKind::Confirmation, mbYes | mbNo, {},
+                              mbNo) != mrYes)
+            event->ignore();
+    }
+};
+
+TEST(CloseGate, ACloseThatComesWhileTheCloseQuestionIsOpenIsAskedAgainNeverTaken)
+{
+    struct Case
+    {
+        const char *what;
+        std::deque<int> answers;
+        bool closed;
+        int asked;
+    };
+    const Case cases[] = {
+        // Told to stay: the close that came meanwhile asks again, and is told to stay too.
+        {"stay, stay", {mrNo, mrNo}, false, 2},
+        {"stay, then close", {mrNo, mrYes}, true, 2},
+        // Told to close: the window goes, and the close that came meanwhile asks nothing.
+        {"close", {mrYes}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AskingWindow window(true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        DialogRecorder recorder;
+        recorder.messageAnswers = c.answers;
+        bool sent = false;
+        recorder.onEntry = [&](const DialogRecorder::Entry &) {
+            if (!std::exchange(sent, true))
+                window.closeByWindowSystem();
+        };
+        window.closeByWindowSystem();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.isVisible(), !c.closed);
+        EXPECT_EQ(window.asked, c.asked);
+        EXPECT_NE(window.windowHandle(), nullptr);
+    }
+}
+
+// Without the gate the toolkit takes that close unasked: the window is gone, though its user was
+// told it stays.
+TEST(CloseGate, WithoutItTheToolkitTakesTheCloseUnasked)
+{
+    AskingWindow window(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DialogRecorder recorder;
+    recorder.messageAnswers = {mrNo};
+    bool sent = false;
+    recorder.onEntry = [&](const DialogRecorder::Entry &) {
+        if (!std::exchange(sent, true))
+            window.closeByWindowSystem();
+    };
+    window.closeByWindowSystem();
+    EXPECT_EQ(window.asked, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace

@@ -129,7 +129,9 @@ TEST_P(GsmProgramTest, ClosedAfterTheModuleDiedMidWriteTheNextRunCompletesTheWri
     EXPECT_TRUE(window.waitText(QStringLiteral("sePacketSize"), QStringLiteral("256")));
     EXPECT_TRUE(QFileInfo::exists(kept())) << kept().toStdString();
 
-    // Closed: asked first, and the program ends.
+    // Closed: asked first; the question's close and the window's close sent together ask again,
+    // the program stays; closed then, it ends.
+    ASSERT_NO_FATAL_FAILURE(closesTogetherAskAgain(QStringLiteral("Czy zamknąć program?")));
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć program?"), kept()));
 
     // The module back, and the program started again, set as the technician left it: the read

@@ -259,7 +259,8 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
 // the focus on "Rozpocznij", not on the time-out field, and Space there reads the module again;
 // after "Zakończ" the focus is there too. The module then refuses every write of block 01: the stop
 // box says the block was sent and refused, so the module's configuration did not change, and the
-// close question says the same.
+// close question says the same. Its box's close and the window's close sent together: the window's
+// close is asked again, never taken unasked.
 TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznijAndARefusedBlockIsSaidSent)
 {
     ASSERT_NO_FATAL_FAILURE(startModule());
@@ -299,8 +300,10 @@ TEST_F(KxcfgProgramTest, AfterAWriteAndAfterZakonczTheKeyboardIsOnRozpocznijAndA
     EXPECT_FALSE(window.probe().modal.contains(QStringLiteral("przed wysłaniem")))
         << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(dismiss(refused, XK_Return));
-    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(
-        QStringLiteral("nie został dokończony: konfiguracja modułu się nie zmieniła"), kept()));
+    const QString closeQuestion =
+        QStringLiteral("nie został dokończony: konfiguracja modułu się nie zmieniła");
+    ASSERT_NO_FATAL_FAILURE(closesTogetherAskAgain(closeQuestion));
+    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(closeQuestion, kept()));
 }
 
 // "Zakończ" during the write, and the question left open: the write goes on to its end, the

@@ -113,6 +113,23 @@ protected:
         ASSERT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
         EXPECT_EQ(modeOf(kept), 0600);
     }
+    // The close question's own close and the main window's close sent together (a hurried
+    // technician's two clicks): the box goes, answered by staying, and the window's close that came
+    // with it is never taken unasked: it asks again, and Return on that keeps the window.
+    void closesTogetherAskAgain(const QString &question)
+    {
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        WindowId asked = 0;
+        ASSERT_NO_FATAL_FAILURE(waitForBox(question, &asked));
+        requestCloseTogether({asked, window.window()});
+        ASSERT_TRUE(window.waitProbe(
+            [&](const ProbeView &v) { return v.modal.contains(question) && v.modalWindow != asked; },
+            kEventLimitMs))
+            << (program.state() == QProcess::Running ? "running, the box: " : "ended, the box: ")
+            << window.probe().modal.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(question, XK_Return));
+        ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+    }
     // The window of the box that says this, once the probe tells of it; 0 when none comes within
     // ms. Its text and its window from the same look at the probe: by the next look the box may
     // have gone (a question that closes by itself) and another come.
