@@ -32,6 +32,9 @@ DockArea::DockArea(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
+    // Scrolled by its bars: not a stop of Tab, where nothing would show the focus (the keys go to
+    // the docked windows themselves).
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The docked windows are X11 windows of other programs: the view clips them only as a native

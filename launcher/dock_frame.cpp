@@ -34,6 +34,13 @@ DockFrame::DockFrame(QWidget *parent)
     m_close->setToolTip(QStringLiteral("Zamknij"));
     m_close->setAutoRaise(true);
     m_close->setFixedSize(CaptionHeight - 4, CaptionHeight - 4);
+    // Reached by Tab, where Space closes the program: the focus shows as plainly as on the
+    // launcher's buttons, in the caption's own colour.
+    m_close->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 2px; "
+                                          "padding: 0px; color: palette(highlighted-text); }"
+                                          "QToolButton:hover { border-color: palette(highlighted-text); }"
+                                          "QToolButton:focus { border: 2px solid palette(highlighted-text); }"
+                                          "QToolButton:pressed { background: palette(dark); }"));
     connect(m_close, &QToolButton::clicked, this, &DockFrame::closeRequested);
 
     auto *bar = new QHBoxLayout(m_captionBar);

@@ -2,8 +2,10 @@
 
 #include "launcher/dock_frame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace launcher {
@@ -18,6 +20,13 @@ DockFrame *frameOf(QWidget *widget)
             return frame;
     }
     return nullptr;
+}
+
+// A widget of the launcher's own that the keyboard reaches by Tab and that shows where it is.
+bool ownTabStop(QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+           !frameOf(widget);
 }
 
 } // namespace
@@ -47,20 +56,67 @@ WindowId DockKeyboard::ownWindow() const
     return m_keys ? static_cast<WindowId>(m_keys->internalWinId()) : 0;
 }
 
+void DockKeyboard::setHolder(WindowId docked)
+{
+    if (docked != 0) {
+        m_worked.removeAll(docked);
+        m_worked.append(docked);
+    }
+    if (docked == m_holder)
+        return;
+    m_holder = docked;
+    emit holderChanged(docked);
+}
+
 void DockKeyboard::giveTo(WindowId docked, Because why)
 {
-    m_holder = docked;
+    // The docked window clicked into is worked itself, not a window its program showed before.
+    if (why == Because::Clicked)
+        m_front.remove(docked);
+    setHolder(docked);
     if (why == Because::Clicked || launcherHasKeyboard())
         place();
 }
 
+void DockKeyboard::broughtUp(WindowId docked, WindowId window)
+{
+    if (docked == 0 || window == 0)
+        return;
+    m_front.insert(docked, window);
+    setHolder(docked);
+    place();
+}
+
 void DockKeyboard::lost(WindowId docked)
 {
-    if (docked == 0 || docked != m_holder)
+    if (docked == 0)
         return;
-    m_holder = 0;
-    if (launcherHasKeyboard())
-        place();
+    m_worked.removeAll(docked);
+    m_front.remove(docked);
+    if (docked != m_holder)
+        return;
+    // The docked window worked before it, if one is still shown.
+    WindowId next = 0;
+    for (auto it = m_worked.crbegin(); it != m_worked.crend() && next == 0; ++it) {
+        if (m_x11.isShown(*it))
+            next = *it;
+    }
+    setHolder(next);
+    if (!launcherHasKeyboard())
+        return;
+    if (next == 0)
+        drawOwnFocus();
+    place();
+}
+
+void DockKeyboard::windowGone(WindowId window)
+{
+    for (auto it = m_front.begin(); it != m_front.end();) {
+        if (it.value() == window)
+            it = m_front.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool DockKeyboard::arrived(WindowId window)
@@ -129,10 +185,19 @@ bool DockKeyboard::toHolder()
     if (!m_holder)
         return false;
     // A box blocks the docked window: it takes the keys, in front (through the window manager,
-    // which would not let the program itself take them back from the launcher).
+    // which would not let the program itself take them back from the launcher). So does a window
+    // of its own the program is worked in.
     if (const WindowId box = m_boxOf ? m_boxOf(m_holder) : 0) {
         m_x11.activate(box);
         return true;
+    }
+    // Given at once, not asked of a window manager: one that takes its time would carry the request
+    // out after the keys had gone on (a docked window clicked into meanwhile), and one that guards
+    // the window it deems in use would refuse the program's own request.
+    if (const WindowId front = m_front.value(m_holder); front != 0 && m_x11.isShown(front)) {
+        m_x11.raise(front);
+        if (m_x11.giveKeyboard(front))
+            return true;
     }
     return m_x11.giveKeyboard(m_holder);
 }
@@ -143,6 +208,29 @@ void DockKeyboard::place()
         return;
     if (m_x11.keyboardWindow() != ownWindow())
         m_x11.giveKeyboard(ownWindow());
+}
+
+void DockKeyboard::drawOwnFocus()
+{
+    if (!m_launcher)
+        return;
+    QWidget *focus = m_launcher->focusWidget();
+    if (!ownTabStop(focus)) {
+        focus = nullptr;
+        for (QAbstractButton *button : m_launcher->findChildren<QAbstractButton *>()) {
+            if (ownTabStop(button) && qobject_cast<QPushButton *>(button)) {
+                focus = button;
+                break;
+            }
+        }
+    }
+    if (!focus)
+        return;
+    // As the keyboard brings it there: the focus is drawn (which a focus given by the window system
+    // alone is not).
+    focus->setFocus(Qt::ShortcutFocusReason);
+    m_launcher->setAttribute(Qt::WA_KeyboardFocusChange);
+    focus->update();
 }
 
 } // namespace launcher

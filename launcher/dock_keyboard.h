@@ -2,6 +2,8 @@
 
 #include "launcher/x11_windows.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -11,14 +13,15 @@ class QWidget;
 
 namespace launcher {
 
-// Where the keys typed into the launcher go: to its own widgets, or to the one docked window the
-// technician last started or clicked into. The X server gives a key to the window that has the
-// keyboard, or to the window under the pointer where that lies inside it: were the launcher's
-// window to have the keyboard, a docked window under the pointer would take keys while nothing
-// showed it had them. So the keyboard is given either to the docked window itself (its program
-// then knows it is active and draws its focus, as on a desktop of its own) or to a window of the
-// launcher's own that holds no docked window (the launcher is active and its focused widget
-// takes the keys). The launcher and a docked window never both take themselves for active.
+// Where the keys typed into the launcher go: to its own widgets, or to the docked program the
+// technician last started, clicked into or saw bring a window up. The X server gives a key to the
+// window that has the keyboard, or to the window under the pointer where that lies inside it:
+// were the launcher's window to have the keyboard, a docked window under the pointer would take
+// keys while nothing showed it had them. So the keyboard is given either to the docked window
+// itself (its program then knows it is active and draws its focus, as on a desktop of its own),
+// to the box or window its program shows in front of it, or to a window of the launcher's own that
+// holds no docked window (the launcher is active and its focused widget takes the keys, its focus
+// drawn). The launcher and a docked window never both take themselves for active.
 class DockKeyboard : public QObject
 {
     Q_OBJECT
@@ -27,17 +30,29 @@ public:
     DockKeyboard(X11Windows &x11, QWidget *launcher, QObject *parent = nullptr);
     ~DockKeyboard() override;
 
-    // The docked window that takes the keys; 0 while the launcher's own widgets take them.
+    // The docked window whose program is being worked; 0 while the launcher's own widgets take the
+    // keys.
     WindowId holder() const { return m_holder; }
     // The window of the launcher's own that has the keyboard for its widgets.
     WindowId ownWindow() const;
+    // The window of its own (not a box) that the program of a docked window brought up and is
+    // worked in, in front of its docked window; 0 when none, or once the docked window itself has
+    // been clicked into since.
+    WindowId frontOf(WindowId docked) const { return m_front.value(docked); }
 
     // A docked window takes the keys from now on (0: the launcher's own widgets). A window just
     // docked takes them while the launcher has the keyboard; one clicked into takes them at once.
     enum class Because { Started, Clicked };
     void giveTo(WindowId docked, Because why);
-    // A docked window went or was hidden: the launcher's own widgets take the keys if it had them.
+    // The program of a docked window brought a window of its own up (a viewer an operation fills):
+    // it is worked there now, as on a desktop of its own, where the new window comes in front with
+    // the keys.
+    void broughtUp(WindowId docked, WindowId window);
+    // A docked window went or was hidden: the keys go on to the docked window worked before it, else
+    // to the launcher's own widgets, with a focus drawn, if it had them.
     void lost(WindowId docked);
+    // A window a docked program showed besides its docked window has gone.
+    void windowGone(WindowId window);
     // The X server gave the keyboard to one of the launcher's windows (the window manager made the
     // launcher active, a box of a docked program went): it goes on to where the keys go. True when
     // the docked window takes it, so the event is kept from Qt.
@@ -50,6 +65,10 @@ public:
     // docked window would take go to it, as its program would give them.
     void setBoxOf(std::function<WindowId(WindowId docked)> boxOf) { m_boxOf = std::move(boxOf); }
 
+signals:
+    // Another docked program is worked, or none (0).
+    void holderChanged(launcher::WindowId holder);
+
 protected:
     // A click on one of the launcher's own widgets gives them the keys.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,8 +78,12 @@ private:
     // from no other program.
     bool launcherHasKeyboard() const;
     void place();
-    // Gives the keys to the holder, or to the box its program shows; false when neither is shown.
+    // Gives the keys to the holder, or to the box or window its program shows in front of it; false
+    // when none is shown.
     bool toHolder();
+    void setHolder(WindowId docked);
+    // A focus drawn on the launcher's own widgets: on the one that had it, else on its first button.
+    void drawOwnFocus();
 
     X11Windows &m_x11;
     QPointer<QWidget> m_launcher;
@@ -69,6 +92,9 @@ private:
     // the pointer is.
     QPointer<QWidget> m_keys;
     WindowId m_holder = 0;
+    // The docked windows in the order they were last worked, the latest last.
+    QList<WindowId> m_worked;
+    QHash<WindowId, WindowId> m_front;
     bool m_settleDue = false;
     std::function<WindowId(WindowId)> m_boxOf;
 };

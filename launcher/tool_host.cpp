@@ -10,6 +10,9 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 #include <unistd.h>
 
 namespace launcher {
@@ -50,6 +53,8 @@ ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(hos
         m_keyboard = new DockKeyboard(m_x11, m_host->window(), this);
         m_x11.setKeyboardHandler([this](WindowId window) { return m_keyboard->arrived(window); });
         m_keyboard->setBoxOf([this](WindowId docked) { return boxOf(docked); });
+        // The windows of the program now worked come in front, those of the others go behind.
+        connect(m_keyboard, &DockKeyboard::holderChanged, this, [this] { keepDialogsAbove(); });
     }
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     // The host moves inside the launcher when it scrolls: the docked windows move with it.
@@ -197,6 +202,9 @@ void ToolHost::finishDocking(Entry *entry)
     // window brings it to the front.
     m_x11.watchTopLevels();
     m_x11.grabClicks(frame->clientWindow());
+    // What its program shows besides it now is no window it brings up anew.
+    entry->seen = m_x11.shownWindowsOf(entry->pid);
+    entry->seen.removeAll(window);
     keepDialogsAbove();
     // What changed before the watch began.
     frame->setClientSize(m_x11.sizeOf(window));
@@ -229,6 +237,24 @@ void ToolHost::requestClose(Entry *entry)
         m_x11.requestClose(entry->window);
 }
 
+bool ToolHost::closeWorkedProgram()
+{
+    if (!m_keyboard || !m_host)
+        return false;
+    // The launcher's own close button, on the title bar the window manager draws around it.
+    if (m_x11.pointerOnFrameOf(static_cast<WindowId>(m_host->window()->internalWinId())))
+        return false;
+    const WindowId worked = m_keyboard->holder();
+    Entry *entry = worked ? dockedEntryOf(worked) : nullptr;
+    if (!entry || !ownsWindow(entry))
+        return false;
+    const WindowId focus = m_x11.keyboardWindow();
+    if (focus != worked && !m_x11.isInside(focus, worked))
+        return false;
+    requestClose(entry);
+    return true;
+}
+
 ToolHost::Entry *ToolHost::dockedEntryOf(WindowId window) const
 {
     for (const auto &entry : m_entries) {
@@ -254,32 +280,85 @@ void ToolHost::keepDialogsAbove()
             const auto launcher = static_cast<WindowId>(m_host->window()->internalWinId());
             for (const auto &entry : m_entries) {
                 if (entry->frame && ownsWindow(entry.get()))
+                    noteWindowsShown(*entry);
+            }
+            for (const auto &entry : m_entries) {
+                if (entry->frame && ownsWindow(entry.get()))
                     keepDialogsAbove(*entry, launcher);
             }
         },
         Qt::QueuedConnection);
 }
 
-void ToolHost::keepDialogsAbove(const Entry &entry, WindowId launcher)
+void ToolHost::noteWindowsShown(Entry &entry)
+{
+    QList<WindowId> shown = m_x11.shownWindowsOf(entry.pid);
+    shown.removeAll(entry.window);
+    // A window is brought up once it is on the screen (a window manager maps it in its frame a
+    // moment after its program has): until then it is looked at again with the next change.
+    shown.removeIf([this](WindowId window) { return !m_x11.isViewable(window); });
+    WindowId broughtUp = 0;
+    for (WindowId window : shown) {
+        if (!entry.seen.contains(window) && !m_x11.isDialog(window) && m_x11.isNormalWindow(window))
+            broughtUp = window;
+    }
+    for (WindowId window : std::as_const(entry.seen)) {
+        if (!shown.contains(window)) {
+            entry.behind.removeAll(window);
+            if (m_keyboard)
+                m_keyboard->windowGone(window);
+        }
+    }
+    entry.seen = shown;
+    if (broughtUp && m_keyboard)
+        m_keyboard->broughtUp(entry.window, broughtUp);
+}
+
+void ToolHost::keepDialogsAbove(Entry &entry, WindowId launcher)
 {
     // A box or dialog belongs to the docked window (or to no window): a window manager knows no
     // such window any more, and would let the launcher cover it while it blocks the docked
     // program. It is made to belong to the launcher's window instead. One that belongs to
-    // another window the program shows stays with that one.
+    // another window the program shows stays with that one. The program's other windows (a
+    // viewer) do the same while it is being worked; while another program or the launcher's own
+    // widgets are, they go behind the launcher, as a program's windows go behind the one clicked
+    // on a desktop, unless a box of theirs waits for an answer.
+    const bool worked = m_keyboard && m_keyboard->holder() == entry.window;
     const QList<WindowId> shown = m_x11.shownWindowsOf(entry.pid);
+    QList<WindowId> boxes;
+    for (WindowId window : shown) {
+        if (window != entry.window && m_x11.isDialog(window))
+            boxes << window;
+    }
     for (WindowId window : shown) {
         if (window == entry.window)
             continue;
         const WindowId owner = m_x11.transientFor(window);
-        if (owner == launcher || (owner != entry.window && owner != window && shown.contains(owner)))
+        // It goes with the window of the program it belongs to.
+        if (owner != 0 && owner != launcher && owner != entry.window && owner != window &&
+            shown.contains(owner))
             continue;
-        m_x11.setTransientFor(window, launcher);
-        // A modal box blocks its own program (the program sees to that), not the launcher: the
-        // window manager would give it every key meant for the launcher and the other docked
-        // programs.
-        m_x11.clearModalState(window);
-        // The program sets its own owner again when it shows the window again.
-        m_x11.watchOwner(window);
+        const bool holdsBox = std::any_of(boxes.cbegin(), boxes.cend(),
+                                          [&](WindowId box) { return m_x11.transientFor(box) == window; });
+        if (worked || boxes.contains(window) || holdsBox) {
+            if (owner != launcher) {
+                m_x11.setTransientFor(window, launcher);
+                // A modal box blocks its own program (the program sees to that), not the launcher:
+                // the window manager would give it every key meant for the launcher and the other
+                // docked programs.
+                m_x11.clearModalState(window);
+                // The program sets its own owner again when it shows the window again.
+                m_x11.watchOwner(window);
+            }
+            if (entry.behind.removeAll(window) > 0)
+                m_x11.raise(window);
+        } else if (!entry.behind.contains(window) || owner != 0) {
+            m_x11.clearTransientFor(window);
+            m_x11.lower(window);
+            m_x11.watchOwner(window);
+            if (!entry.behind.contains(window))
+                entry.behind << window;
+        }
     }
 }
 

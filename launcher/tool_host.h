@@ -77,6 +77,10 @@ public:
         // The docked window (0 when none was docked) and the frame it sits in while it lasts.
         WindowId window = 0;
         QPointer<DockFrame> frame;
+        // The windows its program showed besides the docked one at the last look, and those of them
+        // the launcher put behind its own window (its program not being worked).
+        QList<WindowId> seen;
+        QList<WindowId> behind;
         qint64 startTick = 0;
         qint64 foundTick = 0;
         std::unique_ptr<platform::Timer> poll;
@@ -116,6 +120,11 @@ public:
     void announcePositions();
     // Asks a docked configurator to close, as its frame's close button does.
     void requestClose(Entry *entry);
+    // The close the window manager asks of the launcher's window (Alt+F4) while a docked program is
+    // being worked, its window with the keyboard: that program is asked to close, as its own close
+    // would, and true is returned. False while the launcher's own widgets have the keyboard, or when
+    // the close came from the launcher's own title bar (the pointer is on it): the launcher closes.
+    bool closeWorkedProgram();
 
     const std::vector<std::unique_ptr<Entry>> &ProgHandle() const { return m_entries; }
     X11Windows &x11() { return m_x11; }
@@ -141,10 +150,13 @@ private:
     void clickedInto(WindowId client);
     // The box or dialog the program of a docked window shows (the last one shown); 0 when none.
     WindowId boxOf(WindowId docked) const;
-    // Keeps the boxes and dialogs of the docked programs above the launcher's window (soon,
-    // once for the events of the moment).
+    // Keeps the boxes and dialogs of the docked programs above the launcher's window, and the other
+    // windows of the docked program being worked; those of the programs not being worked go behind
+    // it (soon, once for the events of the moment). A window of its own a docked program brings up
+    // makes it the one being worked.
     void keepDialogsAbove();
-    void keepDialogsAbove(const Entry &entry, WindowId launcher);
+    void noteWindowsShown(Entry &entry);
+    void keepDialogsAbove(Entry &entry, WindowId launcher);
     Entry *dockedEntryOf(WindowId window) const;
     bool ownsWindow(const Entry *entry) const;
     int indexOf(const Entry *entry) const;

@@ -8,11 +8,15 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using launcher::CategoryPanel;
 using launcher::ToolHost;
@@ -28,7 +32,11 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
                         QStringLiteral("Nimbus Sans")});
     tahoma.setPixelSize(11);
     setFont(tahoma);
-    resize(1518, 737);
+    // The designed size, as far as the screen has room for it.
+    QSize designed(1518, 737);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        designed = designed.boundedTo(screen->availableGeometry().size());
+    resize(designed);
 
     CategoryPanelGroup1 = new QScrollArea(this);
     CategoryPanelGroup1->setObjectName(QStringLiteral("CategoryPanelGroup1"));
@@ -37,6 +45,8 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     CategoryPanelGroup1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     CategoryPanelGroup1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CategoryPanelGroup1->setWidgetResizable(true);
+    // Scrolled by its bar: not a stop of Tab, where nothing would show the focus.
+    CategoryPanelGroup1->setFocusPolicy(Qt::NoFocus);
     auto *panels = new QWidget;
     panels->setObjectName(QStringLiteral("panels"));
     QPalette silver = panels->palette();
@@ -169,6 +179,68 @@ void TfrmToolbox::FormClose()
     });
 }
 
+void TfrmToolbox::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitScreenSoon();
+}
+
+void TfrmToolbox::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitScreenSoon();
+}
+
+void TfrmToolbox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitScreenSoon();
+}
+
+void TfrmToolbox::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        fitScreenSoon();
+}
+
+void TfrmToolbox::fitScreenSoon()
+{
+    if (m_fitDue)
+        return;
+    m_fitDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitDue = false;
+            fitScreen();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmToolbox::fitScreen()
+{
+    if (!isVisible() || isMaximized() || isFullScreen() || !screen())
+        return;
+    const QRect area = screen()->availableGeometry();
+    // The frame a window manager draws around the window (none without one).
+    const QRect outer = frameGeometry();
+    const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
+                         outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    const QSize fitting = size().boundedTo(room).expandedTo(minimumSize());
+    if (fitting != size())
+        resize(fitting);
+    // Its frame's top left corner where the whole frame lies in the area.
+    const QSize whole = fitting.grownBy(frame);
+    const QPoint at(
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - whole.width())),
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - whole.height())));
+    if (at != outer.topLeft())
+        move(at);
+}
+
 void TfrmToolbox::closeEvent(QCloseEvent *event)
 {
     if (m_toolsClosed) {
@@ -176,8 +248,13 @@ void TfrmToolbox::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    if (m_tools->isClosing())
+    if (m_tools->isClosing()) {
         m_tools->closeAllAgain();
-    else
-        FormClose();
+        return;
+    }
+    // The window manager's close (Alt+F4) while a docked program is worked is that program's, as
+    // on a desktop of its own: the launcher is the desktop it sits on.
+    if (event->spontaneous() && m_tools->closeWorkedProgram())
+        return;
+    FormClose();
 }

@@ -45,6 +45,12 @@ public slots:
     void StartTool(const QString &path, int toolNumber);
 
 protected:
+    // The window stands within the screen's free area whenever it is not maximised (no window
+    // manager to maximise it, or un-maximised): a laptop's screen is smaller than its designed size.
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     // Closes the started configurators first; the window closes once they are closed, and stays
     // open when one of them stays open.
     void closeEvent(QCloseEvent *event) override;
@@ -54,8 +60,13 @@ private:
                                       const QStringList &devices, QPushButton *&button,
                                       const QString &buttonName);
     void FormClose();
+    // Brings the window, with its frame, into the screen's free area (soon, once for the events of
+    // the moment).
+    void fitScreenSoon();
+    void fitScreen();
 
     QString m_toolRoot;
     launcher::ToolHost *m_tools;
     bool m_toolsClosed = false;
+    bool m_fitDue = false;
 };

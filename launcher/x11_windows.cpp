@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QRect>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
@@ -281,6 +282,62 @@ void X11Windows::setTransientFor(WindowId window, WindowId owner) const
     XSetTransientForHint(m_display, window, owner);
 }
 
+void X11Windows::clearTransientFor(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XDeleteProperty(m_display, window, XA_WM_TRANSIENT_FOR);
+}
+
+void X11Windows::raise(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XRaiseWindow(m_display, window);
+}
+
+void X11Windows::lower(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    ErrorTrap trap(m_display);
+    XLowerWindow(m_display, window);
+}
+
+bool X11Windows::isNormalWindow(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    ErrorTrap trap(m_display);
+    const std::vector<unsigned long> types =
+        longProperty(m_display, window, m_atoms->netWmWindowType, XA_ATOM);
+    return types.empty() || types.front() == m_atoms->netWmWindowTypeNormal;
+}
+
+bool X11Windows::pointerOnFrameOf(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    const QMargins frame = frameExtents(window);
+    if (frame.isNull())
+        return false;
+    ErrorTrap trap(m_display);
+    Window rootReturn = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &rootReturn, &child, &x, &y, &windowX,
+                       &windowY, &buttons))
+        return false;
+    const QRect inner(screenPosition(window), sizeOf(window));
+    return inner.isValid() && inner.marginsAdded(frame).contains(x, y) && !inner.contains(x, y);
+}
+
 void X11Windows::clearModalState(WindowId window) const
 {
     if (!m_display || window == 0)
@@ -307,16 +364,25 @@ bool X11Windows::isDialog(WindowId window) const
     return !types.empty() && types.front() == m_atoms->netWmWindowTypeDialog;
 }
 
-void X11Windows::activate(WindowId window) const
+bool X11Windows::windowManagerRuns() const
 {
-    if (!m_display || window == 0)
-        return;
+    if (!m_display)
+        return false;
     ErrorTrap trap(m_display);
     const std::vector<unsigned long> check =
         longProperty(m_display, m_atoms->root, m_atoms->netSupportingWmCheck, XA_WINDOW);
     XWindowAttributes attributes{};
-    const bool windowManager =
-        !check.empty() && check.front() != 0 && XGetWindowAttributes(m_display, check.front(), &attributes);
+    return !check.empty() && check.front() != 0 &&
+           XGetWindowAttributes(m_display, check.front(), &attributes) && !trap.failed();
+}
+
+void X11Windows::activate(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return;
+    const bool windowManager = windowManagerRuns();
+    ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
     if (windowManager) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -399,11 +465,7 @@ bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qi
         return false;
     if (viewableOnly && attributes.map_state != IsViewable)
         return false;
-    if (transientFor(window) != 0)
-        return false;
-    const std::vector<unsigned long> types =
-        longProperty(m_display, window, m_atoms->netWmWindowType, XA_ATOM);
-    return types.empty() || types.front() == m_atoms->netWmWindowTypeNormal;
+    return transientFor(window) == 0 && isNormalWindow(window);
 }
 
 bool X11Windows::exists(WindowId window) const
@@ -490,6 +552,16 @@ bool X11Windows::isShown(WindowId window) const
     const std::vector<unsigned long> state =
         longProperty(m_display, window, m_atoms->wmState, m_atoms->wmState);
     return !state.empty() && state.front() == IconicState;
+}
+
+bool X11Windows::isViewable(WindowId window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    ErrorTrap trap(m_display);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && !trap.failed() &&
+           attributes.map_state == IsViewable;
 }
 
 void X11Windows::withdraw(WindowId window) const

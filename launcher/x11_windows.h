@@ -80,6 +80,10 @@ public:
     // by a window manager.
     bool isShown(WindowId window) const;
 
+    // True while the window is on the screen: mapped, and so are the windows it lies in (a window
+    // manager's frame included).
+    bool isViewable(WindowId window) const;
+
     // Asks the window manager to give the window up (ICCCM withdraw).
     void withdraw(WindowId window) const;
     // Makes window a child of parent (a window of this Qt application) at position (parent's
@@ -107,11 +111,26 @@ public:
     // Makes a window of another program belong to owner, so that a window manager keeps it
     // above owner and raises it with owner.
     void setTransientFor(WindowId window, WindowId owner) const;
+    // Makes a window of another program belong to none of its windows (WM_TRANSIENT_FOR removed): a
+    // window manager no longer keeps it above its owner.
+    void clearTransientFor(WindowId window) const;
+    // Puts a shown top-level window above, or below, the other windows of the desktop (through the
+    // window manager when one runs: a request it carries out for the window's frame).
+    void raise(WindowId window) const;
+    void lower(WindowId window) const;
+    // Whether the window is a window of its own kind (normal type, or none given): not a box, a
+    // dialog, a splash screen or a menu.
+    bool isNormalWindow(WindowId window) const;
+    // Whether the pointer is on the frame a window manager draws around the window (its title bar,
+    // its buttons, its borders), outside the window itself.
+    bool pointerOnFrameOf(WindowId window) const;
     // Asks the window manager to take a window as not modal (_NET_WM_STATE_MODAL off): its owner
     // then keeps its keyboard.
     void clearModalState(WindowId window) const;
     // Whether the window is a dialog or box (_NET_WM_WINDOW_TYPE_DIALOG), not a window of its own.
     bool isDialog(WindowId window) const;
+    // Whether a window manager runs (it announces itself on the root window).
+    bool windowManagerRuns() const;
     // Brings a shown top-level window to the front and gives it the keyboard: through the window
     // manager (_NET_ACTIVE_WINDOW, as a task bar asks) when one runs, else directly.
     void activate(WindowId window) const;

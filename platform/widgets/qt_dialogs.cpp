@@ -3,6 +3,7 @@
 #include "file_columns.h"
 #include "file_icons.h"
 #include "widget_lists.h"
+#include "window_focus.h"
 
 #include "platform/time_source.h"
 
@@ -145,6 +146,7 @@ struct Turn
     QRect keepClear;               // the area a DialogKeepClear named when it was asked
     bool question = false;         // closed by closeQuestions()
     QPointer<QDialog> box;         // once shown
+    QPointer<QWidget> over;        // the window it came up over
     QEventLoop *waiting = nullptr; // the loop of the caller that waits for the answer
     bool ended = false;            // answered, or closed or dropped unanswered
     bool closed = false;           // closed or dropped by closeQuestions()
@@ -274,6 +276,10 @@ private:
             m_shown.reset();
         finish(turn);
         showNext();
+        // The keyboard back to the window the box came up over, when no other box takes it and no
+        // window manager gives it back.
+        if (!m_shown && turn->over && turn->over->isVisible())
+            takeKeyboardOnceShown(turn->over->window());
     }
 
     static void finish(const TurnPtr &turn)
@@ -295,6 +301,7 @@ private:
                                                                     : frontWindow();
             QDialog *box = turn->make(over);
             turn->box = box;
+            turn->over = over;
             m_shown = turn;
             box->setWindowModality(Qt::ApplicationModal);
             box->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "widget_lists.h"
 
+#include "platform/widgets/window_focus.h"
+
 #include <algorithm>
 
 #include <QFontMetrics>
@@ -89,6 +91,7 @@ void showOverOwner(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
+    takeKeyboardOnceShown(window);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // The launcher's window under test, with the stand-in program playing the configurators.
 #include "launcher/dock_area.h"
 #include "launcher/dock_frame.h"
+#include "launcher/dock_keyboard.h"
 #include "launcher/launcher_log.h"
 #include "launcher/tool_host.h"
 #include "launcher/toolbox_form.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace launcher_test {
@@ -209,6 +211,35 @@ protected:
         host().announcePositions();
         ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
     }
+    // The launcher's own widgets take the keys: the launcher is active, no docked program is worked,
+    // and the keyboard is on the window of its own the launcher gives it to.
+    bool launcherHasKeys()
+    {
+        return QApplication::activeWindow() == form.get() && host().keyboard()->holder() == 0 &&
+               x11().keyboardWindow() == host().keyboard()->ownWindow();
+    }
+    // The docked window of an entry takes the keys: its program is the one worked, and the keyboard
+    // is on its window.
+    bool dockedHasKeys(std::size_t index)
+    {
+        return host().keyboard()->holder() == entry(index).window &&
+               x11().keyboardWindow() == entry(index).window;
+    }
+    // Docks the stand-ins of tools 1 (with these settings) and 3, each 300 x 200, side by side.
+    void dockTwoApart(const QString &firstSettings)
+    {
+        install(1, firstSettings);
+        install(3, QStringLiteral("size=300x200"));
+        form->Button1->click();
+        ASSERT_TRUE(waitSettled(0));
+        form->Button2->click();
+        ASSERT_TRUE(waitSettled(1));
+        ASSERT_EQ(entry(0).state, State::Docked);
+        ASSERT_EQ(entry(1).state, State::Docked);
+        entry(0).frame->move(0, 0);
+        entry(1).frame->move(360, 0);
+        host().announcePositions();
+    }
     // The launcher fills the screen, as it starts (without a window manager, the test places it).
     void maximize()
     {
@@ -265,6 +296,26 @@ protected:
     {
         return form->CategoryPanelGroup1->mapToGlobal(
             QPoint(form->CategoryPanelGroup1->width() / 2, form->CategoryPanelGroup1->height() - 20));
+    }
+    // Whether the window a is stacked above b on the desktop: among the window manager's clients, or
+    // among the root's children without one.
+    bool stackedAbove(WindowId a, WindowId b)
+    {
+        const std::vector<unsigned long> order =
+            windowManagerRunning() ? clientStacking() : childrenOf(x11().root());
+        const auto a_at = std::find(order.begin(), order.end(), a);
+        const auto b_at = std::find(order.begin(), order.end(), b);
+        return a_at != order.end() && b_at != order.end() && a_at > b_at;
+    }
+    // The window a docked entry's program shows besides its docked window and its boxes (a viewer); 0
+    // when none.
+    WindowId ownWindowOf(const ToolHost::Entry &e)
+    {
+        for (WindowId w : x11().shownWindowsOf(e.pid)) {
+            if (w != e.window && !x11().isDialog(w))
+                return w;
+        }
+        return 0;
     }
     // Which entry's frame is in front in the launcher; -1 when none is.
     int topFrame()

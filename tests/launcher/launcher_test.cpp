@@ -20,7 +20,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,12 +61,7 @@ TEST_F(LauncherTest, DocksEachConfiguratorInPnlBackAndClosesThemWithTheLauncher)
             // The configurator started before has the keys: a click on the launcher's side bar
             // gives them back to its widgets.
             clickAt(sideBarPoint());
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return QApplication::activeWindow() == form.get() &&
-                           QApplication::focusWidget() == form->CategoryPanelGroup1;
-                },
-                kEventLimitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
         }
         button->setFocus();
         pressKey(key);
@@ -622,6 +619,56 @@ TEST_F(LauncherTest, DockedWindowThatDoesNotFitCanBeBroughtIntoViewWhole)
     }
 }
 
+// Where no window manager maximises the launcher (none runs, or the technician un-maximised it), it
+// fits the screen's free area, its frame included, on a laptop's screen too; the dock's scroll bars,
+// by which every part of a docked window larger than its view is brought in sight, are on the screen.
+TEST_F(LauncherTest, UnmaximisedTheLauncherFitsTheScreenAndBringsADockedWindowIntoViewWhole)
+{
+    const QRect area = form->screen()->availableGeometry();
+    // At its designed size, as un-maximised.
+    form->showNormal();
+    form->resize(1518, 737);
+    const auto fits = [&] {
+        const QRect outer = form->frameGeometry();
+        return !form->isMaximized() && area.contains(outer) &&
+               (!windowManagerRunning() || outer != form->geometry());
+    };
+    const auto where = [&] {
+        const QRect outer = form->frameGeometry();
+        return std::to_string(outer.x()) + ',' + std::to_string(outer.y()) + ' ' +
+               std::to_string(outer.width()) + 'x' + std::to_string(outer.height()) + " on " +
+               std::to_string(area.width()) + 'x' + std::to_string(area.height());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(fits, kEventLimitMs)) << where();
+
+    install(1, QStringLiteral("size=1179x709"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    // Across the view's right and lower edges.
+    const QSize view = form->scrBack->viewport()->size();
+    entry(0).frame->move(std::max(0, view.width() - 300), std::max(0, view.height() - 200));
+    host().announcePositions();
+    // It passes the view across and down: both scroll bars, on the screen.
+    for (QScrollBar *bar : {form->scrBack->horizontalScrollBar(), form->scrBack->verticalScrollBar()}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 0; }, kEventLimitMs))
+            << bar->isVisible() << ' ' << bar->maximum() << ' ' << form->scrBack->viewport()->width() << 'x'
+            << form->scrBack->viewport()->height() << ' ' << form->pnlBack->width() << 'x'
+            << form->pnlBack->height() << "; " << where();
+        EXPECT_TRUE(area.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))
+            << bar->mapToGlobal(QPoint(0, 0)).x() << ',' << bar->mapToGlobal(QPoint(0, 0)).y() << "; "
+            << where();
+    }
+    const QSize size(1179, 709);
+    const QRect corner(QPoint(size.width() - 40, size.height() - 40), QSize(40, 40));
+    const QRect shown = bringIntoView(entry(0), corner);
+    EXPECT_TRUE(area.contains(shown));
+    clickAt(shown.center());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("press")); }, kEventLimitMs));
+    EXPECT_TRUE(fits()) << where();
+}
+
 TEST_F(LauncherTest, DockedWindowKnowsWhereItIsOnTheScreen)
 {
     install(1);
@@ -817,6 +864,174 @@ TEST_F(LauncherTest, KeysGoOnlyWhereTheFocusIsDrawn)
     typeText(QStringLiteral("e"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return typedInto(0, QStringLiteral("e")); }, kEventLimitMs));
     EXPECT_FALSE(launcherKeys.typed.contains(QLatin1Char('e')));
+}
+
+// A window of its own a docked program brings up (a log viewer) comes in front with the keyboard,
+// without a window manager too, and that program is the one worked. Once another docked program or
+// the launcher's own widgets are clicked, it goes behind the launcher, where it covers none of them;
+// it comes back in front with its program, clicked into, the keys then in its docked window.
+TEST_F(LauncherTest, ADockedProgramsOwnWindowStandsInFrontOnlyWhileItsProgramIsWorked)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200\nviewerWhenTold=1")));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto said = [&](std::size_t i, const QString &line) { return events(entry(i)).contains(line); };
+    const auto where = [&](WindowId viewer) {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", viewer " + std::to_string(viewer) +
+               (stackedAbove(viewer, launcher) ? " above" : " not above") + " the launcher";
+    };
+
+    // Worked in the second, the first brings its viewer up: in front, with the keys.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
+    tell(entry(0), "viewer");
+    WindowId viewer = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            viewer = ownWindowOf(entry(0));
+            // (With a window manager, once it has activated the viewer as its program asked.)
+            return viewer != 0 && x11().keyboardWindow() == viewer && stackedAbove(viewer, launcher) &&
+                   (!windowManagerRunning() || activeWindow() == viewer);
+        },
+        kEventLimitMs))
+        << where(viewer);
+    typeText(QStringLiteral("v"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("viewer key v")); }, kEventLimitMs));
+
+    // The second clicked into: the viewer goes behind the launcher.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return isActive(events(entry(1))) && dockedHasKeys(1) && stackedAbove(launcher, viewer); },
+        kEventLimitMs))
+        << where(viewer);
+    // The first clicked into: its viewer comes back in front, the keys in its docked window.
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return isActive(events(entry(0))) && dockedHasKeys(0) && stackedAbove(viewer, launcher); },
+        kEventLimitMs))
+        << where(viewer);
+    typeText(QStringLiteral("w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("key w")); }, kEventLimitMs));
+    EXPECT_FALSE(said(0, QStringLiteral("viewer key w")));
+    // The launcher's own widgets clicked: behind again.
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return launcherHasKeys() && stackedAbove(launcher, viewer); }, kEventLimitMs))
+        << where(viewer);
+}
+
+// A docked window closed by its strip's close button: the keys go on to the docked window worked
+// before it; the last one closed, to the launcher's own widgets, the focus drawn on one of its
+// buttons. Every stop of Tab in the launcher shows where it is (the panels' headers, "Uruchom", the
+// strips' close buttons): nothing that takes the keys and shows nothing.
+TEST_F(LauncherTest, WhenADockedWindowGoesTheKeysGoWhereAFocusIsDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200")));
+    const auto launcherActive = [&] { return QApplication::activeWindow() == form.get(); };
+
+    // Every stop of Tab: a button, which looks otherwise while it has the focus.
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
+    QList<QWidget *> stops;
+    QList<QImage> looks;
+    for (int i = 0; i < 12; ++i) {
+        QWidget *before = QApplication::focusWidget();
+        pressKey(XK_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, kEventLimitMs));
+        QWidget *stop = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QAbstractButton *>(stop), nullptr)
+            << stop->metaObject()->className() << ' ' << stop->objectName().toStdString();
+        if (!stops.contains(stop)) {
+            stops << stop;
+            looks << stop->grab().toImage();
+        }
+    }
+    EXPECT_TRUE(stops.contains(entry(0).frame->closeButton()));
+    EXPECT_TRUE(stops.contains(form->Button1));
+    QApplication::focusWidget()->clearFocus();
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const QImage unfocused = stops[i]->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < unfocused.height() && y < looks[i].height(); ++y) {
+            for (int x = 0; x < unfocused.width() && x < looks[i].width(); ++x)
+                changed += unfocused.pixel(x, y) != looks[i].pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_GE(changed, 20) << stops[i]->objectName().toStdString() << " shows no focus";
+    }
+
+    clickAt(uncovered(0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(0))) && dockedHasKeys(0); }, kEventLimitMs));
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
+    // The second closed by its strip's close button: the first, worked before it, takes the keys.
+    QToolButton *close = entry(1).frame->closeButton();
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(1)); }, kEventLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(0))) && !launcherActive(); }, kEventLimitMs))
+        << events(entry(0)).join(QLatin1Char(',')).toStdString();
+    typeText(QStringLiteral("k"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key k")); }, kEventLimitMs));
+    // The first closed too: the launcher's own widgets take the keys, the focus drawn on a button.
+    close = entry(0).frame->closeButton();
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return launcherActive() && qobject_cast<QAbstractButton *>(QApplication::focusWidget()) &&
+                   form->testAttribute(Qt::WA_KeyboardFocusChange);
+        },
+        kEventLimitMs))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "no focus");
+}
+
+// Alt+F4 acts on the docked program being worked, as its own close does: that program alone closes,
+// or asks first (as in the middle of a write), also after the window manager has made the launcher
+// active (a click on its title bar). The launcher closes by Alt+F4 while its own widgets have the
+// keyboard.
+TEST_F(LauncherTest, AltF4ClosesTheDockedProgramBeingWorkedAndTheLauncherOnlyFromItsOwnWidgets)
+{
+    if (!windowManagerRunning())
+        GTEST_SKIP() << "Alt+F4 is the window manager's";
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200\naskOnClose=1")));
+    const auto said = [&](const QString &line) { return events(entry(0)).contains(line); };
+    const auto answer = [&](const char *word) {
+        QFile file(entry(0).path + QStringLiteral(".answer"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(word);
+    };
+
+    // The second worked: Alt+F4 closes it alone.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
+    pressAltF4();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(1)); }, kEventLimitMs));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(ended(entry(0)));
+
+    // The launcher made active by the window manager: the keys back in the first, and Alt+F4 asks it.
+    x11().activate(static_cast<WindowId>(form->winId()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(0))) && dockedHasKeys(0); }, kEventLimitMs));
+    pressAltF4();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(QStringLiteral("asked")); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(answer("no"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(QStringLiteral("answer no")); }, kEventLimitMs));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(ended(entry(0)));
+
+    // The launcher's own widgets: Alt+F4 closes the launcher, which closes the first ("Tak").
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(answer("yes"));
+    pressAltF4();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
 }
 
 // The launcher closed while a docked configurator's box is open: the launcher's box saying so stands

@@ -34,11 +34,13 @@ protected:
         ASSERT_TRUE(work.isValid());
         QDir(work.path()).mkpath(QStringLiteral("home"));
         env.set("KXSUITE_HOME", QFile::encodeName(work.filePath(QStringLiteral("home"))));
-        desktop_test::loadProbe(env, work.filePath(QStringLiteral("probe")),
-                                {QStringLiteral("btnStart"), QStringLiteral("btnProg"),
-                                 QStringLiteral("gbCfg"), QStringLiteral("PCTRL"), QStringLiteral("edAPN"),
-                                 QStringLiteral("edPacketSizeNr1"), QStringLiteral("btnReadDevice"),
-                                 QStringLiteral("btnWriteDevice"), QStringLiteral("edIP")});
+        desktop_test::loadProbe(
+            env, work.filePath(QStringLiteral("probe")),
+            {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("gbCfg"),
+             QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
+             QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice"), QStringLiteral("edIP"),
+             QStringLiteral("btnReadLog"), QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
+             QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")});
     }
     void TearDown() override
     {
@@ -186,6 +188,83 @@ TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFini
     QFile ini(work.filePath(QStringLiteral("home/kxcfg.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("WindowState="));
+}
+
+// KXCFG writing, docked, the launcher made active through the window manager (as a click on its
+// title bar does): the keys go back to KXCFG, and Alt+F4 is KXCFG's close, which asks about its
+// write; Return keeps the window, the write goes on to its end, and the launcher stays as it was.
+TEST_F(RealConfiguratorTest, AltF4DuringAWriteInDockedKxcfgAsksKxcfgAboutItsWrite)
+{
+    if (!windowManagerRunning())
+        GTEST_SKIP() << "Alt+F4 is the window manager's";
+    platform::DialogRecorder dialogs;
+    ASSERT_NO_FATAL_FAILURE(startModule(300));
+    ASSERT_NO_FATAL_FAILURE(startWrite());
+    x11().activate(static_cast<WindowId>(form->winId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == kxcfg().window; }, kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window;
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty(); }));
+    pressAltF4();
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.modal.contains(QStringLiteral("zapis")); }))
+        << probe().modal.toStdString();
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && !v.modal.isEmpty(); }));
+    pressReturn();
+    ASSERT_TRUE(
+        waitProbe([](const ProbeView &v) { return v.modal.contains(QStringLiteral("zakończono poprawnie")); },
+                  kSessionLimitMs))
+        << probe().modal.toStdString();
+    EXPECT_TRUE(moduleHoldsTheWrite());
+    EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(host().isClosing());
+    EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// XJGSMCFG docked reads the module's event log, with a window manager and without one: once the
+// result has been answered by Return, its viewer is in front of the launcher with the keyboard on its
+// list, and Escape closes it, the keys back in XJGSMCFG.
+TEST_F(RealConfiguratorTest, TheViewerADockedReadBringsUpHasTheKeyboard)
+{
+    const quint16 port = desktop_test::startSimulator(
+        sim, QStringLiteral(GSM_SIM_PATH),
+        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--state"), stateFile()});
+    ASSERT_NE(port, 0);
+    QDir().mkpath(QFileInfo(form->toolPath(3)).path());
+    ASSERT_TRUE(QFile::link(QStringLiteral(XJGSMCFG_PROGRAM), form->toolPath(3)));
+    std::size_t index = 0;
+    ASSERT_NO_FATAL_FAILURE(startDocked(form->Button2, &index));
+    const ToolHost::Entry &xj = entry(index);
+    xj.frame->move(0, 0);
+    host().announcePositions();
+    window.attach(x11(), xj.pid, xj.window);
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnReadLog")); }));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("rbGPRS")));
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.enabled(QStringLiteral("edModuleIP")); }));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edModuleIP"), QStringLiteral("127.0.0.1")));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("seModuleTCPPort"), QString::number(port)));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+    const QString read = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
+    ASSERT_TRUE(window.waitBox(read, kSessionLimitMs)) << probe().modal.toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return x11().keyboardWindow() == probe().modalWindow; }, kEventLimitMs));
+    pressReturn();
+
+    WindowId viewer = 0;
+    const auto launcher = static_cast<WindowId>(form->winId());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            viewer = ownWindowOf(xj);
+            return viewer != 0 && x11().keyboardWindow() == viewer && stackedAbove(viewer, launcher);
+        },
+        kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", viewer " << viewer;
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) {
+        return v.focus == QStringLiteral("lvLog") && v.modal.isEmpty();
+    })) << probe().focus.toStdString();
+    pressKey(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ownWindowOf(xj) == 0 && x11().keyboardWindow() == xj.window; },
+                                kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", XJGSMCFG " << xj.window;
 }
 
 // KXCFG stops answering in the middle of a write (SIGSTOP) and the launcher is closed: the launcher

@@ -17,23 +17,27 @@
 //   hangOnClose=1       stops answering anything when asked to close (hung)
 //   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
 //                       open), which stays when the main window closes
+//   viewerWhenTold=1    the same once the test has made the file "<path>.viewer"
 // The user's answer to the box on the screen is the word the test writes into "<path>.answer":
 // "yes", "no" or "ok" (the file is taken away once the box has been answered; a word written before
 // the box it answers is up waits for it). A file "<path>.box" the test makes has it show the box of
 // boxAfterMs at once (the file is taken away).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
-// "box" (the box is up), "viewer" (the second window is up), "asked" (the close question is up),
+// "box" (the box is up), "viewer" (the second window is up; "viewer active", "viewer inactive" and
+// "viewer key TEXT" as for the main window), "asked" (the close question is up),
 // "result" (the question closed by itself and the result is up), "answer WORD" (the box was
 // answered), "press" (a mouse button went down in its window), "active" and "inactive" (its window
 // became the one the keys go to, and stopped being it), "key TEXT" (a key typed into its window).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMap>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -166,6 +170,24 @@ private:
     int m_questionClosesAfterMs;
 };
 
+// The second window of its own (a log viewer): notes when it becomes the window the keys go to and
+// stops being it ("viewer active", "viewer inactive"), and the keys typed into it ("viewer key TEXT").
+class ViewerWindow : public QWidget
+{
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!event->text().isEmpty())
+            note(QStringLiteral("viewer key ") + event->text());
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ActivationChange)
+            note(isActiveWindow() ? QStringLiteral("viewer active") : QStringLiteral("viewer inactive"));
+        QWidget::changeEvent(event);
+    }
+};
+
 // A modal message box over the window (as a configurator's error message), small and near the
 // window's top left corner.
 void showBox(QWidget &window)
@@ -243,16 +265,17 @@ int main(int argc, char **argv)
     };
     if (!later("show", "show", show))
         show();
-    QWidget viewer;
-    const int viewerAfterMs = settings.value(QStringLiteral("viewerAfterMs")).toInt();
-    if (viewerAfterMs > 0) {
-        QTimer::singleShot(viewerAfterMs, &viewer, [&viewer] {
-            viewer.setWindowTitle(QStringLiteral("Podgląd"));
-            viewer.resize(200, 120);
-            viewer.show();
-            note(QStringLiteral("viewer"));
-        });
-    }
+    ViewerWindow viewer;
+    later("viewer", "viewer", [&viewer] {
+        viewer.setWindowTitle(QStringLiteral("Podgląd"));
+        viewer.resize(200, 120);
+        // In the screen's lower right corner, clear of the docked windows and the launcher's side bar.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            viewer.move(screen->availableGeometry().bottomRight() - QPoint(260, 200));
+        viewer.show();
+        viewer.activateWindow();
+        note(QStringLiteral("viewer"));
+    });
     later("change", "change", [&window] {
         window.setWindowTitle(QStringLiteral("Zmieniony"));
         window.resize(400, 260);

@@ -3,6 +3,7 @@
 // question left open while the write ends, asked again where it would lose values; a write the module stops
 // while the daily log cannot be kept, its two boxes answered in turn by Return.
 #include "tests/launcher/desktop_input.h"
+#include "tests/launcher/window_manager_check.h"
 #include "tests/programs/program_fixture.h"
 
 #include "platform/message_text.h"
@@ -737,6 +738,52 @@ TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreA
     EXPECT_EQ(program.state(), QProcess::Running);
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// Without a window manager, nobody but the program gives its windows the keyboard: the viewer a read
+// of the event log brings up has it once the read's result has been answered by Return, its list
+// focused; Escape closes it.
+TEST_P(XjProgramTest, WithoutAWindowManagerTheViewerAReadBringsUpHasTheKeyboard)
+{
+    if (windowManagerRunning())
+        GTEST_SKIP() << "a window manager gives the keyboard itself";
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startProgram(QString::fromUtf8(GetParam().path), GetParam().windowClass,
+                                         {QStringLiteral("btnReadLog"), QStringLiteral("TfrmSplash"),
+                                          QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
+                                          QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")}));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.controls.contains(QStringLiteral("TfrmSplash")) && !v.shown(QStringLiteral("TfrmSplash"));
+    }));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+    const QString read = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
+    WindowId box = 0;
+    ASSERT_TRUE(window.waitProbe(
+        [&](const ProbeView &v) {
+            box = v.modal.contains(read) ? v.modalWindow : 0;
+            return box != 0;
+        },
+        kSessionLimitMs))
+        << window.probe().modal.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11.keyboardWindow() == box; }, kEventLimitMs));
+    pressKey(XK_Return);
+
+    WindowId viewer = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<WindowId> shown = boxes();
+            viewer = shown.size() == 1 ? shown.first() : 0;
+            return viewer != 0 && x11.keyboardWindow() == viewer;
+        },
+        kEventLimitMs))
+        << "keyboard: " << x11.keyboardWindow() << ", shown: " << boxes().size();
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.focus == QStringLiteral("lvLog") && v.modal.isEmpty();
+    })) << window.probe().focus.toStdString();
+    pressKey(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().isEmpty(); }, kEventLimitMs));
+    EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, XjProgramTest,
