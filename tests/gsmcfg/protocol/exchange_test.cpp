@@ -930,7 +930,7 @@ TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
         {"zero", "to jest urządzenie, nie zwykły plik"},
         {"wiszacy", "który nie istnieje"},
         {"duzy", "plik jest zbyt duży"},
-        {"tekst", "line 1: expected"},
+        {"tekst", "wiersz 1: oczekiwano „NN: HEX”"},
     };
     for (const auto &[name, says] : refused) {
         sim::GsmModuleSim module(simFamily(Build::XJ), 103);
@@ -1005,7 +1005,7 @@ TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
 
     QString error;
     EXPECT_FALSE(again.setStateText("0C: 0102\n", &error));
-    EXPECT_EQ(error, QStringLiteral("line 1: block 0c needs 72 bytes in hexadecimal"));
+    EXPECT_EQ(error, QStringLiteral("wiersz 1: blok 0C musi mieć 72 B, a ma 2 B"));
     EXPECT_FALSE(again.setStateText("zz\n", &error));
     EXPECT_EQ(fieldText(again.blockImage(blkNTP).mid(1, 65)), QStringLiteral("czas.example.org"));
 }
