@@ -103,7 +103,8 @@ private:
             if (wanted > header->sectionSize(column))
                 header->resizeSection(column, wanted);
         }
-        if (m_dialog->isVisible())
+        // The dialog is sized for its columns only while it shows them (not in its list of names).
+        if (m_dialog->isVisible() && m_view->isVisibleTo(m_dialog))
             showWhole();
     }
 
