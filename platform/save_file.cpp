@@ -293,8 +293,13 @@ bool canWriteFile(const QString &path, QString *error, Links links)
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) {
         const int why = errno;
-        if (error)
-            *error = said(path, whyNotWritten(*target, why, systemErrorText(why)));
+        if (error) {
+            const QString reason = whyNotWritten(*target, why, systemErrorText(why));
+            // A file that is there is written anew beside itself: what cannot be made is that.
+            *error = said(path, QFileInfo::exists(*target)
+                                    ? QStringLiteral("nie można go zapisać od nowa, bo %1").arg(reason)
+                                    : reason);
+        }
         return false;
     }
     ::close(fd);

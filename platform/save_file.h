@@ -36,7 +36,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // Whether writeFileAtomically() could write path now, before there is anything to write: what stands
 // there may be replaced (replaceableFile()) and a new file can be made in its folder (one is made
 // there and removed at once). False, with the message a write would give ("„/proc/stan.txt”: w
-// folderze „/proc” nie można utworzyć pliku."), when not.
+// folderze „/proc” nie można utworzyć pliku."), when not; a file that is there already is said to be
+// one that cannot be written anew ("„/proc/version”: nie można go zapisać od nowa, bo w folderze
+// „/proc” nie można utworzyć pliku.").
 bool canWriteFile(const QString &path, QString *error = nullptr, Links links = Links::Follow);
 
 // Why a folder of the program's own files (the kept values of a stopped write) cannot be used:

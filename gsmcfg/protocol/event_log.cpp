@@ -353,11 +353,20 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        // Six fields, each closed by ";"; what follows the last ";" is not a field.
+        // Six fields, each closed by ";"; what follows the sixth ";" is not a field.
         const QStringList parts = platform::fromWin1250(line).split(u';');
         const qsizetype fields = parts.size() - 1;
-        if (fields < EventLogRow::ColumnCount)
-            return fail(QStringLiteral("wiersz %1 jest niepełny: ma %2 z 6 pól").arg(i + 1).arg(fields));
+        if (fields < EventLogRow::ColumnCount) {
+            // The fields the line holds, as its reader counts them: text after the last ";" is one
+            // more, left open (a file cut short, or one not written by the viewer).
+            const bool open = !parts.constLast().trimmed().isEmpty();
+            const qsizetype held = fields + (open ? 1 : 0);
+            if (held < EventLogRow::ColumnCount)
+                return fail(QStringLiteral("wiersz %1 jest niepełny: ma %2 z 6 pól").arg(i + 1).arg(held));
+            return fail(
+                QStringLiteral("wiersz %1 jest niepełny: jego ostatnie pole nie kończy się znakiem „;”")
+                    .arg(i + 1));
+        }
         EventLogRow row;
         row[EventLogRow::Id] = parts[0];
         row[EventLogRow::Time] = parts[1];

@@ -20,8 +20,8 @@ const QString kCheckConnection =
 } // namespace
 
 GsmExchange::GsmExchange(Build build, QObject *parent)
-    : QObject(parent), m_build(build), tmMain(this, watchdogTickMs), OnDisconnectModule(this, outcomeDelayMs),
-      OnGPRSConnecting(this, gprsConnectMs)
+    : QObject(parent), m_build(build), m_trace(build), tmMain(this, watchdogTickMs),
+      OnDisconnectModule(this, outcomeDelayMs), OnGPRSConnecting(this, gprsConnectMs)
 {
     m_statusLine = new platform::StatusCountdown(
         [this](const QString &text) {

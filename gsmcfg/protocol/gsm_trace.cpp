@@ -1,5 +1,6 @@
 #include "gsm_trace.h"
 
+#include "gsm_log.h"
 #include "gsm_records.h"
 #include "platform/base_folder.h"
 #include "platform/daily_log.h"
@@ -59,7 +60,17 @@ void GsmTrace::append(const QByteArray &text)
     // Only a regular file is moved aside.
     if (info.isFile() && !info.isSymLink() && info.size() + text.size() > m_maxBytes)
         rotate(file);
-    platform::appendToLog(file, text);
+    QString why;
+    if (platform::appendToFile(file, text, &why) || m_toldLost == file)
+        return;
+    m_toldLost = file;
+    tell(QStringLiteral("Nie zapisano loga %1").arg(why));
+}
+
+void GsmTrace::tell(const QString &text) const
+{
+    writeGsmLog(m_build, QStringLiteral("Zapis ruchu"), logLine(text));
+    platform::dialogs().notify(text, platform::MsgKind::Warning, m_title);
 }
 
 void GsmTrace::rotate(const QString &file)
@@ -79,12 +90,10 @@ void GsmTrace::rotate(const QString &file)
                       .arg(QDir::toNativeSeparators(older));
         if (!m_toldOlder) {
             m_toldOlder = true;
-            platform::dialogs().notify(
-                QStringLiteral("%1\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
-                               "jego starsza część nie zostanie zachowana.")
-                    .arg(platform::fileMessageText(why, older), platform::quotedPath(file))
-                    .arg(m_maxBytes),
-                platform::MsgKind::Warning, m_title);
+            tell(QStringLiteral("%1\nZapis ruchu %2 będzie rozpoczynany od nowa, gdy przekroczy %3 bajtów; "
+                                "jego starsza część nie zostanie zachowana.")
+                     .arg(platform::fileMessageText(why, older), platform::quotedPath(file))
+                     .arg(m_maxBytes));
         }
     }
     QFile::remove(file);

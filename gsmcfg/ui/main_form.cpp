@@ -341,6 +341,10 @@ void GsmMainForm::showEvent(QShowEvent *event)
         resize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
         platform::placeOverOwner(this);
         FormShow();
+        // The window opens on the first control that takes keys, not on the serial number, which is
+        // only shown: what the technician types first goes somewhere.
+        if (QWidget *first = platform::firstControlTakingKeys(this))
+            first->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -41,6 +41,9 @@ TfrmSplash::TfrmSplash(gsm::Build build, QWidget *parent)
       Label1(new QLabel(Panel1)), Label2(new QLabel(Panel1))
 {
     setObjectName(QStringLiteral("TfrmSplash"));
+    // A window without a title of its own would be named by the window class (the main window's
+    // class name) wherever the desktop lists its windows.
+    setWindowTitle(gsm::configuratorName(build));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(425, 138);
     Panel1->setObjectName(QStringLiteral("Panel1"));

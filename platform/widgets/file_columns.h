@@ -3,6 +3,8 @@
 #include <QIdentityProxyModel>
 #include <QString>
 
+class QFileDialog;
+
 namespace platform {
 
 // The columns of the programs' file dialogs in Polish, like the rest of the dialog: a file's size
@@ -20,5 +22,15 @@ public:
 
 // A file's size as the dialogs' column says it, in Polish.
 QString polishFileSize(qint64 bytes);
+
+// Makes a file dialog's detailed list show each file's size, type and time of change whole at the
+// size the dialog opens with, where Qt sizes those columns for English texts ("128.88 GB", "mp3Folder")
+// and they came up cut ("14 …tów", "Nie…typ", "16.12.2…6 19:57"). Each column is made as wide as its
+// heading and the longest text it may show: a size up to "1000 bajtów" or "1024,00 GiB", a time, the
+// types of the files of each folder the dialog lists; never narrower than it is (a width the technician
+// chose, kept by the toolkit from one dialog to the next, stays). The dialog then opens as wide as its
+// columns need, as far as its screen takes it; where the screen is too narrow the names' column gives
+// way first. Every file dialog of the programs is fitted so.
+void fitFileColumns(QFileDialog *dialog);
 
 } // namespace platform

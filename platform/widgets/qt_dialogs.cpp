@@ -393,7 +393,7 @@ void withoutDeletion(QFileDialog &dialog)
 }
 
 // Qt's file dialog, never the desktop's, listing its files without reading them and in Polish
-// (their sizes, times and types too).
+// (their sizes, times and types too, in columns wide enough for them).
 QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &folder,
                             const QString &filter)
 {
@@ -404,6 +404,7 @@ QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QStri
     // handling of what the dialog's model has listed.
     dialog->setIconProvider(&icons);
     dialog->setProxyModel(new PolishFileColumns(dialog));
+    fitFileColumns(dialog);
     withoutDeletion(*dialog);
     return dialog;
 }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include <QAbstractSpinBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace platform {
@@ -29,6 +33,36 @@ void setShownAndEnabled(WidgetList widgets, bool on)
         w->setVisible(on);
         w->setEnabled(on);
     }
+}
+
+namespace {
+
+bool readOnly(const QWidget *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return spin->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return plain->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return text->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+QWidget *firstControlTakingKeys(QWidget *container)
+{
+    for (QWidget *w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
+        // Not a control of another window that belongs to this one (a viewer, a dialog).
+        if (w->window() != container->window() || !container->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(container->window()) &&
+            !readOnly(w))
+            return w;
+    }
+    return nullptr;
 }
 
 QRect placeWhole(const QSize &frame, const QPoint &centre, const QRect &area)

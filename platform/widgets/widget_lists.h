@@ -44,6 +44,12 @@ int wholeTitleWidth(const QWidget *window);
 // panel when the program is docked), nor partly off the screen.
 void showOverOwner(QWidget *window);
 
+// The first control of container, in the window's tab order, that takes what is typed: one Tab stops
+// at, enabled and shown, and not read-only (a field that only shows a value, such as a serial number
+// read from a device, takes no keys). nullptr when there is none. A window opens with the focus on it,
+// so that the first key pressed goes somewhere.
+QWidget *firstControlTakingKeys(QWidget *container);
+
 // Places items in a grid of the given number of columns, filling each column top to bottom.
 template <class W> void placeInColumns(QGridLayout *g, const QList<W *> &items, int columns)
 {

@@ -1,13 +1,11 @@
 #include "sim_options.h"
 
 #include "platform/file_read.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "platform/message_text.h"
+#include "platform/save_file.h"
 
 #include <climits>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace sim {
 
@@ -111,50 +109,19 @@ bool CommonOptions::read(QString *error)
     return true;
 }
 
-namespace {
-
-// What stands at a path that is not a regular file.
-QString notRegular(const QString &path)
-{
-    struct stat st
-    {
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) != 0)
-        return QStringLiteral("not a regular file");
-    const char *what = S_ISDIR(st.st_mode)                            ? "a folder"
-                       : S_ISFIFO(st.st_mode)                         ? "a FIFO"
-                       : (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? "a device"
-                       : S_ISSOCK(st.st_mode)                         ? "a socket"
-                                                                      : "a special file";
-    return QStringLiteral("%1, not a regular file").arg(QLatin1String(what));
-}
-
-} // namespace
-
 std::optional<QByteArray> readInputFile(const QString &path, qint64 maxSize, QString *error)
 {
     platform::FileReadError why;
     std::optional<QByteArray> bytes = platform::readTextFile(path, maxSize, &why);
     if (bytes)
         return bytes;
-    using Kind = platform::FileReadError::Kind;
-    const QFileInfo info(path);
-    QString reason;
-    switch (why.kind) {
-    case Kind::Missing:
-        reason =
-            info.isSymLink() ? QStringLiteral("a symbolic link to nothing") : QStringLiteral("no such file");
-        break;
-    case Kind::NotRegular: reason = notRegular(path); break;
-    case Kind::TooLarge: reason = QStringLiteral("larger than %1 bytes").arg(maxSize); break;
-    case Kind::NotText:
-    case Kind::Utf16: reason = QStringLiteral("not a text file (binary data)"); break;
-    case Kind::NoPermission: reason = QStringLiteral("no permission to read it"); break;
-    default: reason = why.reason(); break;
+    if (error) {
+        // A link that leads nowhere is named with where it leads.
+        const QString link =
+            why.kind == platform::FileReadError::Kind::Missing ? platform::notOwnFile(path) : QString();
+        *error =
+            link.isEmpty() ? why.message() : QStringLiteral("%1: %2.").arg(platform::quotedPath(path), link);
     }
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(path, reason);
     return std::nullopt;
 }
 
@@ -170,7 +137,7 @@ void stateNotSaved(const char *program, const QString &why)
     if (why == last)
         return;
     last = why;
-    std::fprintf(stderr, "%s: state not saved: %s\n", program, qPrintable(why));
+    std::fprintf(stderr, "%s: nie zapisano stanu: %s\n", program, qPrintable(why));
 }
 
 } // namespace sim

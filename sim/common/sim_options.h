@@ -83,16 +83,16 @@ private:
         QStringLiteral("n")};
 };
 
-// Reads a text file a simulator is given (a state file, readout data): only a regular file of at
-// most maxSize bytes, never opened when it is a FIFO or a device (nothing blocks, nothing grows
-// without bound), holding text (no NUL or other control byte but tab and line ends). nullopt
-// with a message that names the file and says what is wrong.
+// Reads a text file a simulator is given (readout data): only a regular file of at most maxSize
+// bytes, never opened when it is a FIFO or a device (nothing blocks, nothing grows without bound),
+// holding text (no NUL or other control byte but tab and line ends). nullopt with a Polish message
+// that names the file and says what is wrong, as the programs say it.
 std::optional<QByteArray> readInputFile(const QString &path, qint64 maxSize, QString *error);
 
 // Prints "program: message" on stderr; returns the exit code for bad options (2).
 int optionError(const char *program, const QString &message);
 
-// Says on stderr that the state was not written to its file ("program: state not saved: <why>"),
+// Says on stderr that the state was not written to its file ("program: nie zapisano stanu: <why>"),
 // each reason once in a row: a write the state file cannot keep is never lost without a word.
 void stateNotSaved(const char *program, const QString &why);
 

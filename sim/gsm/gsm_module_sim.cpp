@@ -1,13 +1,10 @@
 #include "gsm_module_sim.h"
 
-#include "platform/file_read.h"
+#include "sim/common/state_file.h"
+
 #include "platform/save_file.h"
 #include "platform/time_source.h"
-
 #include "platform/win1250.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace sim {
 
@@ -194,37 +191,16 @@ QString GsmModuleSim::stateText() const
 
 bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
 {
-    std::array<QByteArray, BlockCount> loaded = m_blocks;
-    const QList<QByteArray> lines = text.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const auto fail = [&](const QString &why) {
-            if (error)
-                *error = QStringLiteral("line %1: %2").arg(i + 1).arg(why);
-            return false;
-        };
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            return fail(QStringLiteral("expected \"ID: HEX\""));
-        bool ok = false;
-        const uint block = line.left(colon).trimmed().toUInt(&ok, 16);
-        if (!ok || block >= BlockCount)
-            return fail(QStringLiteral("unknown block %1").arg(QString::fromLatin1(line.left(colon))));
-        const QByteArray hex = line.mid(colon + 1).trimmed();
-        const bool hexOk = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
-                               return std::isxdigit(static_cast<unsigned char>(c));
-                           });
-        const QByteArray image = QByteArray::fromHex(hex);
-        const int size = blockSize(static_cast<quint8>(block), m_family, m_firmware);
-        if (!hexOk || image.size() != size)
-            return fail(QStringLiteral("block %1 needs %2 bytes in hexadecimal")
-                            .arg(block, 2, 16, QLatin1Char('0'))
-                            .arg(size));
-        loaded[block] = image;
-    }
-    m_blocks = loaded;
+    const auto blocks = parseStateText(
+        text, BlockCount,
+        [this](int block) {
+            return StateBlockSize{blockSize(static_cast<quint8>(block), m_family, m_firmware)};
+        },
+        error);
+    if (!blocks)
+        return false;
+    for (const auto &[block, image] : *blocks)
+        m_blocks[static_cast<std::size_t>(block)] = image;
     if (m_password)
         putText(m_blocks[Security], RemotePasswordOffset, RemotePasswordWidth, *m_password);
     return true;
@@ -232,32 +208,18 @@ bool GsmModuleSim::setStateText(const QByteArray &text, QString *error)
 
 bool GsmModuleSim::loadState(const QString &path, QString *error)
 {
-    // Only a regular file of a state's size is read: a FIFO in its place never blocks, and a
-    // device such as /dev/zero is not read until memory runs out.
-    platform::FileReadError why;
-    const std::optional<QByteArray> text = platform::readRegularFile(path, maxStateFileBytes, &why);
-    if (text) {
-        QString bad;
-        if (setStateText(*text, &bad))
-            return true;
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(platform::quotedPath(path), bad);
+    // Only a regular text file of a state's size is read: a FIFO in its place never blocks, and a
+    // device such as /dev/zero is not read until memory runs out. A file not there yet is a new
+    // state: the factory records.
+    std::optional<QByteArray> text;
+    if (!takeStateFile(path, maxStateFileBytes, &text, error))
         return false;
-    }
-    if (why.kind != platform::FileReadError::Kind::Missing) {
-        if (error)
-            *error = why.message();
-        return false;
-    }
-    // A new state file: the factory records, as long as the file can be made where it is named
-    // (not through a link that leads nowhere).
-    QString refusal;
-    if (!platform::replaceableFile(path, &refusal)) {
-        if (error)
-            *error = refusal;
-        return false;
-    }
-    return true;
+    QString why;
+    if (!text || setStateText(*text, &why))
+        return true;
+    if (error)
+        *error = notAStateFile(path, why);
+    return false;
 }
 
 bool GsmModuleSim::saveState(const QString &path, QString *error) const

@@ -26,7 +26,7 @@ struct GsmSimFaults : TransportFaults
 // A GSM module as the configurators see it: it answers read, write, save, factory-settings,
 // clear-log, log-in and event-log requests in 7E frames. Over TCP it wants the log-in (its
 // remote configuration password) before reads and writes. Its records can be kept in a state
-// file, one line "ID: HEX" per block, loaded at start and written after every accepted write.
+// file, one line "NN: HEX" per block, loaded at start and written after every accepted write.
 class GsmModuleSim : public QObject
 {
     Q_OBJECT
@@ -48,8 +48,9 @@ public:
     void setLogEntries(int count) { m_logEntries = count; }
     int logEntryCount() const { return m_logEntries; }
 
-    // Reads the state file; a missing one leaves the factory records. False, with a message that
-    // names the file, when it is no regular file, larger than maxStateFileBytes or not a state.
+    // Reads the state file (sim/common/state_file.h); a missing one leaves the factory records.
+    // False, with a Polish message that names the file, when it is no regular text file, larger
+    // than maxStateFileBytes, not a state, or could never be written where it is named.
     bool loadState(const QString &path, QString *error = nullptr);
     static constexpr qint64 maxStateFileBytes = qint64{64} * 1024;
     bool saveState(const QString &path, QString *error = nullptr) const;

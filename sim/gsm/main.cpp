@@ -2,7 +2,6 @@
 // loopback TCP port (choose "GPRS") or a pseudo-terminal (type its path as the serial port).
 #include "gsm_module_sim.h"
 
-#include "platform/save_file.h"
 #include "sim/common/sim_options.h"
 
 #include <QCommandLineParser>
@@ -35,7 +34,7 @@ int main(int argc, char **argv)
     const QCommandLineOption state(
         QStringLiteral("state"),
         QStringLiteral(
-            "Keep the records in this file (\"ID: HEX\" lines): a regular file, made when missing."),
+            "Keep the records in this file (\"NN: HEX\" lines): a regular file, made when missing."),
         QStringLiteral("file"));
     const QCommandLineOption logEntries(QStringLiteral("log-entries"),
                                         QStringLiteral("Event-log entries held (default 12)."),
@@ -93,7 +92,7 @@ int main(int argc, char **argv)
     if (p.isSet(password))
         module.setPassword(p.value(password));
     if (p.isSet(state)) {
-        if (!module.loadState(p.value(state), &error) || !platform::canWriteFile(p.value(state), &error))
+        if (!module.loadState(p.value(state), &error))
             return fail(error);
         module.setStateFile(p.value(state));
         QObject::connect(&module, &sim::GsmModuleSim::stateNotSaved,

@@ -2,16 +2,14 @@
 
 #include "kx_sample_blocks.h"
 
-#include "sim/common/sim_options.h"
+#include "sim/common/state_file.h"
 
 #include "platform/save_file.h"
 #include "platform/time_source.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
-#include <algorithm>
-#include <cctype>
+#include <optional>
 
 namespace sim {
 
@@ -130,40 +128,35 @@ QDateTime KxModuleSim::clock() const
 
 bool KxModuleSim::loadState(const QString &path, QString *error)
 {
-    const std::optional<QByteArray> text = readInputFile(path, MaxStateFileSize, error);
-    return text && loadStateText(*text, path, error);
+    std::map<int, QByteArray> blocks;
+    if (!readState(path, &blocks, error))
+        return false;
+    for (const auto &[block, contents] : blocks)
+        setBlock(block, contents);
+    return true;
 }
 
-bool KxModuleSim::loadStateText(const QByteArray &text, const QString &path, QString *error)
+bool KxModuleSim::readState(const QString &path, std::map<int, QByteArray> *blocks, QString *error)
 {
-    static const QRegularExpression line(
-        QStringLiteral("^\\s*([0-9A-Fa-f]{1,2})\\s*:\\s*([0-9A-Fa-f\\s]*)$"));
-    std::array<QByteArray, BlockCount> loaded = m_blocks;
-    int number = 0;
-    for (const QByteArray &raw : text.split('\n')) {
-        ++number;
-        const QString lineText = QString::fromLatin1(raw).trimmed();
-        if (lineText.isEmpty() || lineText.startsWith(u'#'))
-            continue;
-        const QRegularExpressionMatch m = line.match(lineText);
-        bool ok = false;
-        const int block = m.hasMatch() ? m.captured(1).toInt(nullptr, 16) : -1;
-        QByteArray hex = m.captured(2).toLatin1();
-        hex.replace(' ', "").replace('\t', "");
-        ok = std::all_of(hex.begin(), hex.end(),
-                         [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
-        const QByteArray contents = QByteArray::fromHex(hex);
-        const bool sizeOk = block == 0 ? contents.size() >= 2 : contents.size() == blockSize(block);
-        if (!m.hasMatch() || block >= BlockCount || !ok || hex.size() % 2 != 0 || !sizeOk) {
-            if (error)
-                *error = QStringLiteral("%1:%2: expected \"NN: HEX\" with a block 00..0C of its size")
-                             .arg(path)
-                             .arg(number);
-            return false;
-        }
-        loaded[static_cast<std::size_t>(block)] = contents;
+    std::optional<QByteArray> text;
+    if (!takeStateFile(path, MaxStateFileSize, &text, error))
+        return false;
+    if (!text)
+        return true;
+    QString why;
+    // Block 00 carries at least the firmware version; its length follows the firmware.
+    auto read = parseStateText(
+        *text, BlockCount,
+        [](int block) {
+            return block == 0 ? StateBlockSize{2, true} : StateBlockSize{blockSize(block)};
+        },
+        &why);
+    if (!read) {
+        if (error)
+            *error = notAStateFile(path, why);
+        return false;
     }
-    m_blocks = loaded;
+    *blocks = std::move(*read);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 namespace sim {
 
@@ -55,13 +56,16 @@ public:
     static QByteArray defaultBlock00(int firmware, quint32 serialNumber);
     static int blockSize(int block);
 
-    // The state file: lines "NN: HEX..." (block number, then its contents). Loading replaces
-    // the blocks it names; with a file set, every accepted write saves all blocks to it. Only a
-    // regular text file of at most MaxStateFileSize bytes is loaded.
+    // The state file (sim/common/state_file.h): lines "NN: HEX..." (block number, then its
+    // contents). Loading replaces the blocks it names, all or none; a file not there yet leaves
+    // them as they are. With a file set, every accepted write saves all blocks to it. Only a regular
+    // text file of at most MaxStateFileSize bytes, that could be written where it is named, is
+    // loaded; a refusal says why in Polish, naming the file.
     static constexpr qint64 MaxStateFileSize = 1 << 20;
     bool loadState(const QString &path, QString *error = nullptr);
-    // The same from the file's text, read already; path names it in the message.
-    bool loadStateText(const QByteArray &text, const QString &path, QString *error = nullptr);
+    // The blocks the state file holds, read as loadState() reads them, into no module: none when
+    // there is no file yet.
+    static bool readState(const QString &path, std::map<int, QByteArray> *blocks, QString *error = nullptr);
     bool saveState(const QString &path, QString *error = nullptr) const;
     void setStateFile(const QString &path) { m_stateFile = path; }
 

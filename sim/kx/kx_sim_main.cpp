@@ -5,37 +5,21 @@
 
 #include "sim/common/sim_options.h"
 
-#include "platform/save_file.h"
 #include "platform/win1250.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <cstdio>
-#include <optional>
+#include <map>
 
 namespace {
 
 int fail(const QString &message)
 {
     return sim::optionError("kx-sim", message);
-}
-
-// The state file given: its text when there is one (a missing file is made by the first write).
-// False, with why, for one that cannot be read as a state or could never be written where it is
-// named.
-bool takeStateFile(const QString &path, std::optional<QByteArray> *text, QString *error)
-{
-    const QFileInfo file(path);
-    if (file.exists() || file.isSymLink()) {
-        *text = sim::readInputFile(path, sim::KxModuleSim::MaxStateFileSize, error);
-        if (!*text)
-            return false;
-    }
-    return platform::canWriteFile(path, error);
 }
 
 // A request as --verbose prints it: its type and data, a firmware piece by its address and size,
@@ -135,10 +119,10 @@ int main(int argc, char **argv)
     if (p.isSet(refuse) && !sim::parseCountPair(p.value(refuse), &f.refuseCount, &f.refuseCode))
         return fail(QStringLiteral("--refuse needs N or N:CODE (CODE decimal, or hexadecimal after 0x)"));
     // The state file is read before the module listens: one it cannot take (a FIFO, a device, a
-    // folder, binary data, a place where it cannot be written) is refused at once, not found out by
-    // a configurator left waiting.
-    std::optional<QByteArray> stateText;
-    if (p.isSet(state) && !takeStateFile(p.value(state), &stateText, &error))
+    // folder, binary data, no blocks of the module, a place where it cannot be written) is refused at
+    // once, not found out by a configurator left waiting.
+    std::map<int, QByteArray> stateBlocks;
+    if (p.isSet(state) && !sim::KxModuleSim::readState(p.value(state), &stateBlocks, &error))
         return fail(error);
 
     sim::SimLink *link = common.createLink(&app);
@@ -150,9 +134,9 @@ int main(int argc, char **argv)
     if (p.isSet(state)) {
         // The blocks the file holds replace the defaults; a firmware or serial number given as
         // well changes only those fields of block 00, so the stored configuration is kept.
-        if (stateText) {
-            if (!module.loadStateText(*stateText, p.value(state), &error))
-                return fail(error);
+        if (!stateBlocks.empty()) {
+            for (const auto &[block, contents] : stateBlocks)
+                module.setBlock(block, contents);
             const QByteArray given = sim::KxModuleSim::defaultBlock00(fw, static_cast<quint32>(serialNumber));
             QByteArray block00 = module.block(0);
             if (p.isSet(firmware))

@@ -15,11 +15,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +201,76 @@ TEST_F(FileDialogs, TheColumnsArePolish)
         GTEST_SKIP() << "the system has no database of types (shared-mime-info)";
     EXPECT_EQ(shown.value(QStringLiteral("dwa.xjgsm103")).value(1), QStringLiteral("Nieznany typ"));
     EXPECT_EQ(shown.value(QStringLiteral("tekst.txt")).value(1), QStringLiteral("Zwykły dokument tekstowy"));
+}
+
+// A file's size, type and time of change are read whole at the size the dialog opens with: each
+// column is as wide as its heading and what it shows, and all of them lie inside the list, a scroll
+// bar of a long list included, where Qt's widths, made for English texts, cut them ("14 …tów",
+// "Nie…typ"). The dialog stays whole on its screen.
+TEST_F(FileDialogs, ASizeTypeAndTimeAreReadWhole)
+{
+    put(QStringLiteral("czternascie.xjgsm103"), QByteArray(14, 'x'));
+    put(QStringLiteral("tekst.txt"), "dwanaście b.");
+    put(QStringLiteral("duzy.img"), QByteArray(1500, 'x'));
+    for (int i = 0; i < 40; ++i)
+        put(QStringLiteral("log%1.csv").arg(i), "1;a;b;c;2;3;\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QStringList cut;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog *dialog = shownFileDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isVisible()) << "the detailed list";
+        const QAbstractItemView &items = *view;
+        QHeaderView *header = view->header();
+        // What is cut now, as the technician sees it.
+        const auto cutNow = [&] {
+            QStringList now;
+            const QModelIndex folder = view->rootIndex();
+            const int room = view->viewport()->width();
+            for (int column = 1; column < 4; ++column) {
+                const int width = header->sectionSize(column);
+                const QString heading = view->model()->headerData(column, Qt::Horizontal).toString();
+                if (header->sectionViewportPosition(column) + width > room)
+                    now << heading + QStringLiteral(": poza listą");
+                if (header->sectionSizeHint(column) > width)
+                    now << heading + QStringLiteral(": nagłówek");
+                for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+                    const QModelIndex cell = view->model()->index(row, column, folder);
+                    if (items.sizeHintForIndex(cell).width() > width)
+                        now << heading + QStringLiteral(": ") + cell.data().toString();
+                }
+            }
+            now.removeDuplicates();
+            return now;
+        };
+        // Once every file is listed with its type; the dialog is not resized by hand.
+        const bool listed = QTest::qWaitFor([&] {
+            const QModelIndex folder = view->rootIndex();
+            if (view->model()->rowCount(folder) < 44)
+                return false;
+            for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+                if (view->model()->index(row, 2, folder).data().toString().isEmpty())
+                    return false;
+            }
+            return cutNow().isEmpty();
+        });
+        cut = cutNow();
+        EXPECT_TRUE(listed) << cut.join(u'\n').toStdString();
+        EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+        EXPECT_GT(header->sectionSize(0), 0);
+        if (const QScreen *screen = dialog->screen()) {
+            EXPECT_TRUE(screen->availableGeometry().contains(dialog->frameGeometry()))
+                << dialog->frameGeometry().width() << " of " << screen->availableGeometry().width();
+        }
+        looked = true;
+        dialog->reject();
+    });
+    EXPECT_EQ(qt.openFileName(QStringLiteral("Wczytaj plik loga zdarzeń"), dir.path(), {}), QString());
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 TEST(FileColumns, ASizeInPolish)

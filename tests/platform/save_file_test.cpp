@@ -110,6 +110,9 @@ TEST_F(Nodes, WhetherAFileCouldBeWrittenIsSaidAsTheWriteWouldSayIt)
     } rows[] = {
         {QStringLiteral("/proc/stan.txt"),
          QStringLiteral("„/proc/stan.txt”: w folderze „/proc” nie można utworzyć pliku.")},
+        // A file that is there is written anew beside itself: it is said so, not called one to be made.
+        {QStringLiteral("/proc/version"), QStringLiteral("„/proc/version”: nie można go zapisać od nowa, bo "
+                                                         "w folderze „/proc” nie można utworzyć pliku.")},
         {QStringLiteral("/sys/stan.txt"),
          QStringLiteral("„/sys/stan.txt”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień).")},
         {path("missing/stan.txt"),

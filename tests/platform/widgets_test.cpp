@@ -290,6 +290,39 @@ TEST(WidgetLists, ShowAndEnableTogether)
     EXPECT_TRUE(b->isEnabled());
 }
 
+// The first control that takes what is typed, in tab order: a read-only field, a label, a hidden or
+// disabled control and one of another window that belongs to this one are passed over.
+TEST(WidgetLists, TheFirstControlTakingKeysPassesOverWhatTakesNone)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *serial = new QLineEdit(&window);
+    serial->setReadOnly(true);
+    auto *spin = new QSpinBox(&window);
+    spin->setReadOnly(true);
+    auto *hidden = new QLineEdit(&window);
+    hidden->hide();
+    auto *disabled = new QLineEdit(&window);
+    disabled->setEnabled(false);
+    auto *clickOnly = new QLineEdit(&window);
+    clickOnly->setFocusPolicy(Qt::ClickFocus);
+    auto *viewer = new QDialog(&window);
+    auto *viewerField = new QLineEdit(viewer);
+    auto *name = new QLineEdit(&window);
+    auto *button = new QPushButton(QStringLiteral("OK"), &window);
+    for (QWidget *w :
+         {static_cast<QWidget *>(serial), static_cast<QWidget *>(spin), static_cast<QWidget *>(hidden),
+          static_cast<QWidget *>(disabled), static_cast<QWidget *>(clickOnly), static_cast<QWidget *>(name),
+          static_cast<QWidget *>(button)})
+        layout->addWidget(w);
+    ASSERT_NE(viewerField, nullptr);
+    EXPECT_EQ(firstControlTakingKeys(&window), name);
+    name->setReadOnly(true);
+    EXPECT_EQ(firstControlTakingKeys(&window), button);
+    button->setEnabled(false);
+    EXPECT_EQ(firstControlTakingKeys(&window), nullptr);
+}
+
 // A viewer the main window owns comes up over the main window, not at the desktop's top left.
 TEST(WidgetLists, AWindowThatBelongsToAnotherComesUpOverIt)
 {

@@ -682,9 +682,10 @@ WindowId topmostOf(const QList<WindowId> &windows)
 
 // "Odczyt loga zdarzeń" as the first operation, the traffic trace (WithDebug=1) a FIFO: the warning
 // that the trace is not written and the read's result come one after the other, each in front with
-// the keyboard and answered by Return; the event-log viewer the read brings up never comes over
-// them, and once they are answered it is in front of the main window with the keyboard on its list. Escape
-// closes it, and the keyboard is back in the main window.
+// the keyboard and answered by Return, and the warning is a line of the program's daily log, once;
+// the event-log viewer the read brings up never comes over them, and once they are answered it is in
+// front of the main window with the keyboard on its list. Escape closes it, and the keyboard is back
+// in the main window.
 TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreAnswered)
 {
     QFile ini(QDir(home()).filePath(QStringLiteral("XJGSMCFG.ini")));
@@ -711,6 +712,11 @@ TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreA
         [this](WindowId box, const QString &shown) {
             EXPECT_EQ(topmostOf(x11.shownWindowsOf(window.pid())), box) << shown.toStdString();
         }));
+    EXPECT_EQ(log().count(QStringLiteral(" : Zapis ruchu - Nie zapisano loga %1: to jest potok (FIFO), nie "
+                                         "zwykły plik; pozostawiono go bez zmian.\r\n")
+                              .arg(platform::quotedPath(trace))),
+              1)
+        << log().toStdString();
 
     // The viewer, in front with the keyboard, on its list of the entries read.
     WindowId viewer = 0;

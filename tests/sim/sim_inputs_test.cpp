@@ -1,6 +1,9 @@
-// The files the simulator programs are given (kx-sim --state, meter-sim --data): one they cannot
-// take is refused with a message before they listen, never read until it blocks or grows.
+// The files the simulator programs are given (kx-sim and gsm-sim --state, meter-sim --data): one
+// they cannot take is refused before they listen, never read until it blocks or grows, with a Polish
+// message that names it, alike in every simulator.
 #include "tests/support/wait.h"
+
+#include "platform/message_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +52,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_TRUE(QFile::link(path("nigdzie"), path("wiszacy")));
         QFile binary(path("binary"));
         ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
         binary.write(QByteArray("00: 1234\n\0\x01\x02\xFF", 13));
@@ -57,37 +61,69 @@ protected:
 
     struct Refused
     {
-        const char *node;
-        const char *reason;
+        QString node;
+        QString said; // after the node's name
     };
     // Each node is refused before the program listens: it ends at once, prints no address, and
-    // says what the file is.
-    void expectRefused(const QString &program, const QString &option)
+    // says what the file is ("kx-sim: „<node>”: <said>").
+    static void expectRefused(const QString &program, const QString &option, const QList<Refused> &cases)
     {
-        const Refused cases[] = {
-            {"fifo", "a FIFO, not a regular file"},
-            {"/dev/zero", "a device, not a regular file"},
-            {"folder", "a folder, not a regular file"},
-            {"binary", "not a text file (binary data)"},
-        };
         for (const Refused &c : cases) {
-            const QString node = c.node[0] == '/' ? QString::fromLatin1(c.node) : path(c.node);
-            SCOPED_TRACE(node.toStdString());
-            const SimRun run = runSim(program, {option, node});
+            SCOPED_TRACE((program + QLatin1Char(' ') + c.node).toStdString());
+            const SimRun run = runSim(program, {option, c.node});
             ASSERT_TRUE(run.ended);
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
-            EXPECT_TRUE(run.err.contains((node + QStringLiteral(": ") + QLatin1String(c.reason)).toUtf8()))
+            EXPECT_TRUE(
+                run.err.contains((platform::quotedPath(c.node) + QStringLiteral(": ") + c.said).toUtf8()))
                 << run.err.constData();
         }
+    }
+    // What no simulator takes as a file it is given.
+    QList<Refused> unreadable() const
+    {
+        return {
+            {path("fifo"), QStringLiteral("to jest potok (FIFO), nie zwykły plik.")},
+            {QStringLiteral("/dev/zero"), QStringLiteral("to jest urządzenie, nie zwykły plik.")},
+            {path("folder"), QStringLiteral("to jest folder, nie zwykły plik.")},
+            {path("binary"), QStringLiteral("to nie jest plik tekstowy.")},
+            {path("wiszacy"), QStringLiteral("to dowiązanie symboliczne do %1, który nie istnieje")
+                                  .arg(platform::quotedPath(path("nigdzie")))},
+        };
     }
 
     QTemporaryDir dir;
 };
 
-TEST_F(SimInputs, KxSimRefusesAStateFileItCannotTake)
+// The simulated modules refuse a state file alike: what they cannot read, a text that holds no block
+// of theirs, a file of the system that exists but could never be written anew.
+TEST_F(SimInputs, TheModulesRefuseAStateFileTheyCannotTakeAlike)
 {
-    expectRefused(QStringLiteral(KX_SIM_PATH), QStringLiteral("--state"));
+    QFile text(path("tekst"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("# stan modułu\nto nie jest stan\n");
+    text.close();
+    QFile shortBlock(path("krotki"));
+    ASSERT_TRUE(shortBlock.open(QIODevice::WriteOnly));
+    shortBlock.write("02: 1122\n");
+    shortBlock.close();
+    QFile noSuchBlock(path("bez-bloku"));
+    ASSERT_TRUE(noSuchBlock.open(QIODevice::WriteOnly));
+    noSuchBlock.write("\nFF: 00\n");
+    noSuchBlock.close();
+    const QList<Refused> states =
+        unreadable() +
+        QList<Refused>{
+            {path("tekst"),
+             QStringLiteral(
+                 "wiersz 2: oczekiwano „NN: HEX” (numer bloku, dwukropek i bajty bloku szesnastkowo).")},
+            {path("krotki"), QStringLiteral("wiersz 1: blok 02 musi mieć ")},
+            {path("bez-bloku"), QStringLiteral("wiersz 2: nie ma bloku FF (bloki od 00 do ")},
+            {QStringLiteral("/proc/version"),
+             QStringLiteral("nie można go zapisać od nowa, bo w folderze „/proc” nie można utworzyć pliku.")},
+        };
+    for (const QString &program : {QStringLiteral(KX_SIM_PATH), QStringLiteral(GSM_SIM_PATH)})
+        expectRefused(program, QStringLiteral("--state"), states);
 }
 
 // A state file the simulator could never write where it is named (a folder of the system, a missing
@@ -121,7 +157,7 @@ TEST_F(SimInputs, AStateFileThatCannotBeWrittenIsRefusedAtStart)
 
 TEST_F(SimInputs, MeterSimRefusesReadoutDataItCannotTake)
 {
-    expectRefused(QStringLiteral(METER_SIM_PATH), QStringLiteral("--data"));
+    expectRefused(QStringLiteral(METER_SIM_PATH), QStringLiteral("--data"), unreadable());
 }
 
 TEST_F(SimInputs, AGoodFileIsTaken)
@@ -133,7 +169,8 @@ TEST_F(SimInputs, AGoodFileIsTaken)
     // A state file that does not exist yet is made by the first write.
     for (const auto &[program, option, file] :
          {std::tuple{QStringLiteral(METER_SIM_PATH), "--data", "data.txt"},
-          std::tuple{QStringLiteral(KX_SIM_PATH), "--state", "new-state.txt"}}) {
+          std::tuple{QStringLiteral(KX_SIM_PATH), "--state", "new-state.txt"},
+          std::tuple{QStringLiteral(GSM_SIM_PATH), "--state", "new-gsm-state.txt"}}) {
         QProcess sim;
         sim.start(program, {QLatin1String(option), path(file), QStringLiteral("--listen"),
                             QStringLiteral("127.0.0.1:0")});

@@ -1,5 +1,6 @@
 // The main of every test program: a QApplication on the offscreen platform (unless one is set),
-// a pinned locale and a private base folder, so that tests run the same anywhere.
+// a pinned locale, a private base folder and a private folder of settings, so that tests run the
+// same anywhere.
 #include "platform/widgets/qt_dialogs.h"
 
 #include <QApplication>
@@ -19,6 +20,11 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("KXSUITE_HOME"))
         qputenv("KXSUITE_HOME", home.path().toLocal8Bit());
+    // What the toolkit keeps of the user's own (the file dialogs' column widths and folders, in
+    // QtProject.conf) stays with each run: no run finds what an earlier one left, nor changes the
+    // user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));

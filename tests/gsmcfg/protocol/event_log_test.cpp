@@ -176,8 +176,15 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         const char *why;
     };
     const Bad bad[] = {
-        {"1;a;b;c;2;3;\r\n1;a;b;c;2;3", "wiersz 2 jest niepełny: ma 5 z 6 pól"},
-        {"zwykły tekst\r\n", "wiersz 1 jest niepełny: ma 0 z 6 pól"},
+        // The fields a line holds, the last one too when no ";" closes it.
+        {"a;b;c", "wiersz 1 jest niepełny: ma 3 z 6 pól"},
+        {"hello;world\r\n", "wiersz 1 jest niepełny: ma 2 z 6 pól"},
+        {"a;b;c;\r\n", "wiersz 1 jest niepełny: ma 3 z 6 pól"},
+        {"zwykły tekst\r\n", "wiersz 1 jest niepełny: ma 1 z 6 pól"},
+        {"1;a;b;c;2;3;\r\n1;a;b;c;2;", "wiersz 2 jest niepełny: ma 5 z 6 pól"},
+        // Six fields, the last left open: the file may have been cut inside it.
+        {"1;a;b;c;2;3;\r\n1;a;b;c;2;3",
+         "wiersz 2 jest niepełny: jego ostatnie pole nie kończy się znakiem „;”"},
         {QByteArray("1;a;b;c;2;3;\0\r\n", 15), "to nie jest plik tekstowy loga zdarzeń"},
         {QByteArray(maxEventLogFileBytes + 1, ';'), "plik jest za duży na plik loga zdarzeń (8388609 B"},
         {"", "plik jest pusty"},

@@ -1,7 +1,11 @@
 #include "tests/gsmcfg/support/gsm_rig.h"
 
 #include "gsmcfg/protocol/gsm_frame.h"
+#include "gsmcfg/protocol/gsm_log.h"
+#include "gsmcfg/protocol/kept_write.h"
+#include "platform/base_folder.h"
 #include "platform/file_read.h"
+#include "tests/support/daily_logs.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +57,20 @@ bool queueAllWrites(GsmExchange &x, bool clearLog = false)
     x.pendingWrites().append(msSaveConfig);
     return true;
 }
+
+// What the program's daily log gained since the sizes were taken.
+struct DailyLogGrowth
+{
+    QString logs = platform::besideProgram(QStringLiteral("LOGS"));
+    QString name = programShortNameOf(Build::XJ).toLower() + QStringLiteral(".log.txt");
+    QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, name);
+    QString since() const { return test_support::dailyLogSince(logs, name, before); }
+    // How often a box's text stands in it as a line of the trace's.
+    qsizetype lines(const QString &box) const
+    {
+        return since().count(QStringLiteral(" : Zapis ruchu - ") + logLine(box) + QStringLiteral("\r\n"));
+    }
+};
 
 QByteArray fileBytesOf(const QString &path)
 {
@@ -774,7 +792,7 @@ TEST(GsmExchange, TheTraceIsWrittenOnlyWhenAskedAndKeepsNoSecret)
 TEST(GsmExchange, TheTraceIsBounded)
 {
     QTemporaryDir dir;
-    GsmTrace trace;
+    GsmTrace trace(Build::XJ);
     trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
     trace.setEnabled(true);
     trace.setMaxBytes(4000);
@@ -821,7 +839,8 @@ TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
     for (const Case &c : cases) {
         QTemporaryDir dir;
         platform::DialogRecorder dialogs;
-        GsmTrace trace;
+        const DailyLogGrowth log;
+        GsmTrace trace(Build::XJ);
         trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
         trace.setTitle(QStringLiteral("Konfigurator"));
         trace.setEnabled(true);
@@ -850,6 +869,40 @@ TEST(GsmExchange, TheTraceStaysBoundedWhenItsOlderFileCannotBeUsed)
             << said.toStdString();
         EXPECT_EQ(dialogs.entries().first().kind, MsgKind::Warning);
         EXPECT_EQ(dialogs.entries().first().caption, QStringLiteral("Konfigurator"));
+        EXPECT_EQ(log.lines(said), 1) << log.since().toStdString();
+    }
+}
+
+// Something other than a regular file in the trace's own place (a FIFO nobody reads, a folder) is
+// left as it is and never waited for; what the trace loses is told once, and that box is a line of
+// the program's daily log, once. The exchange goes on as if the trace were written.
+TEST(GsmExchange, ATraceThatCannotBeWrittenIsToldOnceAndLogged)
+{
+    const std::pair<const char *, std::function<bool(const QString &)>> nodes[] = {
+        {"to jest potok (FIFO), nie zwykły plik",
+         [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"to jest folder, nie zwykły plik", [](const QString &path) { return QDir().mkdir(path); }},
+    };
+    for (const auto &[says, make] : nodes) {
+        SCOPED_TRACE(says);
+        QTemporaryDir dir;
+        const DailyLogGrowth log;
+        GsmRig rig(Build::XJ, 103);
+        rig.x.setTitle(QStringLiteral("Konfigurator"));
+        const QString path = dir.filePath(QStringLiteral("gsm.log"));
+        ASSERT_TRUE(make(path));
+        rig.x.trace().setPath(path);
+        rig.x.trace().setEnabled(true);
+        for (int run = 0; run < 2; ++run) {
+            rig.x.readDevice(rig.usb);
+            ASSERT_TRUE(rig.finish());
+        }
+        const QString box = QStringLiteral("Nie zapisano loga %1: %2; pozostawiono go bez zmian.")
+                                .arg(platform::quotedPath(path), QString::fromUtf8(says));
+        EXPECT_EQ(rig.messages(), (QStringList{box, kReadOk, kReadOk}));
+        EXPECT_EQ(rig.dialogs.entries().first().kind, MsgKind::Warning);
+        EXPECT_EQ(rig.dialogs.entries().first().caption, QStringLiteral("Konfigurator"));
+        EXPECT_EQ(log.lines(box), 1) << log.since().toStdString();
     }
 }
 
@@ -877,7 +930,7 @@ TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
         {"zero", "to jest urządzenie, nie zwykły plik"},
         {"wiszacy", "który nie istnieje"},
         {"duzy", "plik jest zbyt duży"},
-        {"tekst", "line 1: expected"},
+        {"tekst", "wiersz 1: oczekiwano „NN: HEX”"},
     };
     for (const auto &[name, says] : refused) {
         sim::GsmModuleSim module(simFamily(Build::XJ), 103);
@@ -897,7 +950,7 @@ TEST(GsmModuleSim, AStateFileMustBeARegularFileOfAStatesSize)
 TEST(GsmExchange, TheTraceCountsBytesOutsideAFrameInPolish)
 {
     QTemporaryDir dir;
-    GsmTrace trace;
+    GsmTrace trace(Build::XJ);
     trace.setPath(dir.filePath(QStringLiteral("gsm.log")));
     trace.setEnabled(true);
     trace.skipped(QByteArray("\x01\x02\x03", 3));
@@ -952,7 +1005,7 @@ TEST(GsmModuleSim, KeepsItsRecordsInTheStateFile)
 
     QString error;
     EXPECT_FALSE(again.setStateText("0C: 0102\n", &error));
-    EXPECT_EQ(error, QStringLiteral("line 1: block 0c needs 72 bytes in hexadecimal"));
+    EXPECT_EQ(error, QStringLiteral("wiersz 1: blok 0C musi mieć 72 B, a ma 2 B"));
     EXPECT_FALSE(again.setStateText("zz\n", &error));
     EXPECT_EQ(fieldText(again.blockImage(blkNTP).mid(1, 65)), QStringLiteral("czas.example.org"));
 }

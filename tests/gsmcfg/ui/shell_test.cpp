@@ -137,6 +137,13 @@ TEST_F(ShellFixture, CaptionsClassesAndStartState)
         EXPECT_EQ(child<QLabel>(*form, "stbStatusText")->text(), QStringLiteral("Port zamknięty."));
         EXPECT_TRUE(child<QPushButton>(*form, "btnSaveFile")->isEnabled());
         form->show();
+        // The first key typed goes into the first field that takes it, not into the serial number,
+        // which is only shown.
+        QLineEdit *serial = child<QLineEdit>(*form, "edSerialNumber");
+        ASSERT_TRUE(serial->isReadOnly());
+        EXPECT_EQ(form->focusWidget(), child<QLineEdit>(*form, "edObjectName"));
+        QTest::keyClicks(form->focusWidget(), QStringLiteral("Stacja"));
+        EXPECT_EQ(child<QLineEdit>(*form, "edObjectName")->text(), QStringLiteral("Stacja"));
         EXPECT_TRUE(child<QPushButton>(*form, "btnReadDevice")->isEnabled());
         EXPECT_EQ(form->GetSelectedCOM(), QStringLiteral("/dev/ttyUSB0"));
         EXPECT_FALSE(child<QLineEdit>(*form, "edModuleIP")->isEnabled());
@@ -327,6 +334,10 @@ TEST(GsmSplash, ClosesAfterThreeSecondsOrAtAClick)
     for (const Build b : {Build::XJ, Build::KX}) {
         TfrmSplash splash(b);
         EXPECT_EQ(splash.size(), QSize(425, 138));
+        // Named as the program is, not by the window class.
+        EXPECT_EQ(splash.windowTitle(), b == Build::XJ
+                                            ? QStringLiteral("Konfigurator modułów QV-1/JQ-3/GSM")
+                                            : QStringLiteral("Konfigurator modułów VA-1/ZO-3/GSM"));
         const QString title = splash.findChild<QLabel *>(QStringLiteral("Label1"))->text();
         EXPECT_EQ(title, b == Build::XJ ? QStringLiteral("KONFIGURATOR \r\nMODUŁÓW QV-1/JQ-3/GSM")
                                         : QStringLiteral("KONFIGURATOR \r\nMODUŁÓW VA-1/ZO-3/GSM"));

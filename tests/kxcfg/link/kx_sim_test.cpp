@@ -121,7 +121,8 @@ TEST_F(KxSim, StateFileIsLoadedAndWrittenBack)
         f.write(bad);
         f.close();
         EXPECT_FALSE(other.loadState(path, &error)) << bad.constData();
-        EXPECT_TRUE(error.contains(":1:")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(platform::quotedPath(path) + QStringLiteral(": wiersz 1: ")))
+            << error.toStdString();
         EXPECT_EQ(other.block(3), QByteArray(128, '\x33')); // nothing half loaded
     }
 }
