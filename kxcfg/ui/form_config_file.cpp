@@ -110,8 +110,8 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const Dev
     request.finalName = [extension = type.extension](const QString &chosen) {
         return QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1Char('.') + extension : chosen;
     };
-    // The file dialog of the program never asked before replacing a file.
-    request.askBeforeOverwrite = false;
+    // A file of that name is replaced only when the technician says so ("Nie" keeps it).
+    request.askBeforeOverwrite = true;
     request.failedText = QStringLiteral("Nie można zapisać konfiguracji.");
     request.log = [](const QString &line) { writeKxLog(QStringLiteral("SaveCfg"), line); };
     request.write = [&values](const QString &path, QString *error) {

@@ -28,8 +28,9 @@ public:
     // The same for values held apart from the form (those of a stopped write, say).
     static bool saveValues(const QString &path, const ConfigValues &values, QString *error);
     // Asks for the file (in the folder of configuration files, the device kind's extension added to
-    // a name without one) and saves the values there, replacing a file of that name unasked; says
-    // why when that cannot be (platform::saveAs()). The file written, or why none was.
+    // a name without one) and saves the values there; a file of that name is replaced only when the
+    // technician says so, and what cannot be replaced is said (platform::saveAs()). The file written,
+    // or why none was.
     static platform::SavedAs saveValuesAs(const QString &caption, const DeviceInfo &device,
                                           const ConfigValues &values);
     // Reads the file and fills the controls in the order of the keys, each option box and radio

@@ -579,10 +579,11 @@ TEST_F(ConfigFileTest, AFileThatCannotBeWrittenIsSaid)
     EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("plik.kxqm")));
 }
 
-// The program never asked before replacing a file of its own kind, and does not now; what no file
-// can replace (a FIFO at the name the file will have) is said at once by its name, and a file that
-// cannot be made says why, naming its folder. The result says what became of the save.
-TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
+// A file of the name chosen is replaced only when the technician says so: the question names it,
+// and "Nie" (Return's answer) keeps it. What no file can replace (a FIFO at the name the file will
+// have) is said at once by its name, and a file that cannot be made says why, naming its folder. The
+// result says what became of the save.
+TEST_F(ConfigFileTest, SaveAsAsksBeforeReplacingAFileAndSaysWhatCannotBeReplaced)
 {
     TfrmGPRS1 &f = moduleWindow(2100, 123456);
     writeFile(path("stary.kxqm"), "[INNE]\r\nKLUCZ=1\r\n");
@@ -595,35 +596,59 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
                              .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
     const QString sys =
         QStringLiteral("„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)");
+    const QString question = QStringLiteral("Plik %1 już istnieje. Czy go nadpisać?")
+                                 .arg(platform::quotedPath(path("stary.kxqm")));
+    const QString kept =
+        QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(platform::quotedPath(path("stary.kxqm")));
     const struct
     {
         QString chosen;
+        std::optional<int> answer; // to the question; none: none asked, or Return
         QString written;
         QString why;
-        bool box;
+        QString said; // the question, or the error box after its first line
     } rows[] = {
-        {{}, {}, QStringLiteral("nie wybrano pliku"), false},
-        {path("stary"), path("stary.kxqm"), {}, false},
-        {path("potok"), {}, fifo, true},
-        {QStringLiteral("/proc/nope"), {}, proc, true},
-        {QStringLiteral("/sys/nope"), {}, sys, true},
+        {{}, {}, {}, QStringLiteral("nie wybrano pliku"), {}},
+        {path("nowy"), {}, path("nowy.kxqm"), {}, {}},
+        {path("stary"), {}, {}, kept, question},
+        {path("stary.kxqm"), platform::mrNo, {}, kept, question},
+        {path("stary"), platform::mrYes, path("stary.kxqm"), {}, question},
+        {path("potok"), {}, {}, fifo, QStringLiteral("Nie można zapisać konfiguracji.\n") + fifo + u'.'},
+        {QStringLiteral("/proc/nope"),
+         {},
+         {},
+         proc,
+         QStringLiteral("Nie można zapisać konfiguracji.\n") + proc + u'.'},
+        {QStringLiteral("/sys/nope"),
+         {},
+         {},
+         sys,
+         QStringLiteral("Nie można zapisać konfiguracji.\n") + sys + u'.'},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.chosen.toStdString());
+        const bool replaced = readFile(path("stary.kxqm")).contains("[CFG]");
         dialogs.clear();
         if (!row.chosen.isEmpty())
             dialogs.fileAnswers.push_back(row.chosen);
+        if (row.answer)
+            dialogs.messageAnswers = {*row.answer};
         const platform::SavedAs saved =
             FormConfigFile::saveValuesAs(QStringLiteral("Zapisz"), f.device(), f.configFile().values());
         EXPECT_EQ(saved.path, row.written);
         EXPECT_EQ(saved.why, row.why);
-        const QStringList said = dialogs.texts();
-        EXPECT_EQ(said,
-                  row.box ? QStringList{QStringLiteral("Nie można zapisać konfiguracji.\n") + row.why + u'.'}
-                          : QStringList{});
-        if (row.box) {
+        EXPECT_EQ(dialogs.texts(), row.said.isEmpty() ? QStringList{} : QStringList{row.said});
+        if (row.said == question) {
+            const platform::DialogRecorder::Entry &asked = dialogs.entries().constLast();
+            EXPECT_EQ(asked.kind, platform::MsgKind::Warning);
+            EXPECT_EQ(asked.buttons, platform::mbYes | platform::mbNo);
+            EXPECT_EQ(asked.defaultButton, platform::mbNo);
+        } else if (!row.said.isEmpty()) {
             EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Error);
         }
+        // Kept until "Tak".
+        EXPECT_EQ(readFile(path("stary.kxqm")).contains("[CFG]"),
+                  replaced || row.written == path("stary.kxqm"));
     }
     // The file replaced keeps its other sections; the FIFO is left as it is.
     EXPECT_TRUE(readFile(path("stary.kxqm")).startsWith("[INNE]\r\nKLUCZ=1\r\n[CFG]\r\n"));
