@@ -39,8 +39,15 @@ public:
     // extension) is refused and the form stays as it was. The numbers are checked against the widest ranges
     // of the kind the file was saved for, so a file loads into a window that has read no module or another
     // firmware of its kind; the write start puts them in the written module's ranges.
-    bool load(const QString &path, QString *error);
+    // The fields the window shows that took their defaults, the file lacking their keys, are given
+    // in `defaulted` (defaultedFields()); empty when there are none.
+    bool load(const QString &path, QString *error, QString *defaulted = nullptr);
     bool apply(const ConfigValues &values, QString *error, DeviceKind kind = DeviceKind::Unknown);
+
+    // The fields the window shows for the module that took their defaults (the keys given): one line
+    // for each place on the window, "„Kontrola sieci”: „IP dla PING”, „IP rezerwowy”", or
+    // "„Kontrola sieci”: wszystkie pola" when each field of a group did; empty when none did.
+    QString defaultedFields(const QList<qsizetype> &keys) const;
 
 private:
     QString check(const ConfigValues &values, DeviceKind kind) const;

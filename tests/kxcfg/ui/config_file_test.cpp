@@ -411,6 +411,93 @@ TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
     EXPECT_FALSE(f.clbSchedulerMonthDays->isChecked(0));
 }
 
+// A file that lacks keys (cut short at the end of a line, or of a version that did not write them)
+// loads, their fields taking their defaults, and says so: a warning names the file and the fields the
+// window shows that took their defaults, by their places (a group whose every field did, as a whole),
+// and the daily log has it once. Fields the window does not show for the module are not named, and a
+// file that holds every key says nothing.
+TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    f.edAPN->setText(QStringLiteral("z.pliku"));
+    ASSERT_TRUE(f.configFile().save(path("pelny.kxms"), nullptr));
+    const QByteArray whole = readFile(path("pelny.kxms"));
+    ASSERT_EQ(f.rgTryb->itemIndex(), 2); // GPRS + CSD: the CSD window is shown
+    // The section and its first seven keys, whole lines.
+    qsizetype eight = 0;
+    for (int line = 0; line < 8; ++line)
+        eight = whole.indexOf("\r\n", eight) + 2;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines; // the fields named, by their places; none: nothing said
+    } rows[] = {
+        {"cut to its first eight lines",
+         whole.left(eight),
+         {QStringLiteral("„Okno czasowe CSD”: „Godzina zakończenia”, „Minuta zakończenia”"),
+          QStringLiteral("„Kontrola sieci”: wszystkie pola"),
+          QStringLiteral("„Logowanie GPRS”: wszystkie pola"),
+          QStringLiteral(
+              "„Konfiguracja portów”: „Włączony (CLO)”, „Aktywny w CSD (CLO)”, „Port TCP (CLO)”, "
+              "„Prędkość [Baud] (CLO)”, „Format ramki (CLO)”, „Włączony (RS-485)”, „Aktywny w CSD "
+              "(RS-485)”, „Port TCP (RS-485)”, „Prędkość [Baud] (RS-485)”, „Format ramki (RS-485)”, "
+              "„Rozmiar pakietu [B]”, „Przedawnienie pakietyzacji [ms]”, „KONFIGURACJA”"),
+          QStringLiteral("„Harmonogram 8”: wszystkie pola"),
+          QStringLiteral("„Dozwolony restart z numeru (CLIP)”: wszystkie pola")}},
+        {"without two keys of a group",
+         QByteArray(whole).replace("EDPINGIP=", "X=").replace("EDS3FTPDIR=", "Y="),
+         {QStringLiteral("„Kontrola sieci”: „IP dla PING”"),
+          QStringLiteral("„Harmonogram 3”: „Katalog (FTP)”")}},
+        {"without a day of the month",
+         QByteArray(whole).replace("clbSchedulerMonthDays4=", "X="),
+         {QStringLiteral("„Aktywność harmonogramu”: „Dni miesiąca”")}},
+        // A VA-1/ZO-3's time server: a ROr-u has no such field.
+        {"without a field the module does not have", QByteArray(whole).replace("EDGGETTIMEIP13=", "X="), {}},
+        {"whole", whole, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path("plik.kxms"), row.bytes);
+        f.edAPN->setText(QStringLiteral("przed"));
+        const int logged = kxLogLines(QStringLiteral("LoadCfg - "));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(path("plik.kxms"));
+        f.btnLoadCfg->click();
+        EXPECT_EQ(f.edAPN->text(), QStringLiteral("z.pliku"));
+        if (row.lines.isEmpty()) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged);
+            continue;
+        }
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        const QString said = dialogs.texts()[0];
+        EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+        const QString head =
+            QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości wszystkich pól. "
+                           "Pola, których w nim brak, otrzymały wartości domyślne:")
+                .arg(platform::quotedPath(path("plik.kxms")));
+        EXPECT_TRUE(said.startsWith(head + u'\n')) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("\nSprawdź je przed zapisem konfiguracji do modułu.")))
+            << said.toStdString();
+        const QStringList lines = said.split(u'\n');
+        for (const QString &line : row.lines)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << said.toStdString();
+        if (row.lines.size() == 2) {
+            EXPECT_EQ(lines.size(), 4) << said.toStdString(); // only they
+        }
+        // The log line: the box on one line, the places apart.
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + head + u' ' + row.lines.first()), 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
+    }
+    // The fields the cut file lacks took their defaults: the ping address is empty, the mode kept.
+    writeFile(path("plik.kxms"), whole.left(eight));
+    ASSERT_TRUE(f.configFile().load(path("plik.kxms"), nullptr));
+    EXPECT_TRUE(f.edPINGIP->text().isEmpty());
+    EXPECT_EQ(f.rgTryb->itemIndex(), 2);
+}
+
 // A file that is not whole, or holds a value its field would not take, is refused with the
 // reason, and the window keeps everything it showed.
 TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
@@ -441,6 +528,12 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
          "EDPINGTIMEOUT"},
         {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
         {"a kind of module that is none", replaced("DEVICEKIND=kxms", "DEVICEKIND=kx99"), "DEVICEKIND"},
+        // The section and no value of the configuration: a file of something else.
+        {"a section without a key of the configuration", "[CFG]\r\nFOO=1\r\n",
+         "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
+        {"an empty section", "[CFG]\r\n", "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
+        {"only the kind of module", "[CFG]\r\nDEVICEKIND=kxms\r\n",
+         "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
         // This module offers only the first work mode.
         {"a work mode the module does not offer", replaced("RGTRYB=0", "RGTRYB=2"), "RGTRYB"},
         // Its CLO port is missing.
@@ -457,7 +550,7 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
         f.btnLoadCfg->click();
         ASSERT_EQ(dialogs.texts().size(), 1);
         EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Nie można wczytać konfiguracji.\n")));
-        EXPECT_TRUE(dialogs.texts()[0].contains(QLatin1String(row.reason)))
+        EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8(row.reason)))
             << dialogs.texts()[0].toStdString();
         EXPECT_EQ(f.configFile().values().texts, before.texts);
         EXPECT_EQ(f.configFile().values().numbers, before.numbers);

@@ -522,11 +522,15 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
          QStringLiteral("plik nie zawiera sekcji [CFG]: nie jest plikiem konfiguracji")},
         {"no module", text("[CFG]\r\nRGTRYB=0\r\n"),
          QStringLiteral("brak sekcji [MODULE]: nie wiadomo, do którego modułu był zapis")},
-        {"not a KX module", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=3000\r\n"),
+        {"no value", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100000\r\n"),
+         QStringLiteral(
+             "sekcja [CFG] nie zawiera żadnej wartości konfiguracji: nie jest to plik konfiguracji")},
+        {"not a KX module", text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=3000\r\n"),
          QStringLiteral("firmware modułu „3000” nie jest firmware modułu KX")},
-        {"damaged script", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
+        {"damaged script",
+         text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
          QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
-        {"another module's", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
+        {"another module's", text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
          QStringLiteral("plik zawiera wartości zapisu do modułu (ROr-u, firmware 01.05, numer 100001), a "
                         "nazwa pliku wskazuje inny moduł")},
     };
