@@ -135,6 +135,7 @@ void SerialLinePort::applyLineSettings()
 bool SerialLinePort::open()
 {
     close();
+    setError({});
     const QString device = normalizeSerialDevice(m_device);
     m_port->setPortName(device);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -203,8 +204,7 @@ void SerialLinePort::onError(int error)
     if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
         return;
     const QString text = e == QSerialPort::ResourceError
-                             ? QStringLiteral("Port %1 przestał działać: urządzenie zostało odłączone?")
-                                   .arg(m_port->portName())
+                             ? QStringLiteral("port przestał działać (czy urządzenie zostało odłączone?)")
                              : m_port->errorString();
     setError(text);
     // A vanished device or a failing read would otherwise report readable forever.
@@ -253,6 +253,7 @@ TcpClientPort::~TcpClientPort()
 bool TcpClientPort::open()
 {
     close();
+    setError({});
     m_socket->connectToHost(m_host, m_tcpPort);
     return true;
 }
@@ -309,6 +310,7 @@ FakePort::FakePort(QObject *parent, Kind behaveAs) : Port(parent), m_behaveAs(be
 bool FakePort::open()
 {
     close();
+    setError({});
     ++m_openCount;
     const int gen = ++m_generation;
     if (m_behaveAs != Kind::Tcp) {

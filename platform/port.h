@@ -40,6 +40,8 @@ public:
     // Drops what has arrived and not been read.
     virtual void discardInput() = 0;
 
+    // What went wrong last since the port was opened (why it could not open, why the link went);
+    // empty when nothing has.
     QString errorString() const { return m_error; }
 
     // The line speed: a serial line (and the fake standing in for one) has one; a TCP

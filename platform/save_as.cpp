@@ -8,6 +8,11 @@
 
 namespace platform {
 
+QString overwriteQuestion(const QString &path)
+{
+    return QStringLiteral("Plik %1 już istnieje. Czy go nadpisać?").arg(quotedPath(path));
+}
+
 SavedAs saveAs(const SaveAsRequest &request)
 {
     // The dialog takes the name as typed and the suffix is added here: a folder that has the name
@@ -32,8 +37,8 @@ SavedAs saveAs(const SaveAsRequest &request)
         return fail(refusal);
     // Only a regular file (or a link to one) is left here.
     if (request.askBeforeOverwrite && QFileInfo::exists(path) &&
-        dialogs().message(QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?"),
-                          MsgKind::Warning, mbYes | mbNo, request.title, mbNo) != mrYes)
+        dialogs().message(overwriteQuestion(path), MsgKind::Warning, mbYes | mbNo, request.title, mbNo) !=
+            mrYes)
         return {{}, QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(quotedPath(path))};
     QString error;
     if (!request.write(path, &error))

@@ -28,8 +28,8 @@ struct SaveAsRequest
     // The name the file gets from the name chosen (an extension added to a name without one);
     // none: the name chosen.
     std::function<QString(const QString &chosen)> finalName;
-    // Asks "Plik o podanej nazwie już istnieje. Czy nadpisać?" before a file of that name is
-    // replaced ("Nie" is what Return, Escape and the box's close answer).
+    // Asks before a file of that name is replaced, naming it (overwriteQuestion()); "Nie" is what
+    // Return, Escape and the box's close answer.
     bool askBeforeOverwrite = false;
     // The caption of the boxes (the program's title); empty: the kind's own.
     QString title;
@@ -43,6 +43,10 @@ struct SaveAsRequest
     // box's text on one line); none: not logged.
     std::function<void(const QString &line)> log;
 };
+
+// The question asked before the file at path is replaced: "Plik „<path>” już istnieje. Czy go
+// nadpisać?".
+QString overwriteQuestion(const QString &path);
 
 // Asks for a file in the dialog and writes it. What stands at the final name is looked at first:
 // what cannot be replaced by a file (a folder, a FIFO, a socket, a device, a link to one of them, a

@@ -185,14 +185,24 @@ std::optional<ConfigValues> valuesOf(const QHash<QString, QString> &found, QStri
         return fail(QStringLiteral("wartość „%1” klucza %2 nie jest rodzajem modułu KX (kxms, kx13 ani kxqm)")
                         .arg(kind, KindKey));
     values.savedFor = *savedFor;
-    for (const ConfigKey &k : configFileKeys()) {
-        const QString text = found.value(k.key.toUpper(), k.def);
+    const QList<ConfigKey> &keys = configFileKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const ConfigKey &k = keys[i];
+        const auto it = found.constFind(k.key.toUpper());
+        if (it == found.cend())
+            values.defaulted.append(i);
+        const QString text = it == found.cend() ? k.def : *it;
         int number = 0;
         if (k.kind != ConfigKind::Text && !platform::strToIntOk(text, &number))
             return fail(QStringLiteral("wartość „%1” klucza %2 nie jest liczbą").arg(text, k.key));
         values.texts.append(text);
         values.numbers.append(number);
     }
+    // A section that holds no value of the configuration is something else of that name.
+    if (values.defaulted.size() == keys.size())
+        return fail(QStringLiteral("sekcja [%1] nie zawiera żadnej wartości konfiguracji: nie jest to plik "
+                                   "konfiguracji")
+                        .arg(Section));
     return values;
 }
 

@@ -40,6 +40,8 @@ struct ConfigValues
     // The kind of module the file says it was saved for (its key "DEVICEKIND"); Unknown when it
     // does not say (saved before a module was read, or by a version that did not write the key).
     DeviceKind savedFor = DeviceKind::Unknown;
+    // The keys the file did not hold (their places in configFileKeys()), which took their defaults.
+    QList<qsizetype> defaulted;
 };
 
 // The file type of a device kind: the dialog's filter and default extension.
@@ -66,12 +68,13 @@ QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind, const 
 // The folder "CFGS" beside the program, created when missing.
 QString configFolder();
 
-// Reads a configuration file's bytes. A key that is missing gives its default; anything that
-// makes the file other than whole is an error and nothing is returned: a file that is not text,
-// too large, cut short (its last line without a line end), without the section "CFG", with a line
-// in that section that is neither a key nor a comment, whose index or tick is not a number, or
-// whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds' extensions;
-// empty or missing: not said).
+// Reads a configuration file's bytes. A key that is missing gives its default (files of other
+// versions lack some) and is named in `defaulted`; anything that makes the file other than whole is
+// an error and nothing is returned: a file that is not text, too large, cut short (its last line
+// without a line end), without the section "CFG" or without any key of the configuration in it,
+// with a line in that section that is neither a key nor a comment, whose index or tick is not a
+// number, or whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds'
+// extensions; empty or missing: not said).
 std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error);
 
 // The bytes of a file with these values in section "CFG", the other sections and keys of

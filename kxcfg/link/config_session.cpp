@@ -469,9 +469,10 @@ void ConfigSession::TCPTimeoutTimer()
     if (TCPConnected || !m_running)
         return;
     m_host.writeLog(QStringLiteral("SocketTimeout"), QStringLiteral("!!!"));
-    notify(sentence(m_host.text(131)) + QLatin1Char('\n') +
-               connectionTimeout(sessionLinkPlace(m_host, m_interface), TCPTimeout->interval()),
-           platform::MsgKind::Error);
+    notifyLogged(QStringLiteral("SocketTimeout"),
+                 sentence(m_host.text(131)) + QLatin1Char('\n') +
+                     connectionTimeout(sessionLinkPlace(m_host, m_interface), TCPTimeout->interval()),
+                 platform::MsgKind::Error);
     btnEndClick();
 }
 
@@ -486,7 +487,10 @@ void ConfigSession::CPortWsDisconnect()
         SetEnd();
         return;
     }
-    // The module closed the link: nothing of the session may go on with a dead port.
+    // The module closed the link: nothing of the session may go on with a dead port. Where it went
+    // and why, as the port says it.
+    const QString lost = sentence(m_host.text(132)) + QLatin1Char('\n') +
+                         connectionFailure(sessionLinkPlace(m_host, m_interface), m_link.dropReason());
     const QString held = interruption(m_host.text(132));
     MachineTimer->stop();
     m_dialer->stop();
@@ -497,7 +501,9 @@ void ConfigSession::CPortWsDisconnect()
     m_link.close();
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
-    notifyEnd(m_host.text(132), platform::MsgKind::Error, held);
+    // What the end says of a write or an update has its own line.
+    m_host.writeLog(QStringLiteral("Socket"), QString(lost).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    notifyEnd(lost, platform::MsgKind::Error, held);
 }
 
 void ConfigSession::CPortWsError(int code, const QString &text)
@@ -509,9 +515,10 @@ void ConfigSession::CPortWsError(int code, const QString &text)
         m_link.isConnecting())
         return;
     TCPTimeout->stop();
-    notify(sentence(m_host.text(131)) + QLatin1Char('\n') +
-               connectionFailure(sessionLinkPlace(m_host, m_interface), text),
-           platform::MsgKind::Error);
+    notifyLogged(QStringLiteral("SocketErr"),
+                 sentence(m_host.text(131)) + QLatin1Char('\n') +
+                     connectionFailure(sessionLinkPlace(m_host, m_interface), text),
+                 platform::MsgKind::Error);
     btnEndClick();
 }
 
@@ -539,9 +546,10 @@ void ConfigSession::TCPTimer()
     if (platform::tickCount() - StartEnterConfig >= WakeUpLimitMs) {
         m_host.writeLog(QStringLiteral("CFGTimer"), QStringLiteral("ENTERCONFIG TIMEOUT"));
         btnEndClick();
-        notify(sentence(m_host.text(264)) + QLatin1Char('\n') +
-                   wakeUpTimeout(m_interface, sessionLinkPlace(m_host, m_interface), WakeUpLimitMs),
-               platform::MsgKind::Error);
+        notifyLogged(QStringLiteral("CFGTimer"),
+                     sentence(m_host.text(264)) + QLatin1Char('\n') +
+                         wakeUpTimeout(m_interface, sessionLinkPlace(m_host, m_interface), WakeUpLimitMs),
+                     platform::MsgKind::Error);
         return;
     }
     // The word goes again every 8 s over GPRS, every 3 s otherwise; the last interval is cut short

@@ -24,10 +24,7 @@ QString tcpEndpoint(const QString &address, const QString &port)
 
 QString connectionFailure(const QString &where, const QString &reason)
 {
-    QString why = reason.trimmed();
-    if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
-    return where + QStringLiteral(": ") + why;
+    return where + QStringLiteral(": ") + sentence(reason);
 }
 
 QString connectionTimeout(const QString &where, qint64 ms)

@@ -127,6 +127,12 @@ QString ModuleLink::errorString() const
     return m_error;
 }
 
+QString ModuleLink::dropReason() const
+{
+    const QString said = m_active ? m_active->errorString().trimmed() : QString();
+    return said.isEmpty() ? QStringLiteral("łącze zostało zamknięte") : said;
+}
+
 void ModuleLink::setDtr(bool on)
 {
     if (m_active)

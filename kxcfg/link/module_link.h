@@ -44,6 +44,9 @@ public:
     // TCP: the connection has been asked for and is not made yet.
     bool isConnecting() const;
     QString errorString() const;
+    // Why the link went, as the port tells it (the other side closed the connection, the device
+    // was unplugged); that it was closed when the port does not say.
+    QString dropReason() const;
     void setDtr(bool on);
 
     // How sending is paced: the interface, firmware-update mode, and `ChunkedSend` (a

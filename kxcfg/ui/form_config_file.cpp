@@ -1,6 +1,7 @@
 #include "form_config_file.h"
 
 #include "control_defaults.h"
+#include "field_captions.h"
 #include "field_rules.h"
 #include "form_rules.h"
 #include "kxcfg/link/connection_messages.h"
@@ -20,6 +21,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStackedWidget>
+
+#include <algorithm>
 
 namespace kxcfg {
 
@@ -31,6 +35,17 @@ constexpr qint64 MaxFileSize = qint64{1024} * 1024;
 QString fileError(const QString &path, const QString &why)
 {
     return QStringLiteral("%1: %2").arg(platform::quotedPath(path), sentence(why));
+}
+
+// A control the window shows for the module read: neither it nor what holds it within `within` is
+// hidden by the module's kind or a rule (a page merely not in front is not hidden).
+bool shownFor(const QWidget *control, const QWidget *within)
+{
+    for (const QWidget *w = control; w && w != within; w = w->parentWidget()) {
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    }
+    return true;
 }
 
 // An item the module offers: one not switched off on its own. A group switched off as a whole
@@ -110,8 +125,8 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const Dev
     request.finalName = [extension = type.extension](const QString &chosen) {
         return QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1Char('.') + extension : chosen;
     };
-    // The file dialog of the program never asked before replacing a file.
-    request.askBeforeOverwrite = false;
+    // A file of that name is replaced only when the technician says so ("Nie" keeps it).
+    request.askBeforeOverwrite = true;
     request.failedText = QStringLiteral("Nie można zapisać konfiguracji.");
     request.log = [](const QString &line) { writeKxLog(QStringLiteral("SaveCfg"), line); };
     request.write = [&values](const QString &path, QString *error) {
@@ -120,7 +135,7 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const Dev
     return platform::saveAs(request);
 }
 
-bool FormConfigFile::load(const QString &path, QString *error)
+bool FormConfigFile::load(const QString &path, QString *error, QString *defaulted)
 {
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
@@ -145,7 +160,52 @@ bool FormConfigFile::load(const QString &path, QString *error)
             *error = fileError(path, why);
         return false;
     }
+    // Said once the rules have run: they decide which fields the window shows.
+    if (defaulted)
+        *defaulted = defaultedFields(values->defaulted);
     return true;
+}
+
+QString FormConfigFile::defaultedFields(const QList<qsizetype> &keys) const
+{
+    // Each place of the window in the order of the keys: the captions of its fields that took their
+    // defaults, and how many of its fields did not.
+    struct Place
+    {
+        FieldPlace where;
+        QStringList fields;
+        int kept = 0;
+    };
+    QList<Place> places;
+    const QList<ConfigKey> &all = configFileKeys();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QWidget *control = m_form.control(all[i].control);
+        if (!control || !shownFor(control, m_form.gbCfg))
+            continue;
+        const FieldPlace where = fieldPlace(control, m_form.gbCfg);
+        auto place = std::find_if(places.begin(), places.end(),
+                                  [&where](const Place &p) { return p.where.place == where.place; });
+        if (place == places.end())
+            place = places.insert(places.end(), Place{where, {}, 0});
+        if (!keys.contains(i)) {
+            ++place->kept;
+            continue;
+        }
+        // A check list is one field, however many of its items took their defaults.
+        const QString caption = QStringLiteral("„%1”").arg(where.caption);
+        if (!place->fields.contains(caption))
+            place->fields.append(caption);
+    }
+    QStringList lines;
+    for (const Place &place : std::as_const(places)) {
+        if (place.fields.isEmpty())
+            continue;
+        const QString fields = place.kept == 0 && place.where.group ? QStringLiteral("wszystkie pola")
+                                                                    : place.fields.join(QStringLiteral(", "));
+        lines << (place.where.place.isEmpty() ? fields
+                                              : QStringLiteral("„%1”: %2").arg(place.where.place, fields));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const

@@ -28,8 +28,9 @@ public:
     // The same for values held apart from the form (those of a stopped write, say).
     static bool saveValues(const QString &path, const ConfigValues &values, QString *error);
     // Asks for the file (in the folder of configuration files, the device kind's extension added to
-    // a name without one) and saves the values there, replacing a file of that name unasked; says
-    // why when that cannot be (platform::saveAs()). The file written, or why none was.
+    // a name without one) and saves the values there; a file of that name is replaced only when the
+    // technician says so, and what cannot be replaced is said (platform::saveAs()). The file written,
+    // or why none was.
     static platform::SavedAs saveValuesAs(const QString &caption, const DeviceInfo &device,
                                           const ConfigValues &values);
     // Reads the file and fills the controls in the order of the keys, each option box and radio
@@ -38,8 +39,15 @@ public:
     // extension) is refused and the form stays as it was. The numbers are checked against the widest ranges
     // of the kind the file was saved for, so a file loads into a window that has read no module or another
     // firmware of its kind; the write start puts them in the written module's ranges.
-    bool load(const QString &path, QString *error);
+    // The fields the window shows that took their defaults, the file lacking their keys, are given
+    // in `defaulted` (defaultedFields()); empty when there are none.
+    bool load(const QString &path, QString *error, QString *defaulted = nullptr);
     bool apply(const ConfigValues &values, QString *error, DeviceKind kind = DeviceKind::Unknown);
+
+    // The fields the window shows for the module that took their defaults (the keys given): one line
+    // for each place on the window, "„Kontrola sieci”: „IP dla PING”, „IP rezerwowy”", or
+    // "„Kontrola sieci”: wszystkie pola" when each field of a group did; empty when none did.
+    QString defaultedFields(const QList<qsizetype> &keys) const;
 
 private:
     QString check(const ConfigValues &values, DeviceKind kind) const;

@@ -209,6 +209,10 @@ void FormRules::rgTrybClick()
 void FormRules::rgTimeGetClick()
 {
     TfrmGPRS1 &f = m_form;
+    // A ROr-u has no time source to choose: its own groups stay (a file's choice, set by code, is
+    // kept for the kinds that have one).
+    if (m_device.IsKXms)
+        return;
     const int source = f.rgTimeGet->itemIndex();
     if (source == 0 || source == 1) {
         f.gbTimeGet->setVisible(true);

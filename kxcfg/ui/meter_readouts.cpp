@@ -84,6 +84,10 @@ private:
     bool m_active = false;
 };
 
+// The meter check ends the module session: its message says so.
+const QString MeterCheckEnded = QStringLiteral(
+    "Sesja z modułem została zakończona; aby dalej pracować z modułem, naciśnij „Rozpocznij”.");
+
 constexpr int DefaultRemotePort = 2223;
 constexpr int DefaultReadTimeout = 5000;
 constexpr int AsteriskCount = 38;
@@ -343,15 +347,19 @@ void MeterReadouts::MeterTesterChangeState(meter::TCustomLZQJ *)
 
 void MeterReadouts::MeterTesterConnect(meter::TCustomLZQJ *)
 {
+    // The check has its answer: what the component does from here on is no step of it.
+    IsConnecting = false;
     const QString text = meterCheckMessage(platform::fromWin1250(MeterTester->GetMeterType()),
                                            platform::fromWin1250(MeterTester->GetMeterNumber()),
-                                           MeterTester->GetMeterSoftStr(), MeterTester->Header);
+                                           MeterTester->GetMeterSoftStr(), MeterTester->Header) +
+                         QLatin1Char('\n') + MeterCheckEnded;
     MeterTester->DisconnectFromMeter();
     writeKxLog(QStringLiteral("MeterCheck"), QString(text).replace(u'\n', u' '));
-    // The message waits until the component's handler has returned.
+    // The message waits until the component's handler has returned, and comes over a window that
+    // shows the session over, as it says.
     platform::post(this, [this, text] {
-        platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK);
         meterCheckOver();
+        platform::dialogs().message(text, platform::MsgKind::Information, platform::mbOK);
     });
 }
 
@@ -366,13 +374,14 @@ void MeterReadouts::MeterTesterError(meter::TCustomLZQJ *, const QString &, int 
                            "modułu (czekano na komunikat identyfikacyjny licznika).")
                 .arg(sessionLinkPlace(m_form, m_session.linkInterface()), m_checkNumber);
         said = GetText(126) + QLatin1Char('\n') + what +
-               QStringLiteral("\nSprawdź numer licznika i podłączenie licznika do portu licznika modułu.");
-        writeKxLog(QStringLiteral("MeterCheck"), GetText(126) + QLatin1Char(' ') + what);
+               QStringLiteral("\nSprawdź numer licznika i podłączenie licznika do portu licznika modułu.\n") +
+               MeterCheckEnded;
+        writeKxLog(QStringLiteral("MeterCheck"), QString(said).replace(u'\n', u' '));
     }
     platform::post(this, [this, said] {
+        meterCheckOver();
         if (!said.isEmpty())
             platform::dialogs().message(said, platform::MsgKind::Error, platform::mbOK);
-        meterCheckOver();
     });
 }
 

@@ -443,8 +443,10 @@ private:
     // the operation that ended while the close waited for an answer has been acknowledged).
     void closeWhenAcknowledged();
     // A configuration file was chosen in the load dialog after the session's link went: loaded
-    // (or not, error saying why) into a form without a session, which is said and logged.
-    void fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error);
+    // (or not, error saying why) into a form without a session, which is said and logged, with the
+    // fields that took their defaults (defaultsNote()).
+    void fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error,
+                                    const QString &defaulted);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;

@@ -117,6 +117,33 @@ void TfrmGPRS1::btnSaveCfgClick()
     m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values()).path);
 }
 
+namespace {
+
+// What a box says of a file loaded whose fields took their defaults (FormConfigFile::load()): the
+// file, the fields by their places, and what to do; empty when none did. The daily log has it on one
+// line, the places apart.
+struct DefaultsNote
+{
+    QString box;
+    QString logLine;
+};
+
+DefaultsNote defaultsNote(const QString &path, const QString &defaulted)
+{
+    if (defaulted.isEmpty())
+        return {};
+    const QString head = QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości "
+                                        "wszystkich pól. Pola, których w nim brak, otrzymały wartości "
+                                        "domyślne:")
+                             .arg(platform::quotedPath(path));
+    const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
+    return {head + u'\n' + defaulted + u'\n' + check,
+            head + u' ' + QString(defaulted).replace(u'\n', QStringLiteral("; ")) + QStringLiteral(". ") +
+                check};
+}
+
+} // namespace
+
 void TfrmGPRS1::btnLoadCfgClick()
 {
     // The session goes on while the dialog waits for the technician: its link may go meanwhile.
@@ -125,22 +152,29 @@ void TfrmGPRS1::btnLoadCfgClick()
         platform::dialogs().openFileName(GetText(98), configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
         return;
-    QString error;
+    QString error, defaulted;
     m_unfinished->fileLoading();
-    const bool loaded = m_configFile->load(path, &error);
+    const bool loaded = m_configFile->load(path, &error, &defaulted);
     m_unfinished->fileLoaded(loaded);
     const bool linkWent = session && !m_session->isRunning();
     if (linkWent)
-        fileChosenAfterTheLinkWent(path, loaded, error); // logged there
-    if (loaded)
+        fileChosenAfterTheLinkWent(path, loaded, error, defaulted); // logged there
+    if (loaded) {
+        // Loaded, but not all of it came from the file: no field may go to a module unnoticed.
+        if (const DefaultsNote note = defaultsNote(path, defaulted); !linkWent && !note.box.isEmpty()) {
+            writeKxLog(QStringLiteral("LoadCfg"), note.logLine);
+            platform::dialogs().message(note.box, platform::MsgKind::Warning);
+        }
         return;
+    }
     const QString refused = QStringLiteral("Nie można wczytać konfiguracji.\n") + error;
     if (!linkWent)
         writeKxLog(QStringLiteral("LoadCfg"), QString(refused).replace(u'\n', u' '));
     platform::dialogs().message(refused, platform::MsgKind::Error);
 }
 
-void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error)
+void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error,
+                                           const QString &defaulted)
 {
     const QString chosen =
         QStringLiteral("plik %1 wybrano po rozłączeniu z modułem; ").arg(platform::quotedPath(path));
@@ -149,18 +183,24 @@ void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, con
                    chosen + QStringLiteral("nie wczytano go: ") + QString(error).replace(u'\n', u' '));
         return;
     }
-    writeKxLog(QStringLiteral("LoadCfg"), chosen + QStringLiteral("wczytano go do formularza"));
+    const DefaultsNote note = defaultsNote(path, defaulted);
+    writeKxLog(QStringLiteral("LoadCfg"), chosen + QStringLiteral("wczytano go do formularza") +
+                                              (note.logLine.isEmpty() ? QString() : u' ' + note.logLine));
     // A file loaded without a session, as by a double click on the window: the form in sight, and
     // nothing to write it to.
     gbCfg->show();
     btnProg->setEnabled(false);
-    platform::dialogs().message(
+    const QString loadedText =
         QStringLiteral("Połączenie z modułem zostało przerwane, gdy wybierano plik. Konfigurację z pliku %1 "
                        "wczytano do formularza, ale bez połączenia nie można jej zapisać do modułu.\nAby ją "
                        "zapisać, naciśnij „Rozpocznij”, a po odczycie konfiguracji wczytaj ten plik ponownie "
                        "przyciskiem „Wczytaj konfigurację” i naciśnij „Programuj”.")
-            .arg(platform::quotedPath(path)),
-        platform::MsgKind::Information);
+            .arg(platform::quotedPath(path));
+    if (note.box.isEmpty())
+        platform::dialogs().message(loadedText, platform::MsgKind::Information);
+    else
+        platform::dialogs().message(loadedText + QStringLiteral("\n\n") + note.box,
+                                    platform::MsgKind::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------

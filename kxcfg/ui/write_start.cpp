@@ -1,6 +1,7 @@
 #include "write_start.h"
 
 #include "block_codecs.h"
+#include "field_captions.h"
 #include "field_rules.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
@@ -9,41 +10,15 @@
 
 #include "platform/dialogs.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
-#include <QHash>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
 namespace kxcfg {
 
 namespace {
-
-QString plainCaption(QString s)
-{
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.remove(QLatin1Char('&'));
-    s = s.trimmed();
-    while (s.endsWith(QLatin1Char(':')))
-        s.chop(1);
-    return s.trimmed();
-}
-
-QString captionOf(const QWidget *w)
-{
-    if (const auto *l = qobject_cast<const QLabel *>(w))
-        return l->text();
-    if (const auto *g = qobject_cast<const QGroupBox *>(w))
-        return g->title();
-    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
-        return b->text();
-    return {};
-}
 
 // Selects, in every page control around it, the page that holds the control.
 void bringIntoView(QWidget *control)
@@ -59,62 +34,6 @@ void bringIntoView(QWidget *control)
 }
 
 } // namespace
-
-QString fieldCaption(const QWidget *control)
-{
-    if (!control)
-        return {};
-    const QWidget *form = control->window();
-    const auto named = [form](const QString &name) -> const QWidget * {
-        return form->findChild<const QWidget *>(name);
-    };
-    const QString name = control->objectName();
-    // The port rows: the column head and the row's caption.
-    const auto row = [&](const char *head) {
-        const QWidget *caption = named(name.endsWith(QLatin1Char('1')) ? QStringLiteral("lblCLO")
-                                                                       : QStringLiteral("mxFlatLabel5"));
-        return plainCaption(captionOf(named(QLatin1String(head)))) + QStringLiteral(" (") +
-               plainCaption(captionOf(caption)) + QLatin1Char(')');
-    };
-    if (name.startsWith(QLatin1String("edTCPPortNr")))
-        return row("lblTCPPORT");
-    if (name.startsWith(QLatin1String("cbDataBitsNr")))
-        return row("lblDataBits");
-    if (name.startsWith(QLatin1String("cbSpeedNr")))
-        return row("lblPredkosc");
-    static const QHash<QString, QString> heads = {
-        {QStringLiteral("edOwnHTTPPort"), QStringLiteral("lblCFG")},
-        {QStringLiteral("edPacketSizeNr1"), QStringLiteral("lblMaxPacketSize")},
-        {QStringLiteral("edPacketTimeoutNr1"), QStringLiteral("lblPacketTimeout")},
-    };
-    if (const auto it = heads.constFind(name); it != heads.cend())
-        return plainCaption(captionOf(named(*it)));
-    // A tab of a page control: its title.
-    if (const auto *tabs = qobject_cast<const QTabWidget *>(
-            control->parentWidget() ? control->parentWidget()->parentWidget() : nullptr)) {
-        const int i = tabs->indexOf(const_cast<QWidget *>(control));
-        if (i >= 0)
-            return plainCaption(GetText(185) + QLatin1Char(' ') + tabs->tabText(i));
-    }
-    // A control of a schedule entry: its caption and the entry.
-    QString entry;
-    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
-        const QString tab = w->objectName();
-        if (tab.size() == 4 && tab.startsWith(QLatin1String("tsS")))
-            entry = QStringLiteral(" (") + plainCaption(GetText(185)) + QLatin1Char(' ') + tab.right(1) +
-                    QLatin1Char(')');
-    }
-    const QString own = captionOf(control);
-    if (!own.isEmpty())
-        return plainCaption(own) + entry;
-    for (const char *prefix : {"ed", "cb", "rg"}) {
-        if (name.startsWith(QLatin1String(prefix))) {
-            if (const QWidget *label = named(QStringLiteral("lbl") + name.mid(2)))
-                return plainCaption(captionOf(label)) + entry;
-        }
-    }
-    return name;
-}
 
 WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &codecs, const DeviceInfo &device)
     : m_form(form), m_fields(fields), m_codecs(codecs), m_device(device)

@@ -48,7 +48,4 @@ private:
     bool m_numberGiven = false; // the box asking for it was answered with "OK"
 };
 
-// How a control is called on the window: the caption of its label, title or text.
-QString fieldCaption(const QWidget *control);
-
 } // namespace kxcfg

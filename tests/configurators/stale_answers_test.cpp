@@ -165,11 +165,14 @@ TEST_P(StaleAnswers, AnOfferOpenWhenTheLinkGoesClosesItself)
                  : QStringLiteral("Wartości przerwanego zapisu pozostają zachowane w pliku %1: program "
                                   "zaproponuje je przy następnym odczycie konfiguracji z modułu %2.")
                        .arg(platform::quotedPath(t->keptFile(A)), t->moduleName(A));
+        // KXCFG's session over GPRS to the module at 10.0.0.1:80 (the link of the test tells no reason).
+        const QString lost =
+            QStringLiteral("Nastąpiło rozłączenie z modułem.\n10.0.0.1:80: łącze zostało zamknięte.");
         const QString end =
-            QStringLiteral("Nastąpiło rozłączenie z modułem.\n\nNa propozycję wartości przerwanego zapisu do "
+            QStringLiteral("%3\n\nNa propozycję wartości przerwanego zapisu do "
                            "modułu %1 nie odpowiedziano przed zakończeniem połączenia z modułem: niczego nie "
                            "zmieniono.\n%2")
-                .arg(t->moduleName(A), where);
+                .arg(t->moduleName(A), where, lost);
         EXPECT_EQ(texts().count(end), 1) << texts().join(QStringLiteral("\n--\n")).toStdString();
         if (fifo) {
             EXPECT_FALSE(said(QStringLiteral("zachowane"))) << texts().join(u'\n').toStdString();
@@ -193,7 +196,7 @@ TEST_P(StaleAnswers, AnOfferOpenWhenTheLinkGoesClosesItself)
         t->dialogs().clear();
         t->loseLink();
         t->wait(1000);
-        EXPECT_EQ(texts(), QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem")});
+        EXPECT_EQ(texts(), QStringList{lost});
         t->close({platform::mrYes});
     }
 }

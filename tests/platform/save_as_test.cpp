@@ -27,7 +27,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Program testowy");
 const QString kFailed = QStringLiteral("Nie można zapisać pliku.");
-const QString kOverwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
 
 // A folder with a node of each kind that may stand where the technician wants a file, each under
 // the name the file would have (".cfg").
@@ -180,7 +179,9 @@ TEST_F(SaveAsTest, WhatStandsAtTheNameDecidesWhatIsAskedAndSaid)
         if (row.answer) {
             ASSERT_FALSE(boxes.isEmpty());
             const DialogRecorder::Entry question = boxes.takeFirst();
-            EXPECT_EQ(question.text, kOverwrite);
+            // It names the file it would replace: the name the file will have, a link as it is named.
+            EXPECT_EQ(question.text, QStringLiteral("Plik „%1” już istnieje. Czy go nadpisać?")
+                                         .arg(request(true).finalName(row.chosen)));
             EXPECT_EQ(question.kind, MsgKind::Warning);
             EXPECT_EQ(question.buttons, mbYes | mbNo);
             EXPECT_EQ(question.defaultButton, mbNo);

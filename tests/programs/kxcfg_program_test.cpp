@@ -4,7 +4,8 @@
 // ends, asked again where it would lose values; a write broken off by the close; a link put in the place of a
 // kept file; reflexes on the offer of kept values; values held in memory only when another module is read;
 // the keyboard alone on a good write whose report cannot be made, and on a write whose device number is given
-// after the link went; a write whose first block the module refuses.
+// after the link went; a write whose first block the module refuses; the link's loss and refusal said with
+// the module's address and why; a saved configuration replaced only when asked, and files cut short.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -137,6 +138,42 @@ protected:
             .arg(serial);
     }
     static QByteArray apnHex() { return QByteArray("nowy.apn").toHex().toUpper(); }
+    // The box of a module that died while its link was up: where the link went and why.
+    QString lost() const
+    {
+        return QStringLiteral(
+                   "Nastąpiło rozłączenie z modułem.\n127.0.0.1:%1: druga strona zamknęła połączenie.")
+            .arg(port);
+    }
+    // A file of the configurations' folder chosen in the dialog of this button ("Zapisz konfigurację"
+    // or "Wczytaj konfigurację"), typed by its name.
+    void chooseConfigFile(const QString &button, const QString &dialog, const QString &name)
+    {
+        ASSERT_NO_FATAL_FAILURE(window.click(button));
+        WindowId chooser = 0;
+        ASSERT_NO_FATAL_FAILURE(waitForBox(dialog, &chooser));
+        typeText(name + u'\n');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(chooser); }, kEventLimitMs));
+    }
+    // A file of these bytes written into the configurations' folder and loaded by "Wczytaj konfigurację".
+    void loadConfigFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(configFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        ASSERT_NO_FATAL_FAILURE(
+            chooseConfigFile(QStringLiteral("btnLoadCfg"), QStringLiteral("Wczytaj konfigurację"), name));
+    }
+    QString configFile(const QString &name) const
+    {
+        return QDir(home()).filePath(QStringLiteral("CFGS/") + name);
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The program's daily log, every day's.
     QString log() const
     {
@@ -213,8 +250,7 @@ TEST_F(KxcfgProgramTest, TwoModulesClosedAfterTheyDiedMidWriteEachGetsItsOwnValu
             << "block 03 was written before the module died";
 
         // KXCFG says so; the form keeps the values, and so does the module's file.
-        ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
-                                              QStringLiteral("OK"), kSessionLimitMs));
+        ASSERT_NO_FATAL_FAILURE(window.answer(lost(), QStringLiteral("OK"), kSessionLimitMs));
         EXPECT_TRUE(window.waitText(QStringLiteral("edPacketSizeNr1"), m.packetSize));
         EXPECT_TRUE(QFileInfo::exists(kept(m.serial)));
         // Closed: asked first, naming the module, and the program ends.
@@ -356,8 +392,7 @@ TEST_F(KxcfgProgramTest, ACloseLeftUnansweredWhereTheValuesCannotBeKeptAsksAgain
     ASSERT_NO_FATAL_FAILURE(writeWithAFifoInTheKeptFilesPlace({}));
 
     ASSERT_NO_FATAL_FAILURE(closeLeftUnansweredAsksAgain(
-        QStringLiteral("Czy przerwać zapis i zamknąć okno?"),
-        QStringLiteral("Nastąpiło rozłączenie z modułem"), QStringLiteral("Czy zamknąć okno?"),
+        QStringLiteral("Czy przerwać zapis i zamknąć okno?"), lost(), QStringLiteral("Czy zamknąć okno?"),
         QStringLiteral("zamknięcie okna je utraci"), [this] { return log(); }));
     EXPECT_EQ(
         log().count(QStringLiteral("okno zamknięto; wartości przerwanego zapisu do modułu (ROr-u, firmware "
@@ -437,8 +472,7 @@ TEST_F(KxcfgProgramTest, AReflexOnTheOfferKeepsTheValuesAndValuesInMemoryAreSave
     ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
     ASSERT_NO_FATAL_FAILURE(changeAndWrite(QStringLiteral("1000")));
     ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(100001));
-    ASSERT_NO_FATAL_FAILURE(window.answer(QStringLiteral("Nastąpiło rozłączenie z modułem"),
-                                          QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.answer(lost(), QStringLiteral("OK"), kSessionLimitMs));
     ASSERT_TRUE(QFileInfo(kept(100001)).isFile());
 
     ASSERT_NO_FATAL_FAILURE(startModuleNumbered(100001));
@@ -649,10 +683,9 @@ TEST_F(KxcfgProgramTest, ADeviceNumberGivenAfterTheLinkWentStartsNoWrite)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes().contains(asked); }, kEventLimitMs));
     ASSERT_TRUE(window.waitProbe([&](const ProbeView &v) { return v.modalWindow != asked; }));
     ASSERT_NO_FATAL_FAILURE(answerInTurnByReturn(
-        {QStringLiteral("Nastąpiło rozłączenie z modułem"),
-         QStringLiteral(
-             "Zapis konfiguracji nie został rozpoczęty: połączenie z modułem zostało przerwane, gdy "
-             "program czekał na numer urządzenia do raportu. Do modułu nic nie wysłano.")}));
+        {lost(), QStringLiteral(
+                     "Zapis konfiguracji nie został rozpoczęty: połączenie z modułem zostało przerwane, gdy "
+                     "program czekał na numer urządzenia do raportu. Do modułu nic nie wysłano.")}));
 
     // As after a session: "Rozpocznij" with the keyboard, no progress, nothing to write.
     ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("btnStart"); }))
@@ -712,14 +745,15 @@ TEST_F(KxcfgProgramTest, DuringAWriteTheKeyboardIsOnZakonczWhereAKeyAsksFirst)
 }
 
 // KXCFG idle after a read, and the module dies: with the keyboard in KXCFG, and with another window
-// (the technician's terminal) in front. Each time "Nastąpiło rozłączenie z modułem" comes, in front
-// of KXCFG's window with the keyboard, and Return on it leaves the keyboard on "Rozpocznij".
+// (the technician's terminal) in front. Each time the box comes, in front of KXCFG's window with the
+// keyboard, naming the module's address and why the link went, and Return on it leaves the keyboard on
+// "Rozpocznij"; the daily log has the box's words after the line of its own. "Rozpocznij" with the
+// module gone: the connection refused is said at once, and logged the same way.
 TEST_F(KxcfgProgramTest, TheModuleDyingWhileIdleAfterAReadIsSaidInFront)
 {
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(startKxcfg());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
-    const QString lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
     for (const bool elsewhere : {false, true}) {
         SCOPED_TRACE(elsewhere ? "another window in front" : "KXCFG in front");
         ASSERT_NO_FATAL_FAILURE(read());
@@ -735,7 +769,7 @@ TEST_F(KxcfgProgramTest, TheModuleDyingWhileIdleAfterAReadIsSaidInFront)
         }
         ASSERT_NO_FATAL_FAILURE(killModule());
         WindowId box = 0;
-        ASSERT_NO_FATAL_FAILURE(waitForBox(lost, &box));
+        ASSERT_NO_FATAL_FAILURE(waitForBox(lost(), &box));
         const std::vector<unsigned long> stacking = clientStacking();
         EXPECT_EQ(stacking.empty() ? 0 : stacking.back(), box);
         pressKey(XK_Return);
@@ -744,8 +778,112 @@ TEST_F(KxcfgProgramTest, TheModuleDyingWhileIdleAfterAReadIsSaidInFront)
             return v.modal.isEmpty() && v.controls.value(QStringLiteral("btnStart")).focused;
         })) << window.probe().focus.toStdString();
         terminal.hide();
-        ASSERT_NO_FATAL_FAILURE(startModule());
+        if (!elsewhere) {
+            ASSERT_NO_FATAL_FAILURE(startModule());
+        }
     }
+    const QString log = dailyLog(QStringLiteral("kx.log.txt"));
+    EXPECT_EQ(log.count(QStringLiteral(" : Socket - Disconnect\r\n")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(" : Socket - ") + QString(lost()).replace(u'\n', u' ') +
+                        QStringLiteral("\r\n")),
+              2)
+        << log.toStdString();
+
+    // Nothing listens on the module's port now.
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
+    const QString refused =
+        QStringLiteral("Brak połączenia TCP z modułem.\n127.0.0.1:%1: połączenie odrzucone (nikt "
+                       "nie nasłuchuje na tym porcie).")
+            .arg(port);
+    ASSERT_NO_FATAL_FAILURE(window.answer(refused, QStringLiteral("OK"), kSessionLimitMs));
+    const QString after = dailyLog(QStringLiteral("kx.log.txt"));
+    EXPECT_EQ(after.count(QStringLiteral(" : SocketErr - 0\r\n")), 1) << after.toStdString();
+    EXPECT_EQ(after.count(QStringLiteral(" : SocketErr - ") + QString(refused).replace(u'\n', u' ') +
+                          QStringLiteral("\r\n")),
+              1)
+        << after.toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// "Zapisz konfigurację" under a name already taken: the question names the file it would replace, and
+// Return ("Nie") keeps the file as it was; "Tak" replaces it. The file cut to its first eight lines
+// (the section and seven keys, whole lines) loads with a warning that names the file and the fields
+// that took their defaults, once in the daily log; a file whose section holds no key of the
+// configuration is refused, and the form stays as it was.
+TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWhatTookItsDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("rgInterface"),
+                      QStringLiteral("edIP"), QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
+                      QStringLiteral("edAPN"), QStringLiteral("edPINGIP"), QStringLiteral("btnSaveCfg"),
+                      QStringLiteral("btnLoadCfg")}));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+
+    const QString saveDialog = QStringLiteral("Zapisz konfigurację");
+    const QString dupk = configFile(QStringLiteral("dupk.kxms"));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("dupk")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(dupk).isFile(); }, kEventLimitMs));
+    const QByteArray first = bytesOf(dupk);
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("inny.apn")));
+    const QString question =
+        QStringLiteral("Plik %1 już istnieje. Czy go nadpisać?").arg(platform::quotedPath(dupk));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("dupk")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(question, XK_Return));
+    ASSERT_TRUE(window.waitProgramTime(500));
+    EXPECT_EQ(bytesOf(dupk), first);
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("dupk")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(question, QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bytesOf(dupk).contains("\r\nEDAPN=inny.apn\r\n"); }, kEventLimitMs))
+        << bytesOf(dupk).constData();
+
+    // Cut to its first eight lines.
+    const QByteArray whole = bytesOf(dupk);
+    qsizetype eight = 0;
+    for (int line = 0; line < 8; ++line)
+        eight = whole.indexOf("\r\n", eight) + 2;
+    const QString cut = configFile(QStringLiteral("krotki.kxms"));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("przed.apn")));
+    ASSERT_NO_FATAL_FAILURE(loadConfigFile(QStringLiteral("krotki.kxms"), whole.left(eight)));
+    const QString defaults =
+        QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości wszystkich "
+                       "pól. Pola, których w nim brak, otrzymały wartości domyślne:")
+            .arg(platform::quotedPath(cut));
+    ASSERT_TRUE(window.waitBox(defaults, kEventLimitMs)) << window.probe().modal.toStdString();
+    const QString said = window.probe().modal;
+    for (const QString &line : {QStringLiteral("„Kontrola sieci”: wszystkie pola"),
+                                QStringLiteral("„Logowanie GPRS”: wszystkie pola"),
+                                QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.")})
+        EXPECT_TRUE(said.split(u'\n').contains(line)) << line.toStdString() << '\n' << said.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.answer(defaults, QStringLiteral("OK"), kEventLimitMs));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("inny.apn")));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edPINGIP"), QString()));
+    EXPECT_EQ(dailyLog(QStringLiteral("kx.log.txt")).count(QStringLiteral(" : LoadCfg - ") + defaults), 1);
+
+    // The section and a key of no field.
+    const QString foreign = configFile(QStringLiteral("obcy.kxms"));
+    ASSERT_NO_FATAL_FAILURE(loadConfigFile(QStringLiteral("obcy.kxms"), "[CFG]\r\nFOO=1\r\n"));
+    const QString refused =
+        QStringLiteral("%1: sekcja [CFG] nie zawiera żadnej wartości konfiguracji: nie jest to "
+                       "plik konfiguracji.")
+            .arg(platform::quotedPath(foreign));
+    ASSERT_TRUE(window.waitBox(refused, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_EQ(window.probe().modal, QStringLiteral("Nie można wczytać konfiguracji.\n") + refused);
+    ASSERT_NO_FATAL_FAILURE(window.answer(refused, QStringLiteral("OK"), kEventLimitMs));
+    ASSERT_TRUE(window.waitProgramTime(500));
+    EXPECT_EQ(window.probe().text(QStringLiteral("edAPN")), QStringLiteral("inny.apn"));
+    EXPECT_EQ(dailyLog(QStringLiteral("kx.log.txt"))
+                  .count(QStringLiteral(" : LoadCfg - Nie można wczytać konfiguracji. ") + refused),
+              1);
+
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 }

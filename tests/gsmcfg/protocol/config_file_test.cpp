@@ -68,7 +68,7 @@ TEST(GsmConfigFileSaveAs, AskedOnlyAboutARegularFileAndTellsWhatBecameOfTheSave)
          {platform::mrNo},
          {},
          QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(platform::quotedPath(old)),
-         {QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?")}},
+         {QStringLiteral("Plik „%1” już istnieje. Czy go nadpisać?").arg(old)}},
         {folder + QStringLiteral("/potok"),
          {},
          {},
@@ -78,7 +78,7 @@ TEST(GsmConfigFileSaveAs, AskedOnlyAboutARegularFileAndTellsWhatBecameOfTheSave)
          {platform::mrYes},
          old,
          {},
-         {QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?")}},
+         {QStringLiteral("Plik „%1” już istnieje. Czy go nadpisać?").arg(old)}},
     };
     const GsmRecords records;
     for (const auto &row : rows) {

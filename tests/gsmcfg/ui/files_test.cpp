@@ -39,7 +39,11 @@ namespace {
 
 const QString kLoadFailed = QStringLiteral("Nie można wczytać pliku z konfiguracją!");
 const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku z konfiguracją!");
-const QString kOverwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
+// The question before a file is replaced, naming it.
+QString askedToReplace(const QString &path)
+{
+    return QStringLiteral("Plik „%1” już istnieje. Czy go nadpisać?").arg(path);
+}
 
 struct FilesFixture : ::testing::Test
 {
@@ -430,7 +434,7 @@ TEST_F(FilesFixture, TheOverwriteQuestionIsAboutTheNameTheFileWillHave)
     t.rig.dialogs.fileAnswers = {at("stary")};
     t.rig.dialogs.messageAnswers = {platform::mrNo};
     form.btnSaveFileClick();
-    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{askedToReplace(at("stary.xjgsm"))});
     EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Warning);
     EXPECT_EQ(t.rig.dialogs.entries().constLast().buttons, platform::mbYes | platform::mbNo);
     EXPECT_EQ(t.rig.dialogs.entries().constLast().defaultButton, platform::mbNo); // a reflex key keeps it
@@ -440,7 +444,7 @@ TEST_F(FilesFixture, TheOverwriteQuestionIsAboutTheNameTheFileWillHave)
     t.rig.dialogs.fileAnswers = {at("stary.xjgsm")};
     t.rig.dialogs.messageAnswers = {platform::mrYes};
     form.btnSaveFileClick();
-    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(t.rig.dialogs.texts(), QStringList{askedToReplace(at("stary.xjgsm"))});
     EXPECT_EQ(fileBytes(at("stary.xjgsm")).size(), 788);
 
     // A new name: no question.

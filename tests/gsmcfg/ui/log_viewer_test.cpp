@@ -176,7 +176,7 @@ TEST_F(ViewerFixture, ASaveSaysWhatStandsAtTheNameAndAsksOnlyBeforeReplacingAFil
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo.csv")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("folder.csv")));
     ASSERT_TRUE(QFile::link(at("nigdzie.csv"), at("wiszacy.csv")));
-    const QString overwrite = QStringLiteral("Plik o podanej nazwie już istnieje. Czy nadpisać?");
+    const QString overwrite = QStringLiteral("Plik „%1” już istnieje. Czy go nadpisać?").arg(at("stary.csv"));
     const auto refused = [this](const char *name, const QString &what) {
         return QStringLiteral("Nie można zapisać pliku loga zdarzeń!\n„%1”: %2; pozostawiono go bez zmian.")
             .arg(at(name), what);

@@ -25,6 +25,9 @@ using kxtest::ValuesKept;
 namespace {
 
 const QString TooManyTries = QStringLiteral("Zbyt wiele prób wysłania polecenia.");
+// The module (127.0.0.1:80 over GPRS) closed the link; the fake port tells no reason.
+const QString Dropped =
+    QStringLiteral("Nastąpiło rozłączenie z modułem.\n127.0.0.1:80: łącze zostało zamknięte.");
 
 class Session : public ::testing::Test
 {
@@ -182,6 +185,7 @@ TEST_F(Session, WakeUpWordTimingAndItsLimit)
                                       "ENTERCONFIG w ciągu 30 s.\nSprawdź podłączenie głowicy optycznej lub "
                                       "kabla USB i zasilanie modułu."});
     EXPECT_TRUE(host.logged("CFGTimer", "ENTERCONFIG TIMEOUT"));
+    EXPECT_TRUE(host.logged("CFGTimer", QString(messages().value(0)).replace('\n', ' ')));
     EXPECT_FALSE(port.isOpen());
     // Each word is shown while the module is awaited, with the time the wait still has.
     QStringList waits;
@@ -572,9 +576,13 @@ TEST_F(Session, ModuleClosingTheConnectionEndsEverything)
     EXPECT_FALSE(host.running);
     for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
         EXPECT_FALSE(t->isEnabled());
-    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    // Where the link went and why, and the log has the box's words after its own line.
+    EXPECT_EQ(messages(), QStringList{Dropped});
     EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
-    EXPECT_TRUE(host.logged("Socket", "Disconnect"));
+    const qsizetype disconnect = host.log.indexOf({"Socket", "Disconnect"});
+    ASSERT_GE(disconnect, 0);
+    EXPECT_EQ(host.log.value(disconnect + 1),
+              (QPair<QString, QString>{"Socket", QString(Dropped).replace('\n', ' ')}));
     const int sent = int(module.requests().size());
     vt.advance(30000);
     EXPECT_EQ(module.requests().size(), sent);
@@ -732,6 +740,7 @@ TEST_F(Session, NoConnectionWithinTheTimeout)
                           "połączenia w ciągu 3 s.\nSprawdź adres IP i port TCP modułu oraz to, czy "
                           "moduł jest zalogowany do sieci GPRS."});
     EXPECT_TRUE(host.logged("SocketTimeout", "!!!"));
+    EXPECT_TRUE(host.logged("SocketTimeout", QString(messages().value(0)).replace('\n', ' ')));
     EXPECT_TRUE(host.logged("SetTimeout", "3000"));
 }
 
@@ -1133,7 +1142,7 @@ TEST_F(Session, ModuleClosingTheConnectionInTheMiddleOfAWrite)
     for (platform::Timer *t : {session.MachineTimer, session.CFGTimer, session.PassTimer, session.TCPTimeout})
         EXPECT_FALSE(t->isEnabled());
     // An error that names what was written, what left without an answer and what was not sent.
-    EXPECT_EQ(messages(), QStringList{"Nastąpiło rozłączenie z modułem.\n\n" + PartWritten +
+    EXPECT_EQ(messages(), QStringList{Dropped + "\n\n" + PartWritten +
                                       "Zapisane: bloki 01–04.\nBez potwierdzenia modułu: blok 05.\n"
                                       "Niezapisane: bloki 06–0C, polecenie zapisu i restartu." +
                                       ValuesKept});
@@ -1187,7 +1196,7 @@ TEST_F(Session, AnUpdateStoppedPartWaySaysTheFirmwareIsIncomplete)
         platform::MsgKind kind;
     };
     const Row rows[] = {
-        {true, "Nastąpiło rozłączenie z modułem.\n\n" + incomplete, platform::MsgKind::Error},
+        {true, Dropped + "\n\n" + incomplete, platform::MsgKind::Error},
         {false, incomplete, platform::MsgKind::Warning},
     };
     for (const Row &row : rows) {

@@ -109,7 +109,13 @@ TEST(SessionOverRealLinks, ModuleDroppingTheTcpConnection)
     ConfigSession session(host);
     session.btnStartClick();
     ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kSessionLimitMs));
-    EXPECT_EQ(dialogs.texts(), QStringList{"Nastąpiło rozłączenie z modułem"});
+    // Where the link went and why, as the socket tells it; in the log, after the line of its own.
+    const QString dropped =
+        QStringLiteral("Nastąpiło rozłączenie z modułem.\n127.0.0.1:%1: druga strona zamknęła połączenie.")
+            .arg(host.port);
+    EXPECT_EQ(dialogs.texts(), QStringList{dropped});
+    EXPECT_TRUE(host.logged("Socket", "Disconnect"));
+    EXPECT_TRUE(host.logged("Socket", QString(dropped).replace('\n', ' ')));
     EXPECT_FALSE(session.fullyConnected());
     EXPECT_FALSE(session.MachineTimer->isEnabled());
     sim.kill();
@@ -248,14 +254,15 @@ TEST(SessionOverRealLinks, RefusedTcpConnection)
               QStringLiteral("Łączenie z modułem 127.0.0.1:%1 (czekam najwyżej 60 s)").arg(closedPort));
     ASSERT_TRUE(waitUntil([&] { return !session.isRunning(); }, kEventLimitMs));
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(
-        dialogs.texts(),
-        QStringList{QStringLiteral("Brak połączenia TCP z modułem.\n127.0.0.1:%1: połączenie odrzucone (nikt "
-                                   "nie nasłuchuje na tym porcie).")
-                        .arg(closedPort)});
+    const QString refused =
+        QStringLiteral("Brak połączenia TCP z modułem.\n127.0.0.1:%1: połączenie odrzucone "
+                       "(nikt nie nasłuchuje na tym porcie).")
+            .arg(closedPort);
+    EXPECT_EQ(dialogs.texts(), QStringList{refused});
     EXPECT_EQ(dialogs.entries().value(0).kind, platform::MsgKind::Error);
-    EXPECT_TRUE(std::any_of(host.log.cbegin(), host.log.cend(),
-                            [](const auto &l) { return l.first == "SocketErr"; }));
+    // The socket's error code, then the box's words.
+    EXPECT_TRUE(host.logged("SocketErr", "0"));
+    EXPECT_TRUE(host.logged("SocketErr", QString(refused).replace('\n', ' ')));
     EXPECT_FALSE(host.logged("SocketTimeout", "!!!"));
     EXPECT_FALSE(session.TCPTimeout->isEnabled());
 }

@@ -411,6 +411,93 @@ TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
     EXPECT_FALSE(f.clbSchedulerMonthDays->isChecked(0));
 }
 
+// A file that lacks keys (cut short at the end of a line, or of a version that did not write them)
+// loads, their fields taking their defaults, and says so: a warning names the file and the fields the
+// window shows that took their defaults, by their places (a group whose every field did, as a whole),
+// and the daily log has it once. Fields the window does not show for the module are not named, and a
+// file that holds every key says nothing.
+TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    f.edAPN->setText(QStringLiteral("z.pliku"));
+    ASSERT_TRUE(f.configFile().save(path("pelny.kxms"), nullptr));
+    const QByteArray whole = readFile(path("pelny.kxms"));
+    ASSERT_EQ(f.rgTryb->itemIndex(), 2); // GPRS + CSD: the CSD window is shown
+    // The section and its first seven keys, whole lines.
+    qsizetype eight = 0;
+    for (int line = 0; line < 8; ++line)
+        eight = whole.indexOf("\r\n", eight) + 2;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines; // the fields named, by their places; none: nothing said
+    } rows[] = {
+        {"cut to its first eight lines",
+         whole.left(eight),
+         {QStringLiteral("„Okno czasowe CSD”: „Godzina zakończenia”, „Minuta zakończenia”"),
+          QStringLiteral("„Kontrola sieci”: wszystkie pola"),
+          QStringLiteral("„Logowanie GPRS”: wszystkie pola"),
+          QStringLiteral(
+              "„Konfiguracja portów”: „Włączony (CLO)”, „Aktywny w CSD (CLO)”, „Port TCP (CLO)”, "
+              "„Prędkość [Baud] (CLO)”, „Format ramki (CLO)”, „Włączony (RS-485)”, „Aktywny w CSD "
+              "(RS-485)”, „Port TCP (RS-485)”, „Prędkość [Baud] (RS-485)”, „Format ramki (RS-485)”, "
+              "„Rozmiar pakietu [B]”, „Przedawnienie pakietyzacji [ms]”, „KONFIGURACJA”"),
+          QStringLiteral("„Harmonogram 8”: wszystkie pola"),
+          QStringLiteral("„Dozwolony restart z numeru (CLIP)”: wszystkie pola")}},
+        {"without two keys of a group",
+         QByteArray(whole).replace("EDPINGIP=", "X=").replace("EDS3FTPDIR=", "Y="),
+         {QStringLiteral("„Kontrola sieci”: „IP dla PING”"),
+          QStringLiteral("„Harmonogram 3”: „Katalog (FTP)”")}},
+        {"without a day of the month",
+         QByteArray(whole).replace("clbSchedulerMonthDays4=", "X="),
+         {QStringLiteral("„Aktywność harmonogramu”: „Dni miesiąca”")}},
+        // A VA-1/ZO-3's time server: a ROr-u has no such field.
+        {"without a field the module does not have", QByteArray(whole).replace("EDGGETTIMEIP13=", "X="), {}},
+        {"whole", whole, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path("plik.kxms"), row.bytes);
+        f.edAPN->setText(QStringLiteral("przed"));
+        const int logged = kxLogLines(QStringLiteral("LoadCfg - "));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(path("plik.kxms"));
+        f.btnLoadCfg->click();
+        EXPECT_EQ(f.edAPN->text(), QStringLiteral("z.pliku"));
+        if (row.lines.isEmpty()) {
+            EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
+            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged);
+            continue;
+        }
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        const QString said = dialogs.texts()[0];
+        EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+        const QString head =
+            QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości wszystkich pól. "
+                           "Pola, których w nim brak, otrzymały wartości domyślne:")
+                .arg(platform::quotedPath(path("plik.kxms")));
+        EXPECT_TRUE(said.startsWith(head + u'\n')) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("\nSprawdź je przed zapisem konfiguracji do modułu.")))
+            << said.toStdString();
+        const QStringList lines = said.split(u'\n');
+        for (const QString &line : row.lines)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << said.toStdString();
+        if (row.lines.size() == 2) {
+            EXPECT_EQ(lines.size(), 4) << said.toStdString(); // only they
+        }
+        // The log line: the box on one line, the places apart.
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + head + u' ' + row.lines.first()), 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
+    }
+    // The fields the cut file lacks took their defaults: the ping address is empty, the mode kept.
+    writeFile(path("plik.kxms"), whole.left(eight));
+    ASSERT_TRUE(f.configFile().load(path("plik.kxms"), nullptr));
+    EXPECT_TRUE(f.edPINGIP->text().isEmpty());
+    EXPECT_EQ(f.rgTryb->itemIndex(), 2);
+}
+
 // A file that is not whole, or holds a value its field would not take, is refused with the
 // reason, and the window keeps everything it showed.
 TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
@@ -441,6 +528,12 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
          "EDPINGTIMEOUT"},
         {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
         {"a kind of module that is none", replaced("DEVICEKIND=kxms", "DEVICEKIND=kx99"), "DEVICEKIND"},
+        // The section and no value of the configuration: a file of something else.
+        {"a section without a key of the configuration", "[CFG]\r\nFOO=1\r\n",
+         "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
+        {"an empty section", "[CFG]\r\n", "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
+        {"only the kind of module", "[CFG]\r\nDEVICEKIND=kxms\r\n",
+         "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
         // This module offers only the first work mode.
         {"a work mode the module does not offer", replaced("RGTRYB=0", "RGTRYB=2"), "RGTRYB"},
         // Its CLO port is missing.
@@ -457,7 +550,7 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
         f.btnLoadCfg->click();
         ASSERT_EQ(dialogs.texts().size(), 1);
         EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("Nie można wczytać konfiguracji.\n")));
-        EXPECT_TRUE(dialogs.texts()[0].contains(QLatin1String(row.reason)))
+        EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8(row.reason)))
             << dialogs.texts()[0].toStdString();
         EXPECT_EQ(f.configFile().values().texts, before.texts);
         EXPECT_EQ(f.configFile().values().numbers, before.numbers);
@@ -579,10 +672,11 @@ TEST_F(ConfigFileTest, AFileThatCannotBeWrittenIsSaid)
     EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("plik.kxqm")));
 }
 
-// The program never asked before replacing a file of its own kind, and does not now; what no file
-// can replace (a FIFO at the name the file will have) is said at once by its name, and a file that
-// cannot be made says why, naming its folder. The result says what became of the save.
-TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
+// A file of the name chosen is replaced only when the technician says so: the question names it,
+// and "Nie" (Return's answer) keeps it. What no file can replace (a FIFO at the name the file will
+// have) is said at once by its name, and a file that cannot be made says why, naming its folder. The
+// result says what became of the save.
+TEST_F(ConfigFileTest, SaveAsAsksBeforeReplacingAFileAndSaysWhatCannotBeReplaced)
 {
     TfrmGPRS1 &f = moduleWindow(2100, 123456);
     writeFile(path("stary.kxqm"), "[INNE]\r\nKLUCZ=1\r\n");
@@ -595,35 +689,59 @@ TEST_F(ConfigFileTest, SaveAsReplacesAFileUnaskedAndSaysWhatCannotBeReplaced)
                              .arg(::geteuid() == 0 ? QString() : QStringLiteral(" (brak uprawnień)"));
     const QString sys =
         QStringLiteral("„/sys/nope.kxqm”: w folderze „/sys” nie można utworzyć pliku (brak uprawnień)");
+    const QString question = QStringLiteral("Plik %1 już istnieje. Czy go nadpisać?")
+                                 .arg(platform::quotedPath(path("stary.kxqm")));
+    const QString kept =
+        QStringLiteral("nie zgodzono się nadpisać pliku %1").arg(platform::quotedPath(path("stary.kxqm")));
     const struct
     {
         QString chosen;
+        std::optional<int> answer; // to the question; none: none asked, or Return
         QString written;
         QString why;
-        bool box;
+        QString said; // the question, or the error box after its first line
     } rows[] = {
-        {{}, {}, QStringLiteral("nie wybrano pliku"), false},
-        {path("stary"), path("stary.kxqm"), {}, false},
-        {path("potok"), {}, fifo, true},
-        {QStringLiteral("/proc/nope"), {}, proc, true},
-        {QStringLiteral("/sys/nope"), {}, sys, true},
+        {{}, {}, {}, QStringLiteral("nie wybrano pliku"), {}},
+        {path("nowy"), {}, path("nowy.kxqm"), {}, {}},
+        {path("stary"), {}, {}, kept, question},
+        {path("stary.kxqm"), platform::mrNo, {}, kept, question},
+        {path("stary"), platform::mrYes, path("stary.kxqm"), {}, question},
+        {path("potok"), {}, {}, fifo, QStringLiteral("Nie można zapisać konfiguracji.\n") + fifo + u'.'},
+        {QStringLiteral("/proc/nope"),
+         {},
+         {},
+         proc,
+         QStringLiteral("Nie można zapisać konfiguracji.\n") + proc + u'.'},
+        {QStringLiteral("/sys/nope"),
+         {},
+         {},
+         sys,
+         QStringLiteral("Nie można zapisać konfiguracji.\n") + sys + u'.'},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.chosen.toStdString());
+        const bool replaced = readFile(path("stary.kxqm")).contains("[CFG]");
         dialogs.clear();
         if (!row.chosen.isEmpty())
             dialogs.fileAnswers.push_back(row.chosen);
+        if (row.answer)
+            dialogs.messageAnswers = {*row.answer};
         const platform::SavedAs saved =
             FormConfigFile::saveValuesAs(QStringLiteral("Zapisz"), f.device(), f.configFile().values());
         EXPECT_EQ(saved.path, row.written);
         EXPECT_EQ(saved.why, row.why);
-        const QStringList said = dialogs.texts();
-        EXPECT_EQ(said,
-                  row.box ? QStringList{QStringLiteral("Nie można zapisać konfiguracji.\n") + row.why + u'.'}
-                          : QStringList{});
-        if (row.box) {
+        EXPECT_EQ(dialogs.texts(), row.said.isEmpty() ? QStringList{} : QStringList{row.said});
+        if (row.said == question) {
+            const platform::DialogRecorder::Entry &asked = dialogs.entries().constLast();
+            EXPECT_EQ(asked.kind, platform::MsgKind::Warning);
+            EXPECT_EQ(asked.buttons, platform::mbYes | platform::mbNo);
+            EXPECT_EQ(asked.defaultButton, platform::mbNo);
+        } else if (!row.said.isEmpty()) {
             EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Error);
         }
+        // Kept until "Tak".
+        EXPECT_EQ(readFile(path("stary.kxqm")).contains("[CFG]"),
+                  replaced || row.written == path("stary.kxqm"));
     }
     // The file replaced keeps its other sections; the FIFO is left as it is.
     EXPECT_TRUE(readFile(path("stary.kxqm")).startsWith("[INNE]\r\nKLUCZ=1\r\n[CFG]\r\n"));

@@ -138,6 +138,9 @@ TEST_F(FormRulesTest, WorkModeAndKindDecideTheConfigurationGroups)
                 EXPECT_EQ(shown(f->gbGetTime), gprs);
                 EXPECT_EQ(shown(f->edTCPPortNr1), gprs);
                 EXPECT_TRUE(shown(f->gbPulses));
+                // Its time source set by code (a file's) shows none of the other kinds' groups.
+                EXPECT_FALSE(shown(f->gbTimeGet));
+                EXPECT_FALSE(shown(f->gbPulses13));
             } else {
                 // The time server and the meter's clock go with a server as the time source.
                 EXPECT_EQ(shown(f->gbTimeGet), gprs);

@@ -40,7 +40,9 @@ using sim::sampleBlock;
 
 namespace {
 
-const QString Lost = QStringLiteral("Nastąpiło rozłączenie z modułem");
+// The module (10.0.0.1:80 over GPRS) closed the link; the fake port tells no reason.
+const QString Lost =
+    QStringLiteral("Nastąpiło rozłączenie z modułem.\n10.0.0.1:80: łącze zostało zamknięte.");
 const QString Written = QStringLiteral("Programowanie zakończono poprawnie.");
 QByteArray patched(QByteArray b, int offset, const QByteArray &bytes)
 {
@@ -197,7 +199,7 @@ TEST_F(InterruptedWrite, TheFormKeepsTheValuesAndWritingAgainCompletesTheWork)
 {
     writeUntilTheLinkDrops();
     EXPECT_EQ(dialogs.texts(),
-              QStringList{Lost + ".\n\n" + PartWritten +
+              QStringList{Lost + "\n\n" + PartWritten +
                           "Zapisane: blok 01.\nBez potwierdzenia modułu: blok 02.\nNiezapisane: "
                           "bloki 03–0C, ustawienie daty i czasu, polecenie zapisu i restartu." +
                           ValuesKept + keptLine()});
@@ -522,11 +524,15 @@ TEST_F(InterruptedWrite, AKeptFileThatCannotBeUsedIsSaid)
          QStringLiteral("plik nie zawiera sekcji [CFG]: nie jest plikiem konfiguracji")},
         {"no module", text("[CFG]\r\nRGTRYB=0\r\n"),
          QStringLiteral("brak sekcji [MODULE]: nie wiadomo, do którego modułu był zapis")},
-        {"not a KX module", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=3000\r\n"),
+        {"no value", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100000\r\n"),
+         QStringLiteral(
+             "sekcja [CFG] nie zawiera żadnej wartości konfiguracji: nie jest to plik konfiguracji")},
+        {"not a KX module", text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=3000\r\n"),
          QStringLiteral("firmware modułu „3000” nie jest firmware modułu KX")},
-        {"damaged script", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
+        {"damaged script",
+         text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=105\r\n[SCRIPTS]\r\nS1FROMMODULE=0G\r\n"),
          QStringLiteral("skrypt odczytu wpisu 1 jest uszkodzony")},
-        {"another module's", text("[CFG]\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
+        {"another module's", text("[CFG]\r\nRGTRYB=0\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=100001\r\n"),
          QStringLiteral("plik zawiera wartości zapisu do modułu (ROr-u, firmware 01.05, numer 100001), a "
                         "nazwa pliku wskazuje inny moduł")},
     };
@@ -1174,7 +1180,7 @@ TEST_F(InterruptedWrite, AnAnswerToTheOfferAfterTheLinkWentChangesNothingAndIsSa
         EXPECT_FALSE(boxes.entries()[0].closed);
         EXPECT_EQ(boxes.texts().mid(1),
                   (QStringList{
-                      Lost + QStringLiteral(".\n\nNa propozycję wartości przerwanego zapisu do modułu %1 nie "
+                      Lost + QStringLiteral("\n\nNa propozycję wartości przerwanego zapisu do modułu %1 nie "
                                             "odpowiedziano przed zakończeniem połączenia z modułem: niczego "
                                             "nie zmieniono.\nWartości przerwanego zapisu pozostają "
                                             "zachowane w pliku %2: program zaproponuje je przy następnym "

@@ -119,13 +119,28 @@ TEST(MeterCheckTarget, TheMessageNamesTheVersionOrTheIdentification)
 class MeterCheckTest : public ModuleWindowTest
 {
 protected:
+    // The meter check ends the module session, and its message says so.
+    const QString Ended = QStringLiteral(
+        "Sesja z modułem została zakończona; aby dalej pracować z modułem, naciśnij „Rozpocznij”.");
     // The message of a meter check that found no meter 12345678 behind the module on the optical head.
-    const QString NoMeter =
-        GetText(126) + QStringLiteral("\n/dev/ttyUSB0: licznik nr 12345678 nie odpowiedział na "
-                                      "wywołanie przez port licznika modułu (czekano na "
-                                      "komunikat identyfikacyjny licznika).\nSprawdź numer "
-                                      "licznika i podłączenie licznika do portu licznika "
-                                      "modułu.");
+    const QString NoMeter = GetText(126) +
+                            QStringLiteral("\n/dev/ttyUSB0: licznik nr 12345678 nie odpowiedział na "
+                                           "wywołanie przez port licznika modułu (czekano na "
+                                           "komunikat identyfikacyjny licznika).\nSprawdź numer "
+                                           "licznika i podłączenie licznika do portu licznika "
+                                           "modułu.\n") +
+                            Ended;
+    // What the window showed when the check's message came: the status line (none: hidden) and
+    // whether "Rozpocznij" was back.
+    QString statusAtMessage;
+    bool startAtMessage = false;
+    void watchTheWindowAtTheMessage()
+    {
+        dialogs.onEntry = [this](const platform::DialogRecorder::Entry &) {
+            statusAtMessage = f->lblStatus->isHidden() ? QString() : f->lblStatus->text();
+            startAtMessage = !f->btnStart->isHidden();
+        };
+    }
     std::unique_ptr<sim::MeterPortLink> meterLink;
     std::unique_ptr<sim::MeterSim> meterSim;
 
@@ -163,18 +178,28 @@ protected:
     }
 };
 
+// The meter found, the module session ends: the message says both, and comes over a window that
+// shows the session over (no wait in the status line, "Rozpocznij" back); the daily log has it.
 TEST_F(MeterCheckTest, IdentifiesTheMeterBehindTheModule)
 {
     meterSim->setIdentification("LGZ5ZMD4104100.B23");
     meterSim->setAddress("12345678");
     meterSim->setRegister("D110", "98765432101");
     diagnosticsSession();
+    watchTheWindowAtTheMessage();
+    const int logged = kxLogLines(QStringLiteral("MeterCheck - "));
     checkMeter(QStringLiteral("12345678"));
 
     ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('\n').toStdString();
     const QString text = dialogs.texts().first();
     EXPECT_TRUE(text.startsWith(GetText(124) + QLatin1Char(' '))) << text.toStdString();
-    EXPECT_EQ(text, GetText(124) + QStringLiteral(" ZMD nr 98765432101, identyfikator: /LGZ5ZMD4104100.B23"));
+    EXPECT_EQ(text, GetText(124) +
+                        QStringLiteral(" ZMD nr 98765432101, identyfikator: /LGZ5ZMD4104100.B23\n") + Ended);
+    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Information);
+    EXPECT_EQ(statusAtMessage, QString());
+    EXPECT_TRUE(startAtMessage);
+    EXPECT_EQ(kxLogLines(QStringLiteral("MeterCheck - ")), logged + 1);
+    EXPECT_GE(kxLogLines(QStringLiteral("MeterCheck - ") + QString(text).replace(u'\n', u' ')), 1);
     EXPECT_EQ(f->meters().MeterTester->MeterType(), meter::mtLGZ);
     // The channel was asked for once; the meter signed on through it.
     EXPECT_EQ(requests().filter(QStringLiteral("03 0C")).size(), 1);
@@ -191,8 +216,9 @@ TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
     const int logged = kxLogLines(QStringLiteral("MeterCheck - "));
     meterSim->faults.silent = true;
     diagnosticsSession();
+    watchTheWindowAtTheMessage();
     // While the buttons are greyed, the status line says what the check waits for, and each
-    // call sent again.
+    // call sent again; none of it is left once the check's message comes.
     QStringList shown;
     f->edMeterNo->setText(QStringLiteral("12345678"));
     click(f->btnCheckMeter);
@@ -215,6 +241,8 @@ TEST_F(MeterCheckTest, ASilentMeterEndsWithItsMessage)
     EXPECT_TRUE(f->lblStatus->isHidden());
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(dialogs.texts().first(), NoMeter);
+    EXPECT_EQ(statusAtMessage, QString());
+    EXPECT_TRUE(startAtMessage);
     EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
     EXPECT_EQ(kxLogLines(QStringLiteral("MeterCheck - ")), logged + 1);
     EXPECT_GE(kxLogLines(QStringLiteral("MeterCheck - Nie udało się zestawić połączenia z licznikiem. "

@@ -127,8 +127,10 @@ TEST_F(WindowOverRealLinks, KxSimStoppedInTheMiddleOfAWrite)
     ASSERT_EQ(dialogs.texts().size(), 1);
     const QString said = dialogs.texts()[0];
     EXPECT_TRUE(said.startsWith(
-        QStringLiteral("Nastąpiło rozłączenie z modułem.\n\nZapis konfiguracji nie został "
-                       "dokończony: moduł zawiera część nowej konfiguracji.\nZapisane: blok")))
+        QStringLiteral("Nastąpiło rozłączenie z modułem.\n127.0.0.1:%1: druga strona zamknęła połączenie.\n\n"
+                       "Zapis konfiguracji nie został dokończony: moduł zawiera część nowej konfiguracji.\n"
+                       "Zapisane: blok")
+            .arg(f.edConfigPort->text())))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Niezapisane: bloki "))) << said.toStdString();
     EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
@@ -201,7 +203,8 @@ TEST_F(WindowOverRealLinks, AStoppedWriteOutlivesTheWindow)
 
 // The module's link drops while the session is idle after a read, at several moments of its
 // keep-alive, over TCP (the module's end closed) and over a serial line (the pseudo-terminal gone,
-// which the port closes itself on): each time the session ends and the window says so, once.
+// which the port closes itself on): each time the session ends and the window says so, once, with
+// where the link went and why; the daily log has the box's words after its own line.
 TEST_F(WindowOverRealLinks, ALinkThatDropsWhileTheSessionIsIdleIsAlwaysSaid)
 {
     for (const bool tcp : {true, false}) {
@@ -220,6 +223,16 @@ TEST_F(WindowOverRealLinks, ALinkThatDropsWhileTheSessionIsIdleIsAlwaysSaid)
                 f.rgInterface->setItemIndex(0);
                 f.cbCOM->setEditText(path);
             }
+            const QString lost =
+                tcp ? QStringLiteral("Nastąpiło rozłączenie z modułem.\n127.0.0.1:%1: druga strona zamknęła "
+                                     "połączenie.")
+                          .arg(f.edConfigPort->text())
+                    : QStringLiteral("Nastąpiło rozłączenie z modułem.\n%1: port przestał działać (czy "
+                                     "urządzenie zostało odłączone?).")
+                          .arg(f.cbCOM->currentText());
+            const QString logged = QStringLiteral("Socket - ") + QString(lost).replace(u'\n', u' ');
+            const int disconnects = kxLogLines(QStringLiteral("Socket - Disconnect"));
+            const int said = kxLogLines(logged);
             dialogs.clear();
             QTest::mouseClick(f.btnStart, Qt::LeftButton);
             ASSERT_TRUE(
@@ -230,7 +243,9 @@ TEST_F(WindowOverRealLinks, ALinkThatDropsWhileTheSessionIsIdleIsAlwaysSaid)
             ASSERT_TRUE(sim.waitForFinished(kEventLimitMs));
             ASSERT_TRUE(waitUntil([&] { return !f.session().isRunning(); }, kSessionLimitMs));
             EXPECT_TRUE(waitUntil([&] { return !dialogs.texts().isEmpty(); }, kEventLimitMs));
-            EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem")});
+            EXPECT_EQ(dialogs.texts(), QStringList{lost});
+            EXPECT_EQ(kxLogLines(QStringLiteral("Socket - Disconnect")), disconnects + 1);
+            EXPECT_EQ(kxLogLines(logged), said + 1);
             EXPECT_FALSE(f.btnStart->isHidden());
         }
     }

@@ -447,13 +447,13 @@ TEST_F(WindowSession, ATemplateChosenAfterTheLinkWentIsNotPutInAndSaid)
     vt.advance(10);
     EXPECT_FALSE(f->session().isRunning());
     EXPECT_EQ(name->text(), before);
-    EXPECT_EQ(
-        dialogs.texts(),
-        (QStringList{QStringLiteral("Nastąpiło rozłączenie z modułem"),
-                     QStringLiteral("Wyboru wzorca odczytu nie wpisano do formularza: połączenie z modułem "
-                                    "zostało przerwane, gdy go wybierano, i formularz nie pokazuje już "
-                                    "konfiguracji odczytanej z modułu.\nAby wybrać wzorzec, naciśnij "
-                                    "„Rozpocznij”, a po odczycie konfiguracji wybierz go ponownie.")}));
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{
+                  QStringLiteral("Nastąpiło rozłączenie z modułem.\n/dev/ttyUSB0: łącze zostało zamknięte."),
+                  QStringLiteral("Wyboru wzorca odczytu nie wpisano do formularza: połączenie z modułem "
+                                 "zostało przerwane, gdy go wybierano, i formularz nie pokazuje już "
+                                 "konfiguracji odczytanej z modułu.\nAby wybrać wzorzec, naciśnij "
+                                 "„Rozpocznij”, a po odczycie konfiguracji wybierz go ponownie.")}));
     EXPECT_EQ(
         kxLogLines(QStringLiteral("wzorzec „emh_biez.scp” dla wpisu 4 wybrano po rozłączeniu z modułem; "
                                   "nie wpisano go do formularza")),
