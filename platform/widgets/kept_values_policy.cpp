@@ -196,11 +196,11 @@ QString KeptValuesPolicy::takeForm()
     return {};
 }
 
-void KeptValuesPolicy::retryKeeping()
+void KeptValuesPolicy::retryKeeping(bool pending)
 {
     // The file may have gone meanwhile, or what stood in its way: kept again where nothing stands in
     // the way now (a file that holds these values already is left as it is).
-    if (m_pending)
+    if (m_pending && pending)
         keep(*m_pending);
     for (auto it = m_loose.begin(); it != m_loose.end();) {
         if (keep(it->held))
@@ -843,12 +843,15 @@ QStringList KeptValuesPolicy::looseLines(const KeptModule *writing)
 
 KeptValuesPolicy::CloseQuestion KeptValuesPolicy::closeQuestion(const Writing *writing)
 {
-    // What the question says is so: the form's values, and those that could not be kept, are kept
-    // now where nothing stands in the way.
+    // What the question says is so: values that could not be kept are kept now where nothing stands
+    // in the way. While a write runs, the form's values are the write's: they are kept if it stops,
+    // and said kept then, once; nothing is kept of them before.
+    if (writing) {
+        retryKeeping(false);
+        return closeQuestionWhileWriting(*writing);
+    }
     takeForm();
     retryKeeping();
-    if (writing)
-        return closeQuestionWhileWriting(*writing);
     CloseQuestion q;
     QStringList lines;
     if (m_pending)

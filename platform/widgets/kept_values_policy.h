@@ -222,7 +222,9 @@ private:
     // and when the file held them already at a stop (stop: every stop is an event of its own) or once
     // they were not kept (a keep that failed before: the log says when they are kept).
     bool keep(Pending &p, bool stop = false);
-    void retryKeeping();
+    // Keeps again what could not be kept: the values pending for the form's module (with pending)
+    // and those of other modules held in memory.
+    void retryKeeping(bool pending = true);
     // Takes the form's values when it holds those pending; the reason when the form refuses.
     QString takeForm();
     // What stands in the way of keeping this module's values in its file (p: the values pending,

@@ -280,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P(Programs, GsmProgramTest,
 class XjProgramTest : public GsmProgramTest
 {
 protected:
+    // The module and the program started, its splash screen gone, and "Odczyt loga zdarzeń" pressed
+    // as the first operation.
+    void readTheLog()
+    {
+        ASSERT_NO_FATAL_FAILURE(startModule());
+        ASSERT_NO_FATAL_FAILURE(startProgram(QString::fromUtf8(GetParam().path), GetParam().windowClass,
+                                             {QStringLiteral("btnReadLog"), QStringLiteral("TfrmSplash"),
+                                              QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
+                                              QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")}));
+        ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+            return v.controls.contains(QStringLiteral("TfrmSplash")) &&
+                   !v.shown(QStringLiteral("TfrmSplash"));
+        }));
+        ASSERT_NO_FATAL_FAILURE(chooseModule());
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+    }
     // The module's serial-number field, as its state file gives it (hexadecimal).
     void setModuleSerial(const char *hex) const
     {
@@ -694,16 +710,7 @@ TEST_P(XjProgramTest, TheViewerAReadBringsUpComesInFrontOnceTheBoxesBeforeItAreA
     ini.close();
     const QString trace = QDir(home()).filePath(QStringLiteral("gsm.log"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(trace).constData(), 0600), 0);
-    ASSERT_NO_FATAL_FAILURE(startModule());
-    ASSERT_NO_FATAL_FAILURE(startProgram(QString::fromUtf8(GetParam().path), GetParam().windowClass,
-                                         {QStringLiteral("btnReadLog"), QStringLiteral("TfrmSplash"),
-                                          QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
-                                          QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")}));
-    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
-        return v.controls.contains(QStringLiteral("TfrmSplash")) && !v.shown(QStringLiteral("TfrmSplash"));
-    }));
-    ASSERT_NO_FATAL_FAILURE(chooseModule());
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+    ASSERT_NO_FATAL_FAILURE(readTheLog());
 
     // In front with the keyboard: the viewer never comes up over them.
     ASSERT_NO_FATAL_FAILURE(answerEachByReturn(
@@ -753,16 +760,7 @@ TEST_P(XjProgramTest, WithoutAWindowManagerTheViewerAReadBringsUpHasTheKeyboard)
 {
     if (windowManagerRunning())
         GTEST_SKIP() << "a window manager gives the keyboard itself";
-    ASSERT_NO_FATAL_FAILURE(startModule());
-    ASSERT_NO_FATAL_FAILURE(startProgram(QString::fromUtf8(GetParam().path), GetParam().windowClass,
-                                         {QStringLiteral("btnReadLog"), QStringLiteral("TfrmSplash"),
-                                          QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
-                                          QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")}));
-    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
-        return v.controls.contains(QStringLiteral("TfrmSplash")) && !v.shown(QStringLiteral("TfrmSplash"));
-    }));
-    ASSERT_NO_FATAL_FAILURE(chooseModule());
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnReadLog")));
+    ASSERT_NO_FATAL_FAILURE(readTheLog());
     const QString read = QStringLiteral("Odczyt loga zdarzeń z urządzenia zakończony powodzeniem.");
     WindowId box = 0;
     ASSERT_TRUE(window.waitProbe(

@@ -689,6 +689,44 @@ TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
         QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu %1 porzucono").arg(module)));
 }
 
+// Values are said kept when a write stops and they are kept, once for each stop, never while a write
+// runs: the values taken back from their file and changed again, written with every reply late and
+// the window's close asked meanwhile, left open; the module refuses block 01 each time.
+TEST_F(InterruptedWrite, ValuesAreSaidKeptOnceForEachStopAndNeverWhileAWriteRuns)
+{
+    const QString keptSaid = QStringLiteral("zachowano wartości przerwanego zapisu");
+    const QHash<QString, qsizetype> earlier = dailyLogSizes();
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    readAndTakeTheValuesBack();
+    ASSERT_EQ(dailyLogSince(earlier).count(keptSaid), 1) << dailyLogSince(earlier).toStdString();
+
+    f->PCTRL->setCurrentWidget(f->pgPPP);
+    retype(f->edAPN, QStringLiteral("inny.apn"));
+    module->faults.delayReply = sim::TransportFaults::Every;
+    module->faults.delayMs = 300;
+    module->faults.refuseCount = ConfigSession::MaxSends;
+    module->faults.refuseCode = 0x01;
+    const int from = int(module->requests().size());
+    qsizetype whileWriting = -1;
+    dialogs.clear();
+    dialogs.onEntry = [&](const platform::DialogRecorder::Entry &e) {
+        if (!e.text.contains(QStringLiteral("Czy przerwać zapis i zamknąć")))
+            return;
+        whileWriting = dailyLogSince(earlier).count(keptSaid);
+        vt.runUntil([&] { return f->session().operation() == OperationRecord::Kind::None; }, 120000);
+    };
+    click(f->btnProg);
+    ASSERT_TRUE(vt.runUntil([&] { return requests(from).contains("02 01"); }, 60000));
+    f->close();
+    dialogs.onEntry = nullptr;
+    vt.advance(1000);
+    EXPECT_EQ(whileWriting, 1);
+    const QString log = dailyLogSince(earlier);
+    EXPECT_EQ(log.count(keptSaid), 2) << log.toStdString();
+    EXPECT_TRUE(f->isHidden());
+}
+
 // A module that gives no serial number (0) cannot be told from another of its kind: its values
 // are offered as perhaps its own, Return ("Anuluj") leaves them kept, and "Tak" takes them. They are never
 // offered to a module with a serial number, nor the values of a module with one to a module
