@@ -136,6 +136,7 @@ bool SerialLinePort::open()
 {
     close();
     setError({});
+    m_failed = false;
     const QString device = normalizeSerialDevice(m_device);
     m_port->setPortName(device);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -201,16 +202,19 @@ void SerialLinePort::drain()
 void SerialLinePort::onError(int error)
 {
     const auto e = static_cast<QSerialPort::SerialPortError>(error);
-    if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
+    if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || m_failed)
         return;
-    const QString text = e == QSerialPort::ResourceError
-                             ? QStringLiteral("port przestał działać (czy urządzenie zostało odłączone?)")
-                             : m_port->errorString();
+    // A vanished device or a failing read or write: said alike, in Polish (the system's own words
+    // for it vary with the moment it is met, "No such file or directory" among them).
+    const bool fatal = e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
+                       e == QSerialPort::WriteError ||
+                       (e == QSerialPort::DeviceNotFoundError && m_port->isOpen());
+    const QString text = fatal ? QStringLiteral("port przestał działać (czy urządzenie zostało odłączone?)")
+                               : m_port->errorString();
     setError(text);
-    // A vanished device or a failing read would otherwise report readable forever.
-    const bool fatal =
-        e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError;
+    // Such a port would otherwise report readable forever.
     if (fatal && m_port->isOpen()) {
+        m_failed = true;
         m_port->close();
         emit errorOccurred(error, text);
         emit disconnected();

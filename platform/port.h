@@ -160,6 +160,8 @@ private:
     int m_stopBits = 1;
     bool m_dtr = true;
     bool m_rts = true;
+    // The port closed itself on a failure: what the toolkit reports after that says no more of it.
+    bool m_failed = false;
 };
 
 // A TCP client through QTcpSocket.
