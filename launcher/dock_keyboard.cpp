@@ -185,13 +185,13 @@ bool DockKeyboard::toHolder()
     if (!m_holder)
         return false;
     // A box blocks the docked window: it takes the keys, in front (through the window manager,
-    // which would not let the program itself take them back from the launcher). So does a window
-    // of its own the program is worked in.
+    // which would not let the program itself take them back from the launcher).
     if (const WindowId box = m_boxOf ? m_boxOf(m_holder) : 0) {
         m_x11.activate(box);
         return true;
     }
-    // Given at once, not asked of a window manager: one that takes its time would carry the request
+    // Else a window of its own the program is worked in takes them, given at once, not asked of a
+    // window manager: one that takes its time would carry the request
     // out after the keys had gone on (a docked window clicked into meanwhile), and one that guards
     // the window it deems in use would refuse the program's own request.
     if (const WindowId front = m_front.value(m_holder); front != 0 && m_x11.isShown(front)) {

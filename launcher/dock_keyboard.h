@@ -35,10 +35,6 @@ public:
     WindowId holder() const { return m_holder; }
     // The window of the launcher's own that has the keyboard for its widgets.
     WindowId ownWindow() const;
-    // The window of its own (not a box) that the program of a docked window brought up and is
-    // worked in, in front of its docked window; 0 when none, or once the docked window itself has
-    // been clicked into since.
-    WindowId frontOf(WindowId docked) const { return m_front.value(docked); }
 
     // A docked window takes the keys from now on (0: the launcher's own widgets). A window just
     // docked takes them while the launcher has the keyboard; one clicked into takes them at once.
@@ -94,6 +90,8 @@ private:
     WindowId m_holder = 0;
     // The docked windows in the order they were last worked, the latest last.
     QList<WindowId> m_worked;
+    // By docked window, the window of its own (not a box) its program brought up and is worked in,
+    // in front of it; none once the docked window itself has been clicked into since.
     QHash<WindowId, WindowId> m_front;
     bool m_settleDue = false;
     std::function<WindowId(WindowId)> m_boxOf;

@@ -1,5 +1,7 @@
 #include "x11_windows.h"
 
+#include "platform/widgets/window_focus.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QRect>
@@ -28,7 +30,6 @@ struct X11Windows::Atoms
     Atom netWmWindowTypeNormal;
     Atom netWmWindowTypeDialog;
     Atom netActiveWindow;
-    Atom netSupportingWmCheck;
     Atom wmState;
     Atom wmProtocols;
     Atom wmDeleteWindow;
@@ -189,7 +190,6 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_NORMAL", False),
         XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DIALOG", False),
         XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
-        XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False),
         XInternAtom(m_display, "WM_STATE", False),
         XInternAtom(m_display, "WM_PROTOCOLS", False),
         XInternAtom(m_display, "WM_DELETE_WINDOW", False),
@@ -364,23 +364,11 @@ bool X11Windows::isDialog(WindowId window) const
     return !types.empty() && types.front() == m_atoms->netWmWindowTypeDialog;
 }
 
-bool X11Windows::windowManagerRuns() const
-{
-    if (!m_display)
-        return false;
-    ErrorTrap trap(m_display);
-    const std::vector<unsigned long> check =
-        longProperty(m_display, m_atoms->root, m_atoms->netSupportingWmCheck, XA_WINDOW);
-    XWindowAttributes attributes{};
-    return !check.empty() && check.front() != 0 &&
-           XGetWindowAttributes(m_display, check.front(), &attributes) && !trap.failed();
-}
-
 void X11Windows::activate(WindowId window) const
 {
     if (!m_display || window == 0)
         return;
-    const bool windowManager = windowManagerRuns();
+    const bool windowManager = platform::windowManagerRuns();
     ErrorTrap trap(m_display);
     XWindowAttributes attributes{};
     if (windowManager) {

@@ -129,8 +129,6 @@ public:
     void clearModalState(WindowId window) const;
     // Whether the window is a dialog or box (_NET_WM_WINDOW_TYPE_DIALOG), not a window of its own.
     bool isDialog(WindowId window) const;
-    // Whether a window manager runs (it announces itself on the root window).
-    bool windowManagerRuns() const;
     // Brings a shown top-level window to the front and gives it the keyboard: through the window
     // manager (_NET_ACTIVE_WINDOW, as a task bar asks) when one runs, else directly.
     void activate(WindowId window) const;

@@ -33,21 +33,6 @@
 
 namespace kxcfg {
 
-namespace {
-
-// The first control inside container that Tab stops at, as the window's tab order goes.
-QWidget *firstTabStop(QWidget *container)
-{
-    for (QWidget *w = container->nextInFocusChain(); w != container; w = w->nextInFocusChain()) {
-        if (container->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-            w->isVisibleTo(container))
-            return w;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
@@ -435,7 +420,7 @@ void TfrmGPRS1::configurationRead()
     // The work goes on in the configuration read: the focus goes to its first field, unless it
     // is in the configuration view already.
     if (!gbCfg->isAncestorOf(focusWidget())) {
-        if (QWidget *first = firstTabStop(gbCfg))
+        if (QWidget *first = platform::firstControlTakingKeys(gbCfg))
             first->setFocus(Qt::OtherFocusReason);
     }
     m_unfinished->configurationRead(m_device);

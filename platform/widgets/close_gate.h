@@ -20,9 +20,6 @@ public:
     // Watches window (a top-level window) for as long as both live.
     explicit CloseGate(QWidget *window);
 
-    // A close of the window is being decided now (its closeEvent() runs).
-    bool deciding() const { return m_deciding; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -98,6 +98,12 @@ private:
 
 } // namespace
 
+bool windowManagerRuns()
+{
+    xcb_connection_t *c = x11Connection();
+    return c && windowManagerRuns(c, rootOf(c));
+}
+
 void takeKeyboardOnceShown(QWidget *window)
 {
     xcb_connection_t *c = x11Connection();

@@ -12,4 +12,8 @@ namespace platform {
 // nothing more is done.
 void takeKeyboardOnceShown(QWidget *window);
 
+// Whether a window manager runs on the program's X display (it announces itself on the root window
+// with a window of its own that exists while it runs); false off X11.
+bool windowManagerRuns();
+
 } // namespace platform
