@@ -2,8 +2,11 @@
 #include "tests/gsmcfg/support/file_bytes.h"
 #include "tests/gsmcfg/support/form_rig.h"
 #include "tests/gsmcfg/support/log_entries.h"
+#include "tests/support/daily_logs.h"
 
 #include "gsmcfg/protocol/event_log.h"
+#include "gsmcfg/protocol/gsm_log.h"
+#include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/log_viewer.h"
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
@@ -161,6 +164,52 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     ASSERT_EQ(v.rows().size(), 12);
     EXPECT_EQ(eventLogFileText(v.rows()), saved);
     EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (12)"));
+}
+
+// In both programs: a description holding ";" that the viewer saved loads back as it was shown; a
+// line with more fields than a row has is refused as one with fewer is, naming the line and the
+// count, in a box and in the daily log, and the rows stay.
+TEST_F(ViewerFixture, ALineOfMoreFieldsIsRefusedAndASavedSemicolonLoadsBack)
+{
+    for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
+        SCOPED_TRACE(int(build));
+        const QString logs = platform::besideProgram(QStringLiteral("LOGS"));
+        const QString logName = programShortNameOf(build).toLower() + QStringLiteral(".log.txt");
+        const QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, logName);
+        FormOnModule t(build, fw);
+        TfrmLogViewer &v = t.form.logViewer();
+        v.addEntries({entry(77, 1, 2, "X;Y;2"), entry(200, 62, 0, "\"siec\";LTE"), entry(1, 0, 0, "READY")});
+        v.showPendingRows();
+        const QList<EventLogRow> shown = v.rows();
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(shown[0][EventLogRow::Description], QStringLiteral("X;Y;2"));
+
+        t.rig.dialogs.fileAnswers = {at("srednik.csv")};
+        v.btnSaveLogClick();
+        writeBytes(at("nadmiar.csv"), "1;05-03-2021 14:07:00;Poprawne;X;Y;2;0;7;\r\n");
+
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.rig.dialogs.fileAnswers = {at("nadmiar.csv")};
+        v.btnLoadLogClick();
+        const QString refusal = QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n„%1”: wiersz 1 ma za "
+                                               "dużo pól: 8 zamiast 6.")
+                                    .arg(at("nadmiar.csv"));
+        EXPECT_EQ(t.rig.dialogs.texts().last(), refusal);
+        EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
+        EXPECT_EQ(v.rows(), shown);
+        const QString log = test_support::dailyLogSince(logs, logName, before);
+        EXPECT_EQ(log.count(QStringLiteral("Log zdarzeń - ") + logLine(refusal) + QStringLiteral("\r\n")), 1)
+            << log.toStdString();
+
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.rig.dialogs.fileAnswers = {at("srednik.csv")};
+        v.btnLoadLogClick();
+        EXPECT_EQ(t.rig.dialogs.entries().size(), 2);
+        EXPECT_EQ(v.rows(), shown);
+        QDir(folder).removeRecursively();
+    }
 }
 
 // "Zapisz do pliku" saves as the configuration save does: what stands at the chosen name is said at
