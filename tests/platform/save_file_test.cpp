@@ -500,9 +500,10 @@ TEST_F(Nodes, ANewFileTakesAFreeNameAndReplacesNothing)
                              {QStringLiteral("wolna"), QStringLiteral("druga"), QStringLiteral("trzecia")},
                              "kolejny", true, &error,
                              [&](WriteStep step) {
-                                 if (step == WriteStep::BeforeRename)
+                                 if (step == WriteStep::BeforeRename) {
                                      ASSERT_TRUE(QFile::link(path(QStringLiteral("regular")),
                                                              path(QStringLiteral("druga"))));
+                                 }
                              }),
               QStringLiteral("trzecia"))
         << error.toStdString();

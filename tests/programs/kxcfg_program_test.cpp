@@ -66,6 +66,17 @@ protected:
                       QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
                       QStringLiteral("btnSaveCfg"), QStringLiteral("edTimeout")});
     }
+    // kx-sim as a KXqm of serial number 123456 (which reports into "KXqm"), and KXCFG, the report's
+    // box among the controls looked at.
+    void startKxqmAndKxcfg()
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
+        ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                                             {QStringLiteral("btnStart"), QStringLiteral("btnProg"),
+                                              QStringLiteral("rgInterface"), QStringLiteral("edIP"),
+                                              QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
+                                              QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    }
     // "GPRS", the module's address and port typed.
     void chooseModule()
     {
@@ -605,13 +616,7 @@ TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
     const QString elsewhere = work.filePath(QStringLiteral("raporty"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, QDir(home()).filePath(QStringLiteral("KXqm"))));
-    // A KXqm, which reports into "KXqm".
-    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
-    ASSERT_NO_FATAL_FAILURE(
-        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
-                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("rgInterface"),
-                      QStringLiteral("edIP"), QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
-                      QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(startKxqmAndKxcfg());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
 
     ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
@@ -653,13 +658,7 @@ TEST_F(KxcfgProgramTest, TheReportTakesAFreeNameAndTheBoxNamesIt)
     ASSERT_TRUE(targetFile.open(QIODevice::WriteOnly));
     targetFile.write("CEL");
     targetFile.close();
-    // A KXqm of serial number 123456, which reports into "KXqm" under that number.
-    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
-    ASSERT_NO_FATAL_FAILURE(
-        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
-                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("rgInterface"),
-                      QStringLiteral("edIP"), QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
-                      QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(startKxqmAndKxcfg());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
     ASSERT_NO_FATAL_FAILURE(read());
     ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();

@@ -2,11 +2,8 @@
 #include "tests/gsmcfg/support/file_bytes.h"
 #include "tests/gsmcfg/support/form_rig.h"
 #include "tests/gsmcfg/support/log_entries.h"
-#include "tests/support/daily_logs.h"
 
 #include "gsmcfg/protocol/event_log.h"
-#include "gsmcfg/protocol/gsm_log.h"
-#include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/log_viewer.h"
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
@@ -173,9 +170,7 @@ TEST_F(ViewerFixture, ALineOfMoreFieldsIsRefusedAndASavedSemicolonLoadsBack)
 {
     for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
         SCOPED_TRACE(int(build));
-        const QString logs = platform::besideProgram(QStringLiteral("LOGS"));
-        const QString logName = programShortNameOf(build).toLower() + QStringLiteral(".log.txt");
-        const QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, logName);
+        const DailyLogOf dailyLog(build);
         FormOnModule t(build, fw);
         TfrmLogViewer &v = t.form.logViewer();
         v.addEntries({entry(77, 1, 2, "X;Y;2"), entry(200, 62, 0, "\"siec\";LTE"), entry(1, 0, 0, "READY")});
@@ -198,9 +193,8 @@ TEST_F(ViewerFixture, ALineOfMoreFieldsIsRefusedAndASavedSemicolonLoadsBack)
         EXPECT_EQ(t.rig.dialogs.texts().last(), refusal);
         EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
         EXPECT_EQ(v.rows(), shown);
-        const QString log = test_support::dailyLogSince(logs, logName, before);
-        EXPECT_EQ(log.count(QStringLiteral("Log zdarzeń - ") + logLine(refusal) + QStringLiteral("\r\n")), 1)
-            << log.toStdString();
+        EXPECT_EQ(dailyLog.lines(QStringLiteral("Log zdarzeń"), refusal), 1)
+            << dailyLog.gained().toStdString();
 
         t.rig.dialogs.clear();
         t.rig.dialogs.messageAnswers = {platform::mrYes};

@@ -241,6 +241,29 @@ TEST(ProgrammingReport, VariablesAreAnsweredByNumberAndSecretsMasked)
 
 using ProgrammingReportWindow = WindowTest;
 
+// The report of a write on 5 March 2021 at 14:07:09: a module (number 1234) read, and the report
+// values its write notes.
+class ReportOfAWrite : public WindowTest
+{
+protected:
+    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
+
+    TfrmGPRS1 &written(int firmware)
+    {
+        TfrmGPRS1 &f = moduleWindow(firmware, 1234);
+        readSampleModule(f, firmware);
+        encodeForWrite(f);
+        return f;
+    }
+    // The device's folder beside the program, not there.
+    static QString removedFolder(const QString &name)
+    {
+        const QString folder = platform::besideProgram(name);
+        QDir(folder).removeRecursively();
+        return folder;
+    }
+};
+
 TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
 {
     TfrmGPRS1 &f = moduleWindow(105, 100000);
@@ -277,14 +300,10 @@ TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
     EXPECT_GT(reportPageCount(reportLayout(QStringLiteral("KXms104.fr3"), f.Params())), 1);
 }
 
-TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
+TEST_F(ReportOfAWrite, TheReportIsAPdfInTheDevicesFolder)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(104, 1234);
-    readSampleModule(f, 104);
-    encodeForWrite(f);
-    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
-    QDir(folder).removeRecursively();
+    TfrmGPRS1 &f = written(104);
+    const QString folder = removedFolder(QStringLiteral("KXms"));
 
     // Not wanted: the folder is made all the same, and nothing is written into it.
     QString error;
@@ -322,14 +341,10 @@ TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
 // A report never replaces what holds its name: a file put there, a link to a file elsewhere, a
 // link that leads nowhere, a FIFO, a report of the same second; it takes the next free copy and
 // leaves each as it was. With every name of its second taken it is said and nothing is written.
-TEST_F(ProgrammingReportWindow, AReportTakesAFreeNameAndReplacesNothing)
+TEST_F(ReportOfAWrite, AReportTakesAFreeNameAndReplacesNothing)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(2100, 1234);
-    readSampleModule(f, 2100);
-    encodeForWrite(f);
-    const QString folder = platform::besideProgram(QStringLiteral("KXqm"));
-    QDir(folder).removeRecursively();
+    TfrmGPRS1 &f = written(2100);
+    const QString folder = removedFolder(QStringLiteral("KXqm"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto at = [&](int copy) {
         return QDir(folder).filePath(reportFileName(platform::now(), QStringLiteral("001234"), copy));
@@ -381,14 +396,10 @@ TEST_F(ProgrammingReportWindow, AReportTakesAFreeNameAndReplacesNothing)
 
 // The device's folder is the program's own: a link in its place, to a folder too, is never written
 // through, whether a report is wanted or not, and is named with where it leads.
-TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPlace)
+TEST_F(ReportOfAWrite, AReportIsNeverWrittenThroughALinkInTheFoldersPlace)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(104, 1234);
-    readSampleModule(f, 104);
-    encodeForWrite(f);
-    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
-    QDir(folder).removeRecursively();
+    TfrmGPRS1 &f = written(104);
+    const QString folder = removedFolder(QStringLiteral("KXms"));
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
 
@@ -407,12 +418,9 @@ TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPla
 
 // A base folder where the device's folder cannot be made (a folder of the system, for every user
 // alike): the report names the folder that refuses it, as the writers of files do.
-TEST_F(ProgrammingReportWindow, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
+TEST_F(ReportOfAWrite, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(2100, 1234);
-    readSampleModule(f, 2100);
-    encodeForWrite(f);
+    TfrmGPRS1 &f = written(2100);
     const QByteArray home = qgetenv("KXSUITE_HOME");
     const struct
     {
