@@ -203,7 +203,10 @@ struct TextBlock
     qreal width = 0;
     QStringList lines;
 
-    qreal height() const { return QFontMetricsF(font).lineSpacing() * qMax<qsizetype>(1, lines.size()); }
+    qreal height() const
+    {
+        return QFontMetricsF(font).lineSpacing() * static_cast<qreal>(qMax<qsizetype>(1, lines.size()));
+    }
 };
 
 TextBlock textBlock(const QFont &font, qreal width, const QString &text)
