@@ -73,19 +73,8 @@ QByteArray moveAside(int folder, const QByteArray &name)
     for (int n = 1; n <= 20; ++n) {
         const QByteArray aside =
             name + (n == 1 ? QByteArray(".uszkodzony") : ".uszkodzony" + QByteArray::number(n));
-        if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0)
+        if (renameWithoutReplacing(folder, name, aside))
             return aside;
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-            return {};
-        // A file system that cannot rename without replacing: a second name, then the first goes.
-        if (::linkat(folder, name.constData(), folder, aside.constData(), 0) == 0) {
-            if (::unlinkat(folder, name.constData(), 0) == 0)
-                return aside;
-            ::unlinkat(folder, aside.constData(), 0);
-            return {};
-        }
         if (errno != EEXIST)
             return {};
     }

@@ -170,6 +170,36 @@ Descriptor makeTemporaryAt(int folderFd, const QByteArray &target, bool ownerOnl
     return Descriptor();
 }
 
+// A name of a file in its folder: not empty, no "/", no zero byte, not "." or "..".
+bool isPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && !name.contains('\0') && !name.contains('/') && name != "." && name != "..";
+}
+
+// A temporary file beside target in the folder held by folderFd, holding bytes, flushed to the disk
+// and closed: its name; empty, with errno set and nothing left behind, when it cannot be.
+QByteArray writtenTemporaryAt(int folderFd, const QByteArray &target, const QByteArray &bytes, bool ownerOnly)
+{
+    QByteArray temporary;
+    Descriptor file = makeTemporaryAt(folderFd, target, ownerOnly, &temporary);
+    if (!file.isOpen())
+        return {};
+    const auto discard = [&]() {
+        const int why = errno;
+        file.reset();
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        errno = why;
+        return QByteArray();
+    };
+    if (ownerOnly && ::fchmod(file.fd(), 0600) != 0)
+        return discard();
+    if (!writeWhole(file.fd(), bytes) || ::fsync(file.fd()) != 0)
+        return discard();
+    if (::close(file.release()) != 0)
+        return discard();
+    return temporary;
+}
+
 } // namespace
 
 QString whyFileNotWritten(const QString &path, int errorNumber)
@@ -327,7 +357,7 @@ bool writeFileAt(int folderFd, const QString &name, const QString &path, const Q
         return false;
     };
     const QByteArray target = QFile::encodeName(name);
-    if (target.isEmpty() || target.contains('\0') || target.contains('/'))
+    if (!isPlainName(target))
         return fail(systemErrorText(ENOENT));
     const auto refuse = [&](const QString &refused) {
         if (error)
@@ -339,21 +369,9 @@ bool writeFileAt(int folderFd, const QString &name, const QString &path, const Q
     if (step)
         step(WriteStep::BeforeTemporary);
 
-    QByteArray temporary;
-    Descriptor file = makeTemporaryAt(folderFd, target, ownerOnly, &temporary);
-    if (!file.isOpen())
+    const QByteArray temporary = writtenTemporaryAt(folderFd, target, bytes, ownerOnly);
+    if (temporary.isEmpty())
         return fail(systemErrorText(errno));
-    const auto discard = [&](int why) {
-        file.reset();
-        ::unlinkat(folderFd, temporary.constData(), 0);
-        return fail(systemErrorText(why));
-    };
-    if (ownerOnly && ::fchmod(file.fd(), 0600) != 0)
-        return discard(errno);
-    if (!writeWhole(file.fd(), bytes) || ::fsync(file.fd()) != 0)
-        return discard(errno);
-    if (::close(file.release()) != 0)
-        return discard(errno);
     if (step)
         step(WriteStep::BeforeRename);
     // Whatever took the file's place meanwhile stays as it is.
@@ -361,9 +379,69 @@ bool writeFileAt(int folderFd, const QString &name, const QString &path, const Q
         ::unlinkat(folderFd, temporary.constData(), 0);
         return refuse(refused);
     }
-    if (::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0)
-        return discard(errno);
+    if (::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
+        const int why = errno;
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return fail(systemErrorText(why));
+    }
     return true;
+}
+
+bool renameWithoutReplacing(int folderFd, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing: a second name, then the first goes.
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0)
+        return false;
+    if (::unlinkat(folderFd, from.constData(), 0) == 0)
+        return true;
+    const int why = errno;
+    ::unlinkat(folderFd, to.constData(), 0);
+    errno = why;
+    return false;
+}
+
+std::optional<QString> writeNewFileAt(int folderFd, const QString &folder, const QStringList &names,
+                                      const QByteArray &bytes, bool ownerOnly, QString *error,
+                                      const std::function<void(WriteStep)> &step)
+{
+    const QString first = names.isEmpty() ? QString() : QDir(folder).filePath(names.first());
+    const auto fail = [&](const QString &path, const QString &why) -> std::optional<QString> {
+        if (error)
+            *error = said(path, why);
+        return std::nullopt;
+    };
+    QList<QByteArray> targets;
+    for (const QString &name : names) {
+        targets << QFile::encodeName(name);
+        if (!isPlainName(targets.last()))
+            return fail(QDir(folder).filePath(name), systemErrorText(ENOENT));
+    }
+    if (targets.isEmpty())
+        return fail(folder, systemErrorText(ENOENT));
+    if (step)
+        step(WriteStep::BeforeTemporary);
+    const QByteArray temporary = writtenTemporaryAt(folderFd, targets.first(), bytes, ownerOnly);
+    if (temporary.isEmpty())
+        return fail(first, systemErrorText(errno));
+    if (step)
+        step(WriteStep::BeforeRename);
+    // Each name is taken in the one step that places the file, or passed when anything holds it.
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (renameWithoutReplacing(folderFd, temporary, targets[i]))
+            return names[i];
+        if (errno != EEXIST) {
+            const int why = errno;
+            ::unlinkat(folderFd, temporary.constData(), 0);
+            return fail(QDir(folder).filePath(names[i]), systemErrorText(why));
+        }
+    }
+    ::unlinkat(folderFd, temporary.constData(), 0);
+    return fail(first,
+                QStringLiteral("wszystkie nazwy od tej do %1 są już zajęte").arg(quotedPath(names.last())));
 }
 
 QString FolderFailure::message() const

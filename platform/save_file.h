@@ -71,6 +71,24 @@ enum class WriteStep { BeforeTemporary, BeforeRename };
 bool writeFileAt(int folderFd, const QString &name, const QString &path, const QByteArray &bytes,
                  bool ownerOnly, QString *error = nullptr, const std::function<void(WriteStep)> &step = {});
 
+// Gives the file from of the folder held by folderFd the name to in one step that replaces
+// nothing: false, with errno EEXIST, when anything holds to already (a file, a link wherever it
+// leads, a folder, ...). Where the file system cannot rename so, the file gets the second name
+// first and then loses the first.
+bool renameWithoutReplacing(int folderFd, const QByteArray &from, const QByteArray &to);
+
+// Writes a whole new file into a folder the program holds through a descriptor (folderFd, opened
+// with O_DIRECTORY) under the first of names that nothing holds, never replacing anything: a
+// temporary file made in that folder is written, flushed to the disk and then given a name by
+// renameWithoutReplacing(), so that a name taken meanwhile, by a file, a link or any other node, is
+// passed for the next and what holds it stays as it is. folder names the folder in messages; step,
+// when given, is called at each WriteStep (BeforeRename: before the first name is tried). Returns
+// the name taken; on failure the temporary file goes, and nullopt with a message that names the
+// file ("„<folder>/<first>”: wszystkie nazwy od tej do „<last>” są już zajęte." when each is taken).
+std::optional<QString> writeNewFileAt(int folderFd, const QString &folder, const QStringList &names,
+                                      const QByteArray &bytes, bool ownerOnly, QString *error = nullptr,
+                                      const std::function<void(WriteStep)> &step = {});
+
 // Writes the whole of bytes to the descriptor fd (a write the system cuts short goes on, one broken
 // off by a signal is made again): false, with errno set, when it cannot.
 bool writeWhole(int fd, const QByteArray &bytes);

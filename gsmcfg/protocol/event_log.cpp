@@ -310,6 +310,82 @@ EventSeverity eventSeverity(const QString &idText, const QString &codeText)
     return EventSeverity::Normal;
 }
 
+namespace {
+
+// A text of an event-log line is written in quotation marks (those inside it doubled) only where
+// it would otherwise not read back: when it holds ";" or begins with a quotation mark. A line of
+// files written before, whose texts hold no ";", thus reads as it always did, quotation marks
+// and all ("Błąd +CMEE = 10  "Brak karty SIM"").
+bool needsQuotes(const QString &text)
+{
+    return text.contains(u';') || text.startsWith(u'"');
+}
+
+QString fieldText(const QString &text)
+{
+    if (!needsQuotes(text))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// The texts of a line, each up to the ";" that closes it; lastOpen when the last is closed by none.
+struct LineFields
+{
+    QStringList texts;
+    bool lastOpen = false;
+};
+
+// The text in quotation marks at from, and where the field ends, when what stands there is a text
+// the writer quoted (fieldText()): closed by a quotation mark that the line's end or ";" follows.
+std::optional<std::pair<QString, qsizetype>> quotedField(const QString &line, qsizetype from)
+{
+    if (from >= line.size() || line[from] != u'"')
+        return std::nullopt;
+    QString text;
+    for (qsizetype at = from + 1; at < line.size();) {
+        const qsizetype mark = line.indexOf(u'"', at);
+        if (mark < 0)
+            return std::nullopt;
+        text += QStringView(line).sliced(at, mark - at);
+        if (mark + 1 < line.size() && line[mark + 1] == u'"') {
+            text += u'"';
+            at = mark + 2;
+            continue;
+        }
+        const qsizetype end = mark + 1;
+        if ((end < line.size() && line[end] != u';') || !needsQuotes(text))
+            return std::nullopt;
+        return std::pair{text, end};
+    }
+    return std::nullopt;
+}
+
+LineFields lineFields(const QString &line)
+{
+    LineFields fields;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        qsizetype end = 0;
+        if (auto quoted = quotedField(line, at)) {
+            fields.texts << quoted->first;
+            end = quoted->second;
+        } else {
+            end = line.indexOf(u';', at);
+            if (end < 0)
+                end = line.size();
+            fields.texts << line.mid(at, end - at);
+        }
+        if (end == line.size()) {
+            fields.lastOpen = true;
+            break;
+        }
+        at = end + 1;
+    }
+    return fields;
+}
+
+} // namespace
+
 QByteArray eventLogFileText(const QList<EventLogRow> &rows)
 {
     QString text;
@@ -320,7 +396,7 @@ QByteArray eventLogFileText(const QList<EventLogRow> &rows)
                 if (c.unicode() < 0x20 && c != u'\t')
                     c = u' ';
             }
-            text += t + u';';
+            text += fieldText(t) + u';';
         }
         text += QStringLiteral("\r\n");
     }
@@ -353,27 +429,24 @@ std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QSt
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        // Six fields, each closed by ";"; what follows the sixth ";" is not a field.
-        const QStringList parts = platform::fromWin1250(line).split(u';');
-        const qsizetype fields = parts.size() - 1;
-        if (fields < EventLogRow::ColumnCount) {
-            // The fields the line holds, as its reader counts them: text after the last ";" is one
-            // more, left open (a file cut short, or one not written by the viewer).
-            const bool open = !parts.constLast().trimmed().isEmpty();
-            const qsizetype held = fields + (open ? 1 : 0);
-            if (held < EventLogRow::ColumnCount)
-                return fail(QStringLiteral("wiersz %1 jest niepełny: ma %2 z 6 pól").arg(i + 1).arg(held));
+        // Six fields, each closed by ";": no more, no fewer.
+        const LineFields fields = lineFields(platform::fromWin1250(line));
+        // Text after the last ";" is one more field, left open (a file cut short, or one not
+        // written by the viewer); blanks there are no field.
+        const bool open = fields.lastOpen && !fields.texts.constLast().trimmed().isEmpty();
+        const qsizetype held = fields.texts.size() - (fields.lastOpen && !open ? 1 : 0);
+        if (held < EventLogRow::ColumnCount)
+            return fail(QStringLiteral("wiersz %1 jest niepełny: ma %2 z 6 pól").arg(i + 1).arg(held));
+        if (held > EventLogRow::ColumnCount)
+            return fail(QStringLiteral("wiersz %1 ma za dużo pól: %2 zamiast 6").arg(i + 1).arg(held));
+        if (open)
             return fail(
                 QStringLiteral("wiersz %1 jest niepełny: jego ostatnie pole nie kończy się znakiem „;”")
                     .arg(i + 1));
-        }
         EventLogRow row;
-        row[EventLogRow::Id] = parts[0];
-        row[EventLogRow::Time] = parts[1];
-        row[EventLogRow::Event] = parts[2];
-        row[EventLogRow::Description] = withoutLeadingBlanks(parts.mid(3, fields - 5).join(u';'));
-        row[EventLogRow::Type] = parts[fields - 2];
-        row[EventLogRow::Code] = parts[fields - 1];
+        for (int column = 0; column < EventLogRow::ColumnCount; ++column)
+            row[column] = fields.texts[column];
+        row[EventLogRow::Description] = withoutLeadingBlanks(row[EventLogRow::Description]);
         rows.append(row);
     }
     if (rows.isEmpty())

@@ -38,17 +38,20 @@ EventSeverity eventSeverity(const QString &idText, const QString &codeText);
 
 // The text of an event-log file: for every row its six texts each followed by ";", the line
 // ended by CR LF; no header. Line breaks and other control characters inside a text become
-// blanks.
+// blanks. A text that holds ";" or begins with a quotation mark is written in quotation marks,
+// those inside it doubled ("a;""b""" for a;"b"), so that it reads back as it was.
 QByteArray eventLogFileText(const QList<EventLogRow> &rows);
 
 // Files above this size are not event-log files.
 constexpr qsizetype maxEventLogFileBytes = qsizetype{8} * 1024 * 1024;
 // The refusal of an event-log file of that size (larger than maxEventLogFileBytes).
 QString eventLogTooLarge(qint64 fileSize);
-// The rows of an event-log file. Id, time, event text, type and code are the first three and
-// the last two fields of a line; a description holding ";" keeps it. A line with fewer than six
-// fields (a file cut short), a zero byte, an oversized file or one without any row is refused with
-// the reason (in lower case, to follow the file's name).
+// The rows of an event-log file: each line holds the six texts of a row, each closed by ";" (a
+// text in quotation marks as eventLogFileText() writes it, and only such, read without them). A
+// line with fewer than six fields (a file cut short) or more (no row of the viewer: its extra
+// fields would be shown as another text), a zero byte, an oversized file or one without any row
+// is refused with the reason, naming the line and the fields it holds (in lower case, to follow
+// the file's name).
 std::optional<QList<EventLogRow>> parseEventLogFile(const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace gsm

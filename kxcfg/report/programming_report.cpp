@@ -20,6 +20,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <sys/stat.h>
 
@@ -194,52 +196,82 @@ QFont fontOf(ReportLine::Kind kind)
     return reportFont(9, false);
 }
 
-constexpr int TextFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
-
-struct Placed
+// A text as the report prints it: its lines, in its font, in a column width points wide.
+struct TextBlock
 {
-    const ReportLine *line;
-    qreal top;
-    qreal height;
+    QFont font;
+    qreal width = 0;
+    QStringList lines;
+
+    qreal height() const
+    {
+        return QFontMetricsF(font).lineSpacing() * static_cast<qreal>(qMax<qsizetype>(1, lines.size()));
+    }
 };
+
+TextBlock textBlock(const QFont &font, qreal width, const QString &text)
+{
+    return {font, width, reportTextLines(font, width, text)};
+}
 
 qreal contentWidth()
 {
     return PageSize.width() - 2 * Margin;
 }
-QRectF labelRect(qreal top, qreal height)
+qreal labelLeft()
 {
-    return {Margin, top, contentWidth() * LabelShare - 8, height};
+    return Margin;
 }
-QRectF valueRect(qreal top, qreal height)
+qreal labelWidth()
 {
-    const qreal left = Margin + contentWidth() * LabelShare;
-    return {left, top, PageSize.width() - Margin - left, height};
+    return contentWidth() * LabelShare - 8;
+}
+qreal valueLeft()
+{
+    return Margin + contentWidth() * LabelShare;
+}
+qreal valueWidth()
+{
+    return PageSize.width() - Margin - valueLeft();
 }
 
-qreal textHeight(const QFont &font, qreal width, const QString &text)
+// The texts of a line of the report: the title and a heading across the page, a row's label and
+// value in their columns.
+struct LineBlocks
 {
-    return QFontMetricsF(font)
-        .boundingRect(QRectF(0, 0, width, 1e6), TextFlags, text.isEmpty() ? QStringLiteral(" ") : text)
-        .height();
+    TextBlock label;
+    TextBlock value;
+};
+
+LineBlocks blocksOf(const ReportLine &line)
+{
+    const QFont font = fontOf(line.kind);
+    if (line.kind != ReportLine::Kind::Row)
+        return {textBlock(font, contentWidth(), line.label), {}};
+    return {textBlock(font, labelWidth(), line.label), textBlock(font, valueWidth(), line.value)};
 }
+
+struct Placed
+{
+    const ReportLine *line;
+    LineBlocks blocks;
+    qreal top;
+    qreal height;
+};
 
 qreal spaceBefore(const ReportLine &line)
 {
     return line.kind == ReportLine::Kind::Heading ? 10 : 0;
 }
 
-qreal heightOf(const ReportLine &line)
+qreal heightOf(const ReportLine &line, const LineBlocks &blocks)
 {
-    const QFont font = fontOf(line.kind);
     switch (line.kind) {
-    case ReportLine::Kind::Title: return textHeight(font, contentWidth(), line.label) + 12;
-    case ReportLine::Kind::Heading: return textHeight(font, contentWidth(), line.label) + 5;
+    case ReportLine::Kind::Title: return blocks.label.height() + 12;
+    case ReportLine::Kind::Heading: return blocks.label.height() + 5;
     case ReportLine::Kind::Row: break;
     }
-    return qMax(textHeight(font, labelRect(0, 0).width(), line.label),
-                textHeight(font, valueRect(0, 0).width(), line.value)) +
-           3;
+    return qMax(blocks.label.height(), blocks.value.height()) + 3;
 }
 
 // The lines of each page, with their places. A heading begins a new page when its group (it and
@@ -248,9 +280,12 @@ qreal heightOf(const ReportLine &line)
 QList<QList<Placed>> paginate(const ReportLayout &layout)
 {
     const qsizetype count = layout.lines.size();
+    QList<LineBlocks> blocks(count);
     QList<qreal> heights(count);
-    for (qsizetype i = 0; i < count; ++i)
-        heights[i] = heightOf(layout.lines[i]);
+    for (qsizetype i = 0; i < count; ++i) {
+        blocks[i] = blocksOf(layout.lines[i]);
+        heights[i] = heightOf(layout.lines[i], blocks[i]);
+    }
     const qreal bottom = PageSize.height() - Margin - FooterHeight;
     const qreal pageRoom = bottom - Margin;
 
@@ -272,24 +307,34 @@ QList<QList<Placed>> paginate(const ReportLayout &layout)
             before = 0;
         }
         y += before;
-        pages.last().append({&line, y, heights[i]});
+        pages.last().append({&line, blocks[i], y, heights[i]});
         y += heights[i];
     }
     return pages;
+}
+
+// A text's lines, one below the other from top, each as it was broken: the painter breaks none.
+void paintBlock(QPainter &p, const TextBlock &block, qreal left, qreal top, Qt::Alignment align)
+{
+    p.setFont(block.font);
+    const qreal step = QFontMetricsF(block.font).lineSpacing();
+    for (const QString &text : block.lines) {
+        p.drawText(QRectF(left, top, block.width, step), int(align | Qt::AlignTop) | int(Qt::TextDontClip),
+                   text);
+        top += step;
+    }
 }
 
 void paintPage(QPainter &p, const QList<Placed> &page, int number, int count)
 {
     for (const Placed &placed : page) {
         const ReportLine &line = *placed.line;
-        p.setFont(fontOf(line.kind));
         switch (line.kind) {
         case ReportLine::Kind::Title:
-            p.drawText(QRectF(Margin, placed.top, contentWidth(), placed.height),
-                       TextFlags | Qt::AlignHCenter, line.label);
+            paintBlock(p, placed.blocks.label, Margin, placed.top, Qt::AlignHCenter);
             break;
         case ReportLine::Kind::Heading: {
-            p.drawText(QRectF(Margin, placed.top, contentWidth(), placed.height), TextFlags, line.label);
+            paintBlock(p, placed.blocks.label, Margin, placed.top, Qt::AlignLeft);
             const qreal rule = placed.top + placed.height - 2;
             p.setPen(QPen(Qt::gray, 0.5));
             p.drawLine(QPointF(Margin, rule), QPointF(PageSize.width() - Margin, rule));
@@ -297,8 +342,8 @@ void paintPage(QPainter &p, const QList<Placed> &page, int number, int count)
             break;
         }
         case ReportLine::Kind::Row:
-            p.drawText(labelRect(placed.top, placed.height), TextFlags, line.label);
-            p.drawText(valueRect(placed.top, placed.height), TextFlags, line.value);
+            paintBlock(p, placed.blocks.label, labelLeft(), placed.top, Qt::AlignLeft);
+            paintBlock(p, placed.blocks.value, valueLeft(), placed.top, Qt::AlignLeft);
             break;
         }
     }
@@ -403,10 +448,67 @@ std::optional<QString> reportFolder(const DeviceInfo &device)
     return platform::besideProgram(name);
 }
 
-QString reportFileName(const QDateTime &madeAt, const QString &deviceNumber)
+QString reportFileName(const QDateTime &madeAt, const QString &deviceNumber, int copy)
 {
+    const QString number = copy > 1 ? QStringLiteral("_%1").arg(copy, 2, 10, QLatin1Char('0')) : QString();
     return platform::formatDateTime(QStringLiteral("yyyymmddhhnnss"), madeAt) + QLatin1Char('_') +
-           deviceNumber + QStringLiteral(".pdf");
+           deviceNumber + number + QStringLiteral(".pdf");
+}
+
+QStringList reportTextLines(const QFont &font, qreal width, const QString &text)
+{
+    const QFontMetricsF metrics(font);
+    const auto fits = [&](const QString &s) { return metrics.horizontalAdvance(s) <= width; };
+    // As much of a word as fits on a line, one character (with its accents) at least.
+    const auto fittingPart = [&](const QString &word) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        qsizetype part = graphemes.toNextBoundary();
+        for (qsizetype next = graphemes.toNextBoundary(); next > 0 && fits(word.left(next));
+             next = graphemes.toNextBoundary())
+            part = next;
+        return part;
+    };
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\n|\\r"));
+    // A word and the blanks before it.
+    static const QRegularExpression spacedWord(QStringLiteral("([ \\t]*)([^ \\t]+)"));
+    QStringList lines;
+    for (const QString &paragraph : text.split(lineBreak)) {
+        QString line;
+        bool first = true; // the paragraph's leading blanks stay, those where a line breaks go
+        for (const QRegularExpressionMatch &m : spacedWord.globalMatch(paragraph)) {
+            QString word = m.captured(2);
+            const QString joined = (line.isEmpty() && !first ? QString() : line + m.captured(1)) + word;
+            first = false;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            // A word longer than a line is broken where it must.
+            while (!fits(word)) {
+                const qsizetype part = fittingPart(word);
+                lines << word.left(part);
+                word.remove(0, part);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QList<QStringList> reportPrintedTexts(const ReportLayout &layout)
+{
+    QList<QStringList> texts;
+    for (const QList<Placed> &page : paginate(layout)) {
+        for (const Placed &placed : page) {
+            texts << placed.blocks.label.lines;
+            if (placed.line->kind == ReportLine::Kind::Row)
+                texts << placed.blocks.value.lines;
+        }
+    }
+    return texts;
 }
 
 int reportPageCount(const ReportLayout &layout)
@@ -470,8 +572,8 @@ std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const Rep
         platform::openFoldersBelow(place.path(), {place.fileName()}, 0777, &failure);
     if (!wanted)
         return std::nullopt;
-    const QString name = reportFileName(platform::now(), params[318]);
-    const QString path = QDir(*folder).filePath(name);
+    const QDateTime madeAt = platform::now();
+    const QString path = QDir(*folder).filePath(reportFileName(madeAt, params[318]));
     if (!held.isOpen()) {
         // A node that is no folder is named as what keeps the report from its place; a link, with
         // where it leads, as left as it is.
@@ -484,9 +586,16 @@ std::optional<QString> makeProgrammingReport(const DeviceInfo &device, const Rep
         return std::nullopt;
     }
     const QByteArray pdf = renderReportPdf(reportLayout(reportTemplateName(device), params));
-    if (!platform::writeFileAt(held.fd(), name, path, pdf, false, error))
+    // A report never replaces a file: where its name is taken (a report of the same second, or
+    // anything put there), the next free copy number is.
+    QStringList names;
+    for (int copy = 1; copy <= MaxReportCopies; ++copy)
+        names << reportFileName(madeAt, params[318], copy);
+    const std::optional<QString> name =
+        platform::writeNewFileAt(held.fd(), *folder, names, pdf, false, error);
+    if (!name)
         return std::nullopt;
-    return path;
+    return QDir(*folder).filePath(*name);
 }
 
 } // namespace kxcfg

@@ -461,6 +461,69 @@ TEST(WriteFileAt, TheFolderHeldIsWrittenWhateverItsNameLeadsTo)
     }
 }
 
+// A new file takes the first name nothing holds: a file, a link wherever it leads, a dangling one,
+// a FIFO, a folder, a device at a name is passed and stays exactly as it was; a link put at the
+// free name just before the file is placed is passed too (the name is taken in the step that places
+// the file); with every name taken nothing is written and no temporary file is left behind.
+TEST_F(Nodes, ANewFileTakesAFreeNameAndReplacesNothing)
+{
+    const QStringList nodes =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_GE(nodes.size(), 9);
+    const auto snapshot = [&] {
+        QStringList seen;
+        for (const QString &n : nodes)
+            seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(n)
+                        .arg(typeOf(n))
+                        .arg(QFileInfo(path(n)).symLinkTarget())
+                        .arg(QString::fromLatin1(typeOf(n) == S_IFREG ? bytesOf(n) : QByteArray()));
+        return seen;
+    };
+    const QStringList before = snapshot();
+    const auto entries = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const Descriptor held(::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(held.isOpen());
+
+    QString error;
+    EXPECT_EQ(writeNewFileAt(held.fd(), dir.path(), nodes + QStringList{QStringLiteral("wolna")}, "nowy",
+                             false, &error),
+              QStringLiteral("wolna"))
+        << error.toStdString();
+    EXPECT_EQ(bytesOf(QStringLiteral("wolna")), QByteArray("nowy"));
+
+    // The free name taken by a link to a regular file between the look and the placing.
+    EXPECT_EQ(writeNewFileAt(held.fd(), dir.path(),
+                             {QStringLiteral("wolna"), QStringLiteral("druga"), QStringLiteral("trzecia")},
+                             "kolejny", true, &error,
+                             [&](WriteStep step) {
+                                 if (step == WriteStep::BeforeRename) {
+                                     ASSERT_TRUE(QFile::link(path(QStringLiteral("regular")),
+                                                             path(QStringLiteral("druga"))));
+                                 }
+                             }),
+              QStringLiteral("trzecia"))
+        << error.toStdString();
+    EXPECT_EQ(bytesOf(QStringLiteral("trzecia")), QByteArray("kolejny"));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("trzecia"))).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("druga"))).symLinkTarget(), path(QStringLiteral("regular")));
+    EXPECT_EQ(bytesOf(QStringLiteral("wolna")), QByteArray("nowy"));
+
+    // Every name taken.
+    const QStringList all = entries();
+    EXPECT_FALSE(
+        writeNewFileAt(held.fd(), dir.path(),
+                       {QStringLiteral("regular"), QStringLiteral("fifo"), QStringLiteral("link-to-nowhere")},
+                       "x", false, &error));
+    EXPECT_EQ(error, QStringLiteral("„%1”: wszystkie nazwy od tej do „link-to-nowhere” są już zajęte.")
+                         .arg(path(QStringLiteral("regular"))));
+    EXPECT_EQ(entries(), all);
+    EXPECT_EQ(snapshot(), before);
+}
+
 // The program's own folders below the base are made and opened one below the other, never through
 // a link; the base may be reached through one.
 TEST(OpenFoldersBelow, MakesTheFoldersAndNamesWhatStandsInTheirPlace)

@@ -4,8 +4,9 @@
 // ends, asked again where it would lose values; a write broken off by the close; a link put in the place of a
 // kept file; reflexes on the offer of kept values; values held in memory only when another module is read;
 // the keyboard alone on a good write whose report cannot be made, and on a write whose device number is given
-// after the link went; a write whose first block the module refuses; the link's loss and refusal said with
-// the module's address and why; a saved configuration replaced only when asked, and files cut short.
+// after the link went; a report that takes a free name beside files and links at its names; a write whose
+// first block the module refuses; the link's loss and refusal said with the module's address and why; a
+// saved configuration replaced only when asked, and files cut short.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -64,6 +65,17 @@ protected:
                       QStringLiteral("rgInterface"), QStringLiteral("edIP"), QStringLiteral("edConfigPort"),
                       QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
                       QStringLiteral("btnSaveCfg"), QStringLiteral("edTimeout")});
+    }
+    // kx-sim as a KXqm of serial number 123456 (which reports into "KXqm"), and KXCFG, the report's
+    // box among the controls looked at.
+    void startKxqmAndKxcfg()
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
+        ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                                             {QStringLiteral("btnStart"), QStringLiteral("btnProg"),
+                                              QStringLiteral("rgInterface"), QStringLiteral("edIP"),
+                                              QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
+                                              QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
     }
     // "GPRS", the module's address and port typed.
     void chooseModule()
@@ -604,13 +616,7 @@ TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
     const QString elsewhere = work.filePath(QStringLiteral("raporty"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, QDir(home()).filePath(QStringLiteral("KXqm"))));
-    // A KXqm, which reports into "KXqm".
-    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
-    ASSERT_NO_FATAL_FAILURE(
-        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
-                     {QStringLiteral("btnStart"), QStringLiteral("btnProg"), QStringLiteral("rgInterface"),
-                      QStringLiteral("edIP"), QStringLiteral("edConfigPort"), QStringLiteral("PCTRL"),
-                      QStringLiteral("edAPN"), QStringLiteral("cbMakeRaport")}));
+    ASSERT_NO_FATAL_FAILURE(startKxqmAndKxcfg());
     ASSERT_NO_FATAL_FAILURE(chooseModule());
 
     ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
@@ -636,6 +642,74 @@ TEST_F(KxcfgProgramTest, TheKeyboardAloneReadsAndWritesAndAnswersTheBoxesInTurn)
     ASSERT_NO_FATAL_FAILURE(
         answerInTurnByReturn({Written, QStringLiteral("Nie można zapisać raportu z programowania.")}));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// A report never replaces a file: with a file put at every name a report of these seconds could
+// take, and a link to a file elsewhere at every first copy's name, the write of a KXqm leaves each
+// as it was, its report takes the next free name, and the box and the daily log name that file.
+TEST_F(KxcfgProgramTest, TheReportTakesAFreeNameAndTheBoxNamesIt)
+{
+    const QString reports = QDir(home()).filePath(QStringLiteral("KXqm"));
+    ASSERT_TRUE(QDir().mkpath(reports));
+    const QString target = work.filePath(QStringLiteral("cel.pdf"));
+    QFile targetFile(target);
+    ASSERT_TRUE(targetFile.open(QIODevice::WriteOnly));
+    targetFile.write("CEL");
+    targetFile.close();
+    ASSERT_NO_FATAL_FAILURE(startKxqmAndKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("cbMakeRaport")));
+    pressKey(XK_space);
+    ASSERT_TRUE(window.waitProbe(
+        [](const ProbeView &v) { return v.checked.contains(QStringLiteral("cbMakeRaport")); }));
+
+    // Every second the write may end in, from now to well past the limit of a session.
+    const QDateTime from = QDateTime::currentDateTime().addSecs(-2);
+    const int seconds = kSessionLimitMs / 1000 + 15;
+    const auto name = [&](int second, const char *copy) {
+        return QDir(reports).filePath(from.addSecs(second).toString(QStringLiteral("yyyyMMddHHmmss")) +
+                                      QStringLiteral("_123456") + QLatin1String(copy) +
+                                      QStringLiteral(".pdf"));
+    };
+    for (int second = 0; second <= seconds; ++second) {
+        QFile marker(name(second, ""));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("MARKER");
+        marker.close();
+        ASSERT_TRUE(QFile::link(target, name(second, "_02")));
+    }
+    const QStringList placed =
+        QDir(reports).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    QString shown;
+    ASSERT_NO_FATAL_FAILURE(
+        answerEachByReturn({Written}, [&](WindowId, const QString &text) { shown = text; }));
+    ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+
+    // One file more: the report, at the next free name of its second.
+    QStringList now = QDir(reports).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &was : placed)
+        now.removeOne(was);
+    ASSERT_EQ(now.size(), 1) << now.join(u' ').toStdString();
+    const QString report = QDir(reports).filePath(now.first());
+    EXPECT_TRUE(report.endsWith(QStringLiteral("_123456_03.pdf"))) << report.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Raport z programowania zapisano w pliku:\n") +
+                               platform::quotedPath(report)))
+        << shown.toStdString();
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("raport z programowania zapisano w pliku %1").arg(platform::quotedPath(report))))
+        << log().toStdString();
+    EXPECT_TRUE(bytesOf(report).startsWith("%PDF-"));
+    for (int second = 0; second <= seconds; ++second) {
+        ASSERT_EQ(bytesOf(name(second, "")), QByteArray("MARKER")) << second;
+        ASSERT_EQ(QFileInfo(name(second, "_02")).symLinkTarget(), target) << second;
+    }
+    EXPECT_EQ(bytesOf(target), QByteArray("CEL"));
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 }

@@ -155,9 +155,18 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         {"1;a;b;c;2;3;", {row("1", "a", "b", "c", "2", "3")}},
         {"1;a;b;c;2;3;\n4;d;e;f;5;6;\n",
          {row("1", "a", "b", "c", "2", "3"), row("4", "d", "e", "f", "5", "6")}},
-        {"1;a;b;c;2;3;reszta\r\n", {row("1", "a", "b", "c", "2", "3")}},
-        {"1;a;b;c;d;e;2;3;\r\n", {row("1", "a", "b", "c;d;e", "2", "3")}},
+        {"1;a;b;c;2;3; \r\n", {row("1", "a", "b", "c", "2", "3")}},
         {";;;;;;\r\n", {row("", "", "", "", "", "")}},
+        // A text in quotation marks as the writer quotes it (one holding ";" or beginning with a
+        // quotation mark), the last one of a line too; any other is read as it stands.
+        {"1;a;b;\"c;d\";2;3;\r\n", {row("1", "a", "b", "c;d", "2", "3")}},
+        {"1;a;b;\"\"\"x\"\";y\";2;3;\r\n", {row("1", "a", "b", "\"x\";y", "2", "3")}},
+        {"1;a;b;\"\"\"x\";2;\"3;\";\r\n", {row("1", "a", "b", "\"x", "2", "3;")}},
+        {"1;a;b;\"c\";2;3;\r\n", {row("1", "a", "b", "\"c\"", "2", "3")}},
+        {"1;a;b;\"c;2;3;\r\n", {row("1", "a", "b", "\"c", "2", "3")}},
+        {"1;a;b;\"c\"d;2;3;\r\n", {row("1", "a", "b", "\"c\"d", "2", "3")}},
+        {"101;a;b;Blad +CMEE = 10  \"Brak karty SIM\" PIN (1);1;10;\r\n",
+         {row("101", "a", "b", "Blad +CMEE = 10  \"Brak karty SIM\" PIN (1)", "1", "10")}},
         {"\r\n1;a;b;c;2;3;\r\n\r\n", {row("1", "a", "b", "c", "2", "3")}},
         {"1;a;\xB3\xF3\xBF;c;2;3;\r\n", {row("1", "a", "łóż", "c", "2", "3")}},
         // files of earlier versions, whose descriptions could start with a blank
@@ -182,6 +191,13 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
         {"a;b;c;\r\n", "wiersz 1 jest niepełny: ma 3 z 6 pól"},
         {"zwykły tekst\r\n", "wiersz 1 jest niepełny: ma 1 z 6 pól"},
         {"1;a;b;c;2;3;\r\n1;a;b;c;2;", "wiersz 2 jest niepełny: ma 5 z 6 pól"},
+        // More fields than six: no row of the viewer, whatever would be taken for its description.
+        {"1;05-03-2021 14:07:00;Poprawne;X;Y;2;0;7;\r\n", "wiersz 1 ma za dużo pól: 8 zamiast 6"},
+        {"1;a;b;c;2;3;\r\n1;a;b;c;d;2;3;\r\n", "wiersz 2 ma za dużo pól: 7 zamiast 6"},
+        {"1;a;b;c;2;3;reszta\r\n", "wiersz 1 ma za dużo pól: 7 zamiast 6"},
+        {"1;a;b;c;2;3;;\r\n", "wiersz 1 ma za dużo pól: 7 zamiast 6"},
+        {"1;a;b;\"c\";d;2;3;\r\n", "wiersz 1 ma za dużo pól: 7 zamiast 6"},
+        {"1;a;b;\"c;d\"e;2;3;\r\n", "wiersz 1 ma za dużo pól: 7 zamiast 6"},
         // Six fields, the last left open: the file may have been cut inside it.
         {"1;a;b;c;2;3;\r\n1;a;b;c;2;3",
          "wiersz 2 jest niepełny: jego ostatnie pole nie kończy się znakiem „;”"},
@@ -203,7 +219,8 @@ TEST(GsmEventLog, FileLinesAndTheirReading)
          {entry(9, 0, 11, "10.0.0.1"), entry(101, 1, 10, "a;b"), entry(200, 62, 0, "x\r\ny"),
           entry(77, 1, 2,
                 "a\x01\x1b"
-                "b")})
+                "b"),
+          entry(77, 1, 2, "\"x\";y;"), entry(77, 1, 2, "\"q\""), entry(1, 0, 0, ";")})
         rows.append(eventLogRow(e));
     const QByteArray text = eventLogFileText(rows);
     EXPECT_FALSE(std::any_of(text.begin(), text.end(),

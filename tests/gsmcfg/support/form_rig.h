@@ -1,11 +1,14 @@
 #pragma once
 
 #include "tests/gsmcfg/support/gsm_rig.h"
+#include "tests/support/daily_logs.h"
 
+#include "gsmcfg/protocol/gsm_log.h"
 #include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/main_form.h"
 #include "gsmcfg/ui/port_list.h"
 #include "gsmcfg/ui/shell_settings.h"
+#include "platform/base_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +48,29 @@ struct FormOnModule
     {
         return rig.vt.runUntil([this]() { return form.exchange().isIdle(); }, 60000);
     }
+};
+
+// What the daily log of a build's program gains from the moment this is made.
+class DailyLogOf
+{
+public:
+    explicit DailyLogOf(gsm::Build build)
+        : m_logs(platform::besideProgram(QStringLiteral("LOGS"))),
+          m_name(gsm::programShortNameOf(build).toLower() + QStringLiteral(".log.txt")),
+          m_before(test_support::dailyLogSizes(m_logs, m_name))
+    {
+    }
+    QString gained() const { return test_support::dailyLogSince(m_logs, m_name, m_before); }
+    // The lines it gained of a box of this text under this tag.
+    qsizetype lines(const QString &tag, const QString &text) const
+    {
+        return gained().count(tag + QStringLiteral(" - ") + gsm::logLine(text) + QStringLiteral("\r\n"));
+    }
+
+private:
+    QString m_logs;
+    QString m_name;
+    QHash<QString, qsizetype> m_before;
 };
 
 // A fresh settings file and one detected serial device, /dev/ttyUSB0, while it lives.

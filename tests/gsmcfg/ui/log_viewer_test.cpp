@@ -163,6 +163,49 @@ TEST_F(ViewerFixture, AReadFillsTheViewerWhichSavesAndLoadsItsRows)
     EXPECT_EQ(v.windowTitle(), QStringLiteral("KX1KX3CFG – Log zdarzeń (12)"));
 }
 
+// In both programs: a description holding ";" that the viewer saved loads back as it was shown; a
+// line with more fields than a row has is refused as one with fewer is, naming the line and the
+// count, in a box and in the daily log, and the rows stay.
+TEST_F(ViewerFixture, ALineOfMoreFieldsIsRefusedAndASavedSemicolonLoadsBack)
+{
+    for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
+        SCOPED_TRACE(int(build));
+        const DailyLogOf dailyLog(build);
+        FormOnModule t(build, fw);
+        TfrmLogViewer &v = t.form.logViewer();
+        v.addEntries({entry(77, 1, 2, "X;Y;2"), entry(200, 62, 0, "\"siec\";LTE"), entry(1, 0, 0, "READY")});
+        v.showPendingRows();
+        const QList<EventLogRow> shown = v.rows();
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(shown[0][EventLogRow::Description], QStringLiteral("X;Y;2"));
+
+        t.rig.dialogs.fileAnswers = {at("srednik.csv")};
+        v.btnSaveLogClick();
+        writeBytes(at("nadmiar.csv"), "1;05-03-2021 14:07:00;Poprawne;X;Y;2;0;7;\r\n");
+
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.rig.dialogs.fileAnswers = {at("nadmiar.csv")};
+        v.btnLoadLogClick();
+        const QString refusal = QStringLiteral("Nie można wczytać pliku loga zdarzeń!\n„%1”: wiersz 1 ma za "
+                                               "dużo pól: 8 zamiast 6.")
+                                    .arg(at("nadmiar.csv"));
+        EXPECT_EQ(t.rig.dialogs.texts().last(), refusal);
+        EXPECT_EQ(t.rig.dialogs.entries().last().kind, platform::MsgKind::Error);
+        EXPECT_EQ(v.rows(), shown);
+        EXPECT_EQ(dailyLog.lines(QStringLiteral("Log zdarzeń"), refusal), 1)
+            << dailyLog.gained().toStdString();
+
+        t.rig.dialogs.clear();
+        t.rig.dialogs.messageAnswers = {platform::mrYes};
+        t.rig.dialogs.fileAnswers = {at("srednik.csv")};
+        v.btnLoadLogClick();
+        EXPECT_EQ(t.rig.dialogs.entries().size(), 2);
+        EXPECT_EQ(v.rows(), shown);
+        QDir(folder).removeRecursively();
+    }
+}
+
 // "Zapisz do pliku" saves as the configuration save does: what stands at the chosen name is said at
 // once and nothing is asked about it; only a regular file is asked about, by the program's own
 // question, whose "Nie" is what Return answers.

@@ -1,7 +1,6 @@
 // The main window during an operation with the module: one at a time, a write that stops part-way,
 // closing during a write, and the module address.
 #include "tests/gsmcfg/support/form_rig.h"
-#include "tests/support/daily_logs.h"
 
 #include "gsmcfg/protocol/gsm_log.h"
 #include "gsmcfg/ui/edits.h"
@@ -216,9 +215,7 @@ TEST_F(OperationFixture, TheDefaultsBoxSaysTheFormHoldsTheValuesFromBefore)
 {
     for (const auto &[build, fw] : {std::pair{Build::XJ, 103}, std::pair{Build::KX, 1200}}) {
         SCOPED_TRACE(int(build));
-        const QString logs = platform::besideProgram(QStringLiteral("LOGS"));
-        const QString logName = programShortNameOf(build).toLower() + QStringLiteral(".log.txt");
-        const QHash<QString, qsizetype> before = test_support::dailyLogSizes(logs, logName);
+        const DailyLogOf dailyLog(build);
         FormOnModule t(build, fw);
         t.form.btnReadDeviceClick();
         ASSERT_TRUE(t.finish());
@@ -242,13 +239,10 @@ TEST_F(OperationFixture, TheDefaultsBoxSaysTheFormHoldsTheValuesFromBefore)
         ASSERT_TRUE(t.finish());
         EXPECT_EQ(t.form.pages().edAPN->text(), factory);
 
-        const QString log = test_support::dailyLogSince(logs, logName, before);
-        const auto lines = [&](const QString &tag, const QString &text) {
-            return log.count(tag + QStringLiteral(" - ") + logLine(text) + QStringLiteral("\r\n"));
-        };
-        EXPECT_EQ(lines(QStringLiteral("Odczyt konfiguracji"), kReadOk), 2) << log.toStdString();
-        EXPECT_EQ(lines(QStringLiteral("Zapis konfiguracji"), kWriteOk), 1) << log.toStdString();
-        EXPECT_EQ(lines(QStringLiteral("Ustawienia domyślne"), kDefaultsOk), 1) << log.toStdString();
+        const std::string log = dailyLog.gained().toStdString();
+        EXPECT_EQ(dailyLog.lines(QStringLiteral("Odczyt konfiguracji"), kReadOk), 2) << log;
+        EXPECT_EQ(dailyLog.lines(QStringLiteral("Zapis konfiguracji"), kWriteOk), 1) << log;
+        EXPECT_EQ(dailyLog.lines(QStringLiteral("Ustawienia domyślne"), kDefaultsOk), 1) << log;
     }
 }
 

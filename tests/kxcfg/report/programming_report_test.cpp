@@ -15,9 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 using namespace kxcfg;
 using namespace kxtest;
@@ -79,6 +84,121 @@ TEST(ProgrammingReport, TheTemplateAndFolderOfEachDevice)
               QStringLiteral("20210305140709_001234.pdf"));
     EXPECT_EQ(reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("12 34")),
               QStringLiteral("20210305140709_12 34.pdf"));
+    // Further copies of a second: numbered, in two digits, so that they follow the first by name.
+    EXPECT_EQ(reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("001234"), 2),
+              QStringLiteral("20210305140709_001234_02.pdf"));
+    EXPECT_EQ(reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("001234"),
+                             MaxReportCopies),
+              QStringLiteral("20210305140709_001234_99.pdf"));
+    QStringList names;
+    for (int copy = 1; copy <= MaxReportCopies; ++copy)
+        names << reportFileName(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)), QStringLiteral("001234"),
+                                copy);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(sorted, names);
+}
+
+// The lines of a text in a column: broken between words, a word longer than the line where it
+// must, at each line break of the text. In a font of one width, the column's width in characters.
+TEST(ReportTextLines, BreakBetweenWords)
+{
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(10);
+    const QFontMetricsF metrics(mono);
+    const QString acute = QStringLiteral("e\u0301");
+    const struct
+    {
+        QString text;
+        int columns;
+        QStringList lines;
+    } rows[] = {
+        {QStringLiteral("aaaa bbbb cccc"), 9, {QStringLiteral("aaaa bbbb"), QStringLiteral("cccc")}},
+        {QStringLiteral("aaaa bbbb cccc"), 14, {QStringLiteral("aaaa bbbb cccc")}},
+        {QStringLiteral("aaaa bbbb cccc"),
+         8,
+         {QStringLiteral("aaaa"), QStringLiteral("bbbb"), QStringLiteral("cccc")}},
+        {QString(), 5, {QString()}},
+        // The line of the report that broke a word.
+        {QStringLiteral("8N1, 19200 [Baud], nieaktywny w CSD"),
+         30,
+         {QStringLiteral("8N1, 19200 [Baud], nieaktywny"), QStringLiteral("w CSD")}},
+        {QStringLiteral("8N1, 19200 [Baud], nieaktywny w CSD"),
+         33,
+         {QStringLiteral("8N1, 19200 [Baud], nieaktywny w"), QStringLiteral("CSD")}},
+        // No break inside a word at a hyphen, a slash or a dot.
+        {QStringLiteral("ab RS-485 a/b x.y"),
+         6,
+         {QStringLiteral("ab"), QStringLiteral("RS-485"), QStringLiteral("a/b"), QStringLiteral("x.y")}},
+        // A word longer than the line: as much as fits on each line; the next word goes on with it.
+        {QStringLiteral("ab abcdefghij cd"),
+         4,
+         {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("efgh"), QStringLiteral("ij"),
+          QStringLiteral("cd")}},
+        {QStringLiteral("abcdefghij k"),
+         4,
+         {QStringLiteral("abcd"), QStringLiteral("efgh"), QStringLiteral("ij k")}},
+        {QStringLiteral("żółć"),
+         1,
+         {QStringLiteral("ż"), QStringLiteral("ó"), QStringLiteral("ł"), QStringLiteral("ć")}},
+        {acute + acute + acute, 2, {acute + acute, acute}},
+        // Blanks where a line breaks go; those inside a line and at the text's start stay.
+        {QStringLiteral("ab   cd"), 4, {QStringLiteral("ab"), QStringLiteral("cd")}},
+        {QStringLiteral("a  b"), 4, {QStringLiteral("a  b")}},
+        {QStringLiteral("  ab cd"), 5, {QStringLiteral("  ab"), QStringLiteral("cd")}},
+        {QStringLiteral("ab \t"), 5, {QStringLiteral("ab")}},
+        // Each line of the text begins a line.
+        {QStringLiteral("ab\ncd ef\r\n\ngh"),
+         9,
+         {QStringLiteral("ab"), QStringLiteral("cd ef"), QString(), QStringLiteral("gh")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        EXPECT_EQ(reportTextLines(mono, metrics.horizontalAdvance(QString(row.columns, u'x')), row.text),
+                  row.lines);
+    }
+}
+
+// Every text the report prints keeps its words whole, whatever its length: a port of a KXqm at
+// 19200 with CSD off, and every value of every template a long sentence.
+TEST(ReportTextLines, EveryTextOfTheReportKeepsItsWords)
+{
+    ReportValues params;
+    const QString port2 = QStringLiteral("Port TCP: 0002, aktywne, 8N1, 19200 [Baud], nieaktywny w CSD");
+    params.set(328, port2);
+    const QList<QStringList> kxqm = reportPrintedTexts(reportLayout(QStringLiteral("KXx.fr3"), params));
+    const auto printed = std::find_if(kxqm.begin(), kxqm.end(),
+                                      [&](const QStringList &lines) { return lines.join(u' ') == port2; });
+    ASSERT_NE(printed, kxqm.end());
+    // Broken between words (a part of a word would not join back to the text).
+    EXPECT_GT(printed->size(), 1);
+
+    QString sentence;
+    for (int i = 0; i < 12; ++i)
+        sentence += QStringLiteral("słowo%1 dłuższe-słowo ").arg(i);
+    sentence = sentence.trimmed();
+    for (int n = ReportValues::First; n <= ReportValues::Last; ++n)
+        params.set(n, sentence);
+    for (const char *templ : {"KXms.fr3", "KXms104.fr3", "KXx.fr3"}) {
+        SCOPED_TRACE(templ);
+        const ReportLayout layout = reportLayout(QLatin1String(templ), params);
+        QStringList texts;
+        for (const ReportLine &line : layout.lines) {
+            texts << line.label;
+            if (line.kind == ReportLine::Kind::Row)
+                texts << line.value;
+        }
+        const QList<QStringList> lines = reportPrintedTexts(layout);
+        ASSERT_EQ(lines.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(lines[i].join(u' '), texts[i]);
+            const QStringList words = texts[i].split(u' ');
+            for (const QString &line : lines[i])
+                for (const QString &word : line.split(u' '))
+                    EXPECT_TRUE(words.contains(word))
+                        << word.toStdString() << " in " << texts[i].toStdString();
+        }
+    }
 }
 
 TEST(ProgrammingReport, VariablesAreAnsweredByNumberAndSecretsMasked)
@@ -121,6 +241,29 @@ TEST(ProgrammingReport, VariablesAreAnsweredByNumberAndSecretsMasked)
 
 using ProgrammingReportWindow = WindowTest;
 
+// The report of a write on 5 March 2021 at 14:07:09: a module (number 1234) read, and the report
+// values its write notes.
+class ReportOfAWrite : public WindowTest
+{
+protected:
+    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
+
+    TfrmGPRS1 &written(int firmware)
+    {
+        TfrmGPRS1 &f = moduleWindow(firmware, 1234);
+        readSampleModule(f, firmware);
+        encodeForWrite(f);
+        return f;
+    }
+    // The device's folder beside the program, not there.
+    static QString removedFolder(const QString &name)
+    {
+        const QString folder = platform::besideProgram(name);
+        QDir(folder).removeRecursively();
+        return folder;
+    }
+};
+
 TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
 {
     TfrmGPRS1 &f = moduleWindow(105, 100000);
@@ -157,14 +300,10 @@ TEST_F(ProgrammingReportWindow, EachTemplateShowsItsDevicesValues)
     EXPECT_GT(reportPageCount(reportLayout(QStringLiteral("KXms104.fr3"), f.Params())), 1);
 }
 
-TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
+TEST_F(ReportOfAWrite, TheReportIsAPdfInTheDevicesFolder)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(104, 1234);
-    readSampleModule(f, 104);
-    encodeForWrite(f);
-    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
-    QDir(folder).removeRecursively();
+    TfrmGPRS1 &f = written(104);
+    const QString folder = removedFolder(QStringLiteral("KXms"));
 
     // Not wanted: the folder is made all the same, and nothing is written into it.
     QString error;
@@ -199,16 +338,68 @@ TEST_F(ProgrammingReportWindow, TheReportIsAPdfInTheDevicesFolder)
     EXPECT_TRUE(error.isEmpty());
 }
 
+// A report never replaces what holds its name: a file put there, a link to a file elsewhere, a
+// link that leads nowhere, a FIFO, a report of the same second; it takes the next free copy and
+// leaves each as it was. With every name of its second taken it is said and nothing is written.
+TEST_F(ReportOfAWrite, AReportTakesAFreeNameAndReplacesNothing)
+{
+    TfrmGPRS1 &f = written(2100);
+    const QString folder = removedFolder(QStringLiteral("KXqm"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto at = [&](int copy) {
+        return QDir(folder).filePath(reportFileName(platform::now(), QStringLiteral("001234"), copy));
+    };
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("cel.pdf"));
+    put(at(1), "MARKER");
+    put(target, "CEL");
+    ASSERT_TRUE(QFile::link(target, at(2)));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("nigdzie")), at(3)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(4)).constData(), 0600), 0);
+
+    QString error;
+    EXPECT_EQ(makeProgrammingReport(f.device(), f.Params(), true, &error), at(5)) << error.toStdString();
+    EXPECT_TRUE(bytesOf(at(5)).startsWith("%PDF-"));
+    // The same second again.
+    EXPECT_EQ(makeProgrammingReport(f.device(), f.Params(), true, &error), at(6)) << error.toStdString();
+    EXPECT_TRUE(bytesOf(at(6)).startsWith("%PDF-"));
+    EXPECT_EQ(bytesOf(at(1)), QByteArray("MARKER"));
+    EXPECT_EQ(QFileInfo(at(2)).symLinkTarget(), target);
+    EXPECT_EQ(bytesOf(target), QByteArray("CEL"));
+    EXPECT_TRUE(QFileInfo(at(3)).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("nigdzie"))));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("cel.pdf")});
+
+    for (int copy = 7; copy <= MaxReportCopies; ++copy)
+        put(at(copy), "MARKER");
+    const QStringList before =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(makeProgrammingReport(f.device(), f.Params(), true, &error).has_value());
+    EXPECT_EQ(error, QStringLiteral("%1: wszystkie nazwy od tej do %2 są już zajęte.")
+                         .arg(platform::quotedPath(at(1)),
+                              platform::quotedPath(QStringLiteral("20210305140709_001234_99.pdf"))));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              before);
+    EXPECT_EQ(bytesOf(at(MaxReportCopies)), QByteArray("MARKER"));
+    QDir(folder).removeRecursively();
+}
+
 // The device's folder is the program's own: a link in its place, to a folder too, is never written
 // through, whether a report is wanted or not, and is named with where it leads.
-TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPlace)
+TEST_F(ReportOfAWrite, AReportIsNeverWrittenThroughALinkInTheFoldersPlace)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(104, 1234);
-    readSampleModule(f, 104);
-    encodeForWrite(f);
-    const QString folder = platform::besideProgram(QStringLiteral("KXms"));
-    QDir(folder).removeRecursively();
+    TfrmGPRS1 &f = written(104);
+    const QString folder = removedFolder(QStringLiteral("KXms"));
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
 
@@ -227,12 +418,9 @@ TEST_F(ProgrammingReportWindow, AReportIsNeverWrittenThroughALinkInTheFoldersPla
 
 // A base folder where the device's folder cannot be made (a folder of the system, for every user
 // alike): the report names the folder that refuses it, as the writers of files do.
-TEST_F(ProgrammingReportWindow, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
+TEST_F(ReportOfAWrite, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
 {
-    platform::VirtualTime vt{QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9))};
-    TfrmGPRS1 &f = moduleWindow(2100, 1234);
-    readSampleModule(f, 2100);
-    encodeForWrite(f);
+    TfrmGPRS1 &f = written(2100);
     const QByteArray home = qgetenv("KXSUITE_HOME");
     const struct
     {
