@@ -208,6 +208,17 @@ QString FormConfigFile::defaultedFields(const QList<qsizetype> &keys) const
     return lines.join(QLatin1Char('\n'));
 }
 
+bool FormConfigFile::moduleRead() const
+{
+    return m_form.device().kind != DeviceKind::Unknown;
+}
+
+QString FormConfigFile::notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const
+{
+    return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna w polu „%3” dla odczytanego modułu (%4)")
+        .arg(text, key.key, fieldCaption(control), moduleDescription(m_form.device()));
+}
+
 QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
 {
     const QList<ConfigKey> &keys = configFileKeys();
@@ -217,6 +228,7 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
         const QString &text = values.texts[i];
         const int number = values.numbers[i];
         bool fits = true;
+        bool offeredByModule = true;
         if (const auto *e = qobject_cast<QLineEdit *>(w)) {
             fits = text.size() <= e->maxLength();
             if (const std::optional<NumericRange> range = m_fields.rangeOf(e->objectName(), kind)) {
@@ -228,14 +240,17 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
         } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
             // The work modes a module does not offer cannot be chosen.
-            if (fits && number >= 0 && g == m_form.rgTryb)
-                fits = offered(g, number);
+            if (fits && number >= 0 && g == m_form.rgTryb && moduleRead())
+                offeredByModule = offered(g, number);
         } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
             // A list the module has not filled yet (the speeds) keeps no selection.
             fits = c->count() == 0 || (number >= -1 && number < c->count());
         } else if (const auto *r = qobject_cast<QRadioButton *>(w)) {
-            fits = number == 0 || r->isEnabled();
+            // The CLO port, which some modules lack.
+            offeredByModule = number == 0 || r->isEnabled() || !moduleRead();
         }
+        if (!offeredByModule)
+            return notOffered(k, text, w);
         if (!fits)
             return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
                 .arg(text, k.key, fieldCaption(w));
@@ -245,12 +260,14 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
 
 QString FormConfigFile::checkSelections() const
 {
+    // What a module offers is known once one has been read; a window that has read none holds
+    // nothing against the file, its module's read does.
+    if (!moduleRead())
+        return {};
     for (const ConfigKey &k : configFileKeys()) {
         const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
         if (g && g->itemIndex() >= 0 && !offered(g, g->itemIndex()))
-            return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna dla tego urządzenia w polu „%3”")
-                .arg(g->itemIndex())
-                .arg(k.key, fieldCaption(g));
+            return notOffered(k, QString::number(g->itemIndex()), g);
     }
     return {};
 }

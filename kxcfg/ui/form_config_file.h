@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace kxcfg {
 
 class FieldRules;
@@ -38,7 +40,9 @@ public:
     // A file saved for another kind of module than the one read (as the file says, or else its
     // extension) is refused and the form stays as it was. The numbers are checked against the widest ranges
     // of the kind the file was saved for, so a file loads into a window that has read no module or another
-    // firmware of its kind; the write start puts them in the written module's ranges.
+    // firmware of its kind; the write start holds them to the written module's ranges. What depends on the
+    // module's firmware (a work mode, a time server, the CLO port) is held against the file only once a
+    // module has been read: a file the program saved loads into a window that has read none.
     // The fields the window shows that took their defaults, the file lacking their keys, are given
     // in `defaulted` (defaultedFields()); empty when there are none.
     bool load(const QString &path, QString *error, QString *defaulted = nullptr);
@@ -50,6 +54,10 @@ public:
     QString defaultedFields(const QList<qsizetype> &keys) const;
 
 private:
+    // A module has been read: what it offers is known.
+    bool moduleRead() const;
+    // Why the value of the key is refused: the module read does not offer it in that control.
+    QString notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const;
     QString check(const ConfigValues &values, DeviceKind kind) const;
     QString checkSelections() const;
     void set(const ConfigKey &key, const QString &text, int number);
