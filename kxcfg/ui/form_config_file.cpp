@@ -59,6 +59,16 @@ bool offered(const platform::RadioGroup *group, int item)
 
 } // namespace
 
+DefaultsNote defaultsNote(const QString &head, const QString &defaulted)
+{
+    if (defaulted.isEmpty())
+        return {};
+    const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
+    return {head + u'\n' + defaulted + u'\n' + check,
+            head + u' ' + QString(defaulted).replace(u'\n', QStringLiteral("; ")) + QStringLiteral(". ") +
+                check};
+}
+
 FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
     : m_form(form), m_rules(rules), m_fields(fields)
 {

@@ -14,6 +14,16 @@ class FieldRules;
 class FormRules;
 class TfrmGPRS1;
 
+// What is said of values put into the form that did not hold every field (the fields that took their
+// defaults, FormConfigFile::defaultedFields()): the box, after a head that names what was put in, and
+// the daily log's line of it, the places apart on one line. Empty when no field took its default.
+struct DefaultsNote
+{
+    QString box;
+    QString logLine;
+};
+DefaultsNote defaultsNote(const QString &head, const QString &defaulted);
+
 // The configuration files of the main window: its configuration controls saved to a file and
 // filled from one. Loading takes a file only when every value in it is one the technician could
 // have entered in its control; otherwise it says which and the window keeps what it showed.

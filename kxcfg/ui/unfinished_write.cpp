@@ -6,6 +6,8 @@
 
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/kx_log.h"
+#include "platform/dialogs.h"
+#include "platform/time_source.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
@@ -167,7 +169,23 @@ bool UnfinishedWrite::toForm(const platform::KeptValues &values, QString *why)
         return true;
     }
     const std::optional<UnfinishedWriteRecord> record = parseUnfinishedWrite(values.bytes, why);
-    return record && applyRecord(*record, why);
+    if (!record || !applyRecord(*record, why))
+        return false;
+    // Kept values that lack fields (a file cut short, or kept by a version that did not keep them) are
+    // said as a configuration file that lacks them is: the fields that took their defaults, by their
+    // places, once the policy has noted the values taken. Until then nothing is kept over their file.
+    const DefaultsNote note = defaultsNote(
+        QStringLiteral("Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
+                       "wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości domyślne:")
+            .arg(values.module.name),
+        m_configFile.defaultedFields(record->values.defaulted));
+    if (!note.box.isEmpty()) {
+        platform::post(this, [note] {
+            log(note.logLine);
+            platform::dialogs().message(note.box, platform::MsgKind::Warning);
+        });
+    }
+    return true;
 }
 
 bool UnfinishedWrite::canOffer(const platform::KeptModule &read) const

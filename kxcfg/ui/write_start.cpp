@@ -92,8 +92,9 @@ bool WriteStart::numbersWithinTheModule()
         const std::optional<qint64> value = decimalValue(e->text());
         if (!range || !value || *value <= range->maximum)
             continue;
-        refuse(e, QStringLiteral("Wartość „%1” w polu „%2” przekracza zakres odczytanego modułu (%3): największa "
-                                 "wartość to %4. Konfiguracja nie została zapisana.")
+        refuse(e, QStringLiteral(
+                      "Wartość „%1” w polu „%2” przekracza zakres odczytanego modułu (%3): największa "
+                      "wartość to %4. Konfiguracja nie została zapisana.")
                       .arg(e->text(), fieldCaption(e), moduleDescription(m_device))
                       .arg(range->maximum));
         return false;

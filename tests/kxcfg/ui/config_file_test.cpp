@@ -93,7 +93,8 @@ bool giveAnotherValue(TfrmGPRS1 &f, QWidget *w, int n, Boxes boxes)
     }
     if (auto *r = qobject_cast<QRadioButton *>(w)) {
         // The other button of its pair.
-        for (QRadioButton *other : r->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+        for (QRadioButton *other :
+             r->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
             if (!other->isChecked() && !fixedByTheModule(other)) {
                 other->setChecked(true);
                 return true;
@@ -126,10 +127,12 @@ bool giveAnotherValue(TfrmGPRS1 &f, QWidget *w, int n, Boxes boxes)
         return false;
     QStringList candidates;
     if (const std::optional<NumericRange> range = f.fieldRules().rangeOf(e->objectName())) {
-        candidates << QString::number(range->maximum - 1 - n % 3) << QString::number(range->minimum + 1 + n % 3);
+        candidates << QString::number(range->maximum - 1 - n % 3)
+                   << QString::number(range->minimum + 1 + n % 3);
     } else {
-        candidates << QStringLiteral("010.020.030.%1").arg(100 + n % 100) << QStringLiteral("+4%1").arg(100 + n % 900)
-                   << QString::number(400 + n % 500) << QStringLiteral("tekst%1").arg(n);
+        candidates << QStringLiteral("010.020.030.%1").arg(100 + n % 100)
+                   << QStringLiteral("+4%1").arg(100 + n % 900) << QString::number(400 + n % 500)
+                   << QStringLiteral("tekst%1").arg(n);
     }
     const QString before = e->text();
     for (const QString &c : std::as_const(candidates)) {
@@ -278,7 +281,8 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
     {
         Boxes boxes;
         const char *name;
-    } rounds[] = {{Boxes::AsRead, "as read"}, {Boxes::Flipped, "boxes flipped"}, {Boxes::Ticked, "boxes ticked"}};
+    } rounds[] = {
+        {Boxes::AsRead, "as read"}, {Boxes::Flipped, "boxes flipped"}, {Boxes::Ticked, "boxes ticked"}};
     for (const auto &kind : kinds) {
         for (const auto &round : rounds) {
             SCOPED_TRACE(std::string(kind.name) + ", " + round.name);
@@ -291,21 +295,24 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
                 for (const QWidget *w : written)
                     read << valueOf(w);
                 for (qsizetype i = 0; i < written.size(); ++i) {
-                    EXPECT_TRUE(giveAnotherValue(f, written[i], int(i), round.boxes) || fixedByTheModule(written[i]))
+                    EXPECT_TRUE(giveAnotherValue(f, written[i], int(i), round.boxes) ||
+                                fixedByTheModule(written[i]))
                         << written[i]->objectName().toStdString();
                 }
                 // Each holds another value than the module's (a box ticked in the round of ticks may
                 // have been so), and the write takes them all.
                 for (qsizetype i = 0; i < written.size(); ++i) {
-                    const bool sameAllowed = fixedByTheModule(written[i]) ||
-                                             (round.boxes == Boxes::Ticked && qobject_cast<QCheckBox *>(written[i]));
+                    const bool sameAllowed =
+                        fixedByTheModule(written[i]) ||
+                        (round.boxes == Boxes::Ticked && qobject_cast<QCheckBox *>(written[i]));
                     if (!sameAllowed) {
                         EXPECT_NE(valueOf(written[i]), read[i]) << written[i]->objectName().toStdString();
                     }
                 }
                 for (const FieldProblem &p : f.codecs().checkForWrite())
-                    ADD_FAILURE() << "the write refuses " << (p.control ? p.control->objectName().toStdString() : "?")
-                                  << ": " << p.reason.toStdString();
+                    ADD_FAILURE() << "the write refuses "
+                                  << (p.control ? p.control->objectName().toStdString() : "?") << ": "
+                                  << p.reason.toStdString();
             }
             const QList<QByteArray> sent = blocksAWriteSends(f);
             const QString file = path("runda.cfg");
@@ -814,9 +821,10 @@ TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedOnceTheModuleIsRead)
     readSampleModule(f, 100);
     const ConfigValues before = f.configFile().values();
     EXPECT_FALSE(f.configFile().load(path("ntp.kxms"), &error));
-    EXPECT_EQ(error, QStringLiteral("%1: wartość „1” klucza RGTIMESERVER nie jest dostępna w polu „HTTP/NTP” dla "
-                                    "odczytanego modułu (ROr-u, firmware 01.00).")
-                         .arg(platform::quotedPath(path("ntp.kxms"))));
+    EXPECT_EQ(error,
+              QStringLiteral("%1: wartość „1” klucza RGTIMESERVER nie jest dostępna w polu „HTTP/NTP” dla "
+                             "odczytanego modułu (ROr-u, firmware 01.00).")
+                  .arg(platform::quotedPath(path("ntp.kxms"))));
     EXPECT_EQ(f.configFile().values().texts, before.texts);
     EXPECT_EQ(f.configFile().values().numbers, before.numbers);
     // The same module's read, in the window that took the file, shows what the module offers.

@@ -173,13 +173,15 @@ TEST_F(WriteStartTest, ANumberPastTheModulesRangeIsSaidNotPutInRange)
     f->PCTRL->setCurrentWidget(f->pgUser);
     EXPECT_FALSE(f->writeStart().prepare());
     EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral("Wartość „2048” w polu „Rozmiar pakietu [B]” przekracza zakres odczytanego "
-                                         "modułu (KXqm, firmware 20.00): największa wartość to 1372. Konfiguracja nie "
-                                         "została zapisana.")});
+              QStringList{QStringLiteral(
+                  "Wartość „2048” w polu „Rozmiar pakietu [B]” przekracza zakres odczytanego "
+                  "modułu (KXqm, firmware 20.00): największa wartość to 1372. Konfiguracja nie "
+                  "została zapisana.")});
     EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("2048"));
     EXPECT_EQ(f->PCTRL->currentWidget(), f->pgRPORT);
     EXPECT_EQ(f->focusWidget(), f->edPacketSizeNr1);
-    EXPECT_EQ(kxLogLines(QStringLiteral("Write - nie rozpoczęty: Wartość „2048” w polu „Rozmiar pakietu [B]”")), 1);
+    EXPECT_EQ(
+        kxLogLines(QStringLiteral("Write - nie rozpoczęty: Wartość „2048” w polu „Rozmiar pakietu [B]”")), 1);
     // Within the module's range, the write goes on.
     f->edPacketSizeNr1->setText(QStringLiteral("1372"));
     EXPECT_TRUE(f->writeStart().prepare());
