@@ -36,22 +36,6 @@ void log(const QString &text)
     writeKxLog(QStringLiteral("UnfinishedWrite"), text);
 }
 
-// A control's value as the file keeps it.
-QString valueText(const QWidget *w)
-{
-    if (const auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (const auto *b = qobject_cast<const QCheckBox *>(w))
-        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (const auto *r = qobject_cast<const QRadioButton *>(w))
-        return r->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (const auto *g = qobject_cast<const platform::RadioGroup *>(w))
-        return QString::number(g->itemIndex());
-    if (const auto *c = qobject_cast<const QComboBox *>(w))
-        return QString::number(c->currentIndex());
-    return {};
-}
-
 // Whether the control can take the value as the technician could have set it.
 bool fits(const QWidget *w, const QString &text)
 {
@@ -249,7 +233,7 @@ UnfinishedWriteRecord UnfinishedWrite::formRecord(const DeviceInfo &module) cons
     record.moduleNumber = module.ModuleNumber;
     record.values = m_configFile.values();
     for (const QWidget *w : otherControls())
-        record.controls.append({w->objectName(), valueText(w)});
+        record.controls.append({w->objectName(), controlValueText(w)});
     record.scripts = m_form.Scripts;
     return record;
 }

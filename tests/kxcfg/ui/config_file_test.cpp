@@ -5,6 +5,7 @@
 
 #include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/control_defaults.h"
 #include "kxcfg/ui/field_rules.h"
 #include "kxcfg/ui/form_config_file.h"
 #include "kxcfg/ui/form_rules.h"
@@ -16,7 +17,6 @@
 #include "platform/win1250.h"
 #include "tests/support/no_data_file.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -47,26 +47,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// A control's value as the round trip below compares it: a text, a selection, a tick, the ticks of
-// a check list.
-QString valueOf(const QWidget *w)
-{
-    if (const auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
-        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (const auto *g = qobject_cast<const platform::RadioGroup *>(w))
-        return QString::number(g->itemIndex());
-    if (const auto *c = qobject_cast<const QComboBox *>(w))
-        return QString::number(c->currentIndex());
-    QString ticks;
-    if (const auto *l = qobject_cast<const CheckListBox *>(w)) {
-        for (int i = 0; i < l->count(); ++i)
-            ticks += l->isChecked(i) ? u'1' : u'0';
-    }
-    return ticks;
 }
 
 // A value the module does not let the technician choose: a control switched off on its own (the
@@ -293,7 +273,7 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
             if (round.boxes != Boxes::AsRead) {
                 QStringList read;
                 for (const QWidget *w : written)
-                    read << valueOf(w);
+                    read << controlValueText(w);
                 for (qsizetype i = 0; i < written.size(); ++i) {
                     EXPECT_TRUE(giveAnotherValue(f, written[i], int(i), round.boxes) ||
                                 fixedByTheModule(written[i]))
@@ -306,7 +286,8 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
                         fixedByTheModule(written[i]) ||
                         (round.boxes == Boxes::Ticked && qobject_cast<QCheckBox *>(written[i]));
                     if (!sameAllowed) {
-                        EXPECT_NE(valueOf(written[i]), read[i]) << written[i]->objectName().toStdString();
+                        EXPECT_NE(controlValueText(written[i]), read[i])
+                            << written[i]->objectName().toStdString();
                     }
                 }
                 for (const FieldProblem &p : f.codecs().checkForWrite())
