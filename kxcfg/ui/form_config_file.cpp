@@ -223,6 +223,19 @@ bool FormConfigFile::moduleRead() const
     return m_form.device().kind != DeviceKind::Unknown;
 }
 
+bool FormConfigFile::offeredByModule(const QWidget *control, int number) const
+{
+    if (!moduleRead())
+        return true;
+    // The work modes a module does not offer cannot be chosen,
+    if (const auto *g = qobject_cast<const platform::RadioGroup *>(control))
+        return g != m_form.rgTryb || number < 0 || number >= g->count() || offered(g, number);
+    // nor the CLO port where it has none.
+    if (const auto *r = qobject_cast<const QRadioButton *>(control))
+        return number == 0 || r->isEnabled();
+    return true;
+}
+
 QString FormConfigFile::notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const
 {
     return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna w polu „%3” dla odczytanego modułu (%4)")
@@ -237,8 +250,9 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
         QWidget *w = m_form.control(k.control);
         const QString &text = values.texts[i];
         const int number = values.numbers[i];
+        if (!offeredByModule(w, number))
+            return notOffered(k, text, w);
         bool fits = true;
-        bool offeredByModule = true;
         if (const auto *e = qobject_cast<QLineEdit *>(w)) {
             fits = text.size() <= e->maxLength();
             if (const std::optional<NumericRange> range = m_fields.rangeOf(e->objectName(), kind)) {
@@ -249,18 +263,10 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             }
         } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
-            // The work modes a module does not offer cannot be chosen.
-            if (fits && number >= 0 && g == m_form.rgTryb && moduleRead())
-                offeredByModule = offered(g, number);
         } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
             // A list the module has not filled yet (the speeds) keeps no selection.
             fits = c->count() == 0 || (number >= -1 && number < c->count());
-        } else if (const auto *r = qobject_cast<QRadioButton *>(w)) {
-            // The CLO port, which some modules lack.
-            offeredByModule = number == 0 || r->isEnabled() || !moduleRead();
         }
-        if (!offeredByModule)
-            return notOffered(k, text, w);
         if (!fits)
             return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
                 .arg(text, k.key, fieldCaption(w));

@@ -66,6 +66,9 @@ public:
 private:
     // A module has been read: what it offers is known.
     bool moduleRead() const;
+    // Whether the module read offers the value (an item index, a tick) in the control; any value
+    // before a module is read.
+    bool offeredByModule(const QWidget *control, int number) const;
     // Why the value of the key is refused: the module read does not offer it in that control.
     QString notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const;
     QString check(const ConfigValues &values, DeviceKind kind) const;
