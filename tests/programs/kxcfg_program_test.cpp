@@ -5,7 +5,9 @@
 // kept file; reflexes on the offer of kept values; values held in memory only when another module is read;
 // the keyboard alone on a good write whose report cannot be made, and on a write whose device number is given
 // after the link went; a write whose first block the module refuses; the link's loss and refusal said with
-// the module's address and why; a saved configuration replaced only when asked, and files cut short.
+// the module's address and why; a saved configuration replaced only when asked, and files cut short;
+// saved configurations loaded into the program started afresh, a KXqm's interval written from its file;
+// kept values cut short.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
