@@ -50,6 +50,9 @@ QList<ConfigKey> buildKeys()
     index("RGTIMEGET", 0);
     text(QStringLiteral("EDGGETTIMEIP13"), QStringLiteral("edGetTimeIP13"));
     text(QStringLiteral("EDGGETTIMEPORT13"), QStringLiteral("edGetTimePort13"));
+    // After the server's address and port, as in the block and in the ROr-u's keys; files saved
+    // before it was kept lack it and load it as any missing key.
+    text(QStringLiteral("EDGGETTIMEINTERVAL13"), QStringLiteral("edGetTimeInterval13"));
     check(QStringLiteral("CBGETTIME"), true);
     index("RGTIMESERVER", 0);
     text(QStringLiteral("EDGGETTIMEIP"), QStringLiteral("edGetTimeIP"));

@@ -84,6 +84,31 @@ QHash<QString, QString> valuesByKey(const platform::IniFile &ini, const QString 
     return out;
 }
 
+// A field whose key the configuration section of an earlier version did not have was kept among the
+// other controls (the time-sync interval of a VA-1/ZO-3 or KXqm): its value is taken from there, not
+// from the key's default.
+void takeFieldsKeptAmongTheControls(UnfinishedWriteRecord &record)
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    QHash<QString, QString> controls;
+    for (const auto &[name, value] : std::as_const(record.controls))
+        controls.insert(name.toCaseFolded(), value);
+    ConfigValues &values = record.values;
+    for (auto it = values.defaulted.begin(); it != values.defaulted.end();) {
+        const ConfigKey &k = keys[*it];
+        const auto kept = controls.constFind(k.control.toCaseFolded());
+        int number = 0;
+        if (kept == controls.cend() ||
+            (k.kind != ConfigKind::Text && !platform::strToIntOk(*kept, &number))) {
+            ++it;
+            continue;
+        }
+        values.texts[*it] = *kept;
+        values.numbers[*it] = number;
+        it = values.defaulted.erase(it);
+    }
+}
+
 } // namespace
 
 QString unfinishedWriteFolder()
@@ -195,6 +220,7 @@ std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &byte
         return fail(QStringLiteral("numer modułu „%1” nie jest liczbą").arg(serial));
 
     record.controls = ini.values(ControlsSection);
+    takeFieldsKeptAmongTheControls(record);
 
     for (int n = 1; n <= 8; ++n) {
         TKXMSScript &s = record.scripts[static_cast<std::size_t>(n - 1)];

@@ -1,6 +1,7 @@
 #include "block_codecs.h"
 
 #include "form_rules.h"
+#include "schedule_entry_mapping.h"
 #include "tfrm_gprs1.h"
 
 #include "kxcfg/blocks/device_info.h"
@@ -156,6 +157,14 @@ QList<int> FormBlockCodecs::blocksToWrite() const
             blocks << b;
     }
     return blocks;
+}
+
+QList<QWidget *> FormBlockCodecs::writtenControls() const
+{
+    QList<QWidget *> out;
+    for (const int block : blocksToWrite())
+        out << (block <= 4 ? m_mapping.controls(block) : scheduleEntryControls(entry(block - 4)));
+    return out;
 }
 
 QList<FieldProblem> FormBlockCodecs::checkForWrite()

@@ -65,6 +65,9 @@ public:
     QList<FieldProblem> checkForWrite();
     // The blocks a write sends, in order.
     QList<int> blocksToWrite() const;
+    // The controls a write takes its values from, block after block in that order (the reading
+    // scripts of the schedule entries have none).
+    QList<QWidget *> writtenControls() const;
     // The values of blocks 01..04 as last read or taken from the controls.
     const ConfigBlocks &values() const { return m_values; }
 

@@ -300,6 +300,15 @@ QWidget *BlockFormMapping::controlOf(int block, ConfigBlocks &values, const void
     return nullptr;
 }
 
+QList<QWidget *> BlockFormMapping::controls(int block) const
+{
+    ConfigBlocks scratch;
+    QList<QWidget *> out;
+    for (const MappedField &m : fields(block, scratch))
+        out << m.controls;
+    return out;
+}
+
 void BlockFormMapping::beforeShowing(int block)
 {
     TfrmGPRS1 &f = m_form;

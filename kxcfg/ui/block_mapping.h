@@ -49,6 +49,9 @@ public:
     // The control that shows a member of `values` (the address of the member); none for a
     // member no control shows.
     QWidget *controlOf(int block, ConfigBlocks &values, const void *field) const;
+    // The controls block 01..04 is taken from, in the order of the block's members (a member
+    // shown by several controls gives each of them).
+    QList<QWidget *> controls(int block) const;
 
 private:
     QList<MappedField> fields(int block, ConfigBlocks &values) const;

@@ -1,7 +1,9 @@
 #include "control_defaults.h"
 
+#include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,6 +24,24 @@ bool kept(const QWidget *w, const QWidget *root, const QList<QWidget *> &keep)
 }
 
 } // namespace
+
+QString controlValueText(const QWidget *w)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto *g = qobject_cast<const platform::RadioGroup *>(w))
+        return QString::number(g->itemIndex());
+    if (const auto *c = qobject_cast<const QComboBox *>(w))
+        return QString::number(c->currentIndex());
+    QString ticks;
+    if (const auto *l = qobject_cast<const CheckListBox *>(w)) {
+        for (int i = 0; i < l->count(); ++i)
+            ticks += l->isChecked(i) ? u'1' : u'0';
+    }
+    return ticks;
+}
 
 void ControlDefaults::remember(QWidget *root, const QList<QWidget *> &keep)
 {

@@ -17,6 +17,10 @@ class QWidget;
 
 namespace kxcfg {
 
+// A control's value as text: an edit's text, a tick as "1" or "0", a selection as its index, the
+// ticks of a check list one digit each; empty for any other control.
+QString controlValueText(const QWidget *w);
+
 // The values of a group of controls at one moment (texts, ticks, selections), to be put back
 // later: the configuration controls start every session as the window first showed them.
 class ControlDefaults

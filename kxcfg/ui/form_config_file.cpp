@@ -59,6 +59,16 @@ bool offered(const platform::RadioGroup *group, int item)
 
 } // namespace
 
+DefaultsNote defaultsNote(const QString &head, const QString &defaulted)
+{
+    if (defaulted.isEmpty())
+        return {};
+    const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
+    return {head + u'\n' + defaulted + u'\n' + check,
+            head + u' ' + QString(defaulted).replace(u'\n', QStringLiteral("; ")) + QStringLiteral(". ") +
+                check};
+}
+
 FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
     : m_form(form), m_rules(rules), m_fields(fields)
 {
@@ -208,6 +218,30 @@ QString FormConfigFile::defaultedFields(const QList<qsizetype> &keys) const
     return lines.join(QLatin1Char('\n'));
 }
 
+bool FormConfigFile::moduleRead() const
+{
+    return m_form.device().kind != DeviceKind::Unknown;
+}
+
+bool FormConfigFile::offeredByModule(const QWidget *control, int number) const
+{
+    if (!moduleRead())
+        return true;
+    // The work modes a module does not offer cannot be chosen,
+    if (const auto *g = qobject_cast<const platform::RadioGroup *>(control))
+        return g != m_form.rgTryb || number < 0 || number >= g->count() || offered(g, number);
+    // nor the CLO port where it has none.
+    if (const auto *r = qobject_cast<const QRadioButton *>(control))
+        return number == 0 || r->isEnabled();
+    return true;
+}
+
+QString FormConfigFile::notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const
+{
+    return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna w polu „%3” dla odczytanego modułu (%4)")
+        .arg(text, key.key, fieldCaption(control), moduleDescription(m_form.device()));
+}
+
 QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
 {
     const QList<ConfigKey> &keys = configFileKeys();
@@ -216,6 +250,8 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
         QWidget *w = m_form.control(k.control);
         const QString &text = values.texts[i];
         const int number = values.numbers[i];
+        if (!offeredByModule(w, number))
+            return notOffered(k, text, w);
         bool fits = true;
         if (const auto *e = qobject_cast<QLineEdit *>(w)) {
             fits = text.size() <= e->maxLength();
@@ -227,14 +263,9 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             }
         } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
-            // The work modes a module does not offer cannot be chosen.
-            if (fits && number >= 0 && g == m_form.rgTryb)
-                fits = offered(g, number);
         } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
             // A list the module has not filled yet (the speeds) keeps no selection.
             fits = c->count() == 0 || (number >= -1 && number < c->count());
-        } else if (const auto *r = qobject_cast<QRadioButton *>(w)) {
-            fits = number == 0 || r->isEnabled();
         }
         if (!fits)
             return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
@@ -245,12 +276,14 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
 
 QString FormConfigFile::checkSelections() const
 {
+    // What a module offers is known once one has been read; a window that has read none holds
+    // nothing against the file, its module's read does.
+    if (!moduleRead())
+        return {};
     for (const ConfigKey &k : configFileKeys()) {
         const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
         if (g && g->itemIndex() >= 0 && !offered(g, g->itemIndex()))
-            return QStringLiteral("wartość „%1” klucza %2 nie jest dostępna dla tego urządzenia w polu „%3”")
-                .arg(g->itemIndex())
-                .arg(k.key, fieldCaption(g));
+            return notOffered(k, QString::number(g->itemIndex()), g);
     }
     return {};
 }

@@ -6,11 +6,23 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace kxcfg {
 
 class FieldRules;
 class FormRules;
 class TfrmGPRS1;
+
+// What is said of values put into the form that did not hold every field (the fields that took their
+// defaults, FormConfigFile::defaultedFields()): the box, after a head that names what was put in, and
+// the daily log's line of it, the places apart on one line. Empty when no field took its default.
+struct DefaultsNote
+{
+    QString box;
+    QString logLine;
+};
+DefaultsNote defaultsNote(const QString &head, const QString &defaulted);
 
 // The configuration files of the main window: its configuration controls saved to a file and
 // filled from one. Loading takes a file only when every value in it is one the technician could
@@ -38,7 +50,9 @@ public:
     // A file saved for another kind of module than the one read (as the file says, or else its
     // extension) is refused and the form stays as it was. The numbers are checked against the widest ranges
     // of the kind the file was saved for, so a file loads into a window that has read no module or another
-    // firmware of its kind; the write start puts them in the written module's ranges.
+    // firmware of its kind; the write start holds them to the written module's ranges. What depends on the
+    // module's firmware (a work mode, a time server, the CLO port) is held against the file only once a
+    // module has been read: a file the program saved loads into a window that has read none.
     // The fields the window shows that took their defaults, the file lacking their keys, are given
     // in `defaulted` (defaultedFields()); empty when there are none.
     bool load(const QString &path, QString *error, QString *defaulted = nullptr);
@@ -50,6 +64,13 @@ public:
     QString defaultedFields(const QList<qsizetype> &keys) const;
 
 private:
+    // A module has been read: what it offers is known.
+    bool moduleRead() const;
+    // Whether the module read offers the value (an item index, a tick) in the control; any value
+    // before a module is read.
+    bool offeredByModule(const QWidget *control, int number) const;
+    // Why the value of the key is refused: the module read does not offer it in that control.
+    QString notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const;
     QString check(const ConfigValues &values, DeviceKind kind) const;
     QString checkSelections() const;
     void set(const ConfigKey &key, const QString &text, int number);

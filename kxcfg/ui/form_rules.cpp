@@ -262,7 +262,10 @@ void FormRules::cbPing_rezClick()
 void FormRules::cbGetTimeClick()
 {
     TfrmGPRS1 &f = m_form;
-    if (m_device.Firmware >= 101) {
+    // Before a module is read its firmware is not known: both servers are offered, and the choice
+    // (a configuration file's, say) is held against the module once one is read.
+    const bool moduleKnown = m_device.IsKXms || m_device.IsKX13 || m_device.IsKXqm;
+    if (m_device.Firmware >= 101 || !moduleKnown) {
         f.rgTimeServer->setItemEnabled(1, true);
     } else {
         f.rgTimeServer->setItemIndex(0);

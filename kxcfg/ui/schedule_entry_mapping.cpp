@@ -107,4 +107,12 @@ QWidget *scheduleEntryControl(const ScheduleEntry &entry, const void *field, con
     return found;
 }
 
+QList<QWidget *> scheduleEntryControls(const ScheduleEntryControls &tab)
+{
+    QList<QWidget *> out;
+    const ScheduleEntry entry;
+    forEachBinding(entry, tab, [&out](const auto *, auto control) { out << widgetOf(control); });
+    return out;
+}
+
 } // namespace kxcfg

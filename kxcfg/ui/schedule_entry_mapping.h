@@ -4,6 +4,8 @@
 #include "kxcfg/blocks/schedule_entry.h"
 #include "schedule_entry_tab.h"
 
+#include <QList>
+
 class QWidget;
 
 namespace kxcfg {
@@ -20,5 +22,9 @@ ScheduleEntry readScheduleEntry(const ScheduleEntryControls &tab);
 // member without one (the script).
 QWidget *scheduleEntryControl(const ScheduleEntry &entry, const void *field,
                               const ScheduleEntryControls &tab);
+
+// The controls of the tab an entry is taken from, in the order of its members (the port by its
+// "RS-485" button).
+QList<QWidget *> scheduleEntryControls(const ScheduleEntryControls &tab);
 
 } // namespace kxcfg

@@ -120,26 +120,14 @@ void TfrmGPRS1::btnSaveCfgClick()
 namespace {
 
 // What a box says of a file loaded whose fields took their defaults (FormConfigFile::load()): the
-// file, the fields by their places, and what to do; empty when none did. The daily log has it on one
-// line, the places apart.
-struct DefaultsNote
+// file, the fields by their places, and what to do; empty when none did.
+DefaultsNote fileDefaultsNote(const QString &path, const QString &defaulted)
 {
-    QString box;
-    QString logLine;
-};
-
-DefaultsNote defaultsNote(const QString &path, const QString &defaulted)
-{
-    if (defaulted.isEmpty())
-        return {};
-    const QString head = QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości "
-                                        "wszystkich pól. Pola, których w nim brak, otrzymały wartości "
-                                        "domyślne:")
-                             .arg(platform::quotedPath(path));
-    const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
-    return {head + u'\n' + defaulted + u'\n' + check,
-            head + u' ' + QString(defaulted).replace(u'\n', QStringLiteral("; ")) + QStringLiteral(". ") +
-                check};
+    return defaultsNote(QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości "
+                                       "wszystkich pól. Pola, których w nim brak, otrzymały wartości "
+                                       "domyślne:")
+                            .arg(platform::quotedPath(path)),
+                        defaulted);
 }
 
 } // namespace
@@ -161,7 +149,7 @@ void TfrmGPRS1::btnLoadCfgClick()
         fileChosenAfterTheLinkWent(path, loaded, error, defaulted); // logged there
     if (loaded) {
         // Loaded, but not all of it came from the file: no field may go to a module unnoticed.
-        if (const DefaultsNote note = defaultsNote(path, defaulted); !linkWent && !note.box.isEmpty()) {
+        if (const DefaultsNote note = fileDefaultsNote(path, defaulted); !linkWent && !note.box.isEmpty()) {
             writeKxLog(QStringLiteral("LoadCfg"), note.logLine);
             platform::dialogs().message(note.box, platform::MsgKind::Warning);
         }
@@ -183,7 +171,7 @@ void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, con
                    chosen + QStringLiteral("nie wczytano go: ") + QString(error).replace(u'\n', u' '));
         return;
     }
-    const DefaultsNote note = defaultsNote(path, defaulted);
+    const DefaultsNote note = fileDefaultsNote(path, defaulted);
     writeKxLog(QStringLiteral("LoadCfg"), chosen + QStringLiteral("wczytano go do formularza") +
                                               (note.logLine.isEmpty() ? QString() : u' ' + note.logLine));
     // A file loaded without a session, as by a double click on the window: the form in sight, and

@@ -6,6 +6,8 @@
 
 #include "kxcfg/link/config_session.h"
 #include "kxcfg/link/kx_log.h"
+#include "platform/dialogs.h"
+#include "platform/time_source.h"
 #include "platform/widgets/widget_lists.h"
 
 #include <QCheckBox>
@@ -32,22 +34,6 @@ bool sameLayout(const DeviceInfo &a, const DeviceInfo &b)
 void log(const QString &text)
 {
     writeKxLog(QStringLiteral("UnfinishedWrite"), text);
-}
-
-// A control's value as the file keeps it.
-QString valueText(const QWidget *w)
-{
-    if (const auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (const auto *b = qobject_cast<const QCheckBox *>(w))
-        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (const auto *r = qobject_cast<const QRadioButton *>(w))
-        return r->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (const auto *g = qobject_cast<const platform::RadioGroup *>(w))
-        return QString::number(g->itemIndex());
-    if (const auto *c = qobject_cast<const QComboBox *>(w))
-        return QString::number(c->currentIndex());
-    return {};
 }
 
 // Whether the control can take the value as the technician could have set it.
@@ -167,7 +153,23 @@ bool UnfinishedWrite::toForm(const platform::KeptValues &values, QString *why)
         return true;
     }
     const std::optional<UnfinishedWriteRecord> record = parseUnfinishedWrite(values.bytes, why);
-    return record && applyRecord(*record, why);
+    if (!record || !applyRecord(*record, why))
+        return false;
+    // Kept values that lack fields (a file cut short, or kept by a version that did not keep them) are
+    // said as a configuration file that lacks them is: the fields that took their defaults, by their
+    // places, once the policy has noted the values taken. Until then nothing is kept over their file.
+    const DefaultsNote note = defaultsNote(
+        QStringLiteral("Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
+                       "wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości domyślne:")
+            .arg(values.module.name),
+        m_configFile.defaultedFields(record->values.defaulted));
+    if (!note.box.isEmpty()) {
+        platform::post(this, [note] {
+            log(note.logLine);
+            platform::dialogs().message(note.box, platform::MsgKind::Warning);
+        });
+    }
+    return true;
 }
 
 bool UnfinishedWrite::canOffer(const platform::KeptModule &read) const
@@ -231,7 +233,7 @@ UnfinishedWriteRecord UnfinishedWrite::formRecord(const DeviceInfo &module) cons
     record.moduleNumber = module.ModuleNumber;
     record.values = m_configFile.values();
     for (const QWidget *w : otherControls())
-        record.controls.append({w->objectName(), valueText(w)});
+        record.controls.append({w->objectName(), controlValueText(w)});
     record.scripts = m_form.Scripts;
     return record;
 }

@@ -59,6 +59,8 @@ bool WriteStart::prepare()
         refuse(nullptr, QStringLiteral("Nie odczytano konfiguracji urządzenia: nie ma czego zapisać."));
         return false;
     }
+    if (!numbersWithinTheModule())
+        return false;
     // The rules first: the ports are compared as the module will get them.
     forceFieldRules();
     if (!portsDiffer() || !valuesFit())
@@ -67,7 +69,7 @@ bool WriteStart::prepare()
     return true;
 }
 
-void WriteStart::forceFieldRules()
+QList<QLineEdit *> WriteStart::ruledEdits() const
 {
     TfrmGPRS1 &f = m_form;
     QList<QLineEdit *> edits = {
@@ -80,7 +82,30 @@ void WriteStart::forceFieldRules()
     for (const ScheduleEntryControls &e : f.ScheduleEntries)
         edits << e.edFTPPort;
     edits << f.edPINGIP << f.edPINGIP_rez << f.edGetTimeIP;
-    for (QLineEdit *e : edits)
+    return edits;
+}
+
+bool WriteStart::numbersWithinTheModule()
+{
+    for (QLineEdit *e : ruledEdits()) {
+        const std::optional<NumericRange> range = m_fields.rangeOf(e->objectName());
+        const std::optional<qint64> value = decimalValue(e->text());
+        if (!range || !value || *value <= range->maximum)
+            continue;
+        refuse(e, QStringLiteral(
+                      "Wartość „%1” w polu „%2” przekracza zakres odczytanego modułu (%3): największa "
+                      "wartość to %4. Konfiguracja nie została zapisana.")
+                      .arg(e->text(), fieldCaption(e), moduleDescription(m_device))
+                      .arg(range->maximum));
+        return false;
+    }
+    return true;
+}
+
+void WriteStart::forceFieldRules()
+{
+    TfrmGPRS1 &f = m_form;
+    for (QLineEdit *e : ruledEdits())
         m_fields.leave(e);
     if (f.edPulseRepeatInterval->currentIndex() < 0)
         f.edPulseRepeatInterval->setCurrentIndex(f.edPulseRepeatInterval->findText(QStringLiteral("15")));

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
+class QLineEdit;
 class QWidget;
 
 namespace kxcfg {
@@ -34,6 +36,11 @@ public:
     void linkLost();
 
 private:
+    // The edits whose entry rules run once more before the write.
+    QList<QLineEdit *> ruledEdits() const;
+    // No number is above the written module's range: the widest of its kind, which a configuration
+    // file may hold, is past it on older firmware, and the entry rule would put it in range unsaid.
+    bool numbersWithinTheModule();
     void forceFieldRules();
     bool portsDiffer();
     bool valuesFit();

@@ -6,7 +6,8 @@
 // the keyboard alone on a good write whose report cannot be made, and on a write whose device number is given
 // after the link went; a report that takes a free name beside files and links at its names; a write whose
 // first block the module refuses; the link's loss and refusal said with the module's address and why; a
-// saved configuration replaced only when asked, and files cut short.
+// saved configuration replaced only when asked, and files cut short; saved configurations loaded into the
+// program started afresh, a KXqm's interval written from its file; kept values cut short.
 #include "tests/programs/program_fixture.h"
 
 #include "tests/launcher/desktop_input.h"
@@ -960,6 +961,136 @@ TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWh
 
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// Configurations saved by KXCFG load into KXCFG started afresh, a window that has read no module:
+// a ROr-u 1.05's (its time server NTP) and a KXqm's whose "Interwał pobierania [godz.]" was set to 12.
+// That module read again in the fresh program, the file loaded after the read and written: the module
+// holds the interval of the file.
+TEST_F(KxcfgProgramTest, SavedConfigurationsLoadIntoAFreshProgramAndAKxqmsIntervalReachesTheModule)
+{
+    const QStringList controls = {QStringLiteral("btnStart"),
+                                  QStringLiteral("btnProg"),
+                                  QStringLiteral("btnEnd"),
+                                  QStringLiteral("rgInterface"),
+                                  QStringLiteral("edIP"),
+                                  QStringLiteral("edConfigPort"),
+                                  QStringLiteral("PCTRL"),
+                                  QStringLiteral("edAPN"),
+                                  QStringLiteral("btnSaveCfg"),
+                                  QStringLiteral("btnLoadCfg"),
+                                  QStringLiteral("edGetTimeInterval13")};
+    const QString saveDialog = QStringLiteral("Zapisz konfigurację");
+    const QString loadDialog = QStringLiteral("Wczytaj konfigurację");
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1", controls));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    const QString roru = configFile(QStringLiteral("roru.kxms"));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("roru")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(roru).isFile(); }, kEventLimitMs));
+    EXPECT_TRUE(bytesOf(roru).contains("\r\nRGTIMESERVER=1\r\n")) << bytesOf(roru).constData();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnEnd")));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
+    ASSERT_NO_FATAL_FAILURE(killModule());
+
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH),
+                                                     {QStringLiteral("--firmware"), QStringLiteral("2100")}));
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.clickTab(QStringLiteral("pgTIME")));
+    ASSERT_TRUE(
+        window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edGetTimeInterval13")); }));
+    const QString moduleInterval = window.probe().text(QStringLiteral("edGetTimeInterval13"));
+    ASSERT_NE(moduleInterval, QStringLiteral("12"));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edGetTimeInterval13"), QStringLiteral("12")));
+    const QString kxqm = configFile(QStringLiteral("kxqm.kxqm"));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("kxqm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesOf(kxqm).contains("\r\nEDGGETTIMEINTERVAL13=12\r\n"); },
+                                kEventLimitMs))
+        << bytesOf(kxqm).constData();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+
+    // Afresh: a double click on the window's background (its lower part, 790 x 582, is bare until a
+    // view is shown) shows the configuration view.
+    ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1", controls));
+    const QPoint background = x11.screenPosition(window.window()) + QPoint(395, 450);
+    clickAt(background);
+    clickAt(background);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnLoadCfg")); }));
+    for (const QString &name : {QStringLiteral("roru.kxms"), QStringLiteral("kxqm.kxqm")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(chooseConfigFile(QStringLiteral("btnLoadCfg"), loadDialog, name));
+        ASSERT_TRUE(window.waitProgramTime(500));
+        EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+    }
+    EXPECT_TRUE(window.waitText(QStringLiteral("edGetTimeInterval13"), QStringLiteral("12")));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("m2m.plus")));
+
+    // The module read shows its own interval; the file loaded again, and written.
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_TRUE(window.waitText(QStringLiteral("edGetTimeInterval13"), moduleInterval));
+    ASSERT_NO_FATAL_FAILURE(
+        chooseConfigFile(QStringLiteral("btnLoadCfg"), loadDialog, QStringLiteral("kxqm.kxqm")));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edGetTimeInterval13"), QStringLiteral("12")));
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kEventLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
+    EXPECT_EQ(stored("02").mid(12, 2), QByteArray("0C")) << stored("02").constData();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// Kept values of a stopped write whose configuration holds only the work mode and the PIN (a file cut
+// short): the module's read offers them, and "Tak" puts them into the form with a warning that names the
+// fields that took their defaults, once in the daily log after the line of the values taken. The kept
+// file stays as it was until the window closes; then it keeps what the form holds.
+TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept()).path()));
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(kept()).path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray cut = "[CFG]\r\nRGTRYB=2\r\nEDPIN=4321\r\n[MODULE]\r\nFIRMWARE=105\r\nSERIAL=123456\r\n";
+    {
+        QFile file(kept());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(cut), cut.size());
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    ASSERT_NO_FATAL_FAILURE(startModule());
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(123456), QStringLiteral("Tak"), kSessionLimitMs));
+    const QString head = QStringLiteral(
+        "Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 123456) wpisano do formularza, "
+        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości "
+        "domyślne:");
+    ASSERT_TRUE(window.waitBox(head, kEventLimitMs)) << window.probe().modal.toStdString();
+    const QStringList said = window.probe().modal.split(u'\n');
+    for (const QString &line : {QStringLiteral("„Parametry APN”: wszystkie pola"),
+                                QStringLiteral("„Kontrola sieci”: wszystkie pola"),
+                                QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.")})
+        EXPECT_TRUE(said.contains(line)) << line.toStdString() << '\n' << said.join(u'\n').toStdString();
+    EXPECT_EQ(bytesOf(kept()), cut);
+    ASSERT_NO_FATAL_FAILURE(window.answer(head, QStringLiteral("OK"), kEventLimitMs));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QString()));
+    const QString taken =
+        QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu (ROr-u, firmware "
+                       "01.05, numer 123456) wpisano do formularza");
+    const QString told = QStringLiteral("UnfinishedWrite - ") + head + u' ';
+    EXPECT_EQ(log().count(told), 1) << log().toStdString();
+    EXPECT_LT(log().indexOf(taken), log().indexOf(told)) << log().toStdString();
+    EXPECT_EQ(bytesOf(kept()), cut);
+
+    ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć okno?"), kept()));
+    EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDPIN=4321\r\n"));
+    EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDAPN=\r\n"));
 }
 
 } // namespace

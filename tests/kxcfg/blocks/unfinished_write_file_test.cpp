@@ -62,6 +62,29 @@ TEST(UnfinishedWriteFile, WhatIsWrittenComesBack)
     EXPECT_EQ(moduleDescription(module), QStringLiteral("ROr-u, firmware 01.05"));
 }
 
+// A file of an earlier version kept the time-sync interval of a VA-1/ZO-3 or KXqm among the other
+// controls, its configuration section having no key for it: the value is the interval's, not its
+// default. A key the file lacks otherwise is named among those that took their defaults.
+TEST(UnfinishedWriteFile, AFieldKeptAmongTheControlsByAnEarlierVersionIsTakenFromThere)
+{
+    UnfinishedWriteRecord r = sample();
+    r.firmware = 2100;
+    QByteArray bytes = composeUnfinishedWrite(r);
+    const qsizetype key = bytes.indexOf("EDGGETTIMEINTERVAL13=");
+    ASSERT_GE(key, 0);
+    bytes.remove(key, bytes.indexOf("\r\n", key) + 2 - key);
+    bytes.replace("\r\nEDPIN=", "\r\nX=");
+    QString error;
+    const std::optional<UnfinishedWriteRecord> back = parseUnfinishedWrite(bytes, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    QStringList keys;
+    for (const ConfigKey &k : configFileKeys())
+        keys << k.key;
+    const qsizetype interval = keys.indexOf(QStringLiteral("EDGGETTIMEINTERVAL13"));
+    EXPECT_EQ(back->values.texts[interval], QStringLiteral("60"));
+    EXPECT_EQ(back->values.defaulted, QList<qsizetype>{keys.indexOf(QStringLiteral("EDPIN"))});
+}
+
 TEST(UnfinishedWriteFile, AFileThatIsNotWholeIsRefused)
 {
     const QByteArray whole = composeUnfinishedWrite(sample());

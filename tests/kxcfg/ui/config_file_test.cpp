@@ -4,7 +4,11 @@
 #include "tests/kxcfg/support/schedule_samples.h"
 
 #include "kxcfg/blocks/config_file_format.h"
+#include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/control_defaults.h"
+#include "kxcfg/ui/field_rules.h"
 #include "kxcfg/ui/form_config_file.h"
+#include "kxcfg/ui/form_rules.h"
 #include "kxcfg/ui/tfrm_templates.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
@@ -45,6 +49,107 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A value the module does not let the technician choose: a control switched off on its own (the
+// character frame of an IrDA port), not merely within a group switched off by the work mode.
+bool fixedByTheModule(const QWidget *w)
+{
+    return w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+// How the option boxes are changed: each to the other state, or each ticked (so that every field a
+// box governs is written).
+enum class Boxes { AsRead, Flipped, Ticked };
+
+// Gives the control another value than it holds, as the technician could: another choice the module
+// offers, a text its key filter takes (then left, its leave rule run), a number of its range. n
+// tells values of like fields apart. False when there is none to give.
+bool giveAnotherValue(TfrmGPRS1 &f, QWidget *w, int n, Boxes boxes)
+{
+    if (fixedByTheModule(w))
+        return false;
+    if (auto *b = qobject_cast<QCheckBox *>(w)) {
+        f.rules().setChecked(b, boxes == Boxes::Ticked || !b->isChecked());
+        return true;
+    }
+    if (auto *r = qobject_cast<QRadioButton *>(w)) {
+        // The other button of its pair.
+        for (QRadioButton *other :
+             r->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+            if (!other->isChecked() && !fixedByTheModule(other)) {
+                other->setChecked(true);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (auto *g = qobject_cast<platform::RadioGroup *>(w)) {
+        for (int i = 0; i < g->count(); ++i) {
+            if (i != g->itemIndex() && !fixedByTheModule(g->button(i))) {
+                g->setItemIndex(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        if (c->count() < 2)
+            return false;
+        c->setCurrentIndex(c->currentIndex() == 0 ? 1 : 0);
+        return true;
+    }
+    if (auto *l = qobject_cast<CheckListBox *>(w)) {
+        for (int i = 0; i < l->count(); ++i)
+            l->setChecked(i, !l->isChecked(i));
+        return true;
+    }
+    auto *e = qobject_cast<QLineEdit *>(w);
+    if (!e)
+        return false;
+    QStringList candidates;
+    if (const std::optional<NumericRange> range = f.fieldRules().rangeOf(e->objectName())) {
+        candidates << QString::number(range->maximum - 1 - n % 3)
+                   << QString::number(range->minimum + 1 + n % 3);
+    } else {
+        candidates << QStringLiteral("010.020.030.%1").arg(100 + n % 100)
+                   << QStringLiteral("+4%1").arg(100 + n % 900) << QString::number(400 + n % 500)
+                   << QStringLiteral("tekst%1").arg(n);
+    }
+    const QString before = e->text();
+    for (const QString &c : std::as_const(candidates)) {
+        if (c == before || c.size() > e->maxLength() || !f.fieldRules().accepts(e, c))
+            continue;
+        e->setText(c);
+        f.fieldRules().leave(e);
+        return e->text() != before;
+    }
+    return false;
+}
+
+// The blocks a write of the form would send, in order, with the reading scripts of the schedule
+// entries blanked: configuration files do not keep them.
+QList<QByteArray> blocksAWriteSends(TfrmGPRS1 &f)
+{
+    constexpr int ScriptOffset = 497;
+    constexpr int ScriptSize = 512;
+    QList<QByteArray> out;
+    for (const int block : f.codecs().blocksToWrite()) {
+        QByteArray bytes = f.codecs().encodeBlock(block);
+        if (block >= 5)
+            bytes.replace(ScriptOffset, ScriptSize, QByteArray(ScriptSize, '\0'));
+        out << bytes;
+    }
+    return out;
+}
+
+// A session of the window reads a module of that firmware, as the simulator holds it.
+void readModule(TfrmGPRS1 &f, int firmware)
+{
+    f.sessionStarting(LinkInterface::OptoUsb);
+    f.codecs().resetForSession();
+    useModule(f, firmware, 100000);
+    readSampleModule(f, firmware);
+}
+
 class ConfigFileTest : public WindowTest
 {
 protected:
@@ -71,7 +176,7 @@ protected:
 TEST_F(ConfigFileTest, TheKeysOfAFile)
 {
     const QList<ConfigKey> &keys = configFileKeys();
-    EXPECT_EQ(keys.size(), 199);
+    EXPECT_EQ(keys.size(), 200);
     EXPECT_EQ(keys.first().key, QStringLiteral("RGTRYB"));
     EXPECT_EQ(keys.last().key, QStringLiteral("EDPREFIX"));
     QStringList names;
@@ -80,6 +185,9 @@ TEST_F(ConfigFileTest, TheKeysOfAFile)
     EXPECT_TRUE(names.contains(QStringLiteral("clbSchedulerMonthDays2")));
     EXPECT_TRUE(names.contains(QStringLiteral("clbSchedulerWeekDays6")));
     EXPECT_EQ(names.indexOf(QStringLiteral("EDS2FTPPASS")) - names.indexOf(QStringLiteral("CBS1ACTIVE")), 23);
+    // The time-sync interval of a VA-1/ZO-3 or KXqm after its server's address and port.
+    EXPECT_EQ(names.indexOf(QStringLiteral("EDGGETTIMEINTERVAL13")),
+              names.indexOf(QStringLiteral("EDGGETTIMEPORT13")) + 1);
     // Every key stands for a control of the window.
     auto f = windowWithModule(105, 100000);
     for (const ConfigKey &k : keys)
@@ -117,8 +225,8 @@ TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
         const QByteArray bytes = readFile(file);
         EXPECT_TRUE(bytes.startsWith("[CFG]\r\nRGTRYB="));
         EXPECT_TRUE(bytes.contains(platform::toWin1250(QStringLiteral("EDAPN=łącze.pl\r\n"))));
-        // The section, its 199 keys, and the kind of module the file was saved for.
-        EXPECT_EQ(bytes.count("\r\n"), 201);
+        // The section, its 200 keys, and the kind of module the file was saved for.
+        EXPECT_EQ(bytes.count("\r\n"), 202);
         EXPECT_TRUE(bytes.endsWith("\r\nDEVICEKIND=" + QByteArray(kind.extension) + "\r\n"));
 
         changeEveryKind(f);
@@ -130,6 +238,84 @@ TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
         EXPECT_EQ(loaded.numbers, saved.numbers);
         dialogs.clear();
         QFile::remove(file);
+    }
+}
+
+// Every value a write sends survives its file, for every kind of module the program writes. The
+// form read from the module, every control the write takes a value from (as the write's own mapping
+// lists them) is given another value than the module's, saved, and loaded into a window that has read
+// no module: it takes the file without a word. That window then reads a module of the kind and loads
+// the file again: the blocks it would write are those the first window would write, the reading
+// scripts (which configuration files do not keep) left out. The boxes are flipped in one round and
+// all ticked in another, so that every field a box governs is written; a file saved as the module
+// was read is a round of its own (a ROr-u's NTP server among its values).
+TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
+{
+    const struct
+    {
+        int firmware;
+        const char *name;
+    } kinds[] = {{103, "ROr-u below 1.04"}, {105, "ROr-u 1.04 and later"}, {1000, "VA-1/ZO-3 10.xx"},
+                 {1101, "VA-1/ZO-3 11.xx"}, {2000, "KXqm 20.xx"},          {2100, "KXqm 21.xx"}};
+    const struct
+    {
+        Boxes boxes;
+        const char *name;
+    } rounds[] = {
+        {Boxes::AsRead, "as read"}, {Boxes::Flipped, "boxes flipped"}, {Boxes::Ticked, "boxes ticked"}};
+    for (const auto &kind : kinds) {
+        for (const auto &round : rounds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + round.name);
+            TfrmGPRS1 &f = moduleWindow(kind.firmware, 100000);
+            readSampleModule(f, kind.firmware);
+            const QList<QWidget *> written = f.codecs().writtenControls();
+            ASSERT_FALSE(written.isEmpty());
+            if (round.boxes != Boxes::AsRead) {
+                QStringList read;
+                for (const QWidget *w : written)
+                    read << controlValueText(w);
+                for (qsizetype i = 0; i < written.size(); ++i) {
+                    EXPECT_TRUE(giveAnotherValue(f, written[i], int(i), round.boxes) ||
+                                fixedByTheModule(written[i]))
+                        << written[i]->objectName().toStdString();
+                }
+                // Each holds another value than the module's (a box ticked in the round of ticks may
+                // have been so), and the write takes them all.
+                for (qsizetype i = 0; i < written.size(); ++i) {
+                    const bool sameAllowed =
+                        fixedByTheModule(written[i]) ||
+                        (round.boxes == Boxes::Ticked && qobject_cast<QCheckBox *>(written[i]));
+                    if (!sameAllowed) {
+                        EXPECT_NE(controlValueText(written[i]), read[i])
+                            << written[i]->objectName().toStdString();
+                    }
+                }
+                for (const FieldProblem &p : f.codecs().checkForWrite())
+                    ADD_FAILURE() << "the write refuses "
+                                  << (p.control ? p.control->objectName().toStdString() : "?") << ": "
+                                  << p.reason.toStdString();
+            }
+            const QList<QByteArray> sent = blocksAWriteSends(f);
+            const QString file = path("runda.cfg");
+            QString error;
+            ASSERT_TRUE(f.configFile().save(file, &error)) << error.toStdString();
+
+            auto fresh = std::make_unique<TfrmGPRS1>();
+            dialogs.clear();
+            dialogs.fileAnswers.push_back(file);
+            fresh->btnLoadCfg->click();
+            EXPECT_EQ(dialogs.texts(), QStringList()) << "a window that has read no module";
+            readModule(*fresh, kind.firmware);
+            dialogs.clear();
+            dialogs.fileAnswers.push_back(file);
+            fresh->btnLoadCfg->click();
+            EXPECT_EQ(dialogs.texts(), QStringList()) << "the window that has read the module";
+            const QList<QByteArray> loaded = blocksAWriteSends(*fresh);
+            ASSERT_EQ(loaded.size(), sent.size());
+            for (qsizetype i = 0; i < sent.size(); ++i)
+                EXPECT_EQ(loaded[i], sent[i]) << "block " << f.codecs().blocksToWrite()[i];
+            dialogs.clear();
+        }
     }
 }
 
@@ -600,18 +786,32 @@ TEST_F(ConfigFileTest, ANameThatIsNoFileToReadIsSaidWhole)
     }
 }
 
-// A choice the rules of the window leave unavailable once the file's earlier keys are in.
-TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedAfterTheRules)
+// What depends on the module's firmware is held against a file once a module has been read, and said
+// naming the module; a window that has read none takes the file as it is. A ROr-u 1.00 has no NTP
+// server: the rules of the window leave it unavailable once the file's earlier keys are in.
+TEST_F(ConfigFileTest, ATimeServerTheModuleLacksIsRefusedOnceTheModuleIsRead)
 {
+    writeFile(path("ntp.kxms"), "[CFG]\r\nRGTRYB=0\r\nCBGETTIME=1\r\nRGTIMESERVER=1\r\nEDAPN=nowy\r\n");
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    QString error;
+    ASSERT_TRUE(fresh->configFile().load(path("ntp.kxms"), &error)) << error.toStdString();
+    EXPECT_EQ(fresh->rgTimeServer->itemIndex(), 1);
+    EXPECT_TRUE(fresh->rgTimeServer->isItemEnabled(1));
+
     TfrmGPRS1 &f = moduleWindow(100);
     readSampleModule(f, 100);
     const ConfigValues before = f.configFile().values();
-    writeFile(path("ntp.kxms"), "[CFG]\r\nRGTRYB=0\r\nCBGETTIME=1\r\nRGTIMESERVER=1\r\nEDAPN=nowy\r\n");
-    QString error;
     EXPECT_FALSE(f.configFile().load(path("ntp.kxms"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("RGTIMESERVER"))) << error.toStdString();
+    EXPECT_EQ(error,
+              QStringLiteral("%1: wartość „1” klucza RGTIMESERVER nie jest dostępna w polu „HTTP/NTP” dla "
+                             "odczytanego modułu (ROr-u, firmware 01.00).")
+                  .arg(platform::quotedPath(path("ntp.kxms"))));
     EXPECT_EQ(f.configFile().values().texts, before.texts);
     EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+    // The same module's read, in the window that took the file, shows what the module offers.
+    readModule(*fresh, 100);
+    EXPECT_EQ(fresh->rgTimeServer->itemIndex(), 0);
+    EXPECT_FALSE(fresh->rgTimeServer->isItemEnabled(1));
 }
 
 // In CSD alone the time server is switched off as a whole: its choice is kept, not refused, so

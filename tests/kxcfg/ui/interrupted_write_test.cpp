@@ -689,6 +689,76 @@ TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
         QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu %1 porzucono").arg(module)));
 }
 
+// Kept values whose configuration holds only a few keys (the file cut short, or kept by a version
+// that did not keep every field) are said as a configuration file that lacks them is: "Tak" puts them
+// into the form, and a warning names the fields that took their defaults by their places, with its line
+// in the daily log after the one of the values taken. The kept file is not written over with those
+// defaults meanwhile; it keeps what the form holds once the technician, told, closes the window.
+TEST_F(InterruptedWrite, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
+{
+    writeUntilTheLinkDrops();
+    closeAndRestart();
+    QFile file(kept());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    // Only the work mode and the PIN of the configuration's section.
+    const qsizetype section = whole.indexOf("[CFG]\r\n");
+    const qsizetype next = whole.indexOf("\r\n[", section) + 2;
+    ASSERT_TRUE(section >= 0 && next > section);
+    const QByteArray cut = whole.left(section) + "[CFG]\r\nRGTRYB=2\r\nEDPIN=4321\r\n" + whole.mid(next);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(cut);
+    file.close();
+    restartProgram();
+    watchPort();
+    dialogs.clear();
+    const QHash<QString, qsizetype> earlier = dailyLogSizes();
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    ASSERT_TRUE(read());
+    vt.advance(10);
+    ASSERT_EQ(dialogs.entries().size(), 2) << dialogs.texts().join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.entries()[0].text, offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
+    const QString head = QStringLiteral(
+        "Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100000) wpisano do formularza, "
+        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości "
+        "domyślne:");
+    const QString said = dialogs.entries()[1].text;
+    EXPECT_EQ(dialogs.entries()[1].kind, platform::MsgKind::Warning);
+    EXPECT_TRUE(said.startsWith(head + u'\n')) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\nSprawdź je przed zapisem konfiguracji do modułu.")))
+        << said.toStdString();
+    const QStringList lines = said.split(u'\n');
+    for (const QString &line : {QStringLiteral("„Parametry APN”: wszystkie pola"),
+                                QStringLiteral("„Okno czasowe CSD”: wszystkie pola"),
+                                QStringLiteral("„Kontrola sieci”: wszystkie pola")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << said.toStdString();
+    // The work mode and the PIN came from the file; what it lacks took its default.
+    EXPECT_EQ(f->edPIN->text(), QStringLiteral("4321"));
+    EXPECT_EQ(f->rgTryb->itemIndex(), 2);
+    EXPECT_TRUE(f->edAPN->text().isEmpty());
+    const QString log = dailyLogSince(earlier);
+    const qsizetype taken = log.indexOf(QStringLiteral(
+        "UnfinishedWrite - wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer "
+        "100000) wpisano do formularza"));
+    const qsizetype note = log.indexOf(QStringLiteral("UnfinishedWrite - ") + head + u' ');
+    EXPECT_GE(taken, 0) << log.toStdString();
+    EXPECT_GT(note, taken) << log.toStdString();
+    EXPECT_EQ(log.count(head), 1) << log.toStdString();
+    // The file is as it was until the window closes.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), cut);
+    file.close();
+    click(f->btnEnd);
+    ASSERT_TRUE(ended());
+    dialogs.messageAnswers.push_back(platform::mrYes);
+    f->close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray closed = file.readAll();
+    EXPECT_TRUE(closed.contains("\r\nEDPIN=4321\r\n"));
+    EXPECT_TRUE(closed.contains("\r\nEDAPN=\r\n"));
+}
+
 // Values are said kept when a write stops and they are kept, once for each stop, never while a write
 // runs: the values taken back from their file and changed again, written with every reply late and
 // the window's close asked meanwhile, left open; the module refuses block 01 each time.

@@ -3,12 +3,16 @@
 
 #include "sim/kx/kx_sample_blocks.h"
 
+#include "kxcfg/blocks/config_file_format.h"
 #include "kxcfg/ui/block_codecs.h"
+#include "kxcfg/ui/form_config_file.h"
 #include "kxcfg/ui/write_start.h"
 #include "platform/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -148,6 +152,40 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
     f->edGetTimeIP13->setText(QStringLiteral("10.0.0.1"));
     ASSERT_TRUE(f->writeStart().prepare());
     EXPECT_EQ(f->codecs().encodeBlock(2).left(4), hex("0A 00 00 01"));
+}
+
+// A configuration file holds numbers of the widest range of its kind (the large packets of a KXqm
+// 21.00) and loads beside another firmware of the kind. Writing such a number to a module whose range
+// is narrower is refused, naming the field, the value and the module's largest: it is not put in range
+// unsaid.
+TEST_F(WriteStartTest, ANumberPastTheModulesRangeIsSaidNotPutInRange)
+{
+    TfrmGPRS1 *f = readWindow(2100);
+    f->edPacketSizeNr1->setText(QStringLiteral("2048"));
+    const QString file = QDir(configFolder()).filePath(QStringLiteral("duze.kxqm"));
+    ASSERT_TRUE(f->configFile().save(file, nullptr));
+    f = readWindow(2000);
+    f->edPacketSizeNr1->setText(QStringLiteral("1000"));
+    QString error;
+    ASSERT_TRUE(f->configFile().load(file, &error)) << error.toStdString();
+    ASSERT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("2048"));
+    dialogs.clear();
+    f->PCTRL->setCurrentWidget(f->pgUser);
+    EXPECT_FALSE(f->writeStart().prepare());
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral(
+                  "Wartość „2048” w polu „Rozmiar pakietu [B]” przekracza zakres odczytanego "
+                  "modułu (KXqm, firmware 20.00): największa wartość to 1372. Konfiguracja nie "
+                  "została zapisana.")});
+    EXPECT_EQ(f->edPacketSizeNr1->text(), QStringLiteral("2048"));
+    EXPECT_EQ(f->PCTRL->currentWidget(), f->pgRPORT);
+    EXPECT_EQ(f->focusWidget(), f->edPacketSizeNr1);
+    EXPECT_EQ(
+        kxLogLines(QStringLiteral("Write - nie rozpoczęty: Wartość „2048” w polu „Rozmiar pakietu [B]”")), 1);
+    // Within the module's range, the write goes on.
+    f->edPacketSizeNr1->setText(QStringLiteral("1372"));
+    EXPECT_TRUE(f->writeStart().prepare());
+    QFile::remove(file);
 }
 
 TEST_F(WriteStartTest, NothingIsWrittenWithoutAModuleRead)
