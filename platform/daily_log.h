@@ -43,8 +43,8 @@ void appendDailyLogLine(const QString &base, const QString &name, const QString 
 
 // The program's own daily log (KXCFG's kx.log, a GSM program's log), for the parts the programs
 // share: a box such a part shows of something refused or lost (a settings file it could not read) is
-// a line of it too, under a tag and with the box's words. Set as the program's main window is made;
-// unset, writeProgramLog() writes nothing.
+// a line of it too, under a tag and with the box's words. Each program points it at its own log as
+// it starts; unset, writeProgramLog() writes nothing.
 using ProgramLog = std::function<void(const QString &tag, const QString &text)>;
 void setProgramLog(ProgramLog log);
 void writeProgramLog(const QString &tag, const QString &text);

@@ -26,7 +26,7 @@ constexpr int PasswordWidth = 10;
 constexpr int MeterChannelIdleMs = 12000;
 
 // A box's text as a line of the daily log.
-QString logLine(const QString &text)
+QString asLogLine(const QString &text)
 {
     return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
@@ -103,7 +103,7 @@ void ConfigSession::notify(const QString &text, platform::MsgKind kind)
 
 void ConfigSession::notifyLogged(const QString &tag, const QString &text, platform::MsgKind kind)
 {
-    m_host.writeLog(tag, logLine(text));
+    m_host.writeLog(tag, asLogLine(text));
     notify(text, kind);
 }
 
@@ -508,7 +508,7 @@ void ConfigSession::CPortWsDisconnect()
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
     // What the end says of a write or an update has its own line.
-    m_host.writeLog(QStringLiteral("Socket"), logLine(lost));
+    m_host.writeLog(QStringLiteral("Socket"), asLogLine(lost));
     notifyEnd(lost, platform::MsgKind::Error, held);
 }
 
@@ -688,7 +688,7 @@ void ConfigSession::stopOnFault(const QString &tag, const QString &text)
 {
     // A write or an update that stops here is logged as it stops, the box's words its cause.
     if (!m_operation.running())
-        m_host.writeLog(tag, logLine(text));
+        m_host.writeLog(tag, asLogLine(text));
     const QString held = interruption(text);
     btnEndClick();
     notifyEnd(text, platform::MsgKind::Error, held);
@@ -809,7 +809,7 @@ void ConfigSession::giveUp(Unanswered how)
         detail += QLatin1Char('\n') + replyCheck(m_interface);
     const QString text = m_host.text(110) + QLatin1Char('\n') + detail;
     // The box's words, its headline too; what the end says of a write or an update has its own line.
-    m_host.writeLog(QStringLiteral("NoReply"), logLine(text));
+    m_host.writeLog(QStringLiteral("NoReply"), asLogLine(text));
     const QString held = interruption(m_host.text(110));
     FullyConnected = false;
     btnEndClick();
@@ -1141,10 +1141,10 @@ void ConfigSession::completeOperation()
         m_host.writeLog(
             write ? QStringLiteral("Write") : QStringLiteral("Update"),
             QStringLiteral("zakończony poprawnie") +
-                (write || updated.isEmpty() ? QString() : QStringLiteral(": ") + logLine(updated)));
+                (write || updated.isEmpty() ? QString() : QStringLiteral(": ") + asLogLine(updated)));
         m_operation.clear();
     } else if (!updated.isEmpty()) {
-        m_host.writeLog(QStringLiteral("Update"), logLine(updated));
+        m_host.writeLog(QStringLiteral("Update"), asLogLine(updated));
     }
     MachineTimer->stop();
     FullyConnected = false;
