@@ -1,9 +1,11 @@
 // The GSM configurator program; the build (QV-1/JQ-3 or VA-1/ZO-3) is chosen when compiling.
+#include "gsmcfg/protocol/gsm_log.h"
 #include "gsmcfg/protocol/kept_write.h"
 #include "gsmcfg/ui/main_form.h"
 #include "gsmcfg/ui/splash_form.h"
 #include "gsmcfg/ui/unfinished_write.h"
 
+#include "platform/daily_log.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
@@ -34,6 +36,9 @@ int main(int argc, char **argv)
     platform::setProgramTitle(gsm::GsmMainForm::captionOf(kBuild));
     // Every secondary window and box names the program ("XJGSMCFG – Log zdarzeń").
     platform::setProgramShortName(gsm::programShortNameOf(kBuild));
+    // What the parts shared with the other programs log goes to the program's daily log.
+    platform::setProgramLog(
+        [](const QString &tag, const QString &text) { gsm::writeGsmLog(kBuild, tag, text); });
     GSMCFG_FORM form;
     TfrmSplash splash(kBuild);
     form.show();

@@ -1,8 +1,10 @@
 #include "meter/service_conf.h"
 
 #include "platform/base_folder.h"
+#include "platform/daily_log.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "platform/message_text.h"
 
 #include <QMutex>
 #include <QSet>
@@ -16,7 +18,7 @@ const QString Service = QStringLiteral("SERVICE");
 
 // A settings file that is there but cannot be read (not a regular file, too large, not text) is
 // read as empty, so every setting takes its default; the user is told once for each file and
-// reason.
+// reason, in a box whose words are a line of the program's daily log.
 platform::IniFile open(const char *file)
 {
     platform::IniFile ini(platform::besideProgram(QString::fromLatin1(file)));
@@ -31,8 +33,10 @@ platform::IniFile open(const char *file)
             first = !told.contains(message);
             told.insert(message);
         }
-        if (first)
+        if (first) {
+            platform::writeProgramLog(QString::fromLatin1(file), platform::logLine(message));
             platform::dialogs().notify(message, platform::MsgKind::Warning);
+        }
     }
     return ini;
 }

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -152,6 +153,27 @@ bool appendToDailyLog(const QString &base, const QDate &day, const QString &file
     const QString path = QDir(folderPath).filePath(fileName);
     AppendFailure failure;
     return toldOnFailure(append(folder.fd(), fileName, path, bytes, &failure), path, failure);
+}
+
+namespace {
+
+ProgramLog &programLog()
+{
+    static ProgramLog log;
+    return log;
+}
+
+} // namespace
+
+void setProgramLog(ProgramLog log)
+{
+    programLog() = std::move(log);
+}
+
+void writeProgramLog(const QString &tag, const QString &text)
+{
+    if (const ProgramLog &log = programLog())
+        log(tag, text);
 }
 
 void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text)

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The day's log folder: <base>/LOGS/<year>/<month>/<day>, numbers without leading zeros
@@ -38,5 +40,13 @@ bool appendToDailyLog(const QString &base, const QDate &day, const QString &file
 // for every line, and only when it is a regular file; a failure loses the line, and is told to the
 // user once for each log (see appendToLog(), dailyLogFolder()).
 void appendDailyLogLine(const QString &base, const QString &name, const QString &tag, const QString &text);
+
+// The program's own daily log (KXCFG's kx.log, a GSM program's log), for the parts the programs
+// share: a box such a part shows of something refused or lost (a settings file it could not read) is
+// a line of it too, under a tag and with the box's words. Each program points it at its own log as
+// it starts; unset, writeProgramLog() writes nothing.
+using ProgramLog = std::function<void(const QString &tag, const QString &text)>;
+void setProgramLog(ProgramLog log);
+void writeProgramLog(const QString &tag, const QString &text);
 
 } // namespace platform

@@ -25,6 +25,11 @@ QString clause(const QString &text)
     return out;
 }
 
+QString logLine(const QString &text)
+{
+    return text.split(u'\n', Qt::SkipEmptyParts).join(u' ');
+}
+
 QString fileMessageText(const QString &message, const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);

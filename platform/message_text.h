@@ -16,6 +16,9 @@ QString sentence(const QString &text);
 // white space.
 QString clause(const QString &text);
 
+// A box's text as a line of a log: its lines joined by blanks (an empty line adds none).
+QString logLine(const QString &text);
+
 // A message of the file layer that begins with the file's path ("<path>: <why>", as
 // FileReadError::message() and writeFileAtomically() say it), as a box shows it: the path quoted
 // and a full stop at its end.

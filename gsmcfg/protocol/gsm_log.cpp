@@ -6,8 +6,6 @@
 #include "platform/daily_log.h"
 #include "platform/dialogs.h"
 
-#include <QStringList>
-
 namespace gsm {
 
 namespace {
@@ -28,11 +26,6 @@ void writeGsmLog(Build build, const QString &tag, const QString &text)
 void writeGsmLog(const QString &tag, const QString &text)
 {
     writeLog(platform::programShortName(), tag, text);
-}
-
-QString logLine(const QString &text)
-{
-    return text.split(u'\n', Qt::SkipEmptyParts).join(u' ');
 }
 
 } // namespace gsm

@@ -2,6 +2,8 @@
 
 #include "gsm_records.h"
 
+#include "platform/message_text.h"
+
 #include <QString>
 
 namespace gsm {
@@ -15,6 +17,6 @@ void writeGsmLog(Build build, const QString &tag, const QString &text);
 void writeGsmLog(const QString &tag, const QString &text);
 
 // A box's text as a line of the log: its lines joined by blanks.
-QString logLine(const QString &text);
+using platform::logLine;
 
 } // namespace gsm

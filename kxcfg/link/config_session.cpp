@@ -25,6 +25,12 @@ namespace {
 constexpr int PasswordWidth = 10;
 constexpr int MeterChannelIdleMs = 12000;
 
+// A box's text as a line of the daily log.
+QString asLogLine(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 QString hexByte(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
@@ -97,7 +103,7 @@ void ConfigSession::notify(const QString &text, platform::MsgKind kind)
 
 void ConfigSession::notifyLogged(const QString &tag, const QString &text, platform::MsgKind kind)
 {
-    m_host.writeLog(tag, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_host.writeLog(tag, asLogLine(text));
     notify(text, kind);
 }
 
@@ -502,7 +508,7 @@ void ConfigSession::CPortWsDisconnect()
     btnEndClick();
     m_host.writeLog(QStringLiteral("Socket"), QStringLiteral("Disconnect"));
     // What the end says of a write or an update has its own line.
-    m_host.writeLog(QStringLiteral("Socket"), QString(lost).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_host.writeLog(QStringLiteral("Socket"), asLogLine(lost));
     notifyEnd(lost, platform::MsgKind::Error, held);
 }
 
@@ -674,11 +680,15 @@ void ConfigSession::failStep(const QString &what)
 {
     // A step that cannot be carried out ends the session instead of repeating every tick.
     memo(QStringLiteral("Błąd: ") + what);
-    const QString text = QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
-                         (what.isEmpty() ? QString() : QStringLiteral("\n") + what);
-    // A write or an update that stops here is logged as it stops.
+    stopOnFault(QStringLiteral("Error"), QStringLiteral("Błąd wewnętrzny podczas wymiany z modułem.") +
+                                             (what.isEmpty() ? QString() : QStringLiteral("\n") + what));
+}
+
+void ConfigSession::stopOnFault(const QString &tag, const QString &text)
+{
+    // A write or an update that stops here is logged as it stops, the box's words its cause.
     if (!m_operation.running())
-        m_host.writeLog(QStringLiteral("Error"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        m_host.writeLog(tag, asLogLine(text));
     const QString held = interruption(text);
     btnEndClick();
     notifyEnd(text, platform::MsgKind::Error, held);
@@ -706,21 +716,15 @@ void ConfigSession::sendState(int s)
         contents.blockContents = m_codecs ? m_codecs->encodeBlock(block) : QByteArray();
         if (contents.blockContents.size() != blockSize(block)) {
             // A block of the wrong size would overwrite the module's configuration with garbage.
-            const QString text =
-                QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.")
-                    .arg(hexByte(block));
-            const QString held = interruption(text);
-            btnEndClick();
-            notifyEnd(text, platform::MsgKind::Error, held);
+            stopOnFault(QStringLiteral("Error"),
+                        QStringLiteral("Nie można zapisać bloku %1: jego zawartość jest niepoprawna.")
+                            .arg(hexByte(block)));
             return;
         }
     } else if (s == state::SetDateTime) {
         contents.dateTime = m_codecs ? m_codecs->encodeDateTime() : QByteArray();
         if (contents.dateTime.size() != 6) {
-            const QString text = QStringLiteral("Nie można ustawić daty i czasu modułu.");
-            const QString held = interruption(text);
-            btnEndClick();
-            notifyEnd(text, platform::MsgKind::Error, held);
+            stopOnFault(QStringLiteral("Error"), QStringLiteral("Nie można ustawić daty i czasu modułu."));
             return;
         }
     } else if (s == state::WriteFirmware) {
@@ -803,12 +807,14 @@ void ConfigSession::giveUp(Unanswered how)
     // A module that refuses is there: its link needs no check.
     if (how != Unanswered::Refused)
         detail += QLatin1Char('\n') + replyCheck(m_interface);
-    m_host.writeLog(QStringLiteral("NoReply"), QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    const QString text = m_host.text(110) + QLatin1Char('\n') + detail;
+    // The box's words, its headline too; what the end says of a write or an update has its own line.
+    m_host.writeLog(QStringLiteral("NoReply"), asLogLine(text));
     const QString held = interruption(m_host.text(110));
     FullyConnected = false;
     btnEndClick();
     MachineTimer->stop();
-    notifyEnd(m_host.text(110) + QLatin1Char('\n') + detail, platform::MsgKind::Error, held);
+    notifyEnd(text, platform::MsgKind::Error, held);
 }
 
 void ConfigSession::meterChannelTick()
@@ -1082,12 +1088,10 @@ void ConfigSession::writeRefused(int s)
         return;
     }
     const int block = writeBlockOfState(s);
-    const QString text = m_host.text(110) + QStringLiteral("\n") +
-                         QStringLiteral("Moduł odrzucił zapis bloku %1.").arg(hexByte(block));
-    const QString held = interruption(text);
     m_writeRefusals = 0;
-    btnEndClick();
-    notifyEnd(text, platform::MsgKind::Error, held);
+    stopOnFault(QStringLiteral("Write"),
+                m_host.text(110) + QStringLiteral("\n") +
+                    QStringLiteral("Moduł odrzucił zapis bloku %1.").arg(hexByte(block)));
 }
 
 void ConfigSession::afterBlock00(const QByteArray &data)
@@ -1129,11 +1133,18 @@ void ConfigSession::afterBlock00(const QByteArray &data)
 
 void ConfigSession::completeOperation()
 {
+    // What the box of a completed update says is its line too (a write's box is the window's, with
+    // the report it makes).
+    const QString updated = m_mode == WorkMode::FirmwareUpdate ? updateCompleted() : QString();
     if (m_operation.running()) {
-        m_host.writeLog(m_operation.kind() == OperationRecord::Kind::Write ? QStringLiteral("Write")
-                                                                           : QStringLiteral("Update"),
-                        QStringLiteral("zakończony poprawnie"));
+        const bool write = m_operation.kind() == OperationRecord::Kind::Write;
+        m_host.writeLog(
+            write ? QStringLiteral("Write") : QStringLiteral("Update"),
+            QStringLiteral("zakończony poprawnie") +
+                (write || updated.isEmpty() ? QString() : QStringLiteral(": ") + asLogLine(updated)));
         m_operation.clear();
+    } else if (!updated.isEmpty()) {
+        m_host.writeLog(QStringLiteral("Update"), asLogLine(updated));
     }
     MachineTimer->stop();
     FullyConnected = false;
@@ -1146,7 +1157,7 @@ void ConfigSession::completeOperation()
         // The report step says that programming is complete, and where the report went.
         m_host.programmingCompleted();
     } else if (m_mode == WorkMode::FirmwareUpdate) {
-        notify(updateCompleted(), platform::MsgKind::Information);
+        notify(updated, platform::MsgKind::Information);
     } else {
         notifyLogged(QStringLiteral("Restart"), m_host.text(107), platform::MsgKind::Information);
     }

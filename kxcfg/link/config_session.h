@@ -145,6 +145,9 @@ private:
     // has been read (a read) or what the module holds (a write or an update).
     void giveUp(Unanswered how);
     void failStep(const QString &what);
+    // A fault ends the session, said in a box of text: a write or an update under way is logged as
+    // it stops, with text as its cause; else text is a line of the daily log under tag.
+    void stopOnFault(const QString &tag, const QString &text);
     // The write or update under way stops before its end (`cause` says why, for the daily log):
     // its end is logged, the window told of a write, and what the module holds is returned
     // (empty when nothing was under way). Taken before the link closes, so it is said once.

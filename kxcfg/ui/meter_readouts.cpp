@@ -454,9 +454,9 @@ void MeterReadouts::readoutLinkFailed()
     const QString why = GPRSRead->LinkError.isEmpty() ? connectionTimeout(where, GPRSRead->EthTimeout())
                                                       : connectionFailure(where, GPRSRead->LinkError);
     memoStatLine(why);
-    writeKxLog(QStringLiteral("TestReadout"), GetText(131) + QStringLiteral(": ") +
-                                                  QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    platform::dialogs().notify(sentence(GetText(131)) + QLatin1Char('\n') + why, platform::MsgKind::Error);
+    const QString told = sentence(GetText(131)) + QLatin1Char('\n') + why;
+    writeKxLog(QStringLiteral("TestReadout"), QString(told).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    platform::dialogs().notify(told, platform::MsgKind::Error);
 }
 
 void MeterReadouts::readoutMeterSilent()

@@ -21,6 +21,7 @@
 #include "write_start.h"
 
 #include "platform/base_folder.h"
+#include "platform/daily_log.h"
 #include "platform/dialogs.h"
 #include "platform/port.h"
 #include "platform/time_source.h"
@@ -53,6 +54,8 @@ TfrmGPRS1::TfrmGPRS1(QWidget *parent) : QWidget(parent, kWindowFlags), FS(this, 
     platform::setProgramTitle(windowTitle());
     // What every box and secondary window of the program is titled with.
     platform::setProgramShortName(QStringLiteral("KXCFG"));
+    // What the parts shared with the other programs log goes to the program's daily log.
+    platform::setProgramLog(writeKxLog);
     // The system's sans-serif font, at a pixel size: the layout is made for this window size
     // whatever the desktop's font settings.
     QFont font(QStringLiteral("Sans Serif"));

@@ -126,13 +126,20 @@ void TfrmTemplates::FormShow(const TemplateChoice &held)
 {
     gbBackDays->hide();
     m_catalogue = readTemplateCatalogue(templateCataloguePath());
-    // What the catalogue lists that cannot be offered goes to the daily log.
-    for (const QString &problem : m_catalogue.problems)
-        writeKxLog(QStringLiteral("scp.cfg"), problem);
-    if (!m_catalogue.fileError.isEmpty())
-        platform::dialogs().message(QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") +
-                                        m_catalogue.fileError,
-                                    platform::MsgKind::Error);
+    // What the catalogue lists that cannot be offered goes to the daily log; a catalogue that cannot
+    // be read at all is said in a box, whose words are its line.
+    const QString refused =
+        m_catalogue.fileError.isEmpty()
+            ? QString()
+            : QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + m_catalogue.fileError;
+    for (const QString &problem : m_catalogue.problems) {
+        if (problem != m_catalogue.fileError)
+            writeKxLog(QStringLiteral("scp.cfg"), problem);
+    }
+    if (!refused.isEmpty()) {
+        writeKxLog(QStringLiteral("scp.cfg"), QString(refused).replace(u'\n', u' '));
+        platform::dialogs().message(refused, platform::MsgKind::Error);
+    }
     const QSignalBlocker b1(cbMeters), b2(cbReadouts), b3(cbTempFile);
     cbMeters->clear();
     cbReadouts->clear();

@@ -90,15 +90,18 @@ QString KeptValuesPolicy::writeSteps() const
     return QStringLiteral("(naciśnij %1, a po odczycie konfiguracji %2)").arg(w.read, w.write);
 }
 
-void KeptValuesPolicy::tell(const QString &text, MsgKind kind, const QStringList &reasons)
+void KeptValuesPolicy::tell(const QString &text, MsgKind kind, Line line, const QStringList &reasons)
 {
-    afterOpenBoxes(this, [this, text, kind, reasons] {
+    afterOpenBoxes(this, [this, text, kind, line, reasons] {
         if (m_closed)
             return;
         for (const QString &why : reasons) {
             if (!m_said.contains(why))
                 m_said.append(why);
         }
+        // Logged as it shows: a box the window's close forestalls is no line.
+        if (line == Line::Own)
+            m_store.note(logLine(text));
         dialogs().notify(text, kind, words().title);
     });
 }
@@ -254,19 +257,20 @@ void KeptValuesPolicy::review(std::function<bool()> ready)
     if (said.isEmpty())
         return;
     // Said once the start is over: after a splash screen, over the main window.
-    tellWhenReady(std::move(ready), said.join(QStringLiteral("\n\n")), reasons, 0);
+    // Each file refused is a line of the log (KeptStore::review()).
+    tellWhenReady(std::move(ready), said.join(QStringLiteral("\n\n")), Line::Event, reasons, 0);
 }
 
-void KeptValuesPolicy::tellWhenReady(std::function<bool()> ready, const QString &text,
+void KeptValuesPolicy::tellWhenReady(std::function<bool()> ready, const QString &text, Line line,
                                      const QStringList &reasons, int delayMs)
 {
     post(
         this,
-        [this, ready = std::move(ready), text, reasons] {
+        [this, ready = std::move(ready), text, line, reasons] {
             if (ready && !ready())
-                tellWhenReady(ready, text, reasons, BoxLookMs);
+                tellWhenReady(ready, text, line, reasons, BoxLookMs);
             else
-                tell(text, MsgKind::Error, reasons);
+                tell(text, MsgKind::Error, line, reasons);
         },
         delayMs);
 }
@@ -405,7 +409,7 @@ void KeptValuesPolicy::formBack()
     p.where = Where::InForm;
     QString why;
     if (!m_program.toForm(p.values, &why))
-        tell(why, MsgKind::Error);
+        tell(why, MsgKind::Error, Line::Own);
 }
 
 void KeptValuesPolicy::formReplaced()
@@ -465,7 +469,7 @@ void KeptValuesPolicy::formShows(const KeptModule &read)
         return;
     }
     if (!offerFor(read) && !note.isEmpty())
-        tell(note, MsgKind::Information);
+        tell(note, MsgKind::Information, Line::Own);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,7 +484,7 @@ bool KeptValuesPolicy::refuseFile(const QString &path, const QString &why)
     if (text.isEmpty())
         return false;
     tell(text + QStringLiteral("\nFormularz pokazuje konfigurację odczytaną z modułu."), MsgKind::Error,
-         reason.isEmpty() ? QStringList() : QStringList{reason});
+         Line::Event, reason.isEmpty() ? QStringList() : QStringList{reason});
     return true;
 }
 
@@ -535,7 +539,7 @@ KeptValuesPolicy::FileOffer KeptValuesPolicy::offerFile(const QString &path, con
                  "a nie odczytanego modułu %3: nie pasują do formularza, który pokazuje konfigurację "
                  "odczytaną z modułu.\nPlik pozostawiono bez zmian.")
                  .arg(quotedPath(path), values->module.name, read.name),
-             MsgKind::Information);
+             MsgKind::Information, Line::Event);
         return FileOffer::Said;
     }
     // Values the form cannot show as they are would be written changed.
@@ -655,7 +659,7 @@ void KeptValuesPolicy::answeredTooLate(int answer, const KeptValues &values, con
         QStringLiteral("Odpowiedź %1 na propozycję wartości przerwanego zapisu do modułu %2 "
                        "przyszła po zakończeniu połączenia z modułem: niczego nie zmieniono.")
             .arg(given, module);
-    tell(endTold ? text : text + u'\n' + stayWhere(values, file, inFile), MsgKind::Information);
+    tell(endTold ? text : text + u'\n' + stayWhere(values, file, inFile), MsgKind::Information, Line::Event);
 }
 
 void KeptValuesPolicy::answered(int answer, const KeptValues &values, const QString &file, bool inFile)
@@ -707,7 +711,7 @@ void KeptValuesPolicy::take(const KeptValues &values, const QString &file, bool 
         if (inFile && !same)
             refuseFile(file, why);
         else
-            tell(why, MsgKind::Error);
+            tell(why, MsgKind::Error, Line::Own);
         return;
     }
     m_store.taken(values.module.name);
@@ -814,7 +818,7 @@ void KeptValuesPolicy::askLooseNow(const QString &headline)
     drop();
     tell(QStringLiteral("Wartości przerwanego zapisu do modułu %1 zapisano w pliku konfiguracji %2.\n%3")
              .arg(module.name, quotedPath(saved), finishHow(module)),
-         MsgKind::Information);
+         MsgKind::Information, Line::Event);
     askLoose();
 }
 

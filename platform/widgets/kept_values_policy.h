@@ -61,7 +61,8 @@ struct KeptValues
 // own button, they are saved elsewhere just as through that question, and from then on the program
 // says where they are. Closing the window while values are pending asks first and says what is so:
 // where they will be kept, or that closing loses them. Each event leaves one line in the daily log
-// (never a value); a reason that stands in the way is said in full once in a run.
+// (never a value), and a box that tells of what no event's line says has its words there, on one
+// line; a reason that stands in the way is said in full once in a run.
 //
 // A configurator supplies only what differs (Program): its record format, how it names a module,
 // how values go into and out of its form, its save dialog and its words.
@@ -274,11 +275,14 @@ private:
     // then runs what waits. headline: what the next question begins with, when not their own.
     void askLoose(const QString &headline = {}, int delayMs = 0);
     void askLooseNow(const QString &headline);
+    // Where a box's words are in the daily log: a line of their own, written as the box shows; or
+    // the line of the event the box tells of, which the caller has written.
+    enum class Line { Own, Event };
     // Shows the text once no box is open; the reasons it gives in full count as said from then on.
-    void tell(const QString &text, MsgKind kind, const QStringList &reasons = {});
+    void tell(const QString &text, MsgKind kind, Line line, const QStringList &reasons = {});
     // tell() once ready() says so, looked at again every BoxLookMs.
-    void tellWhenReady(std::function<bool()> ready, const QString &text, const QStringList &reasons,
-                       int delayMs);
+    void tellWhenReady(std::function<bool()> ready, const QString &text, Line line,
+                       const QStringList &reasons, int delayMs);
 
     KeptStore m_store;
     Program &m_program;

@@ -398,6 +398,44 @@ TEST_P(KeptValues, EveryBoxOfSomethingDoneOrRefusedIsALineOfTheLog)
     EXPECT_EQ(countOf(t->log(), part), 1) << t->log().toStdString();
 }
 
+// Values of a stopped write pending when another module is read: the box that says the form shows
+// that module now, and where the values stay (kept in their file, or in the file the technician saved
+// them to while their folder was a link), is one line of the daily log with its words.
+TEST_P(KeptValues, TheReadOfAnotherModuleSaysWhereTheValuesStayInOneLine)
+{
+    for (const bool keptInTheirFile : {true, false}) {
+        SCOPED_TRACE(keptInTheirFile ? "kept in their file" : "saved by the technician");
+        if (!t)
+            t = configurators_test::technicianAt(GetParam());
+        t->read(A);
+        QString stay = QStringLiteral("Wartości przerwanego zapisu pozostają zachowane w pliku %1")
+                           .arg(platform::quotedPath(t->keptFile(A)));
+        if (!keptInTheirFile) {
+            ASSERT_NO_FATAL_FAILURE(folderBecomesALink());
+            t->writeThatStops();
+            const QString saved = file(QStringLiteral("inny-modul"));
+            t->saveWithButton(saved);
+            stay = QStringLiteral("Wartości przerwanego zapisu zapisano w pliku %1.")
+                       .arg(platform::quotedPath(saved));
+        } else {
+            t->writeThatStops();
+        }
+        t->dialogs().clear();
+        t->read(B);
+        const QString headline =
+            QStringLiteral("Odczytany moduł %1 nie jest modułem %2").arg(t->moduleName(B), t->moduleName(A));
+        const QStringList said = texts().filter(headline);
+        ASSERT_EQ(said.size(), 1) << texts().join(QStringLiteral("\n--\n")).toStdString();
+        EXPECT_TRUE(said[0].contains(stay)) << said[0].toStdString();
+        const QStringList lines = t->log().split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.filter(platform::logLine(said[0])).size(), 1) << t->log().toStdString();
+        EXPECT_EQ(lines.filter(headline).size(), 1) << t->log().toStdString();
+        if (QFileInfo(t->keptFolder()).isSymLink())
+            QFile::remove(t->keptFolder());
+        t.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, KeptValues, configurators_test::everyProgram(),
                          configurators_test::programName);
 

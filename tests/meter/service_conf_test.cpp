@@ -2,8 +2,10 @@
 #include "meter/service_conf.h"
 
 #include "platform/base_folder.h"
+#include "platform/daily_log.h"
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
+#include "platform/message_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +73,14 @@ TEST(ServiceConf, TimeoutAndHandshakeSettings)
 }
 
 // A settings file in the way that cannot be read: the defaults, and the user is told once which
-// file and why.
+// file and why, in a box whose words are a line of the program's daily log.
 TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
 {
+    QStringList logged;
+    platform::setProgramLog(
+        [&logged](const QString &tag, const QString &text) { logged << tag + QStringLiteral(" - ") + text; });
     auto cleanup = qScopeGuard([] {
+        platform::setProgramLog({});
         removeFiles();
         QDir().rmdir(platform::besideProgram(QStringLiteral("global.ini")));
     });
@@ -97,4 +103,7 @@ TEST(ServiceConf, ASettingsFileThatCannotBeReadIsToldOnce)
             QStringLiteral(
                 "Nie można odczytać pliku %1: to jest folder, nie zwykły plik.\nUżyto ustawień domyślnych.")
                 .arg(platform::quotedPath(platform::besideProgram(QStringLiteral("global.ini"))))}));
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("service.ini - ") + platform::logLine(dialogs.texts()[0]),
+                                   QStringLiteral("global.ini - ") + platform::logLine(dialogs.texts()[1])}));
 }

@@ -37,12 +37,13 @@ protected:
         ProgramTest::startModule(QStringLiteral(KX_SIM_PATH),
                                  QStringList{QStringLiteral("--firmware"), QStringLiteral("105")} + options);
     }
-    // Another ROr-u, of this serial number, keeping its blocks in a state file of its own, on the
-    // same port.
-    void startModuleNumbered(int serial, const QStringList &options = {})
+    // Another ROr-u (or a module of this firmware), of this serial number, keeping its blocks in a
+    // state file of its own, on the same port.
+    void startModuleNumbered(int serial, const QStringList &options = {},
+                             const QString &firmware = QStringLiteral("105"))
     {
         const QStringList arguments =
-            QStringList{QStringLiteral("--firmware"), QStringLiteral("105"),
+            QStringList{QStringLiteral("--firmware"), firmware,
                         QStringLiteral("--serial"),   QString::number(serial),
                         QStringLiteral("--listen"),   QStringLiteral("127.0.0.1:%1").arg(port),
                         QStringLiteral("--state"),    stateOf(serial)} +
@@ -877,6 +878,66 @@ TEST_F(KxcfgProgramTest, TheModuleDyingWhileIdleAfterAReadIsSaidInFront)
                           QStringLiteral("\r\n")),
               1)
         << after.toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// Every box has one line of the daily log with its words. Kept values of a ROr-u whose write stopped,
+// then a KXqm read in the same window: the box that says the form shows the KXqm now and where the
+// ROr-u's values stay is one line. A module silent part-way through a read: the box and its line
+// hold both the box's first line and where the module was awaited.
+TEST_F(KxcfgProgramTest, TheBoxesOfAnotherModulesReadAndOfASilentModuleAreLinesWithTheirWords)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startModuleNumbered(777001, {QStringLiteral("--delay"), QStringLiteral("all:300")}));
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(changeAndWrite());
+    ASSERT_NO_FATAL_FAILURE(killNumberedAtFirstWrite(777001));
+    ASSERT_NO_FATAL_FAILURE(window.answer(lost(), QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(QFileInfo::exists(kept(777001)));
+
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(555001, {}, QStringLiteral("2100")));
+    ASSERT_NO_FATAL_FAILURE(read());
+    const QString another = QStringLiteral("Odczytany moduł (KXqm, firmware 21.00, numer 555001) nie jest "
+                                           "modułem (ROr-u, firmware 01.05, numer 777001)");
+    ASSERT_TRUE(window.waitBox(another, kSessionLimitMs)) << window.probe().modal.toStdString();
+    const QString said = window.probe().modal;
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("pozostają zachowane w pliku %1").arg(platform::quotedPath(kept(777001)))))
+        << said.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.answer(another, QStringLiteral("OK"), kEventLimitMs));
+    QString log = dailyLog(QStringLiteral("kx.log.txt"));
+    EXPECT_EQ(
+        log.count(QStringLiteral(" : UnfinishedWrite - ") + platform::logLine(said) + QStringLiteral("\r\n")),
+        1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(another), 1) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killModule());
+    ASSERT_NO_FATAL_FAILURE(window.answer(lost(), QStringLiteral("OK"), kSessionLimitMs));
+
+    // Silent once the wake-up and blocks 00 to 03 have been answered: the next request is sent five
+    // times.
+    ASSERT_NO_FATAL_FAILURE(startModuleNumbered(
+        555001, {QStringLiteral("--silent-after"), QStringLiteral("5")}, QStringLiteral("2100")));
+    ASSERT_NO_FATAL_FAILURE(read());
+    const QString unanswered =
+        QStringLiteral(
+            "Zbyt wiele prób wysłania polecenia.\n127.0.0.1:%1: moduł nie odpowiedział na polecenie")
+            .arg(port);
+    // Five sends, a reply awaited 15 s after each.
+    ASSERT_TRUE(window.waitBox(unanswered, 5 * 15000 + kSessionLimitMs))
+        << window.probe().modal.toStdString();
+    const QString box = window.probe().modal;
+    ASSERT_NO_FATAL_FAILURE(window.answer(unanswered, QStringLiteral("OK"), kEventLimitMs));
+    log = dailyLog(QStringLiteral("kx.log.txt"));
+    EXPECT_EQ(log.count(QStringLiteral(" : NoReply - ") + QString(box).replace(u'\n', u' ') +
+                        QStringLiteral("\r\n")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("NoReply - ")), 1) << log.toStdString();
     ASSERT_NO_FATAL_FAILURE(closeWindow());
     ASSERT_NO_FATAL_FAILURE(expectEnded());
 }

@@ -231,12 +231,17 @@ TEST_F(TemplatesTest, ABadCatalogueOrTemplateIsNamedWithItsReason)
         const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
         EXPECT_TRUE(c.types.isEmpty());
         EXPECT_EQ(c.fileError, said);
-        // The picker says so when it opens.
+        // The picker says so when it opens, and the box's words are one line of the daily log.
         dialogs.clear();
+        const QString line = QStringLiteral("scp.cfg - Nie można wczytać katalogu wzorców odczytu. ") + said;
+        const QString bare = QStringLiteral("scp.cfg - ") + said;
+        const int logged = kxLogLines(line), bareLogged = kxLogLines(bare);
         TfrmTemplates d;
         d.FormShow();
         ASSERT_EQ(dialogs.texts().size(), 1);
         EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Nie można wczytać katalogu wzorców odczytu.\n") + said);
+        EXPECT_EQ(kxLogLines(line), logged + 1);
+        EXPECT_EQ(kxLogLines(bare), bareLogged); // no second line of the same words
     }
     const BadFile templates[] = {
         {"empty", "", "plik jest pusty"},

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 using namespace kxcfg;
 using kxtest::PartWritten;
@@ -293,10 +294,10 @@ TEST_F(Session, ExhaustionAfterFiveSends)
                                           "odczytano; w module nic się nie zmieniło.\nSprawdź ")
                                .arg(wait / 1000),
                            interface));
-        // The daily log says the same.
+        // The daily log says the same, in the box's words.
         ASSERT_FALSE(host.log.isEmpty());
         EXPECT_EQ(host.log.last().first, QStringLiteral("NoReply"));
-        EXPECT_EQ(host.log.last().second, messages()[0].section(QLatin1Char('\n'), 1).replace('\n', ' '));
+        EXPECT_EQ(host.log.last().second, QString(messages()[0]).replace('\n', ' '));
         EXPECT_FALSE(session.MachineTimer->isEnabled());
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(host.running);
@@ -1371,6 +1372,199 @@ TEST_F(Session, ModemConnectPausesAndDropsWhatCameMeanwhile)
     EXPECT_EQ(requests(), ShortRead);
     EXPECT_EQ(module.wakeUpWords(), 1);
 }
+
+// ----- the daily log of the boxes
+
+namespace {
+
+// Each way a session ends with a box, and the tag of the line that holds the box's own words.
+enum class Ending {
+    ReadSilentPartWay,
+    ReadRefused,
+    ReadDamaged,
+    ReadDecoderFails,
+    LinkDropped,
+    WakeUpUnanswered,
+    NoConnection,
+    ConnectionRefused,
+    NoPortChosen,
+    NoAddress,
+    WrongPassword,
+    NotAKxModule,
+    Restarted,
+    Updated,
+    UpdateRefused,
+    WriteSilentPartWay,
+    WriteRefused,
+    WriteOfAWrongSizedBlock,
+};
+
+struct BoxCase
+{
+    const char *name;
+    Ending ending;
+    const char *tag;
+};
+
+class SessionBoxes : public Session, public ::testing::WithParamInterface<BoxCase>
+{
+protected:
+    class ThrowingCodecs : public TestCodecs
+    {
+    public:
+        void decodeBlock(int, const QByteArray &) override { throw std::runtime_error("decoder failed"); }
+    };
+    QTemporaryDir dir;
+    ThrowingCodecs throwing;
+
+    void endAs(Ending ending)
+    {
+        switch (ending) {
+        case Ending::ReadSilentPartWay:
+            module.faults.silentAfter = 3; // the wake-up and two blocks
+            start(2);
+            break;
+        case Ending::ReadRefused:
+            module.faults.refuseCount = ConfigSession::MaxSends;
+            module.faults.refuseCode = 0x01;
+            start(0);
+            break;
+        case Ending::ReadDamaged:
+            QObject::connect(&module, &sim::KxModuleSim::requestReceived,
+                             [&] { module.faults.badCrcReply = module.repliesSent() + 1; });
+            start(0);
+            break;
+        case Ending::ReadDecoderFails:
+            session.setCodecs(&throwing);
+            start(0);
+            break;
+        case Ending::LinkDropped:
+            start(2);
+            ASSERT_TRUE(readToKeepAlive());
+            module.faults.closeAfter = module.repliesSent() + 1;
+            break;
+        case Ending::WakeUpUnanswered:
+            module.faults.silent = true;
+            start(0);
+            break;
+        case Ending::NoConnection:
+            port.neverConnect = true;
+            start(2);
+            break;
+        case Ending::ConnectionRefused:
+            port.refuseOpen = true;
+            start(2);
+            break;
+        case Ending::NoPortChosen:
+            host.device.clear();
+            start(0);
+            break;
+        case Ending::NoAddress:
+            host.address = QStringLiteral("0.0.0.0");
+            start(2);
+            break;
+        case Ending::WrongPassword:
+            module.setPassword("tajne");
+            host.password = QStringLiteral("jawne");
+            start(0);
+            break;
+        case Ending::NotAKxModule:
+            module.setFirmware(3000, 1);
+            start(0);
+            break;
+        case Ending::Restarted:
+            module.setFirmware(105, 1);
+            start(0, 2);
+            break;
+        case Ending::Updated:
+        case Ending::UpdateRefused: {
+            const QString path = dir.filePath(QStringLiteral("fw.img"));
+            QFile image(path);
+            ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+            image.write(QByteArray(600, '\x5A'));
+            image.close();
+            dialogs.fileAnswers.push_back(path);
+            module.setFirmware(ending == Ending::Updated ? 105 : 2100, 1);
+            start(0, 3);
+            break;
+        }
+        case Ending::WriteSilentPartWay:
+            start(0);
+            ASSERT_TRUE(readToKeepAlive());
+            module.faults.silentAfter = module.repliesSent() + 1; // block 01 written, then silence
+            session.startWrite();
+            break;
+        case Ending::WriteRefused:
+            start(0);
+            ASSERT_TRUE(readToKeepAlive());
+            module.faults.refuseCount = 100;
+            module.faults.refuseCode = 0x02;
+            session.startWrite();
+            break;
+        case Ending::WriteOfAWrongSizedBlock:
+            codecs.contents[2] = QByteArray(127, '\0');
+            start(0);
+            ASSERT_TRUE(readToKeepAlive());
+            session.startWrite();
+            break;
+        }
+        ASSERT_TRUE(ended(300000));
+        vt.advance(1000);
+    }
+    // The lines of the daily log whose text holds these words, their line breaks as blanks.
+    QList<QPair<QString, QString>> linesWith(QString words) const
+    {
+        words.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QList<QPair<QString, QString>> out;
+        for (const auto &line : host.log) {
+            if (line.second.contains(words))
+                out << line;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Every box a session ends with has one line of the daily log with its words: the box's own words in
+// one line under the tag of what ended the session, and what the end says of a stopped write in the
+// write's own line. No words of a box are in two lines, nor in none.
+TEST_P(SessionBoxes, EachBoxIsOneLineWithItsWords)
+{
+    ASSERT_NO_FATAL_FAILURE(endAs(GetParam().ending));
+    ASSERT_EQ(messages().size(), 1) << messages().join(QStringLiteral("\n--\n")).toStdString();
+    const QStringList parts = messages()[0].split(QStringLiteral("\n\n"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i].toStdString());
+        const auto lines = linesWith(parts[i]);
+        ASSERT_EQ(lines.size(), 1);
+        // The box's own words under the tag of what ended the session; what the end says of a
+        // write under the write's.
+        EXPECT_EQ(lines[0].first, QString::fromLatin1(i == 0 ? GetParam().tag : "Write"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SessionBoxes,
+    ::testing::Values(BoxCase{"ReadSilentPartWay", Ending::ReadSilentPartWay, "NoReply"},
+                      BoxCase{"ReadRefused", Ending::ReadRefused, "NoReply"},
+                      BoxCase{"ReadDamaged", Ending::ReadDamaged, "NoReply"},
+                      BoxCase{"ReadDecoderFails", Ending::ReadDecoderFails, "Error"},
+                      BoxCase{"LinkDropped", Ending::LinkDropped, "Socket"},
+                      BoxCase{"WakeUpUnanswered", Ending::WakeUpUnanswered, "CFGTimer"},
+                      BoxCase{"NoConnection", Ending::NoConnection, "SocketTimeout"},
+                      BoxCase{"ConnectionRefused", Ending::ConnectionRefused, "SocketErr"},
+                      BoxCase{"NoPortChosen", Ending::NoPortChosen, "Port"},
+                      BoxCase{"NoAddress", Ending::NoAddress, "Start"},
+                      BoxCase{"WrongPassword", Ending::WrongPassword, "Password"},
+                      BoxCase{"NotAKxModule", Ending::NotAKxModule, "Module"},
+                      BoxCase{"Restarted", Ending::Restarted, "Restart"},
+                      BoxCase{"Updated", Ending::Updated, "Update"},
+                      BoxCase{"UpdateRefused", Ending::UpdateRefused, "Update"},
+                      BoxCase{"WriteSilentPartWay", Ending::WriteSilentPartWay, "NoReply"},
+                      BoxCase{"WriteRefused", Ending::WriteRefused, "Write"},
+                      BoxCase{"WriteOfAWrongSizedBlock", Ending::WriteOfAWrongSizedBlock, "Write"}),
+    [](const ::testing::TestParamInfo<BoxCase> &info) { return std::string(info.param.name); });
 
 // The name of every request begins the status line that tells of it.
 TEST(SessionRequests, EveryRequestNameBeginsAStatusLine)

@@ -473,14 +473,18 @@ TEST_F(TestReadoutTest, AConnectionThatFailsAtOnceSaysWhereAndWhy)
     f->edReadTimeout->setText(QStringLiteral("20000"));
     f->edPortRemote->setText(QStringLiteral("2299"));
     tcp->refuseOpen = true;
+    const QString why = QStringLiteral("127.0.0.1:2299: Connection refused.");
+    // The box's words are one line of the daily log.
+    const QString line = QStringLiteral("TestReadout - ") + GetText(131) + QStringLiteral(". ") + why;
+    const int logged = kxLogLines(line);
     const qint64 start = vt.tickCount();
     click(f->btnReadRemote);
     ASSERT_TRUE(over(60000)) << f->MemoStat->toPlainText().toStdString();
     EXPECT_LT(vt.tickCount() - start, 5000);
-    const QString why = QStringLiteral("127.0.0.1:2299: Connection refused.");
     EXPECT_EQ(memoStat().count(why), 1) << f->MemoStat->toPlainText().toStdString();
     EXPECT_EQ(memoStat().last(), QStringLiteral("Status: Rozłączono z modułem"));
     EXPECT_EQ(dialogs.texts(), QStringList{GetText(131) + QStringLiteral(".\n") + why});
+    EXPECT_EQ(kxLogLines(line), logged + 1);
     EXPECT_TRUE(f->btnBreak->isHidden());
     // The next readout, to a module that answers, says nothing of it.
     tcp->refuseOpen = false;

@@ -200,8 +200,8 @@ TEST_F(SessionStart, AModuleSilentInTheMiddleOfAReadSaysWhatWasLeftUnanswered)
         EXPECT_GE(vt.tickCount() - sent.first(), 5 * row.waitMs);
         EXPECT_TRUE(f->gbCfg->isHidden());
         EXPECT_FALSE(f->btnStart->isHidden());
-        // One line, the same words.
+        // One line, the box's words, its first line too.
         EXPECT_EQ(kxLogLines(QStringLiteral("NoReply - ")), logged + 1);
-        EXPECT_GE(kxLogLines(QStringLiteral("NoReply - ") + QString(detail).replace('\n', ' ')), 1);
+        EXPECT_GE(kxLogLines(QStringLiteral("NoReply - ") + QString(tooMany + detail).replace('\n', ' ')), 1);
     }
 }
