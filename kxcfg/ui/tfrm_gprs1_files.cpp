@@ -201,17 +201,15 @@ void TfrmGPRS1::makeProgrammingReport()
         kxcfg::makeProgrammingReport(m_device, m_session->Params(), cbMakeRaport->isChecked(), &error);
     // Said once the reply that completed the write has been handled.
     QString done = GetText(106);
-    if (report) {
+    if (report)
         done +=
             QStringLiteral("\nRaport z programowania zapisano w pliku:\n") + platform::quotedPath(*report);
-        writeKxLog(
-            QStringLiteral("Report"),
-            QStringLiteral("raport z programowania zapisano w pliku %1").arg(platform::quotedPath(*report)));
-    }
+    // The box's words are its line, with or without a report.
+    writeKxLog(QStringLiteral("Report"), platform::logLine(done));
     platform::dialogs().notify(done, platform::MsgKind::Information);
     if (!error.isEmpty()) {
         const QString refused = QStringLiteral("Nie można zapisać raportu z programowania.\n") + error;
-        writeKxLog(QStringLiteral("Report"), QString(refused).replace(u'\n', u' '));
+        writeKxLog(QStringLiteral("Report"), platform::logLine(refused));
         platform::dialogs().notify(refused, platform::MsgKind::Error);
     }
 }

@@ -367,7 +367,8 @@ TEST_F(WindowSession, AWriteLeavesItsReportWhenAsked)
         QStringLiteral("Programowanie zakończono poprawnie.\nRaport z programowania zapisano w pliku:\n") +
             platform::quotedPath(QDir(folder).filePath(files[0])));
     // So does the daily log.
-    EXPECT_EQ(kxLogLines(QStringLiteral("Report - raport z programowania zapisano w pliku %1")
+    EXPECT_EQ(kxLogLines(QStringLiteral("Report - Programowanie zakończono poprawnie. Raport z programowania "
+                                        "zapisano w pliku: %1\r\n")
                              .arg(platform::quotedPath(QDir(folder).filePath(files[0])))),
               1);
     QDir(folder).removeRecursively();
@@ -397,6 +398,8 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
         f->cbMakeRaport->setChecked(true);
         ASSERT_TRUE(read(1101));
         const int written = kxLogLines(QStringLiteral("Write - zakończony poprawnie"));
+        const QString doneLine = QStringLiteral("Report - Programowanie zakończono poprawnie.\r\n");
+        const int done = kxLogLines(doneLine);
         dialogs.inputAnswers.push_back(QStringLiteral("77"));
         click(f->btnProg);
         ASSERT_TRUE(ended());
@@ -410,6 +413,7 @@ TEST_F(WindowSession, AReportThatCannotBeWrittenIsSaid)
             << error.toStdString();
         // Both are lines of the daily log, once each.
         EXPECT_EQ(kxLogLines(QStringLiteral("Write - zakończony poprawnie")), written + 1);
+        EXPECT_EQ(kxLogLines(doneLine), done + 1);
         EXPECT_EQ(kxLogLines(QStringLiteral("Report - ") + QString(error).replace(u'\n', u' ')), 1);
         QFile::remove(folder);
     }
