@@ -6,6 +6,7 @@
 #include "platform/widgets/file_columns.h"
 #include "platform/widgets/file_icons.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "tests/support/wait.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -152,15 +153,17 @@ TEST_F(FileDialogs, TheColumnsArePolish)
         ASSERT_NE(files, nullptr);
         const QModelIndex folder = columns->mapFromSource(files->index(dir.path()));
         // Listed, with what the system says of each (a type is known once it has been looked at).
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            if (columns->rowCount(folder) < 4)
-                return false;
-            for (int row = 0; row < columns->rowCount(folder); ++row) {
-                if (columns->index(row, 2, folder).data().toString().isEmpty())
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (columns->rowCount(folder) < 4)
                     return false;
-            }
-            return true;
-        }));
+                for (int row = 0; row < columns->rowCount(folder); ++row) {
+                    if (columns->index(row, 2, folder).data().toString().isEmpty())
+                        return false;
+                }
+                return true;
+            },
+            kEventLimitMs));
         for (int row = 0; row < columns->rowCount(folder); ++row) {
             QStringList cells;
             for (int column = 1; column < 4; ++column)
@@ -247,16 +250,18 @@ TEST_F(FileDialogs, ASizeTypeAndTimeAreReadWhole)
             return now;
         };
         // Once every file is listed with its type; the dialog is not resized by hand.
-        const bool listed = QTest::qWaitFor([&] {
-            const QModelIndex folder = view->rootIndex();
-            if (view->model()->rowCount(folder) < 44)
-                return false;
-            for (int row = 0; row < view->model()->rowCount(folder); ++row) {
-                if (view->model()->index(row, 2, folder).data().toString().isEmpty())
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                const QModelIndex folder = view->rootIndex();
+                if (view->model()->rowCount(folder) < 44)
                     return false;
-            }
-            return cutNow().isEmpty();
-        });
+                for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+                    if (view->model()->index(row, 2, folder).data().toString().isEmpty())
+                        return false;
+                }
+                return cutNow().isEmpty();
+            },
+            kEventLimitMs);
         cut = cutNow();
         EXPECT_TRUE(listed) << cut.join(u'\n').toStdString();
         EXPECT_TRUE(view->verticalScrollBar()->isVisible());
@@ -304,7 +309,8 @@ TEST_F(FileDialogs, NoFileIsDeletedFromADialog)
         EXPECT_FALSE(remove->isVisible());
         auto *files = dialog->findChild<QFileSystemModel *>();
         ASSERT_NE(files, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(files->index(dir.path())) >= 1; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return files->rowCount(files->index(dir.path())) >= 1; }, kEventLimitMs));
         dialog->selectFile(path(QStringLiteral("konfiguracja.xjgsm103")));
         for (const char *name : {"listView", "treeView"}) {
             auto *view = dialog->findChild<QAbstractItemView *>(QString::fromLatin1(name));

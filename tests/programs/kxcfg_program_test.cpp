@@ -704,7 +704,8 @@ TEST_F(KxcfgProgramTest, TheReportTakesAFreeNameAndTheBoxNamesIt)
                                platform::quotedPath(report)))
         << shown.toStdString();
     EXPECT_TRUE(log().contains(
-        QStringLiteral("Report - Programowanie zakończono poprawnie. Raport z programowania zapisano w pliku: %1")
+        QStringLiteral(
+            "Report - Programowanie zakończono poprawnie. Raport z programowania zapisano w pliku: %1")
             .arg(platform::quotedPath(report))))
         << log().toStdString();
     EXPECT_TRUE(bytesOf(report).startsWith("%PDF-"));
