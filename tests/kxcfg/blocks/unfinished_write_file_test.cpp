@@ -46,6 +46,10 @@ TEST(UnfinishedWriteFile, WhatIsWrittenComesBack)
     EXPECT_EQ(back->moduleNumber, 4000000000u);
     EXPECT_EQ(back->values.texts, r.values.texts);
     EXPECT_EQ(back->values.numbers, r.values.numbers);
+    // The speeds of a configuration section that does not name its firmware (kept by an earlier
+    // version) are positions in the lists of the module's.
+    ASSERT_FALSE(bytes.left(bytes.indexOf("[MODULE]")).contains("FIRMWARE"));
+    EXPECT_EQ(back->values.firmware, 105);
     EXPECT_EQ(back->controls, r.controls);
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(back->scripts[i].dni, r.scripts[i].dni);
