@@ -362,10 +362,12 @@ QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &exist
         return QString::number(values.numbers[i]);
     };
     const qsizetype count = qMin(keys.size(), qMin(values.texts.size(), values.numbers.size()));
-    // After the keys of the controls, what the file was saved for, each when known.
+    // After the keys of the controls, what the file was saved for, each when known (a firmware tells
+    // its kind, as the file is read).
+    const DeviceKind kind =
+        values.savedFor != DeviceKind::Unknown ? values.savedFor : deviceKindOf(values.firmware);
     const QList<QPair<QString, QString>> about = {
-        {KindKey,
-         values.savedFor != DeviceKind::Unknown ? configFileTypeOf(values.savedFor).extension : QString()},
+        {KindKey, kind != DeviceKind::Unknown ? configFileTypeOf(kind).extension : QString()},
         {FirmwareKey, values.firmware != 0 ? QString::number(values.firmware) : QString()}};
     if (existing.isEmpty()) {
         // A new file: the section and its keys in order.

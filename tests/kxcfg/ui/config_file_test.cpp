@@ -462,6 +462,13 @@ TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSa
             .arg(QLatin1String(module));
     };
     const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
+    // The warning of a file that lacks no key: the rates chosen for port 1 and port 2.
+    const auto chosen = [&](const char *module, const char *clo, const char *rs485) {
+        return loaded + QStringLiteral("plik nie mówi, ") + byPosition(module) +
+               QStringLiteral("\n„Prędkość [Baud] (CLO)”: %1\n„Prędkość [Baud] (RS-485)”: %2\n")
+                   .arg(QLatin1String(clo), QLatin1String(rs485)) +
+               check;
+    };
     const struct
     {
         const char *name;
@@ -472,20 +479,8 @@ TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSa
         QString said;       // empty: nothing
     } rows[] = {
         // The sample ROr-u 1.05 has 9600 and 4800 Bd: positions 3 and 2.
-        {"ROr-u 1.05 into 1.03",
-         105,
-         103,
-         false,
-         {"4800", "2400"},
-         loaded + QStringLiteral("plik nie mówi, ") + byPosition("01.03") +
-             QStringLiteral("\n„Prędkość [Baud] (CLO)”: 4800\n„Prędkość [Baud] (RS-485)”: 2400\n") + check},
-        {"ROr-u 1.05 into 1.05",
-         105,
-         105,
-         false,
-         {"9600", "4800"},
-         loaded + QStringLiteral("plik nie mówi, ") + byPosition("01.05") +
-             QStringLiteral("\n„Prędkość [Baud] (CLO)”: 9600\n„Prędkość [Baud] (RS-485)”: 4800\n") + check},
+        {"ROr-u 1.05 into 1.03", 105, 103, false, {"4800", "2400"}, chosen("01.03", "4800", "2400")},
+        {"ROr-u 1.05 into 1.05", 105, 105, false, {"9600", "4800"}, chosen("01.05", "9600", "4800")},
         {"ROr-u 1.05 into 1.05, without the APN",
          105,
          105,
