@@ -377,65 +377,82 @@ std::optional<int> FormConfigFile::heldSpeed(const QComboBox *list) const
     return m_heldSpeeds[static_cast<std::size_t>(port - 1)];
 }
 
+QString FormConfigFile::speedDoesNotFit(const ConfigValues &values, int port) const
+{
+    const qsizetype key = speedKey(port);
+    return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
+        .arg(values.texts[key], configFileKeys()[key].key, fieldCaption(speedList(port)));
+}
+
+QString FormConfigFile::speedWithoutModule(const ConfigValues &values, DeviceKind kind, int port,
+                                           SpeedChoice *choice) const
+{
+    const int number = values.numbers[speedKey(port)];
+    // The lists the positions are in: those of the firmware the file names, else those every firmware
+    // of its kind has; else none, and the positions are held as they are.
+    QStringList items;
+    if (values.firmware != 0) {
+        items = portSpeeds(values.firmware).list(port);
+    } else if (const QList<QStringList> lists = portSpeedListsOfKind(kind, port); lists.size() == 1) {
+        items = lists.first();
+    }
+    if (!items.isEmpty() && number >= items.size())
+        return speedDoesNotFit(values, port);
+    choice->items = items;
+    if (items.isEmpty())
+        choice->held = number;
+    else
+        choice->index = number;
+    return {};
+}
+
+QString FormConfigFile::speedOverModule(const ConfigValues &values, int port, SpeedChoice *choice,
+                                        QStringList *byPosition) const
+{
+    const qsizetype key = speedKey(port);
+    const QComboBox *list = speedList(port);
+    const int number = values.numbers[key];
+    const bool defaulted = values.defaulted.contains(key);
+    // The module's own list; empty for a port it does not have.
+    if (list->count() == 0) {
+        choice->held = number;
+        return {};
+    }
+    if (number == -1)
+        return {};
+    if (values.firmware == 0 || defaulted) {
+        // A position of unknown lists, or the default: taken in the module's list.
+        if (number >= list->count())
+            return speedDoesNotFit(values, port);
+        choice->index = number;
+        if (!defaulted && !oneRateAt(m_form.device().kind, port, number))
+            *byPosition << QStringLiteral("„%1”: %2").arg(fieldCaption(list), list->itemText(number));
+        return {};
+    }
+    // The rate the file meant, if the module offers it.
+    const QStringList saved = portSpeeds(values.firmware).list(port);
+    if (number >= saved.size())
+        return speedDoesNotFit(values, port);
+    choice->index = list->findText(saved[number]);
+    if (choice->index >= 0)
+        return {};
+    return QStringLiteral("prędkość %1 (wartość „%2” klucza %3, zapisana dla firmware %4) nie jest dostępna "
+                          "w polu „%5” dla odczytanego modułu (%6)")
+        .arg(saved[number], values.texts[key], configFileKeys()[key].key,
+             firmwareVersionText(values.firmware), fieldCaption(list), moduleDescription(m_form.device()));
+}
+
 QString FormConfigFile::chooseSpeeds(const ConfigValues &values, DeviceKind kind, SpeedChoices *choices,
                                      QStringList *byPosition) const
 {
-    const QList<ConfigKey> &keys = configFileKeys();
     for (int port = 1; port <= 2; ++port) {
-        const qsizetype key = speedKey(port);
-        const QComboBox *list = speedList(port);
-        const int number = values.numbers[key];
-        const bool defaulted = values.defaulted.contains(key);
-        SpeedChoice &choice = (*choices)[static_cast<std::size_t>(port - 1)];
-        const QString doesNotFit = QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
-                                       .arg(values.texts[key], keys[key].key, fieldCaption(list));
-        if (number < -1)
-            return doesNotFit;
-        if (!moduleRead()) {
-            // The lists the positions are in: those of the firmware the file names, else those every
-            // firmware of its kind has; else none, and the positions are held as they are.
-            QStringList items;
-            if (values.firmware != 0) {
-                items = portSpeeds(values.firmware).list(port);
-            } else if (const QList<QStringList> lists = portSpeedListsOfKind(kind, port); lists.size() == 1) {
-                items = lists.first();
-            }
-            if (!items.isEmpty() && number >= items.size())
-                return doesNotFit;
-            choice.items = items;
-            if (items.isEmpty())
-                choice.held = number;
-            else
-                choice.index = number;
-            continue;
-        }
-        // The module's own list; empty for a port it does not have.
-        if (list->count() == 0) {
-            choice.held = number;
-            continue;
-        }
-        if (number == -1)
-            continue;
-        if (values.firmware == 0 || defaulted) {
-            // A position of unknown lists, or the default: taken in the module's list.
-            if (number >= list->count())
-                return doesNotFit;
-            choice.index = number;
-            if (!defaulted && !oneRateAt(m_form.device().kind, port, number))
-                *byPosition << QStringLiteral("„%1”: %2").arg(fieldCaption(list), list->itemText(number));
-            continue;
-        }
-        // The rate the file meant, if the module offers it.
-        const QStringList saved = portSpeeds(values.firmware).list(port);
-        if (number >= saved.size())
-            return doesNotFit;
-        choice.index = list->findText(saved[number]);
-        if (choice.index < 0) {
-            return QStringLiteral("prędkość %1 (wartość „%2” klucza %3, zapisana dla firmware %4) nie jest "
-                                  "dostępna w polu „%5” dla odczytanego modułu (%6)")
-                .arg(saved[number], values.texts[key], keys[key].key, firmwareVersionText(values.firmware),
-                     fieldCaption(list), moduleDescription(m_form.device()));
-        }
+        if (values.numbers[speedKey(port)] < -1)
+            return speedDoesNotFit(values, port);
+        SpeedChoice *choice = &(*choices)[static_cast<std::size_t>(port - 1)];
+        const QString why = moduleRead() ? speedOverModule(values, port, choice, byPosition)
+                                         : speedWithoutModule(values, kind, port, choice);
+        if (!why.isEmpty())
+            return why;
     }
     return {};
 }

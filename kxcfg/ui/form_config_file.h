@@ -132,6 +132,13 @@ private:
     // module's kind are added to `byPosition`, a line each.
     QString chooseSpeeds(const ConfigValues &values, DeviceKind kind, SpeedChoices *choices,
                          QStringList *byPosition) const;
+    // The speed of a port where no module has been read, and over the module read (empty: taken).
+    QString speedWithoutModule(const ConfigValues &values, DeviceKind kind, int port,
+                               SpeedChoice *choice) const;
+    QString speedOverModule(const ConfigValues &values, int port, SpeedChoice *choice,
+                            QStringList *byPosition) const;
+    // Why the file's speed of the port is no position in its list.
+    QString speedDoesNotFit(const ConfigValues &values, int port) const;
     void showSpeeds(const SpeedChoices &choices);
 
     TfrmGPRS1 &m_form;
