@@ -1,5 +1,5 @@
 // The loader of KX configuration files on arbitrary bytes: a file it takes is written again and
-// read back to the same values.
+// read back to the same values, saved for the same kind and firmware.
 #include "kxcfg/blocks/config_file_format.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (values->texts.size() != keys.size() || values->numbers.size() != keys.size())
         std::abort();
     const auto again = kxcfg::parseConfigFile(kxcfg::composeConfigFile(*values), nullptr);
-    if (!again)
+    if (!again || again->savedFor != values->savedFor || again->firmware != values->firmware)
         std::abort();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         switch (keys[i].kind) {

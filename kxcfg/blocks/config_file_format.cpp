@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
 
 namespace kxcfg {
 
@@ -17,6 +18,9 @@ namespace {
 const QString Section = QStringLiteral("CFG");
 // The key that says which kind of module a file was saved for (not a control's).
 const QString KindKey = QStringLiteral("DEVICEKIND");
+// The key that says on which firmware's speed lists the file's positions were taken (not a
+// control's either).
+const QString FirmwareKey = QStringLiteral("FIRMWARE");
 
 // A configuration file holds about ten kilobytes; anything this large is not one.
 constexpr qsizetype MaxFileSize = qsizetype{1024} * 1024;
@@ -188,6 +192,20 @@ std::optional<ConfigValues> valuesOf(const QHash<QString, QString> &found, QStri
         return fail(QStringLiteral("wartość „%1” klucza %2 nie jest rodzajem modułu KX (kxms, kx13 ani kxqm)")
                         .arg(kind, KindKey));
     values.savedFor = *savedFor;
+    const QString firmware = found.value(FirmwareKey).trimmed();
+    if (!firmware.isEmpty()) {
+        const bool number = platform::strToIntOk(firmware, &values.firmware);
+        const DeviceKind kindOfFirmware = number ? deviceKindOf(values.firmware) : DeviceKind::Unknown;
+        if (kindOfFirmware == DeviceKind::Unknown)
+            return fail(QStringLiteral("wartość „%1” klucza %2 nie jest wersją firmware modułu KX")
+                            .arg(firmware, FirmwareKey));
+        if (values.savedFor != DeviceKind::Unknown && kindOfFirmware != values.savedFor)
+            return fail(QStringLiteral("wartość „%1” klucza %2 nie jest wersją firmware modułu %3, dla "
+                                       "którego zapisano plik (klucz %4)")
+                            .arg(firmware, FirmwareKey, deviceKindTitle(values.savedFor), KindKey));
+        // The firmware tells the kind of a file that does not say it.
+        values.savedFor = kindOfFirmware;
+    }
     const QList<ConfigKey> &keys = configFileKeys();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const ConfigKey &k = keys[i];
@@ -215,6 +233,11 @@ const QList<ConfigKey> &configFileKeys()
 {
     static const QList<ConfigKey> keys = buildKeys();
     return keys;
+}
+
+ConfigFileType configFileType(DeviceKind kind)
+{
+    return configFileTypeOf(kind);
 }
 
 ConfigFileType configFileType(const DeviceInfo &device)
@@ -339,25 +362,34 @@ QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &exist
         return QString::number(values.numbers[i]);
     };
     const qsizetype count = qMin(keys.size(), qMin(values.texts.size(), values.numbers.size()));
-    const bool saysKind = values.savedFor != DeviceKind::Unknown;
-    const QString kind = configFileTypeOf(values.savedFor).extension;
+    // After the keys of the controls, what the file was saved for, each when known (a firmware tells
+    // its kind, as the file is read).
+    const DeviceKind kind =
+        values.savedFor != DeviceKind::Unknown ? values.savedFor : deviceKindOf(values.firmware);
+    const QList<QPair<QString, QString>> about = {
+        {KindKey, kind != DeviceKind::Unknown ? configFileTypeOf(kind).extension : QString()},
+        {FirmwareKey, values.firmware != 0 ? QString::number(values.firmware) : QString()}};
     if (existing.isEmpty()) {
         // A new file: the section and its keys in order.
         QByteArray out = '[' + Section.toLatin1() + "]\r\n";
         for (qsizetype i = 0; i < count; ++i)
             out += platform::toWin1250(keys[i].key + QLatin1Char('=') + valueOf(keys[i], i)) + "\r\n";
-        if (saysKind)
-            out += platform::toWin1250(KindKey + QLatin1Char('=') + kind) + "\r\n";
+        for (const auto &[key, value] : about) {
+            if (!value.isEmpty())
+                out += platform::toWin1250(key + QLatin1Char('=') + value) + "\r\n";
+        }
         return out;
     }
     platform::IniFile ini;
     ini.setBytes(existing);
     for (qsizetype i = 0; i < count; ++i)
         ini.writeString(Section, keys[i].key, valueOf(keys[i], i));
-    if (saysKind)
-        ini.writeString(Section, KindKey, kind);
-    else
-        ini.deleteKey(Section, KindKey);
+    for (const auto &[key, value] : about) {
+        if (!value.isEmpty())
+            ini.writeString(Section, key, value);
+        else
+            ini.deleteKey(Section, key);
+    }
     return ini.toBytes();
 }
 

@@ -40,6 +40,10 @@ struct ConfigValues
     // The kind of module the file says it was saved for (its key "DEVICEKIND"); Unknown when it
     // does not say (saved before a module was read, or by a version that did not write the key).
     DeviceKind savedFor = DeviceKind::Unknown;
+    // The firmware whose speed lists the positions of "CBSPEEDNR1" and "CBSPEEDNR2" are in (its
+    // key "FIRMWARE", portSpeeds()), so that they are read as the rates they were; 0 when it does
+    // not say (saved by a version that did not write the key, or with lists of no firmware known).
+    int firmware = 0;
     // The keys the file did not hold (their places in configFileKeys()), which took their defaults.
     QList<qsizetype> defaulted;
 };
@@ -51,6 +55,7 @@ struct ConfigFileType
     QString extension;
 };
 ConfigFileType configFileType(const DeviceInfo &device);
+ConfigFileType configFileType(DeviceKind kind);
 // The open dialog's filters: the device kind's first, then one that lists every configuration
 // file, whatever kind it was saved for (a fresh window has read no module yet).
 QString configFileOpenFilter(const DeviceInfo &device);
@@ -73,13 +78,15 @@ QString configFolder();
 // an error and nothing is returned: a file that is not text, too large, cut short (its last line
 // without a line end), without the section "CFG" or without any key of the configuration in it,
 // with a line in that section that is neither a key nor a comment, whose index or tick is not a
-// number, or whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds'
-// extensions; empty or missing: not said).
+// number, whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds'
+// extensions; empty or missing: not said), or whose "FIRMWARE" is no firmware of that kind (empty
+// or missing: not said; a file that says no kind is of the firmware's).
 std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error);
 
 // The bytes of a file with these values in section "CFG", the other sections and keys of
-// `existing` kept; after them the kind of module they were saved for ("DEVICEKIND", left out for
-// none, and one `existing` holds then removed).
+// `existing` kept; after them the kind of module they were saved for ("DEVICEKIND") and the
+// firmware of the speed lists ("FIRMWARE"), each left out when not known (and one `existing`
+// holds then removed).
 QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing = {});
 
 } // namespace kxcfg

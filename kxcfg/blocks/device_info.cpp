@@ -41,6 +41,9 @@ QStringList speedList(bool with600)
     return out;
 }
 
+// The highest firmware number of a kind.
+constexpr int LastFirmware = 2199;
+
 QString hardwareLine(const DeviceInfo &d, quint8 b, const TextLookup &text)
 {
     QString line = QStringLiteral("Hardware: ");
@@ -81,6 +84,43 @@ QString hardwareLine(const DeviceInfo &d, quint8 b, const TextLookup &text)
 }
 
 } // namespace
+
+PortSpeeds portSpeeds(int firmware)
+{
+    PortSpeeds s;
+    switch (deviceKindOf(firmware)) {
+    case DeviceKind::ROru:
+        s.nr1 = speedList(firmware < 104);
+        s.nr2 = speedList(firmware < 104) << QStringLiteral("19200");
+        if (firmware >= 300 && firmware <= 500)
+            s.nr2.append(QStringLiteral("38400"));
+        break;
+    case DeviceKind::VA1ZO3:
+    case DeviceKind::KXqm: s.nr2 = speedList(false) << QStringLiteral("19200"); break;
+    case DeviceKind::Unknown: break;
+    }
+    return s;
+}
+
+QList<QStringList> portSpeedListsOfKind(DeviceKind kind, int port)
+{
+    QList<QStringList> out;
+    if (kind == DeviceKind::Unknown)
+        return out;
+    for (int firmware = 0; firmware <= LastFirmware; ++firmware) {
+        if (deviceKindOf(firmware) != kind)
+            continue;
+        const QStringList list = portSpeeds(firmware).list(port);
+        if (!out.contains(list))
+            out.append(list);
+    }
+    return out;
+}
+
+QString firmwareVersionText(int firmware)
+{
+    return QStringLiteral("%1.%2").arg(twoDigits(firmware / 100), twoDigits(firmware % 100));
+}
 
 DeviceKind deviceKindOf(int firmware)
 {
@@ -145,10 +185,6 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
             case DeviceKind::ROru:
                 d.IsKXms = true;
                 d.kindName = QStringLiteral("ROr-u");
-                d.speedsNr2 = speedList(f < 104) << QStringLiteral("19200");
-                if (f >= 300 && f <= 500)
-                    d.speedsNr2->append(QStringLiteral("38400"));
-                d.speedsNr1 = speedList(f < 104);
                 if (f >= 104)
                     d.progressMax = 14;
                 takesSerial = f >= 104;
@@ -158,13 +194,11 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
             case DeviceKind::VA1ZO3:
                 d.IsKX13 = true;
                 d.kindName = QStringLiteral("VA-1/ZO-3");
-                d.speedsNr2 = speedList(false) << QStringLiteral("19200");
                 takesImei = takesModemFw = f >= 1100;
                 break;
             case DeviceKind::KXqm:
                 d.IsKXqm = true;
                 d.kindName = QStringLiteral("KXqm");
-                d.speedsNr2 = speedList(false) << QStringLiteral("19200");
                 takesSerial = true;
                 takesImei = takesModemFw = f >= 2100;
                 break;
@@ -173,6 +207,11 @@ DeviceInfo DecodeBlock00(const QByteArray &data, const TextLookup &text)
             if (d.kind != DeviceKind::Unknown) {
                 t += text(112) + QStringLiteral(": ") + d.kindName + CrLf;
                 d.params[301] = d.kindName;
+                // Both lists are rebuilt: a kind without port 1 empties its list, so that no rate
+                // of an earlier module stays in it.
+                const PortSpeeds speeds = portSpeeds(f);
+                d.speedsNr1 = speeds.nr1;
+                d.speedsNr2 = speeds.nr2;
             }
         } else if (i == 2) {
             if (d.kind == DeviceKind::Unknown)

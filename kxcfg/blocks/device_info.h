@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,22 @@ DeviceKind deviceKindOf(int firmware);
 QString deviceKindTitle(DeviceKind kind);
 // The modules that offer only "GPRS - praca ciągła".
 bool is1602Firmware(int firmware);
+// A firmware number as the module tells it: "01.05" for 105.
+QString firmwareVersionText(int firmware);
+
+// The rates of a module's port speed lists (`cbSpeedNr1`, `cbSpeedNr2`), by its firmware. The
+// lists of a kind differ between firmware versions (the ROr-u's begin at 600 below 1.04, at 1200
+// from it on), so a position in a list is a rate only with the firmware it was taken on. A kind
+// without port 1 (VA-1/ZO-3, KXqm) has an empty list for it; a firmware of no kind, both.
+struct PortSpeeds
+{
+    QStringList nr1;
+    QStringList nr2;
+    const QStringList &list(int port) const { return port == 1 ? nr1 : nr2; }
+};
+PortSpeeds portSpeeds(int firmware);
+// The speed lists of the port (1 or 2) on every firmware of the kind, each different list once.
+QList<QStringList> portSpeedListsOfKind(DeviceKind kind, int port);
 
 // What block 00 (the module's identity) says, and what the window makes of it. Every field
 // starts empty: a short block leaves nothing of a previous module.
@@ -52,7 +69,8 @@ struct DeviceInfo
     QString text;
     // Report values this block fills (301, 302, 303, 337).
     QMap<int, QString> params;
-    // New items of the port speed lists, when the block rebuilds them.
+    // New items of the port speed lists (portSpeeds()), when the block rebuilds them: for every
+    // module of a known kind.
     std::optional<QStringList> speedsNr1; // `cbSpeedNr1`
     std::optional<QStringList> speedsNr2; // `cbSpeedNr2`
     // Caption of the port-2 row (`mxFlatLabel5`); empty: unchanged.

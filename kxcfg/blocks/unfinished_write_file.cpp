@@ -214,6 +214,10 @@ std::optional<UnfinishedWriteRecord> parseUnfinishedWrite(const QByteArray &byte
     if (!ok || record.firmware < 0 || record.firmware > 9999 ||
         deviceKindOf(record.firmware) == DeviceKind::Unknown)
         return fail(QStringLiteral("firmware modułu „%1” nie jest firmware modułu KX").arg(firmware));
+    // The speed lists of the configuration are the module's: a section kept before it said so gets
+    // its firmware.
+    if (record.values.firmware == 0)
+        record.values.firmware = record.firmware;
     const QString serial = module.value(QStringLiteral("serial"), QStringLiteral("0"));
     record.moduleNumber = serial.toUInt(&ok);
     if (!ok)

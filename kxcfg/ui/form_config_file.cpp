@@ -57,16 +57,54 @@ bool offered(const platform::RadioGroup *group, int item)
     return b && b->isEnabledTo(group);
 }
 
+// The place of a port's speed among the keys.
+qsizetype speedKey(int port)
+{
+    static const std::array<qsizetype, 2> places = [] {
+        const QList<ConfigKey> &keys = configFileKeys();
+        std::array<qsizetype, 2> out{};
+        for (int port = 1; port <= 2; ++port) {
+            const QString key = QStringLiteral("CBSPEEDNR%1").arg(port);
+            out[static_cast<std::size_t>(port - 1)] =
+                std::find_if(keys.cbegin(), keys.cend(),
+                             [&key](const ConfigKey &k) { return k.key == key; }) -
+                keys.cbegin();
+        }
+        return out;
+    }();
+    return places[static_cast<std::size_t>(port - 1)];
+}
+
+// Whether a position in a port's speed list is the same rate (or none) on every firmware of the kind.
+bool oneRateAt(DeviceKind kind, int port, int index)
+{
+    QStringList rates;
+    for (const QStringList &list : portSpeedListsOfKind(kind, port)) {
+        const QString rate = list.value(index);
+        if (!rates.contains(rate))
+            rates << rate;
+    }
+    return rates.size() <= 1;
+}
+
 } // namespace
 
-DefaultsNote defaultsNote(const QString &head, const QString &defaulted)
+DefaultsNote defaultsNote(const QList<NotePart> &parts)
 {
-    if (defaulted.isEmpty())
+    DefaultsNote note;
+    for (const NotePart &part : parts) {
+        if (part.fields.isEmpty())
+            continue;
+        note.box += part.head + u'\n' + part.fields + u'\n';
+        note.logLine += part.head + u' ' + QString(part.fields).replace(u'\n', QStringLiteral("; ")) +
+                        QStringLiteral(". ");
+    }
+    if (note.box.isEmpty())
         return {};
     const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
-    return {head + u'\n' + defaulted + u'\n' + check,
-            head + u' ' + QString(defaulted).replace(u'\n', QStringLiteral("; ")) + QStringLiteral(". ") +
-                check};
+    note.box += check;
+    note.logLine += check;
+    return note;
 }
 
 FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fields)
@@ -86,7 +124,7 @@ ConfigValues FormConfigFile::values() const
         else if (const auto *g = qobject_cast<platform::RadioGroup *>(w))
             number = g->itemIndex();
         else if (const auto *c = qobject_cast<QComboBox *>(w))
-            number = c->currentIndex();
+            number = heldSpeed(c).value_or(c->currentIndex());
         else if (const auto *b = qobject_cast<QCheckBox *>(w))
             number = b->isChecked() ? 1 : 0;
         else if (const auto *r = qobject_cast<QRadioButton *>(w))
@@ -98,8 +136,10 @@ ConfigValues FormConfigFile::values() const
         out.texts.append(text);
         out.numbers.append(number);
     }
-    // Saved for the module read (none: a file of no kind).
-    out.savedFor = m_form.device().kind;
+    // Saved for the module read, else for the file loaded since (none: a file of no kind), with the
+    // firmware of the lists the speeds are positions in.
+    out.savedFor = moduleRead() ? m_form.device().kind : m_kind;
+    out.firmware = m_firmware;
     return out;
 }
 
@@ -123,10 +163,10 @@ bool FormConfigFile::saveValues(const QString &path, const ConfigValues &values,
     return platform::writeFileAtomically(path, composeConfigFile(values, existing), error, true);
 }
 
-platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const DeviceInfo &device,
+platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, DeviceKind kind,
                                                const ConfigValues &values)
 {
-    const ConfigFileType type = configFileType(device);
+    const ConfigFileType type = configFileType(kind);
     platform::SaveAsRequest request;
     request.caption = caption;
     request.folder = configFolder();
@@ -145,7 +185,7 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, const Dev
     return platform::saveAs(request);
 }
 
-bool FormConfigFile::load(const QString &path, QString *error, QString *defaulted)
+bool FormConfigFile::load(const QString &path, QString *error, LoadNotes *notes)
 {
     platform::FileReadError readError;
     const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, &readError);
@@ -165,14 +205,17 @@ bool FormConfigFile::load(const QString &path, QString *error, QString *defaulte
     // values would land in fields this module does not have.
     const DeviceKind kind = configFileKind(path, *values);
     why = configFileKindRefusal(kind, m_form.device().kind, path);
-    if (!why.isEmpty() || !apply(*values, &why, kind)) {
+    QString byPosition;
+    if (!why.isEmpty() || !apply(*values, &why, kind, &byPosition)) {
         if (error)
             *error = fileError(path, why);
         return false;
     }
     // Said once the rules have run: they decide which fields the window shows.
-    if (defaulted)
-        *defaulted = defaultedFields(values->defaulted);
+    if (notes) {
+        notes->defaulted = defaultedFields(values->defaulted);
+        notes->speedsByPosition = byPosition;
+    }
     return true;
 }
 
@@ -263,9 +306,8 @@ QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
             }
         } else if (const auto *g = qobject_cast<platform::RadioGroup *>(w)) {
             fits = number >= -1 && number < g->count();
-        } else if (const auto *c = qobject_cast<QComboBox *>(w)) {
-            // A list the module has not filled yet (the speeds) keeps no selection.
-            fits = c->count() == 0 || (number >= -1 && number < c->count());
+        } else if (const auto *c = qobject_cast<QComboBox *>(w); c && speedPort(c) == 0) {
+            fits = number >= -1 && number < c->count();
         }
         if (!fits)
             return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
@@ -296,7 +338,8 @@ void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
     } else if (auto *g = qobject_cast<platform::RadioGroup *>(w)) {
         g->setItemIndex(number);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-        if (c->count() > 0)
+        // The speeds are shown apart (showSpeeds()).
+        if (speedPort(c) == 0)
             c->setCurrentIndex(number);
     } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
         m_rules.setChecked(b, number != 0);
@@ -314,30 +357,181 @@ void FormConfigFile::set(const ConfigKey &k, const QString &text, int number)
     }
 }
 
-bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKind kind)
+int FormConfigFile::speedPort(const QWidget *control) const
+{
+    if (control == m_form.cbSpeedNr1)
+        return 1;
+    return control == m_form.cbSpeedNr2 ? 2 : 0;
+}
+
+QComboBox *FormConfigFile::speedList(int port) const
+{
+    return port == 1 ? m_form.cbSpeedNr1 : m_form.cbSpeedNr2;
+}
+
+std::optional<int> FormConfigFile::heldSpeed(const QComboBox *list) const
+{
+    const int port = speedPort(list);
+    if (port == 0 || list->count() > 0)
+        return std::nullopt;
+    return m_heldSpeeds[static_cast<std::size_t>(port - 1)];
+}
+
+QString FormConfigFile::speedDoesNotFit(const ConfigValues &values, int port) const
+{
+    const qsizetype key = speedKey(port);
+    return QStringLiteral("wartość „%1” klucza %2 nie pasuje do pola „%3”")
+        .arg(values.texts[key], configFileKeys()[key].key, fieldCaption(speedList(port)));
+}
+
+QString FormConfigFile::speedWithoutModule(const ConfigValues &values, DeviceKind kind, int port,
+                                           SpeedChoice *choice) const
+{
+    const int number = values.numbers[speedKey(port)];
+    // The lists the positions are in: those of the firmware the file names, else those every firmware
+    // of its kind has; else none, and the positions are held as they are.
+    QStringList items;
+    if (values.firmware != 0) {
+        items = portSpeeds(values.firmware).list(port);
+    } else if (const QList<QStringList> lists = portSpeedListsOfKind(kind, port); lists.size() == 1) {
+        items = lists.first();
+    }
+    if (!items.isEmpty() && number >= items.size())
+        return speedDoesNotFit(values, port);
+    choice->items = items;
+    if (items.isEmpty())
+        choice->held = number;
+    else
+        choice->index = number;
+    return {};
+}
+
+QString FormConfigFile::speedOverModule(const ConfigValues &values, int port, SpeedChoice *choice,
+                                        QStringList *byPosition) const
+{
+    const qsizetype key = speedKey(port);
+    const QComboBox *list = speedList(port);
+    const int number = values.numbers[key];
+    const bool defaulted = values.defaulted.contains(key);
+    // The module's own list; empty for a port it does not have.
+    if (list->count() == 0) {
+        choice->held = number;
+        return {};
+    }
+    if (number == -1)
+        return {};
+    if (values.firmware == 0 || defaulted) {
+        // A position of unknown lists, or the default: taken in the module's list.
+        if (number >= list->count())
+            return speedDoesNotFit(values, port);
+        choice->index = number;
+        if (!defaulted && !oneRateAt(m_form.device().kind, port, number))
+            *byPosition << QStringLiteral("„%1”: %2").arg(fieldCaption(list), list->itemText(number));
+        return {};
+    }
+    // The rate the file meant, if the module offers it.
+    const QStringList saved = portSpeeds(values.firmware).list(port);
+    if (number >= saved.size())
+        return speedDoesNotFit(values, port);
+    choice->index = list->findText(saved[number]);
+    if (choice->index >= 0)
+        return {};
+    return QStringLiteral("prędkość %1 (wartość „%2” klucza %3, zapisana dla firmware %4) nie jest dostępna "
+                          "w polu „%5” dla odczytanego modułu (%6)")
+        .arg(saved[number], values.texts[key], configFileKeys()[key].key,
+             firmwareVersionText(values.firmware), fieldCaption(list), moduleDescription(m_form.device()));
+}
+
+QString FormConfigFile::chooseSpeeds(const ConfigValues &values, DeviceKind kind, SpeedChoices *choices,
+                                     QStringList *byPosition) const
+{
+    for (int port = 1; port <= 2; ++port) {
+        if (values.numbers[speedKey(port)] < -1)
+            return speedDoesNotFit(values, port);
+        SpeedChoice *choice = &(*choices)[static_cast<std::size_t>(port - 1)];
+        const QString why = moduleRead() ? speedOverModule(values, port, choice, byPosition)
+                                         : speedWithoutModule(values, kind, port, choice);
+        if (!why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+void FormConfigFile::showSpeeds(const SpeedChoices &choices)
+{
+    for (int port = 1; port <= 2; ++port) {
+        const SpeedChoice &choice = choices[static_cast<std::size_t>(port - 1)];
+        QComboBox *list = speedList(port);
+        if (choice.items) {
+            list->clear();
+            list->addItems(*choice.items);
+        }
+        list->setCurrentIndex(list->count() == 0 ? -1 : choice.index);
+        m_heldSpeeds[static_cast<std::size_t>(port - 1)] = list->count() == 0 ? choice.held : -1;
+    }
+}
+
+bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKind kind,
+                           QString *speedsByPosition)
 {
     const QList<ConfigKey> &keys = configFileKeys();
     QString why = values.texts.size() == keys.size() && values.numbers.size() == keys.size()
                       ? check(values, kind)
                       : QStringLiteral("niepełny zestaw wartości");
+    SpeedChoices speeds;
+    QStringList byPosition;
+    if (why.isEmpty())
+        why = chooseSpeeds(values, kind, &speeds, &byPosition);
     if (!why.isEmpty()) {
         if (error)
             *error = why;
         return false;
     }
     // What the window shows now, to be put back if a choice turns out to be one the module does
-    // not offer once the rules have run.
+    // not offer once the rules have run (the lists are rebuilt only where no module has been read,
+    // and then nothing is held against the file).
     ControlDefaults before;
     before.remember(m_form.gbCfg);
+    const std::array<int, 2> held = m_heldSpeeds;
     for (qsizetype i = 0; i < keys.size(); ++i)
         set(keys[i], values.texts[i], values.numbers[i]);
+    // The texts once more: a rule that a later key ran (the schedule entries' boxes run the network
+    // control's) may have blanked a field its own key had filled.
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (auto *e = qobject_cast<QLineEdit *>(m_form.control(keys[i].control)))
+            e->setText(values.texts[i]);
+    }
+    showSpeeds(speeds);
     why = checkSelections();
-    if (why.isEmpty())
+    if (why.isEmpty()) {
+        // The form's values are the file's where no module has been read.
+        if (!moduleRead()) {
+            m_kind = kind;
+            m_firmware = values.firmware;
+        }
+        if (speedsByPosition)
+            *speedsByPosition = byPosition.join(u'\n');
         return true;
+    }
     before.restore([this](QCheckBox *box, bool on) { m_rules.setChecked(box, on); });
+    m_heldSpeeds = held;
     if (error)
         *error = why;
     return false;
+}
+
+void FormConfigFile::sessionStarting()
+{
+    m_heldSpeeds = {-1, -1};
+}
+
+void FormConfigFile::moduleDecoded(const DeviceInfo &module)
+{
+    if (module.kind == DeviceKind::Unknown)
+        return;
+    m_kind = module.kind;
+    m_firmware = module.Firmware;
+    m_heldSpeeds = {-1, -1};
 }
 
 } // namespace kxcfg

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace kxcfg {
@@ -164,6 +165,17 @@ void FormRules::ShowScheduler(bool shown)
     f.gbSchedulerActivity->setVisible(shown);
     f.pcScheduler->setVisible(shown);
     f.PCTRL->setTabVisible(f.PCTRL->indexOf(f.pgScheduler), shown);
+}
+
+void FormRules::moduleForgotten()
+{
+    TfrmGPRS1 &f = m_form;
+    for (platform::RadioGroup *group : {f.rgTryb, f.rgTimeServer, f.rgTimeGet}) {
+        for (int i = 0; i < group->count(); ++i)
+            group->setItemEnabled(i, true);
+    }
+    for (const ScheduleEntryControls &e : f.ScheduleEntries)
+        e.rbCLO->setEnabled(true);
 }
 
 void FormRules::rgTrybClick()

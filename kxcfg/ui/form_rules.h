@@ -52,6 +52,10 @@ public:
     void cbRemoteProducerChange();
     // Shows or hides the scheduler page with its groups.
     void ShowScheduler(bool shown);
+    // The module read is forgotten (a session starts): no choice stays unavailable for what it did
+    // not offer (the work modes of the 1602 firmware, an NTP server, the CLO port), so a file loaded
+    // before the next read shows its own; that module's read makes them unavailable again.
+    void moduleForgotten();
 
 private:
     TfrmGPRS1 &m_form;

@@ -47,6 +47,7 @@ class TTechHorizMeter;
 class TfrmTemplates;
 class UnfinishedWrite;
 class WriteStart;
+struct DefaultsNote;
 struct TemplateChoice;
 
 // The KX configurator's main window. It holds every control of the configurator, under the
@@ -443,10 +444,10 @@ private:
     // the operation that ended while the close waited for an answer has been acknowledged).
     void closeWhenAcknowledged();
     // A configuration file was chosen in the load dialog after the session's link went: loaded
-    // (or not, error saying why) into a form without a session, which is said and logged, with the
-    // fields that took their defaults (defaultsNote()).
+    // (or not, error saying why) into a form without a session, which is said and logged, with what
+    // is said of the fields it did not give as they were saved (defaultsNote()).
     void fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error,
-                                    const QString &defaulted);
+                                    const DefaultsNote &note);
 
     QWidget *m_strip = nullptr;
     bool m_shownOnce = false;

@@ -112,22 +112,38 @@ void TfrmGPRS1::edS1TemplateDblClick(QObject *sender)
 
 void TfrmGPRS1::btnSaveCfgClick()
 {
-    // The dialogs are called as the buttons that open them.
+    // The dialogs are called as the buttons that open them. The file is of the kind its values are
+    // for.
+    const ConfigValues values = m_configFile->values();
     // A save of a stopped write's values is seen by what keeps them.
-    m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), m_device, m_configFile->values()).path);
+    m_unfinished->fileSaved(FormConfigFile::saveValuesAs(GetText(99), values.savedFor, values).path);
 }
 
 namespace {
 
-// What a box says of a file loaded whose fields took their defaults (FormConfigFile::load()): the
-// file, the fields by their places, and what to do; empty when none did.
-DefaultsNote fileDefaultsNote(const QString &path, const QString &defaulted)
+// What a box says of a file loaded that did not give every field the value it was saved with
+// (FormConfigFile::load()): the file, the fields that took their defaults by their places, the speeds
+// taken by their positions in the lists of the module read, and what to do; empty when there is
+// nothing to say.
+DefaultsNote fileLoadNote(const QString &path, const LoadNotes &notes, const DeviceInfo &module)
 {
-    return defaultsNote(QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości "
-                                       "wszystkich pól. Pola, których w nim brak, otrzymały wartości "
-                                       "domyślne:")
-                            .arg(platform::quotedPath(path)),
-                        defaulted);
+    const QString loaded =
+        QStringLiteral("Konfigurację z pliku %1 wczytano, ale ").arg(platform::quotedPath(path));
+    const QString speeds =
+        QStringLiteral(
+            "dla którego firmware zapisano w nim prędkości portów (zapisała go wcześniejsza wersja "
+            "programu), a ta sama pozycja na liście prędkości oznacza w różnych wersjach firmware "
+            "modułu %1 różne prędkości. Prędkości wybrano według pozycji na liście odczytanego "
+            "modułu (%2):")
+            .arg(module.kindName, moduleDescription(module));
+    const bool defaulted = !notes.defaulted.isEmpty();
+    return defaultsNote(
+        {{loaded + QStringLiteral("plik nie zawiera wartości wszystkich pól. Pola, których w nim brak, "
+                                  "otrzymały wartości domyślne:"),
+          notes.defaulted},
+         {(defaulted ? QStringLiteral("Plik nie mówi też, ") : loaded + QStringLiteral("plik nie mówi, ")) +
+              speeds,
+          notes.speedsByPosition}});
 }
 
 } // namespace
@@ -140,16 +156,18 @@ void TfrmGPRS1::btnLoadCfgClick()
         platform::dialogs().openFileName(GetText(98), configFolder(), configFileOpenFilter(m_device));
     if (path.isEmpty())
         return;
-    QString error, defaulted;
+    QString error;
+    LoadNotes notes;
     m_unfinished->fileLoading();
-    const bool loaded = m_configFile->load(path, &error, &defaulted);
+    const bool loaded = m_configFile->load(path, &error, &notes);
     m_unfinished->fileLoaded(loaded);
     const bool linkWent = session && !m_session->isRunning();
+    const DefaultsNote note = loaded ? fileLoadNote(path, notes, m_device) : DefaultsNote();
     if (linkWent)
-        fileChosenAfterTheLinkWent(path, loaded, error, defaulted); // logged there
+        fileChosenAfterTheLinkWent(path, loaded, error, note); // logged there
     if (loaded) {
-        // Loaded, but not all of it came from the file: no field may go to a module unnoticed.
-        if (const DefaultsNote note = fileDefaultsNote(path, defaulted); !linkWent && !note.box.isEmpty()) {
+        // Loaded, but not all of it as it was saved: no field may go to a module unnoticed.
+        if (!linkWent && !note.box.isEmpty()) {
             writeKxLog(QStringLiteral("LoadCfg"), note.logLine);
             platform::dialogs().message(note.box, platform::MsgKind::Warning);
         }
@@ -162,7 +180,7 @@ void TfrmGPRS1::btnLoadCfgClick()
 }
 
 void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, const QString &error,
-                                           const QString &defaulted)
+                                           const DefaultsNote &note)
 {
     const QString chosen =
         QStringLiteral("plik %1 wybrano po rozłączeniu z modułem; ").arg(platform::quotedPath(path));
@@ -171,7 +189,6 @@ void TfrmGPRS1::fileChosenAfterTheLinkWent(const QString &path, bool loaded, con
                    chosen + QStringLiteral("nie wczytano go: ") + QString(error).replace(u'\n', u' '));
         return;
     }
-    const DefaultsNote note = fileDefaultsNote(path, defaulted);
     writeKxLog(QStringLiteral("LoadCfg"), chosen + QStringLiteral("wczytano go do formularza") +
                                               (note.logLine.isEmpty() ? QString() : u' ' + note.logLine));
     // A file loaded without a session, as by a double click on the window: the form in sight, and

@@ -5,6 +5,8 @@
 #include "block_codecs.h"
 #include "device_info_view.h"
 #include "diagnostics.h"
+#include "form_config_file.h"
+#include "form_rules.h"
 #include "kxcfg/blocks/block_bytes.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/config_session.h"
@@ -269,8 +271,10 @@ void TfrmGPRS1::sessionStarting(LinkInterface linkInterface)
     // none to show).
     m_unfinished->sessionStarting();
     gbCfg->hide();
-    // Nothing of the previous module is known any more.
+    // Nothing of the previous module is known any more, nor what it did not offer.
     m_device = DeviceInfo();
+    m_rules->moduleForgotten();
+    m_configFile->sessionStarting();
     restoreText(180);
     showStatus(QString());
     PB->setValue(0);
@@ -368,6 +372,7 @@ void TfrmGPRS1::applyDeviceInfo(const DeviceInfo &info)
     for (size_t i = 0; i < c.rbCLO.size(); ++i)
         c.rbCLO[i] = ScheduleEntries[i].rbCLO;
     kxcfg::applyDeviceInfo(c, info);
+    m_configFile->moduleDecoded(info);
     m_unfinished->layoutApplied(info);
     // The label the report prints for the module's meter interface, for this module.
     if (info.interfaceLabel.isEmpty())

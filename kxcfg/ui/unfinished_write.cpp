@@ -159,10 +159,11 @@ bool UnfinishedWrite::toForm(const platform::KeptValues &values, QString *why)
     // said as a configuration file that lacks them is: the fields that took their defaults, by their
     // places, once the policy has noted the values taken. Until then nothing is kept over their file.
     const DefaultsNote note = defaultsNote(
-        QStringLiteral("Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
-                       "wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości domyślne:")
-            .arg(values.module.name),
-        m_configFile.defaultedFields(record->values.defaulted));
+        {{QStringLiteral(
+              "Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
+              "wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości domyślne:")
+              .arg(values.module.name),
+          m_configFile.defaultedFields(record->values.defaulted)}});
     if (!note.box.isEmpty()) {
         platform::post(this, [note] {
             log(note.logLine);
@@ -196,7 +197,7 @@ QString UnfinishedWrite::saveAs(const platform::KeptValues &values, QString *why
         return {};
     const DeviceInfo held = unfinishedWriteModule(*record);
     const platform::SavedAs saved = FormConfigFile::saveValuesAs(
-        QStringLiteral("Zapisz wartości przerwanego zapisu do modułu %1").arg(named(held)), held,
+        QStringLiteral("Zapisz wartości przerwanego zapisu do modułu %1").arg(named(held)), held.kind,
         record->values);
     *why = saved.why;
     return saved.path;

@@ -1027,7 +1027,8 @@ TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWh
 }
 
 // Configurations saved by KXCFG load into KXCFG started afresh, a window that has read no module:
-// a ROr-u 1.05's (its time server NTP) and a KXqm's whose "Interwał pobierania [godz.]" was set to 12.
+// a ROr-u 1.05's (its time server NTP), saved again as it was, and a KXqm's whose "Interwał pobierania
+// [godz.]" was set to 12.
 // That module read again in the fresh program, the file loaded after the read and written: the module
 // holds the interval of the file.
 TEST_F(KxcfgProgramTest, SavedConfigurationsLoadIntoAFreshProgramAndAKxqmsIntervalReachesTheModule)
@@ -1090,6 +1091,16 @@ TEST_F(KxcfgProgramTest, SavedConfigurationsLoadIntoAFreshProgramAndAKxqmsInterv
         ASSERT_NO_FATAL_FAILURE(chooseConfigFile(QStringLiteral("btnLoadCfg"), loadDialog, name));
         ASSERT_TRUE(window.waitProgramTime(500));
         EXPECT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+        if (name != QStringLiteral("roru.kxms"))
+            continue;
+        // Saved again before any module is read, it is the file it was: its port speeds too, which
+        // the window shows in the lists of the firmware the file names.
+        const QString again = configFile(QStringLiteral("znowu.kxms"));
+        ASSERT_NO_FATAL_FAILURE(
+            chooseConfigFile(QStringLiteral("btnSaveCfg"), saveDialog, QStringLiteral("znowu")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(again).isFile(); }, kEventLimitMs));
+        EXPECT_EQ(bytesOf(again), bytesOf(roru));
+        EXPECT_TRUE(bytesOf(again).contains("\r\nFIRMWARE=105\r\n")) << bytesOf(again).constData();
     }
     EXPECT_TRUE(window.waitText(QStringLiteral("edGetTimeInterval13"), QStringLiteral("12")));
     EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("m2m.plus")));

@@ -90,7 +90,7 @@ TEST(DecodeBlock00, KindsAndWhatFollows)
         bool is1602;
         int progressMax;
         bool serialRead;
-        QStringList nr1; // empty: list not rebuilt
+        QStringList nr1; // empty for the kinds without port 1
         QStringList nr2;
     };
     const QStringList roruOld = {"600", "1200", "2400", "4800", "9600"};
@@ -122,8 +122,13 @@ TEST(DecodeBlock00, KindsAndWhatFollows)
         EXPECT_EQ(d.progressMax, r.progressMax);
         EXPECT_EQ(d.moduleNumberRead, r.serialRead);
         EXPECT_EQ(d.ModuleNumber, r.serialRead ? 100001u : 0u);
+        // Both lists are rebuilt for every module of a known kind; neither for another.
+        EXPECT_EQ(d.speedsNr1.has_value(), r.kind != DeviceKind::Unknown);
+        EXPECT_EQ(d.speedsNr2.has_value(), r.kind != DeviceKind::Unknown);
         EXPECT_EQ(d.speedsNr1.value_or(QStringList()), r.nr1);
         EXPECT_EQ(d.speedsNr2.value_or(QStringList()), r.nr2);
+        EXPECT_EQ(portSpeeds(d.Firmware).nr1, r.nr1);
+        EXPECT_EQ(portSpeeds(d.Firmware).nr2, r.nr2);
         if (r.kind == DeviceKind::Unknown) {
             // Only the lines that do not depend on the kind.
             EXPECT_FALSE(d.text.contains("Urządzenie"));
@@ -245,4 +250,23 @@ TEST(DecodeBlock00, AShortBlockLeavesNothingOfAnotherModule)
     EXPECT_EQ(DecodeBlock00(QByteArray(1, '\0'), [&](int n) { return host.text(n); }).text, "");
     // Offsets from 80 on are ignored.
     EXPECT_EQ(DecodeBlock00(full + QByteArray(40, 'x'), [&](int n) { return host.text(n); }).text, d.text);
+}
+
+// The speed lists a kind's firmware versions have: a position is one rate on every firmware of a
+// VA-1/ZO-3 or KXqm, not of a ROr-u.
+TEST(PortSpeeds, TheListsOfEachKind)
+{
+    const QStringList old = {"600", "1200", "2400", "4800", "9600"};
+    const QStringList newer = {"1200", "2400", "4800", "9600"};
+    EXPECT_EQ(portSpeedListsOfKind(DeviceKind::ROru, 1), (QList<QStringList>{old, newer}));
+    EXPECT_EQ(portSpeedListsOfKind(DeviceKind::ROru, 2),
+              (QList<QStringList>{old + QStringList{"19200"}, newer + QStringList{"19200"},
+                                  newer + QStringList{"19200", "38400"}}));
+    for (const DeviceKind kind : {DeviceKind::VA1ZO3, DeviceKind::KXqm}) {
+        EXPECT_EQ(portSpeedListsOfKind(kind, 1), QList<QStringList>{QStringList()});
+        EXPECT_EQ(portSpeedListsOfKind(kind, 2), QList<QStringList>{newer + QStringList{"19200"}});
+    }
+    EXPECT_TRUE(portSpeedListsOfKind(DeviceKind::Unknown, 2).isEmpty());
+    EXPECT_EQ(firmwareVersionText(105), QStringLiteral("01.05"));
+    EXPECT_EQ(firmwareVersionText(2100), QStringLiteral("21.00"));
 }

@@ -46,6 +46,16 @@ TEST(UnfinishedWriteFile, WhatIsWrittenComesBack)
     EXPECT_EQ(back->moduleNumber, 4000000000u);
     EXPECT_EQ(back->values.texts, r.values.texts);
     EXPECT_EQ(back->values.numbers, r.values.numbers);
+    // The speeds of a configuration section that does not name its firmware (kept by an earlier
+    // version) are positions in the lists of the module's.
+    ASSERT_FALSE(bytes.left(bytes.indexOf("[MODULE]")).contains("FIRMWARE"));
+    EXPECT_EQ(back->values.firmware, 105);
+    // Kept again, the section says them, with the kind that firmware is of, and is read back alike.
+    const QByteArray again = composeUnfinishedWrite(*back);
+    EXPECT_TRUE(again.contains("\r\nDEVICEKIND=kxms\r\nFIRMWARE=105\r\n[MODULE]\r\n"));
+    const std::optional<UnfinishedWriteRecord> once = parseUnfinishedWrite(again, &error);
+    ASSERT_TRUE(once) << error.toStdString();
+    EXPECT_EQ(composeUnfinishedWrite(*once), again);
     EXPECT_EQ(back->controls, r.controls);
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(back->scripts[i].dni, r.scripts[i].dni);

@@ -42,6 +42,24 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The lines of one file that the other does not have, each marked with the file's sign: empty when
+// both hold the same lines.
+QStringList differentLines(const QByteArray &a, const QByteArray &b)
+{
+    const QList<QByteArray> linesA = a.split('\n');
+    const QList<QByteArray> linesB = b.split('\n');
+    QStringList out;
+    for (const QByteArray &line : linesA) {
+        if (!linesB.contains(line))
+            out << QStringLiteral("- ") + QString::fromLatin1(line.trimmed());
+    }
+    for (const QByteArray &line : linesB) {
+        if (!linesA.contains(line))
+            out << QStringLiteral("+ ") + QString::fromLatin1(line.trimmed());
+    }
+    return out;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -225,9 +243,10 @@ TEST_F(ConfigFileTest, EachKindOfModuleSavesAndLoadsItsConfiguration)
         const QByteArray bytes = readFile(file);
         EXPECT_TRUE(bytes.startsWith("[CFG]\r\nRGTRYB="));
         EXPECT_TRUE(bytes.contains(platform::toWin1250(QStringLiteral("EDAPN=łącze.pl\r\n"))));
-        // The section, its 200 keys, and the kind of module the file was saved for.
-        EXPECT_EQ(bytes.count("\r\n"), 202);
-        EXPECT_TRUE(bytes.endsWith("\r\nDEVICEKIND=" + QByteArray(kind.extension) + "\r\n"));
+        // The section, its 200 keys, and the kind and firmware of the module the file was saved for.
+        EXPECT_EQ(bytes.count("\r\n"), 203);
+        EXPECT_TRUE(bytes.endsWith("\r\nDEVICEKIND=" + QByteArray(kind.extension) +
+                                   "\r\nFIRMWARE=" + QByteArray::number(kind.firmware) + "\r\n"));
 
         changeEveryKind(f);
         dialogs.fileAnswers.push_back(file);
@@ -305,6 +324,26 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
             dialogs.fileAnswers.push_back(file);
             fresh->btnLoadCfg->click();
             EXPECT_EQ(dialogs.texts(), QStringList()) << "a window that has read no module";
+            // It shows the speeds at their rates, in the lists of the firmware the file names, and
+            // saves the file back as it was.
+            EXPECT_EQ(fresh->cbSpeedNr1->currentText(), f.cbSpeedNr1->currentText());
+            EXPECT_EQ(fresh->cbSpeedNr2->currentText(), f.cbSpeedNr2->currentText());
+            const QString again = path("znowu.cfg");
+            ASSERT_TRUE(fresh->configFile().save(again, &error)) << error.toStdString();
+            EXPECT_EQ(differentLines(readFile(file), readFile(again)), QStringList());
+            EXPECT_EQ(readFile(again), readFile(file));
+            // So does a file of an earlier version, which does not name the firmware, loaded after it:
+            // the speeds shown where every firmware of the kind has the same lists (a ROr-u's are kept
+            // as the file has them).
+            const QByteArray older =
+                readFile(file).replace("FIRMWARE=" + QByteArray::number(kind.firmware) + "\r\n", "");
+            writeFile(again, older);
+            ASSERT_TRUE(fresh->configFile().load(again, &error)) << error.toStdString();
+            if (kind.firmware >= 1000) {
+                EXPECT_EQ(fresh->cbSpeedNr2->currentText(), f.cbSpeedNr2->currentText());
+            }
+            ASSERT_TRUE(fresh->configFile().save(again, &error)) << error.toStdString();
+            EXPECT_EQ(differentLines(older, readFile(again)), QStringList());
             readModule(*fresh, kind.firmware);
             dialogs.clear();
             dialogs.fileAnswers.push_back(file);
@@ -317,6 +356,212 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
             dialogs.clear();
         }
     }
+}
+
+// The speeds of a file are the rates they were on the firmware it was saved from (a ROr-u's lists begin
+// at 600 below 1.04 and at 1200 from it on; port 2 has 38400 on 3.xx and 4.xx): over a module of
+// another firmware the same rates are selected, and written; a rate the module's list lacks refuses
+// the file, naming the field, the rate and the module, and the form stays as it was.
+TEST_F(ConfigFileTest, ASpeedIsItsRateOnEveryFirmwareAndOneTheModuleLacksIsRefused)
+{
+    const auto lacks = [](const char *rate, int port, const char *from, const char *module) {
+        return QStringLiteral(
+                   "prędkość %1 (wartość „%2” klucza CBSPEEDNR%3, zapisana dla firmware %4) nie jest "
+                   "dostępna w polu „Prędkość [Baud] (%5)” dla odczytanego modułu (ROr-u, firmware "
+                   "%6).")
+            .arg(QLatin1String(rate))
+            .arg(QLatin1String(rate) == QLatin1String("600") ? 0 : 5)
+            .arg(port)
+            .arg(QLatin1String(from), port == 1 ? QStringLiteral("CLO") : QStringLiteral("RS-485"),
+                 QLatin1String(module));
+    };
+    const struct
+    {
+        int from;
+        const char *port1;
+        const char *port2;
+        int to;
+        QString refused; // empty: the file is taken
+    } rows[] = {
+        {103, "1200", "19200", 105, {}},
+        {103, "9600", "2400", 105, {}},
+        {105, "1200", "19200", 103, {}},
+        {105, "2400", "9600", 103, {}},
+        {105, "4800", "19200", 305, {}},
+        {103, "600", "4800", 105, lacks("600", 1, "01.03", "01.05")},
+        {103, "4800", "600", 105, lacks("600", 2, "01.03", "01.05")},
+        {305, "9600", "38400", 103, lacks("38400", 2, "03.05", "01.03")},
+        {305, "9600", "38400", 105, lacks("38400", 2, "03.05", "01.05")},
+    };
+    // The speed code a write sends for a rate: 600 Bd 1 .. 38400 Bd 7.
+    const auto code = [](const QString &rate) {
+        return int(QStringList{"600", "1200", "2400", "4800", "9600", "19200", "38400"}.indexOf(rate)) + 1;
+    };
+    const QString file = path("predkosci.kxms");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2: %3, %4")
+                         .arg(row.from)
+                         .arg(row.to)
+                         .arg(row.port1, row.port2)
+                         .toStdString());
+        TfrmGPRS1 &f = moduleWindow(row.from, 100000);
+        readSampleModule(f, row.from);
+        // A work mode every firmware offers: the 1602 firmware has no other.
+        f.rgTryb->setItemIndex(0);
+        f.cbSpeedNr1->setCurrentIndex(f.cbSpeedNr1->findText(QLatin1String(row.port1)));
+        f.cbSpeedNr2->setCurrentIndex(f.cbSpeedNr2->findText(QLatin1String(row.port2)));
+        ASSERT_EQ(f.cbSpeedNr1->currentText(), QLatin1String(row.port1));
+        ASSERT_EQ(f.cbSpeedNr2->currentText(), QLatin1String(row.port2));
+        ASSERT_TRUE(f.configFile().save(file, nullptr));
+
+        moduleWindow(row.to, 100000);
+        readSampleModule(f, row.to);
+        const ConfigValues before = f.configFile().values();
+        const int refusals = kxLogLines(QStringLiteral("LoadCfg - Nie można wczytać konfiguracji."));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(file);
+        f.btnLoadCfg->click();
+        if (row.refused.isEmpty()) {
+            EXPECT_EQ(dialogs.texts(), QStringList());
+            EXPECT_EQ(f.cbSpeedNr1->currentText(), QLatin1String(row.port1));
+            EXPECT_EQ(f.cbSpeedNr2->currentText(), QLatin1String(row.port2));
+            const QByteArray block = f.codecs().encodeBlock(3);
+            ASSERT_EQ(block.size(), 128);
+            EXPECT_EQ((quint8(block[4]) >> 3) & 7, code(QLatin1String(row.port1)));
+            EXPECT_EQ((quint8(block[7]) >> 3) & 7, code(QLatin1String(row.port2)));
+            continue;
+        }
+        const QString said = QStringLiteral("Nie można wczytać konfiguracji.\n%1: %2")
+                                 .arg(platform::quotedPath(file), row.refused);
+        EXPECT_EQ(dialogs.texts(), QStringList{said});
+        EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Error);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + QString(said).replace(u'\n', u' ')), 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - Nie można wczytać konfiguracji.")), refusals + 1);
+        EXPECT_EQ(f.configFile().values().texts, before.texts);
+        EXPECT_EQ(f.configFile().values().numbers, before.numbers);
+    }
+    QFile::remove(file);
+}
+
+// A file of an earlier version does not name the firmware its speeds were taken on. Over a module read
+// they are taken by their positions in its lists, as before; where a position is another rate on other
+// firmware of the module's kind (every ROr-u's), a warning says which rates were chosen, with the fields
+// that took their defaults when some did, and the daily log has it once. A VA-1/ZO-3's or KXqm's
+// positions are the same rates on every firmware: nothing is said.
+TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSaysWhereThatIsUnsure)
+{
+    const QString file = path("dawny.cfg");
+    const QString loaded =
+        QStringLiteral("Konfigurację z pliku %1 wczytano, ale ").arg(platform::quotedPath(file));
+    const auto byPosition = [](const char *module) {
+        return QStringLiteral(
+                   "dla którego firmware zapisano w nim prędkości portów (zapisała go wcześniejsza "
+                   "wersja programu), a ta sama pozycja na liście prędkości oznacza w różnych wersjach "
+                   "firmware modułu ROr-u różne prędkości. Prędkości wybrano według pozycji na liście "
+                   "odczytanego modułu (ROr-u, firmware %1):")
+            .arg(QLatin1String(module));
+    };
+    const QString check = QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.");
+    // The warning of a file that lacks no key: the rates chosen for port 1 and port 2.
+    const auto chosen = [&](const char *module, const char *clo, const char *rs485) {
+        return loaded + QStringLiteral("plik nie mówi, ") + byPosition(module) +
+               QStringLiteral("\n„Prędkość [Baud] (CLO)”: %1\n„Prędkość [Baud] (RS-485)”: %2\n")
+                   .arg(QLatin1String(clo), QLatin1String(rs485)) +
+               check;
+    };
+    const struct
+    {
+        const char *name;
+        int from;
+        int to;
+        bool withoutApn;
+        QStringList speeds; // the speeds shown after the load
+        QString said;       // empty: nothing
+    } rows[] = {
+        // The sample ROr-u 1.05 has 9600 and 4800 Bd: positions 3 and 2.
+        {"ROr-u 1.05 into 1.03", 105, 103, false, {"4800", "2400"}, chosen("01.03", "4800", "2400")},
+        {"ROr-u 1.05 into 1.05", 105, 105, false, {"9600", "4800"}, chosen("01.05", "9600", "4800")},
+        {"ROr-u 1.05 into 1.05, without the APN",
+         105,
+         105,
+         true,
+         {"9600", "4800"},
+         loaded +
+             QStringLiteral("plik nie zawiera wartości wszystkich pól. Pola, których w nim brak, otrzymały "
+                            "wartości domyślne:\n„Parametry APN”: „APN”\nPlik nie mówi też, ") +
+             byPosition("01.05") +
+             QStringLiteral("\n„Prędkość [Baud] (CLO)”: 9600\n„Prędkość [Baud] (RS-485)”: 4800\n") + check},
+        {"KXqm 21.00 into 20.00", 2100, 2000, false, {"", "9600"}, {}},
+        {"VA-1/ZO-3 10.00 into 11.01", 1000, 1101, false, {"", "9600"}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TfrmGPRS1 &f = moduleWindow(row.from, 100000);
+        readSampleModule(f, row.from);
+        f.edAPN->setText(QStringLiteral("z.pliku"));
+        ASSERT_TRUE(f.configFile().save(file, nullptr));
+        QByteArray older = readFile(file);
+        older.replace("FIRMWARE=" + QByteArray::number(row.from) + "\r\n", "");
+        if (row.withoutApn)
+            older.replace("EDAPN=z.pliku\r\n", "");
+        writeFile(file, older);
+
+        moduleWindow(row.to, 100000);
+        readSampleModule(f, row.to);
+        const int logged = kxLogLines(QStringLiteral("LoadCfg - "));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(file);
+        f.btnLoadCfg->click();
+        EXPECT_EQ(f.cbSpeedNr1->currentText(), row.speeds[0]);
+        EXPECT_EQ(f.cbSpeedNr2->currentText(), row.speeds[1]);
+        if (row.said.isEmpty()) {
+            EXPECT_EQ(dialogs.texts(), QStringList());
+            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged);
+            continue;
+        }
+        EXPECT_EQ(dialogs.texts(), QStringList{row.said});
+        EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+        // The box on one line of the daily log.
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + row.said.section(u'\n', 0, 0) + u' '), 1);
+    }
+    QFile::remove(file);
+}
+
+// A session that starts forgets the module read, and with it what that module did not offer: a file
+// loaded before the next read shows its own choices (a work mode the 1602 firmware lacks, the CLO port
+// of a ROr-u without it, the NTP server of a VA-1/ZO-3 10.00), none of them on an unavailable item;
+// the next read of such a module holds them against it again.
+TEST_F(ConfigFileTest, WhatAModuleDidNotOfferIsOpenOnceTheModuleIsForgotten)
+{
+    TfrmGPRS1 &f = moduleWindow(305, 100001);
+    readSampleModule(f, 305);
+    ASSERT_FALSE(f.rgTryb->isItemEnabled(2));
+    ASSERT_FALSE(f.ScheduleEntries[3].rbCLO->isEnabled());
+    writeFile(path("tryb.kxms"), "[CFG]\r\nRGTRYB=2\r\nRBS4CLO=1\r\n");
+    // The next session, its module not read yet.
+    f.sessionStarting(LinkInterface::OptoUsb);
+    QString error;
+    ASSERT_TRUE(f.configFile().load(path("tryb.kxms"), &error)) << error.toStdString();
+    EXPECT_EQ(f.rgTryb->itemIndex(), 2);
+    EXPECT_TRUE(f.rgTryb->isItemEnabled(2));
+    EXPECT_TRUE(f.ScheduleEntries[3].rbCLO->isChecked());
+    EXPECT_TRUE(f.ScheduleEntries[3].rbCLO->isEnabled());
+    // The same module read: the file is held against it.
+    useModule(f, 305, 100001);
+    readSampleModule(f, 305);
+    EXPECT_FALSE(f.rgTryb->isItemEnabled(2));
+    EXPECT_FALSE(f.configFile().load(path("tryb.kxms"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("RGTRYB"))) << error.toStdString();
+
+    TfrmGPRS1 &va = moduleWindow(1000, 100000);
+    readSampleModule(va, 1000);
+    ASSERT_FALSE(va.rgTimeGet->isItemEnabled(1));
+    writeFile(path("ntp.kx13"), "[CFG]\r\nRGTRYB=0\r\nRGTIMEGET=1\r\n");
+    va.sessionStarting(LinkInterface::OptoUsb);
+    ASSERT_TRUE(va.configFile().load(path("ntp.kx13"), &error)) << error.toStdString();
+    EXPECT_EQ(va.rgTimeGet->itemIndex(), 1);
+    EXPECT_TRUE(va.rgTimeGet->isItemEnabled(1));
 }
 
 TEST_F(ConfigFileTest, WithoutAModuleTheFileIsAGprsCfg)
@@ -365,9 +610,10 @@ TEST_F(ConfigFileTest, AFileLoadsIntoAFreshWindowAndBesideAnotherFirmwareOfItsKi
     readSampleModule(source, 2100);
     source.edPacketSizeNr1->setText(QStringLiteral("2048"));
     ASSERT_TRUE(source.configFile().save(path("duze.kxqm"), nullptr));
-    // The same values as an earlier version saved them with no module read: a file that says no kind.
+    // The same values as an earlier version saved them with no module read: a file that says no kind
+    // (nor firmware, which would tell it).
     writeFile(path("duze.gprscfg"),
-              QByteArray(readFile(path("duze.kxqm"))).replace("DEVICEKIND=kxqm\r\n", ""));
+              QByteArray(readFile(path("duze.kxqm"))).replace("DEVICEKIND=kxqm\r\nFIRMWARE=2100\r\n", ""));
 
     auto fresh = std::make_unique<TfrmGPRS1>();
     QString error;
@@ -434,12 +680,17 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
         TfrmGPRS1 &f = moduleWindow(m.firmware, 100000);
         readSampleModule(f, m.firmware);
         // Values every window takes, whatever module it has read: a window that has read no module
-        // offers no NTP server, and the large packets are the newer modules' own.
+        // offers no NTP server, the large packets are the newer modules' own, and the position of a
+        // speed in a file of an earlier version is said where it is another rate on other firmware.
         f.rgTimeServer->setItemIndex(0);
         f.edPacketSizeNr1->setText(QStringLiteral("512"));
+        f.cbSpeedNr1->setCurrentIndex(-1);
+        f.cbSpeedNr2->setCurrentIndex(-1);
         ASSERT_TRUE(f.configFile().save(path("zapis"), nullptr));
         const QByteArray bytes = readFile(path("zapis"));
-        const QByteArray told = "DEVICEKIND=" + QByteArray(extensionOf[m.kind]) + "\r\n";
+        // An earlier version wrote neither the kind nor the firmware.
+        const QByteArray told = "DEVICEKIND=" + QByteArray(extensionOf[m.kind]) +
+                                "\r\nFIRMWARE=" + QByteArray::number(m.firmware) + "\r\n";
         ASSERT_TRUE(bytes.endsWith(told));
         addUnderEveryName(bytes, QStringLiteral("modul%1").arg(m.firmware), m.kind, true);
         addUnderEveryName(QByteArray(bytes).replace(told, ""), QStringLiteral("dawny%1").arg(m.firmware),
@@ -517,6 +768,7 @@ TEST_F(ConfigFileTest, AFileSavedWithoutAModuleSaysNoKind)
     auto fresh = std::make_unique<TfrmGPRS1>();
     ASSERT_TRUE(fresh->configFile().save(path("byl.kxms"), nullptr));
     EXPECT_FALSE(readFile(path("byl.kxms")).contains("DEVICEKIND"));
+    EXPECT_FALSE(readFile(path("byl.kxms")).contains("FIRMWARE"));
     // And the file's kind is its name's again.
     TfrmGPRS1 &kxqm = moduleWindow(2100, 100000);
     readSampleModule(kxqm, 2100);
@@ -714,6 +966,12 @@ TEST_F(ConfigFileTest, AFileThatIsNotWholeChangesNothing)
          "EDPINGTIMEOUT"},
         {"an item past the list", replaced("DATABITSNR2=", "DATABITSNR2=9\r\nX="), "DATABITSNR2"},
         {"a kind of module that is none", replaced("DEVICEKIND=kxms", "DEVICEKIND=kx99"), "DEVICEKIND"},
+        {"a firmware of no module", replaced("FIRMWARE=305", "FIRMWARE=3000"),
+         "wartość „3000” klucza FIRMWARE nie jest wersją firmware modułu KX"},
+        {"a firmware of another kind", replaced("FIRMWARE=305", "FIRMWARE=2100"),
+         "wartość „2100” klucza FIRMWARE nie jest wersją firmware modułu ROr-u"},
+        // The list of port 2 of a ROr-u 3.05 holds six rates.
+        {"a speed past the list of its firmware", replaced("CBSPEEDNR2=2", "CBSPEEDNR2=6"), "CBSPEEDNR2"},
         // The section and no value of the configuration: a file of something else.
         {"a section without a key of the configuration", "[CFG]\r\nFOO=1\r\n",
          "sekcja [CFG] nie zawiera żadnej wartości konfiguracji"},
@@ -927,7 +1185,7 @@ TEST_F(ConfigFileTest, SaveAsAsksBeforeReplacingAFileAndSaysWhatCannotBeReplaced
         if (row.answer)
             dialogs.messageAnswers = {*row.answer};
         const platform::SavedAs saved =
-            FormConfigFile::saveValuesAs(QStringLiteral("Zapisz"), f.device(), f.configFile().values());
+            FormConfigFile::saveValuesAs(QStringLiteral("Zapisz"), f.device().kind, f.configFile().values());
         EXPECT_EQ(saved.path, row.written);
         EXPECT_EQ(saved.why, row.why);
         EXPECT_EQ(dialogs.texts(), row.said.isEmpty() ? QStringList{} : QStringList{row.said});

@@ -169,7 +169,8 @@ TEST(DeviceInfoView, LayoutByKind)
         EXPECT_EQ(f.w("rbS1CLO")->isEnabled(), r.port1 || r.thirteen);
         EXPECT_FALSE(f.shown("edNumber"));
         EXPECT_TRUE(f.items("cbSpeedNr2").contains("19200"));
-        EXPECT_EQ(f.items("cbSpeedNr1").size() == 1, r.thirteen); // not rebuilt for those
+        // Emptied for those, which have no port 1: no rate of an earlier module stays in it.
+        EXPECT_EQ(f.items("cbSpeedNr1").isEmpty(), r.thirteen);
     }
 }
 
