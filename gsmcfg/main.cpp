@@ -10,6 +10,7 @@
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
 #include "platform/widgets/return_key.h"
+#include "platform/widgets/window_focus.h"
 
 #include <QApplication>
 
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // Docked in the launcher, the control with the keyboard focus is named for the launcher to show.
+    platform::nameFocusedControl();
     // Return presses the focused button, as Space does.
     const platform::ReturnPressesFocusedButton returnKey;
     // Every message box names the program, also those shown while the window is being made.

@@ -18,14 +18,48 @@ QRect visiblePart(const QWidget *widget)
     return part;
 }
 
-QPoint placeInView(const QWidget *host, QPoint wanted, QSize size)
+QPoint DockArea::placeInView(QPoint wanted, QSize size) const
 {
-    const QRect view = visiblePart(host);
+    QWidget *board = desk();
+    if (!board)
+        return wanted;
+    // The room without scroll bars, less the bars the desk needs with the frame on it (a bar across
+    // may bring one down, and the other way round).
+    const QSize whole = maximumViewportSize();
+    const QSize deskSize = board->size().expandedTo(size);
+    const int across = horizontalScrollBar()->sizeHint().height();
+    const int down = verticalScrollBar()->sizeHint().width();
+    bool wide = false;
+    bool tall = false;
+    for (int i = 0; i < 2; ++i) {
+        wide = deskSize.width() > whole.width() - (tall ? down : 0);
+        tall = deskSize.height() > whole.height() - (wide ? across : 0);
+    }
+    const QSize room(whole.width() - (tall ? down : 0), whole.height() - (wide ? across : 0));
+    const QRect view(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), room);
     const auto along = [](int at, int length, int first, int last) {
         return std::max(first, std::min(at, last + 1 - length));
     };
     return {along(wanted.x(), size.width(), view.left(), view.right()),
             along(wanted.y(), size.height(), view.top(), view.bottom())};
+}
+
+void DockArea::showPart(const QRect &part)
+{
+    // A margin where there is room for it, as a scroll area shows a child that takes the focus.
+    static constexpr int kMargin = 10;
+    const QSize view = viewport()->size();
+    const auto scroll = [](QScrollBar *bar, int first, int length, int room) {
+        const int margin = std::max(0, std::min(kMargin, (room - length) / 2));
+        int value = bar->value();
+        if (first + length + margin > value + room)
+            value = first + length + margin - room;
+        if (first - margin < value)
+            value = first - margin;
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    };
+    scroll(horizontalScrollBar(), part.left(), part.width(), view.width());
+    scroll(verticalScrollBar(), part.top(), part.height(), view.height());
 }
 
 DockArea::DockArea(QWidget *parent) : QScrollArea(parent)

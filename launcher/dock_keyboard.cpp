@@ -87,6 +87,31 @@ void DockKeyboard::broughtUp(WindowId docked, WindowId window)
     place();
 }
 
+void DockKeyboard::noteWorkedIn(WindowId docked, WindowId window)
+{
+    if (window == docked)
+        m_front.remove(docked);
+    else if (m_x11.isNormalWindow(window) && !m_x11.isDialog(window))
+        m_front.insert(docked, window);
+}
+
+void DockKeyboard::clickedOn(WindowId docked, WindowId window)
+{
+    if (docked == 0)
+        return;
+    noteWorkedIn(docked, window);
+    setHolder(docked);
+    place();
+}
+
+void DockKeyboard::cameTo(WindowId docked, WindowId window)
+{
+    if (docked == 0)
+        return;
+    noteWorkedIn(docked, window);
+    setHolder(docked);
+}
+
 void DockKeyboard::lost(WindowId docked)
 {
     if (docked == 0)
@@ -184,16 +209,19 @@ bool DockKeyboard::toHolder()
 {
     if (!m_holder)
         return false;
-    // A box blocks the docked window: it takes the keys, in front (through the window manager,
-    // which would not let the program itself take them back from the launcher).
+    // A box blocks the docked window: it takes the keys, in front; else a window of its own the
+    // program is worked in does. Given at once, not asked of a window manager: one that takes its
+    // time would carry the request out after the keys had gone on (a docked window clicked into
+    // meanwhile), and one that guards the window it deems in use would refuse the program's own
+    // request. The docked window has them first, so that its program knows it is turned to: a box
+    // that waited, shown while another program was worked, takes them now.
     if (const WindowId box = m_boxOf ? m_boxOf(m_holder) : 0) {
-        m_x11.activate(box);
+        m_x11.giveKeyboard(m_holder);
+        m_x11.raise(box);
+        if (!m_x11.giveKeyboard(box))
+            m_x11.activate(box);
         return true;
     }
-    // Else a window of its own the program is worked in takes them, given at once, not asked of a
-    // window manager: one that takes its time would carry the request
-    // out after the keys had gone on (a docked window clicked into meanwhile), and one that guards
-    // the window it deems in use would refuse the program's own request.
     if (const WindowId front = m_front.value(m_holder); front != 0 && m_x11.isShown(front)) {
         m_x11.raise(front);
         if (m_x11.giveKeyboard(front))

@@ -44,6 +44,14 @@ public:
     // it is worked there now, as on a desktop of its own, where the new window comes in front with
     // the keys.
     void broughtUp(WindowId docked, WindowId window);
+    // A window the program of a docked window shows besides it (a box, a dialog, a viewer) was
+    // clicked: the program is worked there, the window taking the keys (a box over it takes them in
+    // its place).
+    void clickedOn(WindowId docked, WindowId window);
+    // The keyboard came, not by the launcher's doing, to a docked window or to a window its program
+    // shows besides it (the technician clicked a box of that program, the window manager's keys
+    // reached it, the program took it back as its box went): that program is worked from now on.
+    void cameTo(WindowId docked, WindowId window);
     // A docked window went or was hidden: the keys go on to the docked window worked before it, else
     // to the launcher's own widgets, with a focus drawn, if it had them.
     void lost(WindowId docked);
@@ -77,6 +85,9 @@ private:
     // Gives the keys to the holder, or to the box or window its program shows in front of it; false
     // when none is shown.
     bool toHolder();
+    // The window a docked program is worked in, besides its docked window: a window of its own (not
+    // a box) noted in front of it, or none when it is the docked window itself or a box.
+    void noteWorkedIn(WindowId docked, WindowId window);
     void setHolder(WindowId docked);
     // A focus drawn on the launcher's own widgets: on the one that had it, else on its first button.
     void drawOwnFocus();

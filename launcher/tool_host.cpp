@@ -188,7 +188,8 @@ void ToolHost::finishDocking(Entry *entry)
     if (frame) {
         frame->setCaption(m_x11.titleOf(window));
         frame->setClientSize(size);
-        frame->move(placeInView(m_host, position, frame->size()));
+        if (const DockArea *area = dockArea())
+            frame->move(area->placeInView(position, frame->size()));
         frame->show();
     }
     if (!frame || !m_x11.dock(window, frame->clientWindow(), QPoint(0, 0))) {
@@ -309,7 +310,21 @@ void ToolHost::noteWindowsShown(Entry &entry)
                 m_keyboard->windowGone(window);
         }
     }
+    // A click into one of them (those shown before it was docked too), or the window manager's keys
+    // reaching it, turns to its program; one that has the keys already was turned to before it was
+    // watched. Without a window manager the launcher is the desktop that gives a window clicked the
+    // keys.
+    const WindowId focus = m_x11.keyboardWindow();
+    WindowId taken = 0;
+    for (WindowId window : std::as_const(shown)) {
+        m_x11.grabClicks(window);
+        m_windowsOfDocked.insert(window, entry.window);
+        if (m_x11.watchKeyboard(window) && window == focus && !entry.seen.contains(window))
+            taken = window;
+    }
     entry.seen = shown;
+    if (taken)
+        keyboardCameTo(taken);
     if (broughtUp && m_keyboard)
         m_keyboard->broughtUp(entry.window, broughtUp);
 }
@@ -369,9 +384,11 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         if (m_keyboard)
             m_keyboard->settleSoon();
         keepDialogsAbove();
+        sayWhatTheCloseWaitsFor();
         return;
     case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;
     case WindowEvent::Kind::Pressed: clickedInto(event.window); return;
+    case WindowEvent::Kind::KeyboardIn: keyboardCameTo(event.window); return;
     case WindowEvent::Kind::PingAnswered:
         if (m_closer)
             m_closer->pingAnswered(event.serial);
@@ -394,6 +411,7 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
             frame->setClientSize(event.size);
         break;
     case WindowEvent::Kind::Retitled: frame->setCaption(m_x11.titleOf(entry->window)); break;
+    case WindowEvent::Kind::FocusedControlMoved: showFocusedControl(*entry); break;
     case WindowEvent::Kind::Mapped: frame->show(); break;
     case WindowEvent::Kind::Unmapped:
         frame->hide();
@@ -433,7 +451,64 @@ void ToolHost::clickedInto(WindowId client)
         entry->frame->raise();
         if (m_keyboard && ownsWindow(entry.get()))
             m_keyboard->giveTo(entry->window, DockKeyboard::Because::Clicked);
+        return;
     }
+    // A window its program shows besides the docked one (a box, a dialog, a viewer): the program is
+    // turned to there.
+    const WindowId docked = m_windowsOfDocked.value(client);
+    const Entry *entry = docked ? dockedEntryOf(docked) : nullptr;
+    if (entry && m_keyboard && ownsWindow(entry))
+        m_keyboard->clickedOn(docked, client);
+}
+
+void ToolHost::keyboardCameTo(WindowId window)
+{
+    if (!m_keyboard)
+        return;
+    for (const auto &entry : m_entries) {
+        if (!entry->frame || !ownsWindow(entry.get()))
+            continue;
+        if (entry->frame->clientWindow() == window) {
+            // Through the frame's client area to the window docked in it, if it is still there: told
+            // late, the keyboard has gone on meanwhile (a box took it, or one given it unasked gave
+            // it straight back here a moment ago, and has been clicked since).
+            const WindowId focus = m_x11.keyboardWindow();
+            if (focus == entry->window || m_x11.isInside(focus, entry->window))
+                m_keyboard->cameTo(entry->window, entry->window);
+            return;
+        }
+    }
+    // A window of a docked program (told of also when it has gone meanwhile: a box answered at once
+    // after it was clicked was its program's turn all the same).
+    const WindowId docked = m_windowsOfDocked.value(window);
+    const Entry *entry = docked ? dockedEntryOf(docked) : nullptr;
+    if (entry && ownsWindow(entry))
+        m_keyboard->cameTo(docked, window);
+}
+
+void ToolHost::showFocusedControl(const Entry &entry)
+{
+    if (!m_host || !entry.frame || !m_keyboard || m_keyboard->holder() != entry.window)
+        return;
+    const WindowId focus = m_x11.keyboardWindow();
+    if (focus != entry.window && !m_x11.isInside(focus, entry.window))
+        return;
+    const QRect control = m_x11.focusedControl(entry.window);
+    if (control.isEmpty())
+        return;
+    const QPoint client = entry.frame->pos() +
+                          QPoint(DockFrame::BorderWidth, DockFrame::BorderWidth + DockFrame::CaptionHeight);
+    if (DockArea *area = dockArea())
+        area->showPart(control.translated(client));
+}
+
+DockArea *ToolHost::dockArea() const
+{
+    for (QWidget *up = m_host ? m_host->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<DockArea *>(up))
+            return area;
+    }
+    return nullptr;
 }
 
 void ToolHost::settle(Entry *entry, EntryState state)
@@ -503,6 +578,10 @@ bool ToolHost::CloseTool(Entry *entry)
     if (!target)
         target = m_x11.findMainWindow(entry->windowClass, entry->pid, false);
 
+    // The launcher turns to the program it closes: a question it asks about its close comes with
+    // the keys, as on a desktop that is closing.
+    if (m_keyboard && target != 0 && target == entry->window)
+        m_keyboard->giveTo(entry->window, DockKeyboard::Because::Clicked);
     m_closer = new ToolCloser(m_x11, process, entry->pid, target, this);
     m_closingEntry = entry;
     connect(m_closer, &ToolCloser::finished, this,
@@ -533,6 +612,7 @@ bool ToolHost::CloseTool(Entry *entry)
                              .arg(why));
     });
     m_closer->start();
+    sayWhatTheCloseWaitsFor();
     return true;
 }
 
@@ -591,9 +671,13 @@ void ToolHost::tellHeld()
             .arg(nameOf(*m_closingEntry), title.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(title)),
         platform::MsgKind::Information, platform::mbOK);
     m_ownDialogOpen = false;
-    // Its box in front, to be answered.
-    if (closer && closer == m_closer && closer->heldBy() == box)
-        m_x11.activate(box);
+    // Its box in front, to be answered: the launcher turns to its program.
+    if (closer && closer == m_closer && closer->heldBy() == box) {
+        if (m_keyboard && m_closingEntry->frame && m_closingEntry->window != 0)
+            m_keyboard->giveTo(m_closingEntry->window, DockKeyboard::Because::Clicked);
+        else
+            m_x11.activate(box);
+    }
     afterOwnDialog();
 }
 
@@ -618,6 +702,7 @@ void ToolHost::toolClosed(const Entry *entry, ToolCloser::Outcome outcome)
     m_closer->deleteLater();
     m_closer = nullptr;
     m_closingEntry = nullptr;
+    sayWhatTheCloseWaitsFor();
     if (outcome != ToolCloser::Outcome::Stayed) {
         closeNext();
         return;
@@ -631,6 +716,29 @@ void ToolHost::toolClosed(const Entry *entry, ToolCloser::Outcome outcome)
         platform::MsgKind::Warning);
     m_closing = false;
     closeDone(false);
+}
+
+void ToolHost::sayWhatTheCloseWaitsFor()
+{
+    QString text;
+    if (m_closer && m_closingEntry) {
+        const QString name = nameOf(*m_closingEntry);
+        // The box or question the program shows now, the last one shown.
+        WindowId box = 0;
+        for (WindowId window : m_x11.shownWindowsOf(m_closingEntry->pid)) {
+            if (m_x11.isDialog(window))
+                box = window;
+        }
+        const QString title = box ? m_x11.titleOf(box) : QString();
+        text = box ? QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku%2.\n"
+                                    "Zamykanie PRVB czeka, aż ten program się zamknie.")
+                         .arg(name, title.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(title))
+                   : QStringLiteral("Zamykanie PRVB czeka, aż program „%1” się zamknie.").arg(name);
+    }
+    if (text == m_closeWaitsFor)
+        return;
+    m_closeWaitsFor = text;
+    emit closeWaitsForChanged(text);
 }
 
 void ToolHost::closeDone(bool closed)

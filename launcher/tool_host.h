@@ -5,6 +5,7 @@
 #include "platform/time_source.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace launcher {
 
+class DockArea;
 class DockFrame;
 class DockKeyboard;
 
@@ -131,12 +133,18 @@ public:
     // Where the keys go: the launcher's own widgets or a docked window.
     DockKeyboard *keyboard() const { return m_keyboard; }
 
+    // What the launcher's close waits for while it closes a configurator (the program names it,
+    // and the box it waits in); empty while it waits for none.
+    QString closeWaitsFor() const { return m_closeWaitsFor; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // An entry's wait has ended: docked, not docked or not started.
     void settled(int index);
+    // What the launcher's close waits for changed (closeWaitsFor()).
+    void closeWaitsForChanged(const QString &text);
 
 private:
     void onStarted(Entry *entry);
@@ -148,6 +156,16 @@ private:
     void onWindowEvent(const WindowEvent &event);
     // A mouse button went down in a frame's client area (the window docked there).
     void clickedInto(WindowId client);
+    // The keyboard came to a window of a docked program, or through a frame's client area to the
+    // window docked there.
+    void keyboardCameTo(WindowId window);
+    // Scrolls the dock to show the control with the keyboard focus in an entry's docked window, while
+    // that window has the keyboard.
+    void showFocusedControl(const Entry &entry);
+    // The scroll area the host lies in; nullptr when it lies in none.
+    DockArea *dockArea() const;
+    // Says what the close waits for, as it is now.
+    void sayWhatTheCloseWaitsFor();
     // The box or dialog the program of a docked window shows (the last one shown); 0 when none.
     WindowId boxOf(WindowId docked) const;
     // Keeps the boxes and dialogs of the docked programs above the launcher's window, and the other
@@ -176,6 +194,9 @@ private:
     X11Windows m_x11;
     DockKeyboard *m_keyboard = nullptr;
     bool m_keepAboveDue = false;
+    // The windows the docked programs showed besides their docked windows (boxes, dialogs, viewers),
+    // each with the docked window of its program.
+    QHash<WindowId, WindowId> m_windowsOfDocked;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;
@@ -189,6 +210,7 @@ private:
     // meanwhile.
     bool m_ownDialogOpen = false;
     std::optional<ToolCloser::Outcome> m_deferredOutcome;
+    QString m_closeWaitsFor;
 };
 
 } // namespace launcher

@@ -82,13 +82,34 @@ TfrmToolbox::TfrmToolbox(const QString &toolRoot, QWidget *parent) : QWidget(par
     pnlBack->setObjectName(QStringLiteral("pnlBack"));
     pnlBack->setAutoFillBackground(true);
 
+    closeNote = new QLabel(this);
+    closeNote->setObjectName(QStringLiteral("closeNote"));
+    closeNote->setWordWrap(true);
+    closeNote->setFixedWidth(CategoryPanelGroup1->width());
+    closeNote->setMargin(6);
+    closeNote->setFrameShape(QFrame::StyledPanel);
+    closeNote->setBackgroundRole(QPalette::ToolTipBase);
+    closeNote->setForegroundRole(QPalette::ToolTipText);
+    closeNote->setAutoFillBackground(true);
+    closeNote->hide();
+
+    auto *side = new QVBoxLayout;
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(CategoryPanelGroup1, 1);
+    side->addWidget(closeNote);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(CategoryPanelGroup1);
+    layout->addLayout(side);
     layout->addWidget(scrBack, 1);
 
     m_tools = new ToolHost(pnlBack, this);
+    // While the side bar is disabled by the close, it says what the close waits for.
+    connect(m_tools, &ToolHost::closeWaitsForChanged, this, [this](const QString &text) {
+        closeNote->setText(text);
+        closeNote->setVisible(!text.isEmpty());
+    });
 
     connect(Button1, &QPushButton::clicked, this, &TfrmToolbox::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TfrmToolbox::Button3Click);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -37,6 +38,9 @@ public:
     // The docked windows' frames lie on pnlBack, which scrolls in scrBack.
     launcher::DockArea *scrBack;
     QWidget *pnlBack;
+    // Below the side bar, while the launcher closes and waits for a configurator to close: what it
+    // waits for (the side bar is disabled meanwhile).
+    QLabel *closeNote;
 
 public slots:
     void Button1Click();

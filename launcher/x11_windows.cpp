@@ -8,6 +8,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <type_traits>
@@ -39,6 +40,7 @@ struct X11Windows::Atoms
     Atom netWmStateModal;
     Atom netWmPing;
     Atom netFrameExtents;
+    Atom focusedControl;
     Window root;
 };
 
@@ -199,6 +201,7 @@ X11Windows::X11Windows()
         XInternAtom(m_display, "_NET_WM_STATE_MODAL", False),
         XInternAtom(m_display, "_NET_WM_PING", False),
         XInternAtom(m_display, "_NET_FRAME_EXTENTS", False),
+        XInternAtom(m_display, platform::kFocusedControlProperty, False),
         DefaultRootWindow(m_display),
     };
 }
@@ -430,17 +433,26 @@ bool X11Windows::isInside(WindowId window, WindowId ancestor) const
     return false;
 }
 
-QMargins X11Windows::frameExtents(WindowId window) const
+std::optional<std::array<int, 4>> X11Windows::fourNumbers(WindowId window, unsigned long property,
+                                                          int most) const
 {
     if (!m_display || window == 0)
-        return {};
+        return std::nullopt;
     ErrorTrap trap(m_display);
-    const std::vector<unsigned long> extents =
-        longProperty(m_display, window, m_atoms->netFrameExtents, XA_CARDINAL);
-    if (extents.size() != 4)
-        return {};
-    const auto side = [&](std::size_t i) { return int(std::min<unsigned long>(extents[i], 1000)); };
-    return {side(0), side(2), side(1), side(3)};
+    const std::vector<unsigned long> items = longProperty(m_display, window, property, XA_CARDINAL);
+    if (items.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = int(std::min<unsigned long>(items[i], static_cast<unsigned long>(most)));
+    return numbers;
+}
+
+QMargins X11Windows::frameExtents(WindowId window) const
+{
+    // Left, right, top, bottom.
+    const auto side = m_atoms ? fourNumbers(window, m_atoms->netFrameExtents, 1000) : std::nullopt;
+    return side ? QMargins((*side)[0], (*side)[2], (*side)[1], (*side)[3]) : QMargins();
 }
 
 bool X11Windows::isMainWindow(WindowId window, const QByteArray &windowClass, qint64 pid,
@@ -662,6 +674,8 @@ public:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY)
+            forget(static_cast<const xcb_destroy_notify_event_t *>(message)->window);
         if (aboutTopLevel(type, message))
             return true;
         // A window manager's report (sent, not generated) has the top bit of the type set.
@@ -676,25 +690,11 @@ public:
             xcb_flush(m_connection);
             return true;
         }
-        case XCB_FOCUS_IN: {
-            const auto *e = static_cast<const xcb_focus_in_event_t *>(message);
-            if (!m_keyboard ||
-                (e->mode != XCB_NOTIFY_MODE_NORMAL && e->mode != XCB_NOTIFY_MODE_WHILE_GRABBED))
-                break;
-            // The keyboard on its way to a window inside this one (a docked window): not this
-            // window's, nor the application's, though Qt would take it for its own.
-            if (e->detail == XCB_NOTIFY_DETAIL_VIRTUAL || e->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL)
-                return true;
-            if (e->detail == XCB_NOTIFY_DETAIL_ANCESTOR || e->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
-                e->detail == XCB_NOTIFY_DETAIL_NONLINEAR)
-                return m_keyboard(e->event);
-            break;
-        }
+        case XCB_FOCUS_IN: return keyboardIn(static_cast<const xcb_focus_in_event_t *>(message));
         case XCB_CONFIGURE_NOTIFY:
             reportOwn<xcb_configure_notify_event_t>(message, WindowEvent::Kind::Configured);
             break;
         case XCB_DESTROY_NOTIFY:
-            m_grabbed.erase(static_cast<const xcb_destroy_notify_event_t *>(message)->window);
             reportOwn<xcb_destroy_notify_event_t>(message, WindowEvent::Kind::Destroyed);
             break;
         case XCB_MAP_NOTIFY: reportOwn<xcb_map_notify_event_t>(message, WindowEvent::Kind::Mapped); break;
@@ -715,6 +715,8 @@ public:
                 m_handler({WindowEvent::Kind::Retitled, e->window, {}});
             else if (e->atom == XA_WM_TRANSIENT_FOR)
                 m_handler({WindowEvent::Kind::OwnerChanged, e->window, {}});
+            else if (e->atom == m_atoms.focusedControl)
+                m_handler({WindowEvent::Kind::FocusedControlMoved, e->window, {}});
             else if (e->window == m_atoms.root && e->atom == m_atoms.netClientList)
                 m_handler({WindowEvent::Kind::TopLevelsChanged, e->window, {}});
             break;
@@ -724,10 +726,50 @@ public:
         return false;
     }
 
-    // The windows whose clicks are grabbed.
+    // The windows whose clicks are grabbed (and those whose grab was refused), and those of other
+    // programs whose keyboard is watched.
     std::set<xcb_window_t> m_grabbed;
+    std::set<xcb_window_t> m_grabRefused;
+    std::set<xcb_window_t> m_keyboardWatched;
 
 private:
+    void forget(xcb_window_t gone)
+    {
+        m_grabbed.erase(gone);
+        m_grabRefused.erase(gone);
+        m_keyboardWatched.erase(gone);
+    }
+
+    // The keyboard came to a window of this application, or to one of another program whose
+    // keyboard is watched: whether the event is kept from Qt.
+    bool keyboardIn(const xcb_focus_in_event_t *e)
+    {
+        const bool given = e->mode == XCB_NOTIFY_MODE_NORMAL || e->mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
+        const bool through =
+            e->detail == XCB_NOTIFY_DETAIL_VIRTUAL || e->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL;
+        const bool taken = e->detail == XCB_NOTIFY_DETAIL_ANCESTOR ||
+                           e->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+                           e->detail == XCB_NOTIFY_DETAIL_NONLINEAR;
+        if (m_keyboardWatched.contains(e->event)) {
+            // A window of another program: nothing of Qt's.
+            if (given && taken)
+                m_handler({WindowEvent::Kind::KeyboardIn, e->event, {}});
+            return true;
+        }
+        if (!m_keyboard)
+            return false;
+        // The keyboard on its way to a window inside this one (a docked window): not this window's,
+        // nor the application's, though Qt would take it for its own. So also when a window manager
+        // lets go of the keyboard it held for a key of its own (Alt+F4), which it tells the windows
+        // the keyboard is in and those it lies in.
+        if (through) {
+            if (given && m_grabbed.contains(e->event))
+                m_handler({WindowEvent::Kind::KeyboardIn, e->event, {}});
+            return true;
+        }
+        return given && taken && m_keyboard(e->event);
+    }
+
     // What the root window reports about its children (watchTopLevels): a window that comes,
     // goes or is taken by a window manager is told; all of these events are the launcher's
     // alone, and are kept from Qt, which takes a root window's configure event for a change of
@@ -824,6 +866,26 @@ bool X11Windows::watchOwner(WindowId window) const
            addEventMask(m_qtConnection, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
+bool X11Windows::watchKeyboard(WindowId window)
+{
+    if (!m_qtConnection || !m_filter || window == 0)
+        return false;
+    const auto watched = static_cast<xcb_window_t>(window);
+    if (m_filter->m_keyboardWatched.contains(watched))
+        return true;
+    if (!addEventMask(m_qtConnection, watched, XCB_EVENT_MASK_FOCUS_CHANGE))
+        return false;
+    m_filter->m_keyboardWatched.insert(watched);
+    return true;
+}
+
+QRect X11Windows::focusedControl(WindowId window) const
+{
+    // A window is at most a few thousand pixels across.
+    const auto place = m_atoms ? fourNumbers(window, m_atoms->focusedControl, 100000) : std::nullopt;
+    return place ? QRect((*place)[0], (*place)[1], (*place)[2], (*place)[3]) : QRect();
+}
+
 bool X11Windows::watchTopLevels() const
 {
     // Asked again whenever it matters: Qt sets its own selection on the root window anew when the
@@ -840,11 +902,19 @@ bool X11Windows::grabClicks(WindowId window)
     // A synchronous grab: the pointer waits until the press has been seen here, then the click
     // is replayed to the window under the pointer.
     const auto grabWindow = static_cast<xcb_window_t>(window);
+    if (m_filter->m_grabbed.contains(grabWindow))
+        return true;
+    // A window manager that grabs the clicks of the windows it frames keeps them (it gives the window
+    // clicked the keys itself): asked once.
+    if (m_filter->m_grabRefused.contains(grabWindow))
+        return false;
     if (!succeeded(m_qtConnection,
                    xcb_grab_button_checked(m_qtConnection, 0, grabWindow, XCB_EVENT_MASK_BUTTON_PRESS,
                                            XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                           XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY)))
+                                           XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY))) {
+        m_filter->m_grabRefused.insert(grabWindow);
         return false;
+    }
     m_filter->m_grabbed.insert(grabWindow);
     return true;
 }

@@ -4,12 +4,15 @@
 #include <QList>
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Xlib's Display and XCB's connection, kept out of this header so that their macros stay out of
@@ -36,6 +39,10 @@ struct WindowEvent
         OwnerChanged,     // a window's WM_TRANSIENT_FOR changed
         Pressed,          // a mouse button went down in a window whose clicks are grabbed
         PingAnswered,     // a program answered a ping (window: the window pinged)
+        // The keyboard came to a window of another program whose keyboard is watched
+        // (watchKeyboard), or through a window whose clicks are grabbed to a window inside it.
+        KeyboardIn,
+        FocusedControlMoved, // the control with the keyboard focus moved in a watched window
     };
     Kind kind;
     WindowId window;
@@ -145,6 +152,11 @@ public:
     // right, top, bottom); none without one.
     QMargins frameExtents(WindowId window) const;
 
+    // Where the control with the keyboard focus is in a window of another program, as its program
+    // names it (platform::kFocusedControlProperty), in the window's coordinates; an empty rectangle
+    // when it names none.
+    QRect focusedControl(WindowId window) const;
+
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when none or gone.
     QString titleOf(WindowId window) const;
     QSize sizeOf(WindowId window) const;
@@ -155,12 +167,15 @@ public:
     bool watch(WindowId window) const;
     // Has the event loop report the changes of a window's owner (OwnerChanged).
     bool watchOwner(WindowId window) const;
+    // Has the event loop report when a window of another program takes the keyboard (KeyboardIn).
+    // Once for each window.
+    bool watchKeyboard(WindowId window);
     // Has the event loop report the top-level windows that come and go (TopLevelsChanged) and
     // the pings sent back (PingAnswered); false when the application does not run on X11.
     bool watchTopLevels() const;
     // Has the event loop report every mouse button pressed in a window of this application,
     // whoever's window below it the pointer is over (Pressed); the click then goes on to where
-    // it was going.
+    // it was going. Once for each window.
     bool grabClicks(WindowId window);
     void setEventHandler(std::function<void(const WindowEvent &)> handler);
     // Has the event loop report when the X server gives the keyboard to one of the application's
@@ -179,6 +194,8 @@ private:
     bool sendProtocol(WindowId window, unsigned long protocol, unsigned long argument) const;
     // The top-level windows: the root's children, and the clients a window manager lists.
     std::vector<WindowId> topLevelWindows() const;
+    // A property of four 32-bit numbers (CARDINAL), each at most most; none when absent or gone.
+    std::optional<std::array<int, 4>> fourNumbers(WindowId window, unsigned long property, int most) const;
 
     _XDisplay *m_display = nullptr;
     xcb_connection_t *m_qtConnection = nullptr; // the Qt application's own, when it runs on X11

@@ -277,9 +277,9 @@ private:
         finish(turn);
         showNext();
         // The keyboard back to the window the box came up over, when no other box takes it and no
-        // window manager gives it back.
+        // window manager gives it back (nor another program has it: the box went unanswered).
         if (!m_shown && turn->over && turn->over->isVisible())
-            takeKeyboardOnceShown(turn->over->window());
+            takeKeyboardBack(turn->over->window());
     }
 
     static void finish(const TurnPtr &turn)
@@ -307,12 +307,18 @@ private:
             box->installEventFilter(this);
             connect(box, &QObject::destroyed, this, [this, turn]() { endSoon(turn); });
             fitTitle(*box);
-            // A new window comes up in front; with the keyboard.
-            box->show();
+            // A new window comes up in front, with the keyboard; but while the program's window is
+            // docked beside others and another program is worked, the keys stay where the
+            // technician types, and the box waits to be read.
+            if (const unsigned long keys = keyboardOfAnotherProgram())
+                showWithoutKeyboard(box, keys);
+            else
+                box->show();
             // Where it stands once it has its size (a message box takes it as it is shown).
             if (!turn->keepClear.isNull())
                 placeClearOf(*box, turn->keepClear);
-            box->activateWindow();
+            if (!box->testAttribute(Qt::WA_ShowWithoutActivating))
+                box->activateWindow();
         }
         if (idle())
             wakeIdleWaiters();

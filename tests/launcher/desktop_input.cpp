@@ -107,6 +107,38 @@ void pressAltF4()
     tapWithModifier(XK_Alt_L, XK_F4);
 }
 
+namespace {
+
+// Alt and F4 pressed (Alt first), or let go (F4 first). Held, the keys do not repeat: a repeated
+// Alt+F4 would close one window after another.
+void altF4(bool down)
+{
+    Connection x;
+    if (!x.display)
+        return;
+    const KeyCode alt = XKeysymToKeycode(x.display, XK_Alt_L);
+    const KeyCode f4 = XKeysymToKeycode(x.display, XK_F4);
+    if (down)
+        XAutoRepeatOff(x.display);
+    XTestFakeKeyEvent(x.display, down ? alt : f4, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(x.display, down ? f4 : alt, down ? True : False, CurrentTime);
+    if (!down)
+        XAutoRepeatOn(x.display);
+    XSync(x.display, False);
+}
+
+} // namespace
+
+void holdAltF4()
+{
+    altF4(true);
+}
+
+void releaseAltF4()
+{
+    altF4(false);
+}
+
 void requestCloseTogether(const std::vector<unsigned long> &windows)
 {
     Connection x;

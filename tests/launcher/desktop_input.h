@@ -24,6 +24,27 @@ void pressKey(unsigned long keySym);
 void pressKeyWithShift(unsigned long keySym);
 // Alt+F4 on the keyboard, as the technician closes the window in front.
 void pressAltF4();
+// The same held down (without repeating) until released: a window manager holds the keyboard
+// meanwhile (it took the keys for its close). Released at the latest when the scope ends.
+void holdAltF4();
+void releaseAltF4();
+class AltF4Held
+{
+public:
+    AltF4Held() { holdAltF4(); }
+    ~AltF4Held() { release(); }
+    AltF4Held(const AltF4Held &) = delete;
+    AltF4Held &operator=(const AltF4Held &) = delete;
+    void release()
+    {
+        if (m_held)
+            releaseAltF4();
+        m_held = false;
+    }
+
+private:
+    bool m_held = true;
+};
 // The close request of a window's title bar (WM_DELETE_WINDOW) sent to each of these windows, one
 // after another in one flush to the X server: as a hurried technician's two clicks, or a box's
 // close and its program's close sent together.

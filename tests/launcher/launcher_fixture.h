@@ -317,6 +317,33 @@ protected:
         }
         return 0;
     }
+    // The box a docked entry's program shows besides its docked window; 0 when none.
+    WindowId boxOf(const ToolHost::Entry &e)
+    {
+        for (WindowId w : x11().shownWindowsOf(e.pid)) {
+            if (w != e.window && x11().isDialog(w))
+                return w;
+        }
+        return 0;
+    }
+    // The launcher has taken a box of a docked program in: it keeps it above its own window.
+    bool boxTakenIn(WindowId box) { return x11().transientFor(box) == static_cast<WindowId>(form->winId()); }
+    // A box of an entry's program clicked (near its top, in the middle), once the launcher has taken it
+    // in (no technician clicks it the moment it comes): it has the keys, and that program is the one
+    // worked.
+    void clickIntoBox(WindowId box, std::size_t index)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxTakenIn(box); }, kEventLimitMs));
+        const QRect place(x11().screenPosition(box), x11().sizeOf(box));
+        clickAt(place.topLeft() + QPoint(place.width() / 2, 10));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return x11().keyboardWindow() == box && host().keyboard()->holder() == entry(index).window;
+            },
+            kEventLimitMs))
+            << "keyboard " << x11().keyboardWindow() << ", box " << box << ", holder "
+            << host().keyboard()->holder();
+    }
     // Which entry's frame is in front in the launcher; -1 when none is.
     int topFrame()
     {

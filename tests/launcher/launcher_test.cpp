@@ -185,7 +185,7 @@ protected:
         case CloseCase::Nothing: return {};
         case CloseCase::Stayed: return stayedText(kKxName);
         case CloseCase::WaitsForItsBox:
-            return QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „Błąd”.\n"
+            return QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „KXCFG – Błąd”.\n"
                                   "Odpowiedz na nie, a PRVB ponownie poprosi program o zamknięcie.")
                 .arg(kKxName);
         case CloseCase::AsksAndIsToldToEnd:
@@ -586,14 +586,25 @@ TEST_F(LauncherTest, FrameShowsTheDockedWindowsTitleAndFollowsItsSize)
 TEST_F(LauncherTest, DockedWindowThatDoesNotFitCanBeBroughtIntoViewWhole)
 {
     ASSERT_NO_FATAL_FAILURE(maximize());
-    install(1, QStringLiteral("size=1179x709"));
+    // Where it came up on its own, a little down from the screen's top.
+    install(1, QStringLiteral("size=1179x709\nat=93,29"));
     form->Button1->click();
     ASSERT_TRUE(waitSettled(0));
     ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
     const QSize size(1179, 709);
     EXPECT_EQ(x11().sizeOf(entry(0).window), size);
-    // It first comes with its top left part in view.
+    // It first comes with its top left part in view; where it is higher than the view, from the
+    // view's top, else whole from top to bottom, the scroll bar it brings across taken into account.
     EXPECT_TRUE(dockView().contains(QRect(x11().screenPosition(entry(0).window), QSize(40, 40))));
+    const auto placed = [&] {
+        const QRect view = dockView();
+        const QRect frame(entry(0).frame->mapToGlobal(QPoint(0, 0)), entry(0).frame->size());
+        return frame.height() > view.height() ? frame.top() == view.top()
+                                              : frame.top() >= view.top() && frame.bottom() <= view.bottom();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(placed, kEventLimitMs))
+        << entry(0).frame->mapToGlobal(QPoint(0, 0)).y() << '+' << entry(0).frame->height() << " in "
+        << dockView().y() << '+' << dockView().height();
     const auto lastPosition = [&] {
         const QStringList moves = events(entry(0)).filter(QStringLiteral("position "));
         return moves.isEmpty() ? QString() : moves.last();
@@ -776,6 +787,18 @@ bool isActive(const QStringList &events)
         if (*it == QStringLiteral("active"))
             return true;
         if (*it == QStringLiteral("inactive"))
+            return false;
+    }
+    return false;
+}
+
+// Whether a stand-in's box is the window the keys go to (it took them, its program turned to).
+bool boxIsActive(const QStringList &events)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (*it == QStringLiteral("box active"))
+            return true;
+        if (*it == QStringLiteral("box inactive") || *it == QStringLiteral("box gone"))
             return false;
     }
     return false;
@@ -1110,4 +1133,319 @@ TEST_F(LauncherTest, TheLaunchersBoxAboutAProgramsBoxStandsClearOfIt)
     pressReturn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+}
+
+// A box that comes in a docked program other than the one being worked shows in front of the
+// launcher, but the keys stay where the technician types: what is typed next, Space too, goes on
+// into the program worked, and the box waits unanswered. Clicked, the box takes the keys (its
+// program is worked now), and once it is answered they are back in its program's window. A box that
+// comes while the launcher's own widgets are worked waits too; a click into its program turns to it,
+// the box taking the keys. A box of the program being worked takes them at once.
+TEST_F(LauncherTest, ABoxOfAProgramNotBeingWorkedWaitsWithoutTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200")));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto said = [&](std::size_t i, const QString &line) { return events(entry(i)).contains(line); };
+    const auto saidCount = [&](std::size_t i, const QString &line) { return events(entry(i)).count(line); };
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
+               std::to_string(host().keyboard()->holder()) + ", first " + std::to_string(entry(0).window) +
+               ", second " + std::to_string(entry(1).window) + ", box " + std::to_string(boxOf(entry(0)));
+    };
+    // The first shows a box (its link dropped) and it is on the screen.
+    const auto boxComes = [&](int count, WindowId *box) {
+        ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                *box = boxOf(entry(0));
+                return saidCount(0, QStringLiteral("box painted")) == count && *box != 0 &&
+                       x11().isViewable(*box);
+            },
+            kEventLimitMs))
+            << where();
+        if (windowManagerRunning()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(*box, launcher); }, kEventLimitMs));
+        }
+    };
+
+    // The second worked, typed into; the first's box comes and waits.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
+    typeText(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(1, QStringLiteral("key a")); }, kEventLimitMs));
+    WindowId box = 0;
+    ASSERT_NO_FATAL_FAILURE(boxComes(1, &box));
+    typeText(QStringLiteral("bc"));
+    pressKey(XK_space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(1, QStringLiteral("key  ")); }, kEventLimitMs))
+        << events(entry(1)).join(u',').toStdString() << "; " << where();
+    EXPECT_TRUE(said(1, QStringLiteral("key b")) && said(1, QStringLiteral("key c")));
+    EXPECT_TRUE(dockedHasKeys(1)) << where();
+    EXPECT_FALSE(said(0, QStringLiteral("box gone"))) << events(entry(0)).join(u',').toStdString();
+    EXPECT_TRUE(x11().isViewable(box));
+
+    // The box clicked: it takes the keys, and Return answers it; the keys are back in the first.
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, 0)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("box gone")); }, kEventLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(0))) && dockedHasKeys(0); }, kEventLimitMs))
+        << where();
+    typeText(QStringLiteral("d"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("key d")); }, kEventLimitMs));
+
+    // The launcher's own widgets worked: a box of the first waits too, until the first is clicked
+    // into, where it takes the keys.
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(boxComes(2, &box));
+    EXPECT_TRUE(launcherHasKeys()) << where();
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x11().keyboardWindow() == box && host().keyboard()->holder() == entry(0).window; },
+        kEventLimitMs))
+        << where();
+    EXPECT_EQ(saidCount(0, QStringLiteral("box gone")), 1);
+
+    // The box of the program worked takes the keys at once: Return answers it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    pressKey(XK_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return saidCount(0, QStringLiteral("box gone")) == 2; }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(0); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(boxComes(3, &box));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x11().keyboardWindow() == box && boxIsActive(events(entry(0))); }, kEventLimitMs))
+        << where();
+    pressKey(XK_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return saidCount(0, QStringLiteral("box gone")) == 3; }, kEventLimitMs));
+}
+
+// A box of a docked program clicked after another program was worked makes its program the one worked:
+// once Escape has closed it, the keys are back in that program's window, not in the other, and (with a
+// window manager) Alt+F4 then closes that program.
+TEST_F(LauncherTest, WhenABoxClosesTheKeysGoBackToItsOwnProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200")));
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
+               std::to_string(host().keyboard()->holder()) + ", first " + std::to_string(entry(0).window) +
+               ", second " + std::to_string(entry(1).window);
+    };
+    // The first worked: its box comes with the keys.
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(0); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+    WindowId box = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = boxOf(entry(0));
+            return box != 0 && x11().keyboardWindow() == box;
+        },
+        kEventLimitMs))
+        << where();
+    // The second clicked into, then the first's box.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs))
+        << where();
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, 0)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    pressKey(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box gone")); },
+                                kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return isActive(events(entry(0))) && !isActive(events(entry(1))) && dockedHasKeys(0); },
+        kEventLimitMs))
+        << where();
+    typeText(QStringLiteral("e"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key e")); }, kEventLimitMs));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("key e")));
+    if (windowManagerRunning()) {
+        pressAltF4();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+        EXPECT_FALSE(ended(entry(1)));
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+// The launcher's own widgets worked (a button's focus drawn), then a docked program worked and closed:
+// the keys go on to the docked program worked before it, and the launcher's button no longer shows a
+// focus: one focus is drawn, where the keys go.
+TEST_F(LauncherTest, WhenADockedProgramClosesOneFocusIsDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200")));
+    const auto launcherShowsFocus = [&] {
+        return QApplication::activeWindow() == form.get() && QApplication::focusWidget() != nullptr;
+    };
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(0); }, kEventLimitMs));
+    // The side bar clicked, a button reached by Tab: its focus drawn.
+    clickAt(sideBarPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
+    pressKey(XK_Tab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QPushButton *>(QApplication::focusWidget()) && launcherShowsFocus(); },
+        kEventLimitMs));
+    // The second worked: the launcher shows no focus.
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return isActive(events(entry(1))) && dockedHasKeys(1) && !launcherShowsFocus(); },
+        kEventLimitMs));
+    // The second closed: Alt+F4 under a window manager, held while it closes (the window manager
+    // holds the keyboard until it is let go), else its strip's close button.
+    std::optional<AltF4Held> altF4;
+    if (windowManagerRunning()) {
+        altF4.emplace();
+    } else {
+        QToolButton *close = entry(1).frame->closeButton();
+        clickAt(close->mapToGlobal(close->rect().center()));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(1)); }, kEventLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(0))) && dockedHasKeys(0); }, kEventLimitMs));
+    if (altF4)
+        altF4->release();
+    typeText(QStringLiteral("q"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key q")); }, kEventLimitMs));
+    // Once the keys are in the first, no focus is drawn in the launcher.
+    EXPECT_FALSE(launcherShowsFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("no focus"));
+}
+
+namespace {
+
+// Where the field the stand-in last noted taking the focus is in its window, and its name; none when
+// no field took it.
+std::pair<QString, QRect> lastFocus(const QStringList &events)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        const QStringList f = it->split(u' ');
+        if (f.size() == 6 && f[0] == QStringLiteral("focus"))
+            return {f[1], QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt())};
+    }
+    return {};
+}
+
+} // namespace
+
+// A docked window larger than the dock's view: the control that takes the keyboard focus is scrolled
+// into view, whether the focus moves by Tab (through every field, across and down), by the program, or
+// by a click on a control partly in view.
+TEST_F(LauncherTest, TheDockShowsTheControlThatTakesTheFocus)
+{
+    form->showNormal();
+    form->resize(900, 560);
+    install(1, QStringLiteral("size=1179x709\nfields=24\nfocusFirstWhenTold=1"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    entry(0).frame->move(0, 0);
+    host().announcePositions();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->scrBack->viewport()->width() < 700 && form->scrBack->viewport()->height() < 600; },
+        kEventLimitMs));
+    const auto focusInView = [&](const QString &name) {
+        const auto [focused, rect] = lastFocus(events(entry(0)));
+        const QRect view = dockView();
+        const QRect shown(x11().screenPosition(entry(0).window) + rect.topLeft(),
+                          rect.size().boundedTo(view.size()));
+        return focused == name && view.contains(shown);
+    };
+    const auto where = [&] {
+        const auto [focused, rect] = lastFocus(events(entry(0)));
+        const QRect view = dockView();
+        const QPoint at = x11().screenPosition(entry(0).window) + rect.topLeft();
+        return focused.toStdString() + " at " + std::to_string(at.x()) + ',' + std::to_string(at.y()) + ' ' +
+               std::to_string(rect.width()) + 'x' + std::to_string(rect.height()) + ", view " +
+               std::to_string(view.x()) + ',' + std::to_string(view.y()) + ' ' +
+               std::to_string(view.width()) + 'x' + std::to_string(view.height());
+    };
+    // Docked, it has the keys, on its first field; Tab goes through all of them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusInView(QStringLiteral("field1")) && dockedHasKeys(0); },
+                                kEventLimitMs))
+        << where();
+    for (int field = 2; field <= 24; ++field) {
+        pressKey(XK_Tab);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return focusInView(QStringLiteral("field%1").arg(field)); }, kEventLimitMs))
+            << where();
+    }
+    // The program puts the focus on the first field: it comes into view again.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "focus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusInView(QStringLiteral("field1")); }, kEventLimitMs))
+        << where();
+    // A click on a field whose right part is out of view: it is shown whole.
+    const QRect view = dockView();
+    const QPoint window = x11().screenPosition(entry(0).window);
+    std::optional<QPoint> partly;
+    for (int i = 0; i < 24 && !partly; ++i) {
+        // The fields' places, as the stand-in noted them while they took the focus.
+        for (const QString &e : events(entry(0))) {
+            const QStringList f = e.split(u' ');
+            if (f.size() != 6 || f[0] != QStringLiteral("focus"))
+                continue;
+            const QRect rect(window + QPoint(f[2].toInt(), f[3].toInt()), QSize(f[4].toInt(), f[5].toInt()));
+            if (view.contains(rect.topLeft() + QPoint(5, 5)) && !view.contains(rect) &&
+                rect.width() <= view.width() - 40 && rect.height() <= view.height() - 40) {
+                partly = rect.topLeft() + QPoint(5, rect.height() / 2);
+                const QString name = f[1];
+                clickAt(*partly);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return focusInView(name); }, kEventLimitMs)) << where();
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(partly.has_value()) << "no field partly in view: " << where();
+}
+
+// The launcher's close waits while a docked program asks about it and while it then shows the result of
+// the write that ended meanwhile: the launcher says so, next to its side bar greyed meanwhile, naming
+// the program and the box it waits in; once the result has been acknowledged, the program and the
+// launcher close.
+TEST_F(LauncherTest, WhileItsCloseWaitsForADockedProgramTheLauncherSaysSo)
+{
+    install(1, QStringLiteral("askOnClose=1\nquestionClosesWhenTold=1"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    const auto waitsIn = [&](const QString &box) {
+        return QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „%2”.\n"
+                              "Zamykanie PRVB czeka, aż ten program się zamknie.")
+            .arg(kKxName, box);
+    };
+    const auto says = [&](const QString &text) {
+        return form->closeNote->isVisible() && form->closeNote->text() == text &&
+               !form->CategoryPanelGroup1->isEnabled();
+    };
+    form->close();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("asked")); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says(waitsIn(QStringLiteral("KXCFG – Potwierdzenie"))); },
+                                kEventLimitMs))
+        << form->closeNote->text().toStdString();
+    // Its question has the keys (the launcher turned to the program it closes).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == boxOf(entry(0)); }, kEventLimitMs));
+
+    // The write ends: the question goes, the result comes, and the launcher says it waits there.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "ends"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("result")); }, kEventLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return says(waitsIn(QStringLiteral("KXCFG – Informacja"))); }, kEventLimitMs))
+        << form->closeNote->text().toStdString();
+    QFile answer(entry(0).path + QStringLiteral(".answer"));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write("ok");
+    answer.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kEventLimitMs))
+        << form->closeNote->text().toStdString();
+    EXPECT_TRUE(ended(entry(0)));
+    EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }

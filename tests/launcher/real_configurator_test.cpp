@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTime>
+#include <QToolButton>
 
 #include <utility>
 
@@ -40,7 +41,8 @@ protected:
              QStringLiteral("PCTRL"), QStringLiteral("edAPN"), QStringLiteral("edPacketSizeNr1"),
              QStringLiteral("btnReadDevice"), QStringLiteral("btnWriteDevice"), QStringLiteral("edIP"),
              QStringLiteral("btnReadLog"), QStringLiteral("rbGPRS"), QStringLiteral("edModuleIP"),
-             QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog")});
+             QStringLiteral("seModuleTCPPort"), QStringLiteral("lvLog"), QStringLiteral("edObjectName"),
+             QStringLiteral("btnLoadFile")});
     }
     void TearDown() override
     {
@@ -91,6 +93,40 @@ protected:
         window.attach(x11(), kxcfg().pid, kxcfg().window);
     }
     const ToolHost::Entry &kxcfg() { return entry(m_kxcfg); }
+    // KXCFG reads the module ("Rozpocznij"): its configuration is shown, "Programuj" can be pressed.
+    void readModule()
+    {
+        ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
+        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
+        ASSERT_TRUE(waitProbe(
+            [](const ProbeView &v) {
+                return v.shown(QStringLiteral("edAPN")) && v.enabled(QStringLiteral("btnProg")) &&
+                       v.modal.isEmpty();
+            },
+            kSessionLimitMs))
+            << probe().modal.toStdString();
+    }
+    // The built program at a configurator's place.
+    void link(int tool, const char *program)
+    {
+        QDir().mkpath(QFileInfo(form->toolPath(tool)).path());
+        ASSERT_TRUE(QFile::link(QString::fromUtf8(program), form->toolPath(tool)));
+    }
+    // A GSM configurator docked, its frame at this place, once its splash window has gone (it would
+    // take the clicks meant for the docked window).
+    void startGsmDocked(QPushButton *button, QPoint at, std::size_t *index,
+                        desktop_test::ProgramWindow *program)
+    {
+        ASSERT_NO_FATAL_FAILURE(startDocked(button, index));
+        entry(*index).frame->move(at);
+        entry(*index).frame->raise();
+        host().announcePositions();
+        program->attach(x11(), entry(*index).pid, entry(*index).window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x11().shownWindowsOf(entry(*index).pid).isEmpty(); },
+                                    kEventLimitMs));
+        ASSERT_TRUE(
+            program->waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnLoadFile")); }));
+    }
 
     // KXCFG docked, writing to the module: the configuration read ("Rozpocznij"), the APN (block
     // 01) and the packet size (block 03) changed, then "Programuj".
@@ -103,15 +139,7 @@ protected:
         kxcfg().frame->move(0, 0);
         host().announcePositions();
 
-        ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
-        ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
-        ASSERT_TRUE(waitProbe(
-            [](const ProbeView &v) {
-                return v.shown(QStringLiteral("edAPN")) &&
-                       v.controls.value(QStringLiteral("btnProg")).enabled && v.modal.isEmpty();
-            },
-            kSessionLimitMs));
-
+        ASSERT_NO_FATAL_FAILURE(readModule());
         ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
         ASSERT_NO_FATAL_FAILURE(window.clickTab(QStringLiteral("pgRPORT")));
         ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edPacketSizeNr1")); }));
@@ -427,15 +455,7 @@ TEST_F(RealConfiguratorTest, DockedKxcfgIsWorkedByTheKeyboardAsOneStandingAlone)
     pressKey(XK_Tab);
     ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return hasKeys(v) && v.focusMoves > moves; }));
 
-    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnStart")); }));
-    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnStart")));
-    ASSERT_TRUE(waitProbe(
-        [](const ProbeView &v) {
-            return v.shown(QStringLiteral("edAPN")) && v.enabled(QStringLiteral("btnProg")) &&
-                   v.modal.isEmpty();
-        },
-        kSessionLimitMs))
-        << probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(readModule());
     ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
     const QString written = QStringLiteral("Programowanie zakończono poprawnie.");
     ASSERT_TRUE(window.waitBox(written, kSessionLimitMs)) << probe().modal.toStdString();
@@ -468,6 +488,144 @@ TEST_F(RealConfiguratorTest, DockedKxcfgIsWorkedByTheKeyboardAsOneStandingAlone)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return launcherKeys.typed.contains(QLatin1Char('7')); }, kEventLimitMs));
     EXPECT_EQ(probe().text(QStringLiteral("edIP")), typed);
+}
+
+// KXCFG docked and idle after a read, XJGSMCFG docked over it and typed into: KXCFG's module goes and
+// its box comes in front, but the keys stay in XJGSMCFG's field, Space too; the box waits unanswered.
+// Its OK clicked, the box goes and the keys are in KXCFG. With a window manager and without one.
+TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule(0));
+    ASSERT_NO_FATAL_FAILURE(link(1, KXCFG_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(link(3, XJGSMCFG_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(startKxcfg());
+    kxcfg().frame->move(0, 0);
+    host().announcePositions();
+    ASSERT_NO_FATAL_FAILURE(readModule());
+
+    std::size_t index = 0;
+    desktop_test::ProgramWindow xj{work.filePath(QStringLiteral("probe"))};
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button2, QPoint(0, 0), &index, &xj));
+    ASSERT_NO_FATAL_FAILURE(xj.retype(QStringLiteral("edObjectName"), QStringLiteral("x")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(index); }, kEventLimitMs));
+
+    // The module goes: KXCFG's box comes, and KXCFG has taken its showing in.
+    sim.kill();
+    sim.waitForFinished(kEventLimitMs);
+    const QString lost = QStringLiteral("Nastąpiło rozłączenie z modułem.");
+    ASSERT_TRUE(window.waitBox(lost, kEventLimitMs)) << probe().modal.toStdString();
+    const WindowId box = probe().modalWindow;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().isViewable(box); }, kEventLimitMs));
+    ASSERT_TRUE(window.waitProgramTime(300));
+    EXPECT_TRUE(dockedHasKeys(index)) << "keyboard " << x11().keyboardWindow() << ", box " << box;
+    typeText(QStringLiteral("abc"));
+    pressKey(XK_space);
+    EXPECT_TRUE(xj.waitText(QStringLiteral("edObjectName"), QStringLiteral("xabc ")));
+    EXPECT_TRUE(probe().modal.contains(lost)) << probe().modal.toStdString();
+    if (windowManagerRunning()) {
+        EXPECT_TRUE(stackedAbove(box, static_cast<WindowId>(form->winId())));
+    }
+
+    // Its OK clicked: the box goes, and KXCFG has the keys.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxTakenIn(box); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(m_kxcfg); }, kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window;
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
+    ASSERT_TRUE(xj.waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+}
+
+// XJGSMCFG's file dialog open, KX1KX3CFG clicked into, then the dialog: Escape closes it and the keys are
+// back in XJGSMCFG, not in KX1KX3CFG; with a window manager, Alt+F4 then closes XJGSMCFG.
+TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToThatProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(maximize());
+    ASSERT_NO_FATAL_FAILURE(link(2, KX1KX3CFG_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(link(3, XJGSMCFG_PROGRAM));
+    std::size_t kx = 0;
+    std::size_t xj = 0;
+    desktop_test::ProgramWindow kxWindow{work.filePath(QStringLiteral("probe"))};
+    desktop_test::ProgramWindow xjWindow{work.filePath(QStringLiteral("probe"))};
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button3, QPoint(0, 0), &kx, &kxWindow));
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button2, QPoint(150, 220), &xj, &xjWindow));
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
+               std::to_string(host().keyboard()->holder()) + ", KX1KX3CFG " +
+               std::to_string(entry(kx).window) + ", XJGSMCFG " + std::to_string(entry(xj).window);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(xjWindow.click(QStringLiteral("btnLoadFile")));
+    ASSERT_TRUE(xjWindow.waitBox(QStringLiteral("Wczytaj konfigurację z pliku"), kEventLimitMs))
+        << xjWindow.probe().modal.toStdString();
+    const WindowId dialog = xjWindow.probe().modalWindow;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == dialog && boxTakenIn(dialog); },
+                                kEventLimitMs))
+        << where();
+    // KX1KX3CFG clicked into, above XJGSMCFG's frame.
+    clickAt(x11().screenPosition(entry(kx).window) + QPoint(entry(kx).frame->width() / 2, 120));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(kx); }, kEventLimitMs)) << where();
+    ASSERT_TRUE(kxWindow.waitProbe([](const ProbeView &v) { return !v.active.isEmpty(); }));
+    // XJGSMCFG's dialog clicked into (its middle, the list of files), then Escape.
+    const QRect place(x11().screenPosition(dialog), x11().sizeOf(dialog));
+    clickAt(place.center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return x11().keyboardWindow() == dialog && host().keyboard()->holder() == entry(xj).window; },
+        kEventLimitMs))
+        << where();
+    ASSERT_TRUE(xjWindow.waitProbe([](const ProbeView &v) { return !v.active.isEmpty(); }));
+    pressKey(XK_Escape);
+    ASSERT_TRUE(xjWindow.waitProbe([](const ProbeView &v) { return v.modal.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(xj); }, kEventLimitMs)) << where();
+    ASSERT_TRUE(xjWindow.waitProbe([](const ProbeView &v) { return !v.active.isEmpty(); }));
+    ASSERT_TRUE(kxWindow.waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+    if (windowManagerRunning()) {
+        pressAltF4();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(xj)); }, kEventLimitMs)) << where();
+        EXPECT_FALSE(ended(entry(kx)));
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+// XJGSMCFG docked in an un-maximised launcher, larger than the dock's view: Tab through it, each control
+// that takes the focus is scrolled into view.
+TEST_F(RealConfiguratorTest, TabThroughADockedGsmProgramShowsEachControlThatTakesTheFocus)
+{
+    form->showNormal();
+    form->resize(1000, 600);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->scrBack->viewport()->width() < 800 && form->scrBack->viewport()->height() < 620; },
+        kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(link(3, XJGSMCFG_PROGRAM));
+    std::size_t index = 0;
+    desktop_test::ProgramWindow xj{work.filePath(QStringLiteral("probe"))};
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button2, QPoint(0, 0), &index, &xj));
+    ASSERT_NO_FATAL_FAILURE(xj.click(QStringLiteral("edObjectName")));
+    ASSERT_TRUE(xj.waitProbe([](const ProbeView &v) { return v.focus == QStringLiteral("edObjectName"); }));
+    const auto inView = [&](const ProbeView &v) {
+        const QRect view = dockView();
+        const QRect shown(x11().screenPosition(entry(index).window) + v.focusRect.topLeft(),
+                          v.focusRect.size().boundedTo(view.size()));
+        return view.contains(shown);
+    };
+    QStringList reached;
+    for (int i = 0; i < 40; ++i) {
+        const int moves = xj.probe().focusMoves;
+        pressKey(XK_Tab);
+        ASSERT_TRUE(
+            xj.waitProbe([&](const ProbeView &v) { return v.focusMoves > moves && !v.focus.isEmpty(); }));
+        ProbeView now;
+        ASSERT_TRUE(xj.waitProbe([&](const ProbeView &v) {
+            now = v;
+            return inView(v);
+        })) << now.focus.toStdString()
+            << " at " << now.focusRect.x() << ',' << now.focusRect.y() << ", the window at "
+            << x11().screenPosition(entry(index).window).x() << ','
+            << x11().screenPosition(entry(index).window).y() << ", the view " << dockView().x() << ','
+            << dockView().y() << ' ' << dockView().width() << 'x' << dockView().height();
+        reached << now.focus;
+    }
+    // Across the window and down it: its right column's controls among them.
+    EXPECT_TRUE(reached.contains(QStringLiteral("btnWriteDevice"))) << reached.join(u' ').toStdString();
 }
 
 } // namespace

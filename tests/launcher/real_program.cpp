@@ -90,6 +90,8 @@ ProbeView readProbe(const QString &path)
         } else if (f[0] == QStringLiteral("focus") && f.size() == 3) {
             view.focus = f[1];
             view.focusMoves = f[2].toInt();
+        } else if (f[0] == QStringLiteral("focus-rect") && f.size() == 5) {
+            view.focusRect = rectAt(f, 1);
         } else if (f[0] == QStringLiteral("active") && f.size() == 2) {
             view.active = f[1];
         } else if (f[0] == QStringLiteral("ticks") && f.size() == 2) {

@@ -65,6 +65,7 @@ struct ProbeView
     QStringList checked;                   // the named check boxes and buttons that are ticked
     QString focus;                         // the name of the widget with the keyboard focus
     int focusMoves = 0;                    // how often the focus has moved
+    QRect focusRect;                       // where the widget with the focus is in its window
     QString active;                        // the active window of the program (as focus names it); or empty
     int ticks = 0;                         // the program's own time, in the probe's snapshots
     QString modal;                         // the text of the open box; empty when none

@@ -6,14 +6,21 @@
 //   ignoreClose=1       refuses every close request
 //   changeAfterMs=700   then takes the title "Zmieniony" and the size 400 x 260
 //   changeWhenTold=1    the same once the test has made the file "<path>.change"
-//   boxAfterMs=300      then shows a modal message box over its window (as a configurator's
-//                       error message), small and near the window's top left corner
-//   askOnClose=1        asks its user whether to close (a modal question, as a configurator
-//                       asks in the middle of a write) and closes only on "Tak"
+//   boxAfterMs=300      then shows a message box over its window (as a configurator's error
+//                       message, through the programs' own dialogs), near the window's top left
+//                       corner
+//   askOnClose=1        asks its user whether to close (a question, as a configurator asks in the
+//                       middle of a write) and closes only on "Tak"
 //   questionClosesAfterMs=5500  then the write ends this long after the question came: the
 //                       question closes by itself, the result is shown, and once it has been
 //                       acknowledged the window closes (the close asked for goes on)
+//   questionClosesWhenTold=1    the same once the test has made the file "<path>.ends"
+//   focusFirstWhenTold=1        the program puts the focus on its first field once the test has
+//                       made the file "<path>.focus"
 //   size=1179x709       the window's size (else 320 x 200)
+//   at=93,29            where the window comes up on the screen (else where the toolkit puts it)
+//   fields=24           that many text fields ("field1"...), taking the keys, spread over the window
+//                       in a grid, 2 fields a row: Tab goes from one to the next
 //   hangOnClose=1       stops answering anything when asked to close (hung)
 //   viewerAfterMs=2500  then also shows a second window of its own (as a log viewer left
 //                       open), which stays when the main window closes
@@ -24,24 +31,38 @@
 // boxAfterMs at once (the file is taken away).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
-// "box" (the box is up), "viewer" (the second window is up; "viewer active", "viewer inactive" and
-// "viewer key TEXT" as for the main window), "asked" (the close question is up),
-// "result" (the question closed by itself and the result is up), "answer WORD" (the box was
-// answered), "press" (a mouse button went down in its window), "active" and "inactive" (its window
-// became the one the keys go to, and stopped being it), "key TEXT" (a key typed into its window).
+// "box" (the box is up), "box painted" (it is on the screen, drawn), "box active" and "box inactive"
+// (it became the window the keys go to, and stopped being it), "box gone" (it was answered or
+// closed, whichever way), "viewer" (the second
+// window is up; "viewer active", "viewer inactive" and "viewer key TEXT" as for the main window),
+// "asked" (the close question is up), "result" (the question closed by itself and the result is
+// up), "answer WORD" (the box was answered through the answer file), "press" (a mouse button went
+// down in its window), "active" and "inactive" (its window became the one the keys go to, and
+// stopped being it), "key TEXT" (a key typed into its window or one of its fields), "focus NAME X Y
+// W H" (a field took the keyboard focus, where it is in the window).
+#include "platform/dialogs.h"
+#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/window_focus.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -102,8 +123,10 @@ class StandInWindow : public QWidget
 {
 public:
     enum class OnClose { Close, Ignore, Ask, Hang };
-    StandInWindow(OnClose onClose, int questionClosesAfterMs)
-        : m_onClose(onClose), m_questionClosesAfterMs(questionClosesAfterMs)
+    // writeEnds: the file whose coming ends the write (none: empty).
+    StandInWindow(OnClose onClose, int questionClosesAfterMs, QString writeEnds)
+        : m_onClose(onClose), m_questionClosesAfterMs(questionClosesAfterMs),
+          m_writeEnds(std::move(writeEnds))
     {
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -119,28 +142,35 @@ protected:
             for (;;)
                 ::pause();
         case OnClose::Ask: {
-            QMessageBox box(QMessageBox::Question, QStringLiteral("Pytanie"),
-                            QStringLiteral("Trwa zapis.\nZamknąć okno i przerwać zapis?"),
-                            QMessageBox::Yes | QMessageBox::No, this);
-            QTimer::singleShot(0, &box, [] { note(QStringLiteral("asked")); });
+            // Through the programs' own dialogs, as a configurator asks in the middle of a write.
+            QTimer::singleShot(0, this, [] { note(QStringLiteral("asked")); });
             bool ended = false;
-            if (m_questionClosesAfterMs > 0) {
-                QTimer::singleShot(m_questionClosesAfterMs, &box, [&box, &ended] {
-                    ended = true;
-                    box.done(QDialog::Rejected);
-                });
-            }
-            const int answer = box.exec();
+            const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+            QTimer writeEnds;
+            QObject::connect(&writeEnds, &QTimer::timeout, [&] {
+                const bool due = m_questionClosesAfterMs > 0
+                                     ? QDateTime::currentMSecsSinceEpoch() - asked >= m_questionClosesAfterMs
+                                     : QFile::exists(m_writeEnds);
+                if (ended || !due)
+                    return;
+                ended = true;
+                platform::dialogs().closeQuestions();
+            });
+            if (m_questionClosesAfterMs > 0 || !m_writeEnds.isEmpty())
+                writeEnds.start(50);
+            const int answer = platform::dialogs().message(
+                QStringLiteral("Trwa zapis.\nZamknąć okno i przerwać zapis?"),
+                platform::MsgKind::Confirmation, platform::mbYes | platform::mbNo, {}, platform::mbNo);
+            writeEnds.stop();
             if (ended) {
                 // The write ended meanwhile: its result, then the close asked for goes on.
-                QMessageBox result(QMessageBox::Information, QStringLiteral("Informacja"),
-                                   QStringLiteral("Zapis zakończono poprawnie."), QMessageBox::Ok, this);
-                QTimer::singleShot(0, &result, [] { note(QStringLiteral("result")); });
-                result.exec();
+                QTimer::singleShot(0, this, [] { note(QStringLiteral("result")); });
+                platform::dialogs().message(QStringLiteral("Zapis zakończono poprawnie."),
+                                            platform::MsgKind::Information, platform::mbOK);
                 event->accept();
                 return;
             }
-            if (answer == QMessageBox::Yes)
+            if (answer == platform::mrYes)
                 event->accept();
             else
                 event->ignore();
@@ -168,6 +198,7 @@ protected:
 private:
     OnClose m_onClose;
     int m_questionClosesAfterMs;
+    QString m_writeEnds;
 };
 
 // The second window of its own (a log viewer): notes when it becomes the window the keys go to and
@@ -188,20 +219,64 @@ protected:
     }
 };
 
-// A modal message box over the window (as a configurator's error message), small and near the
-// window's top left corner.
-void showBox(QWidget &window)
+// A message box over the window (as a configurator's error message), through the programs' own
+// dialogs: it comes in its turn, in front with the keys, or waiting without them while another
+// docked program is worked.
+void showBox()
 {
-    auto *box =
-        new QMessageBox(QMessageBox::Critical, QStringLiteral("Błąd"),
-                        QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"), QMessageBox::Ok, &window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->open();
-    // Where the box does not cover the window's lower right part.
-    box->move(window.mapToGlobal(QPoint(0, 0)));
-    note(QStringLiteral("box"));
+    platform::dialogs().notify(QStringLiteral("Nie można otworzyć portu /dev/ttyUSB9"),
+                               platform::MsgKind::Error);
 }
+
+// Notes where the boxes stand and when they go, and puts each near the window's top left corner,
+// where it does not cover the window's lower part; notes the keys typed into the fields and where a
+// field that takes the focus is.
+class Watcher : public QObject
+{
+public:
+    explicit Watcher(QWidget &window) : m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show) {
+            if (box->windowModality() != Qt::NonModal && box->parentWidget() &&
+                box->parentWidget()->window() == &m_window)
+                box->move(m_window.mapToGlobal(QPoint(0, 0)));
+            note(QStringLiteral("box"));
+        } else if (box && event->type() == QEvent::Paint && !m_painted.contains(box)) {
+            // On the screen, once the toolkit has taken its showing in (and given it the keys, or
+            // left them where they were).
+            m_painted.append(box);
+            note(QStringLiteral("box painted"));
+        } else if (box && event->type() == QEvent::ActivationChange) {
+            note(box->isActiveWindow() ? QStringLiteral("box active") : QStringLiteral("box inactive"));
+        } else if (box && event->type() == QEvent::Hide) {
+            m_painted.removeAll(box);
+            note(QStringLiteral("box gone"));
+        } else if (auto *field = qobject_cast<QLineEdit *>(watched); field && field->window() == &m_window) {
+            if (event->type() == QEvent::KeyPress) {
+                const QString text = static_cast<QKeyEvent *>(event)->text();
+                if (!text.isEmpty() && text.at(0).isPrint())
+                    note(QStringLiteral("key ") + text);
+            } else if (event->type() == QEvent::FocusIn) {
+                const QRect at(field->mapTo(&m_window, QPoint(0, 0)), field->size());
+                note(QStringLiteral("focus %1 %2 %3 %4 %5")
+                         .arg(field->objectName())
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(at.width())
+                         .arg(at.height()));
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    QList<QPointer<QMessageBox>> m_painted;
+};
 
 StandInWindow::OnClose onCloseOf(const QMap<QString, QString> &settings)
 {
@@ -226,10 +301,17 @@ int main(int argc, char **argv)
     const QMap<QString, QString> settings = readSettings(self + QStringLiteral(".conf"));
     QCoreApplication::setApplicationName(settings.value(QStringLiteral("class"), QStringLiteral("StandIn")));
     QApplication app(argc, argv);
+    // As a configurator's main has it; its boxes are titled by the name it was started by ("KXCFG –
+    // Błąd").
+    platform::QtDialogs::installAsDefault();
+    platform::setProgramShortName(QFileInfo(self).fileName());
+    platform::nameFocusedControl();
     note(QStringLiteral("started"));
 
-    StandInWindow window(onCloseOf(settings),
-                         settings.value(QStringLiteral("questionClosesAfterMs")).toInt());
+    StandInWindow window(onCloseOf(settings), settings.value(QStringLiteral("questionClosesAfterMs")).toInt(),
+                         settings.value(QStringLiteral("questionClosesWhenTold")) == QStringLiteral("1")
+                             ? self + QStringLiteral(".ends")
+                             : QString());
     QTimer answers;
     QObject::connect(&answers, &QTimer::timeout, &answerBox);
     answers.start(100);
@@ -237,6 +319,17 @@ int main(int argc, char **argv)
     const QStringList size =
         settings.value(QStringLiteral("size"), QStringLiteral("320x200")).split(QLatin1Char('x'));
     window.resize(size.value(0).toInt(), size.value(1).toInt());
+    if (const QStringList at = settings.value(QStringLiteral("at")).split(QLatin1Char(',')); at.size() == 2)
+        window.move(at.value(0).toInt(), at.value(1).toInt());
+    if (const int fields = settings.value(QStringLiteral("fields")).toInt(); fields > 0) {
+        auto *grid = new QGridLayout(&window);
+        for (int i = 0; i < fields; ++i) {
+            auto *field = new QLineEdit(&window);
+            field->setObjectName(QStringLiteral("field%1").arg(i + 1));
+            grid->addWidget(field, i / 2, i % 2);
+        }
+    }
+    const Watcher watcher(window);
     const auto show = [&window] {
         window.show();
         note(QStringLiteral("shown"));
@@ -276,17 +369,21 @@ int main(int argc, char **argv)
         viewer.activateWindow();
         note(QStringLiteral("viewer"));
     });
+    later("focusFirst", "focus", [&window] {
+        if (auto *first = window.findChild<QLineEdit *>(QStringLiteral("field1")))
+            first->setFocus();
+    });
     later("change", "change", [&window] {
         window.setWindowTitle(QStringLiteral("Zmieniony"));
         window.resize(400, 260);
     });
     const int boxAfterMs = settings.value(QStringLiteral("boxAfterMs")).toInt();
     if (boxAfterMs > 0)
-        QTimer::singleShot(boxAfterMs, &window, [&window] { showBox(window); });
+        QTimer::singleShot(boxAfterMs, &window, [] { showBox(); });
     // A box on the test's request.
-    QObject::connect(&answers, &QTimer::timeout, &window, [&window] {
+    QObject::connect(&answers, &QTimer::timeout, &window, [] {
         if (QFile::exists(g_boxPath) && QFile::remove(g_boxPath))
-            showBox(window);
+            showBox();
     });
     return app.exec();
 }

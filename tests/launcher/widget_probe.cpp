@@ -16,6 +16,7 @@
 //   focus NAME COUNT                           (the object name of the widget with the keyboard
 //                                              focus, else CLASS@NAME of the nearest named widget
 //                                              it lies in, and how often the focus has moved)
+//   focus-rect X Y W H                         (where that widget is in its window)
 //   active NAME                                (the program has a window that is active, the one
 //                                              the keys go to: its name as focus names it)
 //   ticks COUNT                                (how many snapshots the program has taken: its own
@@ -129,8 +130,10 @@ private:
                 }
             }
         }
-        if (const QWidget *focus = QApplication::focusWidget())
+        if (const QWidget *focus = QApplication::focusWidget()) {
             lines << QStringLiteral("focus %1 %2").arg(nameOf(focus)).arg(m_focusMoves);
+            lines << QStringLiteral("focus-rect ") + place(focus, focus->rect());
+        }
         if (const QWidget *active = QApplication::activeWindow())
             lines << QStringLiteral("active ") + nameOf(active);
         lines << QStringLiteral("ticks %1").arg(++m_ticks);
