@@ -724,6 +724,35 @@ TEST_F(LauncherTest, AClickIntoACoveredDockedWindowBringsItToTheFront)
     EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("press")));
 }
 
+namespace {
+
+// Whether a stand-in's window last became active (the window the keys go to) and has not stopped
+// being it since.
+bool isActive(const QStringList &events)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (*it == QStringLiteral("active"))
+            return true;
+        if (*it == QStringLiteral("inactive"))
+            return false;
+    }
+    return false;
+}
+
+// Whether a stand-in's box is the window the keys go to (it took them, its program turned to).
+bool boxIsActive(const QStringList &events)
+{
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (*it == QStringLiteral("box active"))
+            return true;
+        if (*it == QStringLiteral("box inactive") || *it == QStringLiteral("box gone"))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 // A docked program's message box blocks its window: it stays above the launcher, also when the
 // technician clicks into the docked window beside it (the window manager then raises the
 // launcher's window).
@@ -761,8 +790,15 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
     const QPoint beside = uncovered(0);
     ASSERT_FALSE(QRect(x11().screenPosition(box), x11().sizeOf(box)).contains(beside));
     clickAt(beside);
-    // The click came through the window manager to the launcher.
+    // The click came through the window manager to the launcher, and the program clicked into is
+    // worked in its box, which has the keys (its program has taken its turn before the next click).
     ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 0; }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return boxIsActive(events(entry(0))) && x11().keyboardWindow() == box &&
+                   (!windowManagerRunning() || activeWindow() == box);
+        },
+        kEventLimitMs));
     expectBoxAboveLauncher();
     EXPECT_FALSE(events(entry(0)).contains(QStringLiteral("press"))); // the box blocks the window
 
@@ -773,38 +809,10 @@ TEST_F(LauncherTest, ADockedProgramsBoxStaysAboveTheLauncher)
         QTest::qWaitFor([&] { return events(entry(1)).contains(QStringLiteral("press")); }, kEventLimitMs));
     expectBoxAboveLauncher();
     if (windowManagerRunning()) {
-        EXPECT_EQ(activeWindow(), launcher);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == launcher; }, kEventLimitMs))
+            << activeWindow() << " is active";
     }
 }
-
-namespace {
-
-// Whether a stand-in's window last became active (the window the keys go to) and has not stopped
-// being it since.
-bool isActive(const QStringList &events)
-{
-    for (auto it = events.crbegin(); it != events.crend(); ++it) {
-        if (*it == QStringLiteral("active"))
-            return true;
-        if (*it == QStringLiteral("inactive"))
-            return false;
-    }
-    return false;
-}
-
-// Whether a stand-in's box is the window the keys go to (it took them, its program turned to).
-bool boxIsActive(const QStringList &events)
-{
-    for (auto it = events.crbegin(); it != events.crend(); ++it) {
-        if (*it == QStringLiteral("box active"))
-            return true;
-        if (*it == QStringLiteral("box inactive") || *it == QStringLiteral("box gone"))
-            return false;
-    }
-    return false;
-}
-
-} // namespace
 
 // The keyboard goes only where the focus is drawn, as on a desktop where each program stands alone:
 // to a configurator started by Return on "Uruchom" (the launcher is no longer active), to the one
@@ -902,9 +910,17 @@ TEST_F(LauncherTest, ADockedProgramsOwnWindowStandsInFrontOnlyWhileItsProgramIsW
         return "keyboard " + std::to_string(x11().keyboardWindow()) + ", viewer " + std::to_string(viewer) +
                (stackedAbove(viewer, launcher) ? " above" : " not above") + " the launcher";
     };
+    // A click into a docked window, waited for until it has come through the window manager and the
+    // launcher to the program: what the launcher does about it is done then.
+    const auto clickInto = [&](std::size_t i) {
+        const qsizetype before = events(entry(i)).count(QStringLiteral("press"));
+        clickAt(uncovered(i));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(i)).count(QStringLiteral("press")) > before; },
+                                    kEventLimitMs));
+    };
 
     // Worked in the second, the first brings its viewer up: in front, with the keys.
-    clickAt(uncovered(1));
+    ASSERT_NO_FATAL_FAILURE(clickInto(1));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
     tell(entry(0), "viewer");
@@ -922,13 +938,13 @@ TEST_F(LauncherTest, ADockedProgramsOwnWindowStandsInFrontOnlyWhileItsProgramIsW
     ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("viewer key v")); }, kEventLimitMs));
 
     // The second clicked into: the viewer goes behind the launcher.
-    clickAt(uncovered(1));
+    ASSERT_NO_FATAL_FAILURE(clickInto(1));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return isActive(events(entry(1))) && dockedHasKeys(1) && stackedAbove(launcher, viewer); },
         kEventLimitMs))
         << where(viewer);
     // The first clicked into: its viewer comes back in front, the keys in its docked window.
-    clickAt(uncovered(0));
+    ASSERT_NO_FATAL_FAILURE(clickInto(0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return isActive(events(entry(0))) && dockedHasKeys(0) && stackedAbove(viewer, launcher); },
         kEventLimitMs))
@@ -1201,7 +1217,7 @@ TEST_F(LauncherTest, ABoxOfAProgramNotBeingWorkedWaitsWithoutTheKeys)
     clickAt(sideBarPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs));
     ASSERT_NO_FATAL_FAILURE(boxComes(2, &box));
-    EXPECT_TRUE(launcherHasKeys()) << where();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcherHasKeys(); }, kEventLimitMs)) << where();
     clickAt(uncovered(0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return x11().keyboardWindow() == box && host().keyboard()->holder() == entry(0).window; },
