@@ -109,8 +109,11 @@ void pressAltF4()
 
 namespace {
 
+// Whether the display repeated keys before Alt+F4 was held (the test displays do not).
+bool repeatedBeforeHold = false;
+
 // Alt and F4 pressed (Alt first), or let go (F4 first). Held, the keys do not repeat: a repeated
-// Alt+F4 would close one window after another.
+// Alt+F4 would close one window after another. Let go, the display repeats keys as it did before.
 void altF4(bool down)
 {
     Connection x;
@@ -118,11 +121,15 @@ void altF4(bool down)
         return;
     const KeyCode alt = XKeysymToKeycode(x.display, XK_Alt_L);
     const KeyCode f4 = XKeysymToKeycode(x.display, XK_F4);
-    if (down)
+    if (down) {
+        XKeyboardState state{};
+        XGetKeyboardControl(x.display, &state);
+        repeatedBeforeHold = state.global_auto_repeat == AutoRepeatModeOn;
         XAutoRepeatOff(x.display);
+    }
     XTestFakeKeyEvent(x.display, down ? alt : f4, down ? True : False, CurrentTime);
     XTestFakeKeyEvent(x.display, down ? f4 : alt, down ? True : False, CurrentTime);
-    if (!down)
+    if (!down && repeatedBeforeHold)
         XAutoRepeatOn(x.display);
     XSync(x.display, False);
 }

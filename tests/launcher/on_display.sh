@@ -28,7 +28,10 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-Xvfb -displayfd 3 -screen 0 "${LAUNCHER_TEST_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# Keys do not repeat (-r): a test types by taps, and on a loaded machine the server could take a
+# key's press and its release far enough apart to repeat it (a second Return pressing the button the
+# focus went to once the box it answered had gone).
+Xvfb -r -displayfd 3 -screen 0 "${LAUNCHER_TEST_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 # Ready when the number is written: at most 30 s, however busy the machine.
 tries=0
