@@ -214,8 +214,15 @@ bool DockKeyboard::toHolder()
     // time would carry the request out after the keys had gone on (a docked window clicked into
     // meanwhile), and one that guards the window it deems in use would refuse the program's own
     // request. The docked window has them first, so that its program knows it is turned to: a box
-    // that waited, shown while another program was worked, takes them now.
+    // that waited, shown while another program was worked, takes them now. A box that has them
+    // keeps them as they are: given to the docked window again, its program would ask the window
+    // manager once more to bring its box to the front, and a request carried out late would take
+    // the keys back from the program clicked into meanwhile.
     if (const WindowId box = m_boxOf ? m_boxOf(m_holder) : 0) {
+        if (m_x11.keyboardWindow() == box) {
+            m_x11.raise(box);
+            return true;
+        }
         m_x11.giveKeyboard(m_holder);
         m_x11.raise(box);
         if (!m_x11.giveKeyboard(box))
