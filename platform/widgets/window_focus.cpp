@@ -172,6 +172,17 @@ private:
     xcb_connection_t *m_c;
 };
 
+// A box that waited (showWithoutKeyboard) takes the keyboard as any window does again: its program
+// is turned to, or it has gone.
+void takesKeyboard(QWidget *box)
+{
+    if (!box)
+        return;
+    box->overrideWindowFlags(box->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+    if (QWindow *window = box->windowHandle())
+        window->setFlags(window->flags() & ~Qt::WindowDoesNotAcceptFocus);
+}
+
 // The boxes shown without the keyboard (showWithoutKeyboard), while they wait for their program to be
 // turned to.
 class WaitingBoxes : public QObject, public QAbstractNativeEventFilter
@@ -212,14 +223,15 @@ public:
                 continue;
             if (e->mode != XCB_NOTIFY_MODE_NORMAL) {
                 // Reached by the window manager's keys (it holds the keyboard while it goes
-                // through the windows).
+                // through the windows; one that heeds that the box takes no keyboard from it passes
+                // it by).
                 turnedTo();
                 return false;
             }
-            // Given unasked (the toolkit activates a modal box as it shows it, a window manager
-            // may focus a new window): straight back where the technician types, before the
-            // toolkit takes the box for the active window. Where that window has gone, the box
-            // keeps them.
+            // Given unasked (without a window manager the toolkit gives a modal box the keys as it
+            // shows it; a window manager that does not heed that the box takes none may focus a
+            // new window): straight back where the technician types, before the toolkit takes the
+            // box for the active window. Where that window has gone, the box keeps them.
             xcb_generic_error_t *error = xcb_request_check(
                 m_c, xcb_set_input_focus_checked(m_c, XCB_INPUT_FOCUS_PARENT, box.keys, XCB_CURRENT_TIME));
             if (error) {
@@ -251,9 +263,10 @@ protected:
             if (type != QEvent::MouseButtonPress)
                 return true; // typed for the window that had the keys a moment ago
             // Clicked: it takes the keys, given now (one taken unasked a moment ago went back).
+            const xcb_window_t clicked = box.window;
             turnedTo();
-            if (m_c && keyboardWindow(m_c) != box.window) {
-                xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, box.window, XCB_CURRENT_TIME);
+            if (m_c && keyboardWindow(m_c) != clicked) {
+                xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, clicked, XCB_CURRENT_TIME);
                 xcb_flush(m_c);
             }
             return false;
@@ -271,12 +284,19 @@ private:
 
     void prune()
     {
-        m_boxes.removeIf([](const Box &box) { return !box.widget || !box.widget->isVisible(); });
+        m_boxes.removeIf([](const Box &box) {
+            if (box.widget && box.widget->isVisible())
+                return false;
+            takesKeyboard(box.widget);
+            return true;
+        });
         if (m_boxes.isEmpty())
             stop();
     }
     void turnedTo()
     {
+        for (const Box &box : std::as_const(m_boxes))
+            takesKeyboard(box.widget);
         m_boxes.clear();
         stop();
     }
@@ -374,8 +394,16 @@ unsigned long keyboardOfAnotherProgram()
 void showWithoutKeyboard(QWidget *box, unsigned long keys)
 {
     xcb_connection_t *c = x11Connection();
-    // No window manager is asked to give it the keys as it comes (its time of use is none).
+    // No window manager is asked to give it the keys as it comes (its time of use is none), and
+    // none gives them to it: the toolkit asks the window manager to activate a modal box once it is
+    // on the screen, and a window manager that did so after a moment (under load, once the
+    // technician had typed on) would have the keys typed meanwhile go to the box. Until its program
+    // is turned to, it is a window that does not take the keyboard from the window manager; the
+    // launcher or a click on it gives it to it.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->overrideWindowFlags(box->windowFlags() | Qt::WindowDoesNotAcceptFocus);
+    if (QWindow *window = box->windowHandle())
+        window->setFlags(window->flags() | Qt::WindowDoesNotAcceptFocus);
     box->show();
     // The button a key would press once it has the keys, as a box shown with them has it: its
     // default one.

@@ -29,10 +29,10 @@ unsigned long keyboardOfAnotherProgram();
 
 // Shows a modal box (not shown yet) in front, while the keys stay in the window of another program
 // that has them (keyboardOfAnotherProgram()): it waits, unanswered, to be read, until its program
-// is turned to: the box clicked or reached by the window manager's keys, or the keyboard given to
-// another window of the program (the launcher turns to it when it is clicked into). Until then the
-// keyboard the toolkit or a window manager gives it unasked goes straight back, and no key reaches
-// it.
+// is turned to: the box clicked, or the keyboard given to another window of the program (the
+// launcher turns to it so when it or its box is clicked into). Until then it does not take the
+// keyboard from a window manager, the keyboard the toolkit gives it unasked goes straight back, and
+// no key reaches it.
 void showWithoutKeyboard(QWidget *box, unsigned long keys);
 
 // The X11 property on a program's top-level window that names where its control with the keyboard

@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 namespace {
 
 struct Connection
@@ -213,4 +215,60 @@ unsigned long activeWindow()
 {
     const std::vector<unsigned long> active = rootWindowList("_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active.front();
+}
+
+namespace {
+
+// The X server's time of now: that of a change to a property of a window of one's own.
+Time timeOfNow(Display *display, Window own)
+{
+    const Atom stamp = XInternAtom(display, "_KXSUITE_TEST_STAMP", False);
+    const unsigned char nothing = 0;
+    XChangeProperty(display, own, stamp, XA_STRING, 8, PropModeReplace, &nothing, 0);
+    XEvent event{};
+    XWindowEvent(display, own, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+} // namespace
+
+bool askWindowManagerToActivate(unsigned long window)
+{
+    Connection x;
+    if (!x.display)
+        return false;
+    const Window root = DefaultRootWindow(x.display);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window own = XCreateWindow(x.display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                     CWEventMask, &attributes);
+    const auto send = [&](Window about, const char *type, long first, long second) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = about;
+        event.xclient.message_type = XInternAtom(x.display, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = first;
+        event.xclient.data.l[1] = second;
+        XSendEvent(x.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    };
+    send(window, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(timeOfNow(x.display, own)));
+    // A window manager takes its requests in turn: once it has told an unmapped window of one's own
+    // the frame it would give it, it has handled the request before.
+    const Atom extents = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
+    send(own, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+    XFlush(x.display);
+    bool answered = false;
+    // Unanswered for half a minute: no window manager that answers.
+    pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+    while (!answered && (XPending(x.display) > 0 || poll(&connection, 1, 30000) > 0)) {
+        while (XPending(x.display) > 0 && !answered) {
+            XEvent event{};
+            XNextEvent(x.display, &event);
+            answered = event.type == PropertyNotify && event.xproperty.atom == extents;
+        }
+    }
+    XDestroyWindow(x.display, own);
+    XSync(x.display, False);
+    return answered;
 }

@@ -56,3 +56,8 @@ std::vector<unsigned long> clientStacking();
 std::vector<unsigned long> childrenOf(unsigned long window);
 // The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 when none, or without one.
 unsigned long activeWindow();
+// A program's own request to the window manager to activate one of its windows, as a toolkit makes
+// it for a modal box it has just shown (_NET_ACTIVE_WINDOW from an application, with the time of
+// now); returns once the window manager has handled it (it has answered a request sent after it).
+// False without a window manager that answers.
+bool askWindowManagerToActivate(unsigned long window);

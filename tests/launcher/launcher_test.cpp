@@ -1240,6 +1240,60 @@ TEST_F(LauncherTest, ABoxOfAProgramNotBeingWorkedWaitsWithoutTheKeys)
         QTest::qWaitFor([&] { return saidCount(0, QStringLiteral("box gone")) == 3; }, kEventLimitMs));
 }
 
+// The toolkit asks the window manager to activate a modal box once it is on the screen, and a
+// window manager may carry that out late, once the technician has typed on in another docked
+// program. The box of the program not being worked takes no keys from it, even while its program
+// is too busy to hand them back (stopped here): what is typed goes on into the program worked.
+// Clicked, the box takes the keys as before.
+TEST_F(LauncherTest, AWaitingBoxTakesNoKeysTheWindowManagerIsAskedToGiveIt)
+{
+    if (!windowManagerRunning())
+        GTEST_SKIP() << "the keys a window manager gives";
+    ASSERT_NO_FATAL_FAILURE(dockTwoApart(QStringLiteral("size=300x200")));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto said = [&](std::size_t i, const QString &line) { return events(entry(i)).contains(line); };
+    WindowId box = 0;
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", second " +
+               std::to_string(entry(1).window) + ", box " + std::to_string(box);
+    };
+    clickAt(uncovered(1));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isActive(events(entry(1))) && dockedHasKeys(1); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = boxOf(entry(0));
+            return said(0, QStringLiteral("box painted")) && box != 0 && x11().isViewable(box) &&
+                   stackedAbove(box, launcher) && boxTakenIn(box);
+        },
+        kEventLimitMs))
+        << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(1); }, kEventLimitMs)) << where();
+
+    const auto pid = pid_t(entry(0).pid);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    struct GoesOn
+    {
+        pid_t pid;
+        ~GoesOn() { ::kill(pid, SIGCONT); }
+    } goesOn{pid};
+    ASSERT_TRUE(askWindowManagerToActivate(box));
+    EXPECT_TRUE(dockedHasKeys(1)) << where();
+    typeText(QStringLiteral("bc"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return said(1, QStringLiteral("key b")) && said(1, QStringLiteral("key c")); }, kEventLimitMs))
+        << events(entry(1)).join(u',').toStdString() << "; " << where();
+    ::kill(pid, SIGCONT);
+
+    EXPECT_FALSE(said(0, QStringLiteral("box gone")));
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, 0)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(0, QStringLiteral("box gone")); }, kEventLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(0); }, kEventLimitMs)) << where();
+}
+
 // A box of a docked program clicked after another program was worked makes its program the one worked:
 // once Escape has closed it, the keys are back in that program's window, not in the other, and (with a
 // window manager) Alt+F4 then closes that program.
