@@ -240,8 +240,8 @@ bool askWindowManagerToActivate(unsigned long window)
     const Window root = DefaultRootWindow(x.display);
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
-    const Window own = XCreateWindow(x.display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                                     CWEventMask, &attributes);
+    const Window own = XCreateWindow(x.display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWEventMask, &attributes);
     const auto send = [&](Window about, const char *type, long first, long second) {
         XEvent event{};
         event.xclient.type = ClientMessage;

@@ -1228,8 +1228,8 @@ TEST_F(LauncherTest, ABoxOfAProgramNotBeingWorkedWaitsWithoutTheKeys)
     // The box of the program worked takes the keys at once: Return answers it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
     pressKey(XK_Return);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return saidCount(0, QStringLiteral("box gone")) == 2; }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saidCount(0, QStringLiteral("box gone")) == 2; }, kEventLimitMs))
+        << events(entry(0)).join(u',').toStdString() << "; " << where();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(0); }, kEventLimitMs)) << where();
     ASSERT_NO_FATAL_FAILURE(boxComes(3, &box));
     ASSERT_TRUE(QTest::qWaitFor(
