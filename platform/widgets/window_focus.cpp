@@ -418,6 +418,8 @@ void showWithoutKeyboard(QWidget *box, unsigned long keys)
     }
     if (c && keys != 0 && box->windowHandle())
         WaitingBoxes::instance().add(box, c, static_cast<xcb_window_t>(keys));
+    else
+        takesKeyboard(box); // nothing to wait for
 }
 
 void nameFocusedControl()
