@@ -209,6 +209,10 @@ public:
         if (eventType != "xcb_generic_event_t" || !message || !m_c)
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            keepKeyboardFromToolkit(static_cast<const xcb_map_notify_event_t *>(message)->window);
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
             return false;
         const auto *e = static_cast<const xcb_focus_in_event_t *>(message);
@@ -281,6 +285,24 @@ private:
         xcb_window_t window;
         xcb_window_t keys;
     };
+
+    // A waiting box is on the screen. Without a window manager the toolkit gives a modal box the
+    // keyboard itself now, asking with the time of the last event the program has seen: the
+    // keyboard given once more where the technician types, at the server's time of now, has the
+    // server drop that older request, so that no key typed meanwhile goes to the box. (Should the
+    // two times be the same, the box has the keys for a moment, and they go straight back.)
+    void keepKeyboardFromToolkit(xcb_window_t mapped)
+    {
+        for (const Box &box : std::as_const(m_boxes)) {
+            if (box.window != mapped)
+                continue;
+            if (!windowManagerRuns(m_c, rootOf(m_c)) && keyboardWindow(m_c) == box.keys) {
+                xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, box.keys, XCB_CURRENT_TIME);
+                xcb_flush(m_c);
+            }
+            return;
+        }
+    }
 
     void prune()
     {
