@@ -172,15 +172,15 @@ private:
     xcb_connection_t *m_c;
 };
 
-// A box that waited (showWithoutKeyboard) takes the keyboard as any window does again: its program
-// is turned to, or it has gone.
-void takesKeyboard(QWidget *box)
+// Whether a box takes the keyboard from a window manager: not while it waits for its program to be
+// turned to (showWithoutKeyboard), as any window once it is turned to or has gone.
+void takeKeyboardFromWindowManager(QWidget *box, bool takes)
 {
     if (!box)
         return;
-    box->overrideWindowFlags(box->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+    box->overrideWindowFlags(box->windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes));
     if (QWindow *window = box->windowHandle())
-        window->setFlags(window->flags() & ~Qt::WindowDoesNotAcceptFocus);
+        window->setFlags(window->flags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes));
 }
 
 // The boxes shown without the keyboard (showWithoutKeyboard), while they wait for their program to be
@@ -208,12 +208,12 @@ public:
     {
         if (eventType != "xcb_generic_event_t" || !message || !m_c)
             return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto type = static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
             keepKeyboardFromToolkit(static_cast<const xcb_map_notify_event_t *>(message)->window);
             return false;
         }
-        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+        if (type != XCB_FOCUS_IN)
             return false;
         const auto *e = static_cast<const xcb_focus_in_event_t *>(message);
         // The keys going by the pointer, or on their way to a window inside this one: not given.
@@ -309,7 +309,7 @@ private:
         m_boxes.removeIf([](const Box &box) {
             if (box.widget && box.widget->isVisible())
                 return false;
-            takesKeyboard(box.widget);
+            takeKeyboardFromWindowManager(box.widget, true);
             return true;
         });
         if (m_boxes.isEmpty())
@@ -318,7 +318,7 @@ private:
     void turnedTo()
     {
         for (const Box &box : std::as_const(m_boxes))
-            takesKeyboard(box.widget);
+            takeKeyboardFromWindowManager(box.widget, true);
         m_boxes.clear();
         stop();
     }
@@ -423,9 +423,7 @@ void showWithoutKeyboard(QWidget *box, unsigned long keys)
     // is turned to, it is a window that does not take the keyboard from the window manager; the
     // launcher or a click on it gives it to it.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->overrideWindowFlags(box->windowFlags() | Qt::WindowDoesNotAcceptFocus);
-    if (QWindow *window = box->windowHandle())
-        window->setFlags(window->flags() | Qt::WindowDoesNotAcceptFocus);
+    takeKeyboardFromWindowManager(box, false);
     box->show();
     // The button a key would press once it has the keys, as a box shown with them has it: its
     // default one.
@@ -441,7 +439,7 @@ void showWithoutKeyboard(QWidget *box, unsigned long keys)
     if (c && keys != 0 && box->windowHandle())
         WaitingBoxes::instance().add(box, c, static_cast<xcb_window_t>(keys));
     else
-        takesKeyboard(box); // nothing to wait for
+        takeKeyboardFromWindowManager(box, true); // nothing to wait for
 }
 
 void nameFocusedControl()
