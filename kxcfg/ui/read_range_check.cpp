@@ -54,7 +54,8 @@ QList<ValueOutOfRange> valuesOutOfRange(const QList<QWidget *> &written, const Q
             continue;
         ValueOutOfRange v{edit, *value, *range, ValueOutOfRange::Write::AsItWasRead};
         if (ruled.contains(edit))
-            v.write = *value > range->maximum ? ValueOutOfRange::Write::Refused : ValueOutOfRange::Write::Replaced;
+            v.write =
+                *value > range->maximum ? ValueOutOfRange::Write::Refused : ValueOutOfRange::Write::Replaced;
         out << v;
     }
     return out;

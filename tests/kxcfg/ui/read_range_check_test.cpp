@@ -27,8 +27,7 @@ protected:
     bool read()
     {
         click(f->btnStart);
-        const bool done =
-            vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 300000);
+        const bool done = vt.runUntil([&] { return f->session().isIdle() && !f->gbCfg->isHidden(); }, 300000);
         vt.advance(10);
         return done;
     }
@@ -67,9 +66,9 @@ TEST_F(ReadRanges, EveryModuleTheSimulatorPlaysIsWrittenBackAsItWasRead)
         quint32 serial;
     };
     const Row rows[] = {
-        {100, 0},       {103, 0},       {104, 100000},  {105, 100000},  {210, 100000},  {300, 100000},
-        {303, 100000},  {305, 123456},  {403, 100000},  {499, 999999},  {1000, 0},      {1001, 0},
-        {1100, 0},      {1101, 0},      {1102, 0},      {1199, 0},      {2000, 123456}, {2001, 123456},
+        {100, 0},       {103, 0},       {104, 100000},  {105, 100000}, {210, 100000},  {300, 100000},
+        {303, 100000},  {305, 123456},  {403, 100000},  {499, 999999}, {1000, 0},      {1001, 0},
+        {1100, 0},      {1101, 0},      {1102, 0},      {1199, 0},     {2000, 123456}, {2001, 123456},
         {2100, 123456}, {2102, 123456}, {2199, 123456},
     };
     for (const Row &row : rows) {
@@ -95,9 +94,9 @@ TEST_F(ReadRanges, EveryModuleTheSimulatorPlaysIsWrittenBackAsItWasRead)
 TEST_F(ReadRanges, AValueOutOfTheFirmwaresRangeIsSaidAtTheRead)
 {
     module->setFirmware(2000, 123456);
-    module->setBlock(1, patched(sim::sampleBlock(2000, 1), 87, QByteArray("\x03\xE8", 2)));  // 1000 ms
-    module->setBlock(2, patched(sim::sampleBlock(2000, 2), 10, QByteArray("\x1E", 1)));      // 30 h
-    module->setBlock(3, patched(sim::sampleBlock(2000, 3), 8, QByteArray("\x08\x00", 2)));   // 2048 B
+    module->setBlock(1, patched(sim::sampleBlock(2000, 1), 87, QByteArray("\x03\xE8", 2))); // 1000 ms
+    module->setBlock(2, patched(sim::sampleBlock(2000, 2), 10, QByteArray("\x1E", 1)));     // 30 h
+    module->setBlock(3, patched(sim::sampleBlock(2000, 3), 8, QByteArray("\x08\x00", 2)));  // 2048 B
     ASSERT_TRUE(read());
     const QString said = QStringLiteral(
         "Konfigurację odczytano, ale moduł (KXqm, firmware 20.00) podał wartości spoza zakresu, który "

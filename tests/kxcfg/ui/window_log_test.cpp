@@ -38,15 +38,14 @@ TEST_F(WindowLog, ASessionTheCloseEndsHasItsLine)
     };
     const QString read = QStringLiteral("Odczytano bloki 00 (informacje o urządzeniu), 01");
     const Row rows[] = {
-        {"silent module", 0, 0,
-         [](sim::KxModuleSim &m) { m.faults.silent = true; },
+        {"silent module", 0, 0, [](sim::KxModuleSim &m) { m.faults.silent = true; },
          [](kxcfg::TfrmGPRS1 &w) { return w.lblStatus->text().contains(QStringLiteral("(próba 2)")); },
-         QStringLiteral("Read - sesję z modułem zakończono zamknięciem okna: trwało budzenie modułu (ENTERCONFIG "
-                        "wysłano 2 razy, moduł nie odpowiedział). Z modułu nic nie odczytano; w module nic się "
-                        "nie zmieniło.")},
+         QStringLiteral(
+             "Read - sesję z modułem zakończono zamknięciem okna: trwało budzenie modułu (ENTERCONFIG "
+             "wysłano 2 razy, moduł nie odpowiedział). Z modułu nic nie odczytano; w module nic się "
+             "nie zmieniło.")},
         // The answer to the wake-up word, blocks 00 and 01: block 02 is asked for again.
-        {"silent after block 01", 0, 0,
-         [](sim::KxModuleSim &m) { m.faults.silentAfter = 3; },
+        {"silent after block 01", 0, 0, [](sim::KxModuleSim &m) { m.faults.silentAfter = 3; },
          [](kxcfg::TfrmGPRS1 &w) {
              return w.lblStatus->text().startsWith(
                  QStringLiteral("Odczyt bloku 02: brak odpowiedzi modułu, ponawiam (próba 3 z 5)"));
@@ -54,28 +53,27 @@ TEST_F(WindowLog, ASessionTheCloseEndsHasItsLine)
          QStringLiteral("Read - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Odczyt bloku "
                         "02” (próba 3 z 5). ") +
              read + QStringLiteral(". W module nic się nie zmieniło.")},
-        {"read complete", 0, 0,
-         [](sim::KxModuleSim &) {},
+        {"read complete", 0, 0, [](sim::KxModuleSim &) {},
          [](kxcfg::TfrmGPRS1 &w) { return w.session().isIdle() && !w.gbCfg->isHidden(); },
-         QStringLiteral("Read - sesję z modułem zakończono zamknięciem okna: konfigurację odczytano w całości, "
-                        "moduł czekał w trybie konfiguracji. ") +
+         QStringLiteral(
+             "Read - sesję z modułem zakończono zamknięciem okna: konfigurację odczytano w całości, "
+             "moduł czekał w trybie konfiguracji. ") +
              read + QStringLiteral(", 02, 03. W module nic się nie zmieniło.")},
-        {"diagnostics", 0, 1,
-         [](sim::KxModuleSim &) {},
+        {"diagnostics", 0, 1, [](sim::KxModuleSim &) {},
          [](kxcfg::TfrmGPRS1 &w) { return w.session().isIdle() && !w.gbDiagnostic->isHidden(); },
          QStringLiteral("Diagnostics - sesję z modułem zakończono zamknięciem okna: moduł czekał w trybie "
                         "diagnostyki. Odczytano blok 00 (informacje o urządzeniu). W module nic się nie "
                         "zmieniło.")},
         // The answer to the wake-up word and block 00: the restart goes unanswered.
-        {"restart", 2, 2,
-         [](sim::KxModuleSim &m) { m.faults.silentAfter = 2; },
+        {"restart", 2, 2, [](sim::KxModuleSim &m) { m.faults.silentAfter = 2; },
          [](kxcfg::TfrmGPRS1 &w) {
              return w.lblStatus->text().startsWith(
                  QStringLiteral("Zapamiętanie konfiguracji i restart modułu: czekam na odpowiedź"));
          },
-         QStringLiteral("Restart - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Zapamiętanie "
-                        "konfiguracji i restart modułu” (próba 1 z 5). Polecenie restartu wysłano: moduł mógł "
-                        "je przyjąć i uruchomić się ponownie.")},
+         QStringLiteral(
+             "Restart - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Zapamiętanie "
+             "konfiguracji i restart modułu” (próba 1 z 5). Polecenie restartu wysłano: moduł mógł "
+             "je przyjąć i uruchomić się ponownie.")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -86,7 +84,8 @@ TEST_F(WindowLog, ASessionTheCloseEndsHasItsLine)
         module->setFirmware(2100, 123456);
         row.module(*module);
         startSession(row.interface, row.mode);
-        ASSERT_TRUE(vt.runUntil([&] { return row.closeWhen(*f); }, 120000)) << f->lblStatus->text().toStdString();
+        ASSERT_TRUE(vt.runUntil([&] { return row.closeWhen(*f); }, 120000))
+            << f->lblStatus->text().toStdString();
         f->close();
         EXPECT_TRUE(f->isHidden());
         EXPECT_FALSE(f->session().isRunning());
