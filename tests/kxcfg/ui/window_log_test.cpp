@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace kxcfg;
 using namespace kxtest;
 
@@ -32,66 +34,70 @@ TEST_F(WindowLog, ASessionTheCloseEndsHasItsLine)
     {
         const char *name;
         int interface, mode;
-        std::function<void(sim::KxModuleSim &)> module;
-        std::function<bool(kxcfg::TfrmGPRS1 &)> closeWhen;
+        int answered;   // the replies the module gives: 0 none, -1 every one
+        QString status; // the window is closed once its status line begins with this; empty: once
+                        // the module waits in configuration or diagnostics mode
         QString line;
     };
     const QString read = QStringLiteral("Odczytano bloki 00 (informacje o urządzeniu), 01");
+    const QString closed = QStringLiteral(" - sesję z modułem zakończono zamknięciem okna: ");
     const Row rows[] = {
-        {"silent module", 0, 0, [](sim::KxModuleSim &m) { m.faults.silent = true; },
-         [](kxcfg::TfrmGPRS1 &w) { return w.lblStatus->text().contains(QStringLiteral("(próba 2)")); },
-         QStringLiteral(
-             "Read - sesję z modułem zakończono zamknięciem okna: trwało budzenie modułu (ENTERCONFIG "
-             "wysłano 2 razy, moduł nie odpowiedział). Z modułu nic nie odczytano; w module nic się "
-             "nie zmieniło.")},
+        {"silent module", 0, 0, 0, QStringLiteral("Budzenie modułu: ENTERCONFIG (próba 2)"),
+         QStringLiteral("Read") + closed +
+             QStringLiteral("trwało budzenie modułu (ENTERCONFIG wysłano 2 razy, moduł nie odpowiedział). Z "
+                            "modułu nic nie odczytano; w module nic się nie zmieniło.")},
         // The answer to the wake-up word, blocks 00 and 01: block 02 is asked for again.
-        {"silent after block 01", 0, 0, [](sim::KxModuleSim &m) { m.faults.silentAfter = 3; },
-         [](kxcfg::TfrmGPRS1 &w) {
-             return w.lblStatus->text().startsWith(
-                 QStringLiteral("Odczyt bloku 02: brak odpowiedzi modułu, ponawiam (próba 3 z 5)"));
-         },
-         QStringLiteral("Read - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Odczyt bloku "
-                        "02” (próba 3 z 5). ") +
-             read + QStringLiteral(". W module nic się nie zmieniło.")},
-        {"read complete", 0, 0, [](sim::KxModuleSim &) {},
-         [](kxcfg::TfrmGPRS1 &w) { return w.session().isIdle() && !w.gbCfg->isHidden(); },
-         QStringLiteral(
-             "Read - sesję z modułem zakończono zamknięciem okna: konfigurację odczytano w całości, "
-             "moduł czekał w trybie konfiguracji. ") +
-             read + QStringLiteral(", 02, 03. W module nic się nie zmieniło.")},
-        {"diagnostics", 0, 1, [](sim::KxModuleSim &) {},
-         [](kxcfg::TfrmGPRS1 &w) { return w.session().isIdle() && !w.gbDiagnostic->isHidden(); },
-         QStringLiteral("Diagnostics - sesję z modułem zakończono zamknięciem okna: moduł czekał w trybie "
-                        "diagnostyki. Odczytano blok 00 (informacje o urządzeniu). W module nic się nie "
-                        "zmieniło.")},
+        {"silent after block 01", 0, 0, 3,
+         QStringLiteral("Odczyt bloku 02: brak odpowiedzi modułu, ponawiam (próba 3 z 5)"),
+         QStringLiteral("Read") + closed +
+             QStringLiteral("trwało polecenie „Odczyt bloku 02” (próba 3 z 5). ") + read +
+             QStringLiteral(". W module nic się nie zmieniło.")},
+        {"read complete",
+         0,
+         0,
+         -1,
+         {},
+         QStringLiteral("Read") + closed +
+             QStringLiteral("konfigurację odczytano w całości, moduł czekał w trybie konfiguracji. ") + read +
+             QStringLiteral(", 02, 03. W module nic się nie zmieniło.")},
+        {"diagnostics",
+         0,
+         1,
+         -1,
+         {},
+         QStringLiteral("Diagnostics") + closed +
+             QStringLiteral(
+                 "moduł czekał w trybie diagnostyki. Odczytano blok 00 (informacje o urządzeniu). W "
+                 "module nic się nie zmieniło.")},
         // The answer to the wake-up word and block 00: the restart goes unanswered.
-        {"restart", 2, 2, [](sim::KxModuleSim &m) { m.faults.silentAfter = 2; },
-         [](kxcfg::TfrmGPRS1 &w) {
-             return w.lblStatus->text().startsWith(
-                 QStringLiteral("Zapamiętanie konfiguracji i restart modułu: czekam na odpowiedź"));
-         },
-         QStringLiteral(
-             "Restart - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Zapamiętanie "
-             "konfiguracji i restart modułu” (próba 1 z 5). Polecenie restartu wysłano: moduł mógł "
-             "je przyjąć i uruchomić się ponownie.")},
+        {"restart", 2, 2, 2,
+         QStringLiteral("Zapamiętanie konfiguracji i restart modułu: czekam na odpowiedź"),
+         QStringLiteral("Restart") + closed +
+             QStringLiteral("trwało polecenie „Zapamiętanie konfiguracji i restart modułu” (próba 1 z 5). "
+                            "Polecenie restartu wysłano: moduł mógł je przyjąć i uruchomić się ponownie.")},
+    };
+    const auto closeNow = [this](const Row &row) {
+        if (!row.status.isEmpty())
+            return f->lblStatus->text().startsWith(row.status);
+        return f->session().isIdle() && (!f->gbCfg->isHidden() || !f->gbDiagnostic->isHidden());
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         closeWindow();
         openWindow();
         dialogs.clear();
-        const int closed = kxLogLines(QStringLiteral("zamknięciem okna"));
+        const int before = kxLogLines(QStringLiteral("zamknięciem okna"));
         module->setFirmware(2100, 123456);
-        row.module(*module);
+        module->faults.silent = row.answered == 0;
+        module->faults.silentAfter = std::max(0, row.answered);
         startSession(row.interface, row.mode);
-        ASSERT_TRUE(vt.runUntil([&] { return row.closeWhen(*f); }, 120000))
-            << f->lblStatus->text().toStdString();
+        ASSERT_TRUE(vt.runUntil([&] { return closeNow(row); }, 120000)) << f->lblStatus->text().toStdString();
         f->close();
         EXPECT_TRUE(f->isHidden());
         EXPECT_FALSE(f->session().isRunning());
         EXPECT_EQ(dialogs.texts(), QStringList());
         EXPECT_EQ(kxLogLines(u' ' + row.line + QStringLiteral("\r\n")), 1);
-        EXPECT_EQ(kxLogLines(QStringLiteral("zamknięciem okna")), closed + 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("zamknięciem okna")), before + 1);
     }
 }
 
