@@ -39,4 +39,14 @@ QString fileMessageText(const QString &message, const QString &path)
     return sentence(out);
 }
 
+QString configSavedLine(const QString &path)
+{
+    return QStringLiteral("Konfigurację zapisano w pliku %1.").arg(quotedPath(path));
+}
+
+QString configLoadedLine(const QString &path)
+{
+    return QStringLiteral("Konfigurację wczytano z pliku %1.").arg(quotedPath(path));
+}
+
 } // namespace platform

@@ -24,4 +24,10 @@ QString logLine(const QString &text);
 // and a full stop at its end.
 QString fileMessageText(const QString &message, const QString &path);
 
+// What the programs' daily logs say of a configuration file written or loaded whole, the same in
+// every program: "Konfigurację zapisano w pliku „<path>”." and "Konfigurację wczytano z pliku
+// „<path>”.".
+QString configSavedLine(const QString &path);
+QString configLoadedLine(const QString &path);
+
 } // namespace platform

@@ -43,6 +43,8 @@ SavedAs saveAs(const SaveAsRequest &request)
     QString error;
     if (!request.write(path, &error))
         return fail(error);
+    if (request.log && request.savedLine)
+        request.log(request.savedLine(path));
     return {path, {}};
 }
 

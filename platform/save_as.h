@@ -42,6 +42,9 @@ struct SaveAsRequest
     // The program's daily log: a box that says why nothing was written is a line of it too (the
     // box's text on one line); none: not logged.
     std::function<void(const QString &line)> log;
+    // The line of that log that tells of the file written, from its path (configSavedLine()); none:
+    // the program tells of it itself, or not at all.
+    std::function<QString(const QString &path)> savedLine;
 };
 
 // The question asked before the file at path is replaced: "Plik „<path>” już istnieje. Czy go

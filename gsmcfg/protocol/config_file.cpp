@@ -260,6 +260,7 @@ platform::SavedAs saveConfigFileAs(const GsmRecords &records, Build build, int f
     request.log = [build](const QString &line) {
         writeGsmLog(build, QStringLiteral("Zapis konf. do pliku"), line);
     };
+    request.savedLine = platform::configSavedLine;
     request.write = [bytes = encodeConfigFile(records, build, fwVersion)](const QString &path,
                                                                           QString *error) {
         return platform::writeFileAtomically(path, bytes, error, true);

@@ -172,6 +172,8 @@ GsmExchange::Outcome GsmExchange::abort()
     // Shown by the window that closes.
     if (!told.text.isEmpty())
         logBox(told.text);
+    else if (m_busy && !OnDisconnectModule.isEnabled())
+        logBox(closedWhileRunning()); // nothing is shown of it: the daily log alone tells it
     ++m_session;
     detachPort();
     tmMain.stop();
@@ -185,6 +187,24 @@ GsmExchange::Outcome GsmExchange::abort()
     }
     FState = msNone;
     return told;
+}
+
+QString GsmExchange::closedWhileRunning() const
+{
+    QString what = QStringLiteral("trwało łączenie z modułem");
+    if (m_connected) {
+        const QString request = requestName(FState);
+        what = request.isEmpty() || !m_awaiting
+                   ? QStringLiteral("trwała wymiana z modułem")
+                   : QStringLiteral("moduł nie odpowiedział jeszcze na żądanie „%1”").arg(request);
+    }
+    // Restoring the factory settings may have been done by a module that took the request.
+    const QString held =
+        FState == msFactorySettings && m_awaiting
+            ? QStringLiteral("Moduł mógł przyjąć polecenie i przywrócić ustawienia domyślne.")
+            : QStringLiteral("W module nic się nie zmieniło.");
+    return QStringLiteral("przerwano zamknięciem programu (%1: %2). %3")
+        .arg(m_connection.place(), what, held);
 }
 
 void GsmExchange::endExchange()

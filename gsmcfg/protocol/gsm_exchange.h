@@ -237,6 +237,9 @@ private:
     // "Urządzenie nie odpowiada!", with where the module was awaited, which request got no answer
     // and what to check.
     QString noAnswer() const;
+    // The line of the daily log of an exchange the window's close ends (no write: that says what
+    // the module holds): what it was doing, where, and what the module may now hold.
+    QString closedWhileRunning() const;
     // What the module of the write holds from writes of it that stopped before (earlierWrite).
     platform::WrittenPart earlierPart() const;
     void setProgress(int position, int maximum);

@@ -538,7 +538,9 @@ void GsmMainForm::btnLoadFileClick()
     x.setFwVersion(loaded->fwVersion);
     // The form now holds the file's configuration, for whichever module it is written to.
     x.forgetFormModule();
-    ConfigToForm(nullptr);
+    // Shown whole, the file's line names it; a value the form cannot show said its own.
+    if (ConfigToForm(nullptr))
+        writeGsmLog(m_build, QStringLiteral("Odczyt konf. z pliku"), platform::configLoadedLine(path));
     m_unfinished->formReplaced();
 }
 

@@ -246,11 +246,60 @@ void ConfigSession::notifyEnd(const QString &text, platform::MsgKind kind, const
 
 QString ConfigSession::breakOff()
 {
+    if (m_running && !m_operation.running())
+        logClosedSession();
     const QString held = interruption(QStringLiteral("zamknięcie okna"));
     StopRequested = true;
     FullyConnected = false;
     stopAndClose();
     return held;
+}
+
+QString ConfigSession::underWay() const
+{
+    if (m_lastState == PasswordFrame)
+        return QStringLiteral("moduł zapytał o hasło dostępu, czekano na jego odpowiedź na hasło");
+    if (m_lastState == WakeUpWord)
+        return QStringLiteral("trwało budzenie modułu (ENTERCONFIG wysłano %1, moduł nie odpowiedział)")
+            .arg(m_wakeUpSends == 1 ? QStringLiteral("raz") : QStringLiteral("%1 razy").arg(m_wakeUpSends));
+    if (!FullyConnected && !MachineTimer->isEnabled())
+        return QStringLiteral("trwało łączenie z modułem (%1)").arg(sessionLinkPlace(m_host, m_interface));
+    if (InTransparency)
+        return QStringLiteral("trwało sprawdzanie licznika przez port licznika modułu");
+    if (isIdle()) {
+        return m_mode == WorkMode::Configuration
+                   ? QStringLiteral("konfigurację odczytano w całości, moduł czekał w trybie konfiguracji")
+                   : QStringLiteral("moduł czekał w trybie diagnostyki");
+    }
+    // The request in flight, or the one the machine sends next.
+    const bool inFlight = m_lastState >= 0 && !m_replied;
+    QString request = requestName(inFlight ? m_lastState : MachineState);
+    if (request.isEmpty())
+        request = requestName(m_lastState);
+    QString text = QStringLiteral("trwało polecenie „%1”").arg(request);
+    if (inFlight)
+        text += QStringLiteral(" (próba %1 z %2)").arg(m_link.TryNumber).arg(MaxSends);
+    return text;
+}
+
+void ConfigSession::logClosedSession()
+{
+    QString tag = QStringLiteral("Read");
+    switch (m_mode) {
+    case WorkMode::Diagnostics: tag = QStringLiteral("Diagnostics"); break;
+    case WorkMode::Restart: tag = QStringLiteral("Restart"); break;
+    case WorkMode::FirmwareUpdate: tag = QStringLiteral("Update"); break;
+    case WorkMode::Configuration:
+    case WorkMode::TestReadout: break;
+    }
+    // A restart asked for may have been carried out; anything else only read.
+    const bool restartSent = m_lastState == state::Restart || m_lastState == state::SaveAndRestart;
+    const QString held =
+        restartSent
+            ? QStringLiteral("Polecenie restartu wysłano: moduł mógł je przyjąć i uruchomić się ponownie.")
+            : readSoFar(m_blocksRead, false);
+    m_host.writeLog(
+        tag, QStringLiteral("sesję z modułem zakończono zamknięciem okna: %1. %2").arg(underWay(), held));
 }
 
 void ConfigSession::stopAndClose()

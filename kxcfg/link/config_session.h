@@ -152,6 +152,13 @@ private:
     // its end is logged, the window told of a write, and what the module holds is returned
     // (empty when nothing was under way). Taken before the link closes, so it is said once.
     QString interruption(const QString &cause);
+    // The session ends with the window while no write or update is under way: its line in the daily
+    // log says what it was doing (the request in flight and its try, the blocks read) and what the
+    // module holds now.
+    void logClosedSession();
+    // What the session was doing, as a clause: the link being made, the module woken, a request
+    // in flight, the module waiting.
+    QString underWay() const;
     // The message of what ended the session, followed by what the module holds when a write or
     // an update stopped before its end (then as an error).
     void notifyEnd(const QString &text, platform::MsgKind kind, const QString &held);

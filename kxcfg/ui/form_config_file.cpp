@@ -179,6 +179,7 @@ platform::SavedAs FormConfigFile::saveValuesAs(const QString &caption, DeviceKin
     request.askBeforeOverwrite = true;
     request.failedText = QStringLiteral("Nie można zapisać konfiguracji.");
     request.log = [](const QString &line) { writeKxLog(QStringLiteral("SaveCfg"), line); };
+    request.savedLine = platform::configSavedLine;
     request.write = [&values](const QString &path, QString *error) {
         return saveValues(path, values, error);
     };

@@ -437,6 +437,19 @@ void MeterReadouts::btnBreakClick()
     GPRSRead->Disconnect();
 }
 
+void MeterReadouts::windowClosing()
+{
+    if (!m_readoutRunning)
+        return;
+    m_readoutRunning = false;
+    const QString where = tcpEndpoint(GPRSRead->EthIP(), QString::number(GPRSRead->EthPort()));
+    writeKxLog(QStringLiteral("TestReadout"),
+               QStringLiteral("odczyt testowy licznika nr %1 przez moduł %2 zakończono zamknięciem okna, %3.")
+                   .arg(platform::fromWin1250(GPRSRead->No485()).trimmed(), where,
+                        m_readoutLinkUp ? QStringLiteral("zanim licznik przesłał cały odczyt")
+                                        : QStringLiteral("zanim moduł przyjął połączenie")));
+}
+
 void MeterReadouts::GPRSReadChangeState(meter::TCustomLZQJ *)
 {
     if (!m_readoutRunning)

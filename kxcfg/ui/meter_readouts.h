@@ -79,6 +79,9 @@ public:
     // The test readout's "Rozpocznij" and "Przerwij".
     void btnReadRemoteClick();
     void btnBreakClick();
+    // The window closes: a test readout under way ends with it, and its line in the daily log says
+    // so.
+    void windowClosing();
 
     // `MeterTester`'s events.
     void MeterTesterConnect(meter::TCustomLZQJ *Sender);

@@ -214,7 +214,8 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A write under way stops here: its values are kept as those of any stopped write.
+    // A write under way stops here: its values are kept as those of any stopped write. Whatever
+    // else was under way with the module ends too, said in the daily log.
     const QString held = m_session->breakOff();
     if (!m_unfinished->keepForClosing(lossTold)) {
         if (!held.isEmpty())
@@ -222,6 +223,7 @@ void TfrmGPRS1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_meters->windowClosing();
     saveFormState();
     FormClose();
     if (!held.isEmpty())

@@ -166,11 +166,16 @@ void TfrmGPRS1::btnLoadCfgClick()
     if (linkWent)
         fileChosenAfterTheLinkWent(path, loaded, error, note); // logged there
     if (loaded) {
-        // Loaded, but not all of it as it was saved: no field may go to a module unnoticed.
-        if (!linkWent && !note.box.isEmpty()) {
-            writeKxLog(QStringLiteral("LoadCfg"), note.logLine);
-            platform::dialogs().message(note.box, platform::MsgKind::Warning);
+        if (linkWent)
+            return;
+        // Loaded, but not all of it as it was saved: no field may go to a module unnoticed. Its
+        // line names the file, as that of a file loaded whole does.
+        if (note.box.isEmpty()) {
+            writeKxLog(QStringLiteral("LoadCfg"), platform::configLoadedLine(path));
+            return;
         }
+        writeKxLog(QStringLiteral("LoadCfg"), note.logLine);
+        platform::dialogs().message(note.box, platform::MsgKind::Warning);
         return;
     }
     const QString refused = QStringLiteral("Nie można wczytać konfiguracji.\n") + error;

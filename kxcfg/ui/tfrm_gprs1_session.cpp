@@ -15,10 +15,12 @@
 #include "meter_readouts.h"
 #include "platform/status_countdown.h"
 #include "platform/widgets/radio_group.h"
+#include "read_range_check.h"
 #include "unfinished_write.h"
 #include "write_start.h"
 
 #include "platform/dialogs.h"
+#include "platform/message_text.h"
 #include "platform/port.h"
 #include "platform/widgets/widget_lists.h"
 
@@ -427,6 +429,15 @@ void TfrmGPRS1::configurationRead()
     if (!gbCfg->isAncestorOf(focusWidget())) {
         if (QWidget *first = platform::firstControlTakingKeys(gbCfg))
             first->setFocus(Qt::OtherFocusReason);
+    }
+    // A value the module's own firmware does not take is said now, with what "Programuj" will do
+    // with it, not first by a write that refuses it.
+    const QString outOfRange = valuesOutOfRangeNote(
+        valuesOutOfRange(m_codecs->writtenControls(), m_writeStart->ruledEdits(), *m_fieldRules), m_device,
+        gbCfg);
+    if (!outOfRange.isEmpty()) {
+        writeKxLog(QStringLiteral("Read"), platform::logLine(outOfRange));
+        platform::dialogs().notify(outOfRange, platform::MsgKind::Warning);
     }
     m_unfinished->configurationRead(m_device);
 }

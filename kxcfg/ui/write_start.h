@@ -34,10 +34,11 @@ public:
     // The link with the module went while the technician was asked for the device number: no
     // write starts on it. Says so, and logs what was answered.
     void linkLost();
+    // The edits whose entry rules run once more before the write, and whose largest value is held
+    // against the module's range first.
+    QList<QLineEdit *> ruledEdits() const;
 
 private:
-    // The edits whose entry rules run once more before the write.
-    QList<QLineEdit *> ruledEdits() const;
     // No number is above the written module's range: the widest of its kind, which a configuration
     // file may hold, is past it on older firmware, and the entry rule would put it in range unsaid.
     bool numbersWithinTheModule();

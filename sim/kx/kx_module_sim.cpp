@@ -98,7 +98,7 @@ void KxModuleSim::setFirmware(int firmware, quint32 serialNumber)
     m_blocks[0] = defaultBlock00(firmware, serialNumber);
     // A configuration as modules of this kind carry it in the field.
     for (int b = 1; b < BlockCount; ++b)
-        m_blocks[static_cast<std::size_t>(b)] = sampleBlock(firmware, b);
+        m_blocks[static_cast<std::size_t>(b)] = sampleBlock(firmware, b, serialNumber);
 }
 
 int KxModuleSim::firmware() const

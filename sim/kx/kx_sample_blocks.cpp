@@ -48,6 +48,27 @@ QByteArray Bytes::padded(int size) const
 namespace {
 
 constexpr int Size = 128;
+constexpr int EntrySize = 1024;
+
+bool isRoru(int firmware)
+{
+    return firmware >= 100 && firmware <= 499;
+}
+
+// The largest packet the module's firmware takes: 2048 bytes from ROr-u 3.00, VA-1/ZO-3 11.00 and
+// KXqm 21.00 on (up to the next generation of each), 1372 before.
+int packetLimit(int firmware)
+{
+    const bool large = (firmware >= 300 && firmware <= 499) || (firmware >= 1100 && firmware <= 1199) ||
+                       (firmware >= 2100 && firmware <= 2199);
+    return large ? 2048 : 1372;
+}
+
+// A ROr-u from 3.00 on whose serial number is above 100000 is built without the CLO port.
+bool withoutClo(int firmware, quint32 serialNumber)
+{
+    return isRoru(firmware) && firmware > 300 && serialNumber > 100000;
+}
 
 QByteArray block01(int firmware)
 {
@@ -98,21 +119,25 @@ QByteArray block02(int firmware)
     return b.padded(Size);
 }
 
-QByteArray block03(int firmware)
+QByteArray block03(int firmware, quint32 serialNumber)
 {
     Bytes b;
     if (firmware < 1000) {
         b.u16(8080).u16(2222);
-        b.u8(firmware < 104 ? 0x0D : 0x2D); // on, 8N1, 600 / 9600 Bd
-        b.u16(2223).u8(0x63);               // on, 7E1, 4800 Bd, active in CSD
+        if (withoutClo(firmware, serialNumber))
+            b.u8(0x2C); // no such port: off (8N1, 9600 Bd)
+        else
+            b.u8(firmware < 104 ? 0x0D : 0x2D); // on, 8N1, 600 / 9600 Bd
+        b.u16(2223).u8(0x63);                   // on, 7E1, 4800 Bd, active in CSD
         b.u16(1024).u16(100);
         return b.padded(Size);
     }
     b.u16(80).zeros(3).u16(2223);
+    // Packets as large as the firmware takes.
     if (firmware >= 2000)
-        b.u8(0x2F).u16(2048).u16(200); // on, 8E1, 9600 Bd
+        b.u8(0x2F).u16(packetLimit(firmware)).u16(200); // on, 8E1, 9600 Bd
     else
-        b.u8(0x2B).u16(firmware >= 1100 ? 2048 : 1372).u16(100); // on, 7E1, 9600 Bd
+        b.u8(0x2B).u16(packetLimit(firmware)).u16(100); // on, 7E1, 9600 Bd
     return b.padded(Size);
 }
 
@@ -124,22 +149,32 @@ QByteArray block04(int firmware)
     return Bytes().u32(0x00004001).u8(0x1F).u32(9000).u32(3600).padded(Size);
 }
 
+// A schedule entry not in use: switched off, no FTP server (its port the FTP port), no script, the
+// meter on RS-485.
+QByteArray unusedEntry()
+{
+    return Bytes().u8(1).zeros(200).u16(21).padded(EntrySize);
+}
+
 } // namespace
 
-QByteArray sampleBlock(int firmware, int block)
+QByteArray sampleBlock(int firmware, int block, quint32 serialNumber)
 {
-    const bool known = (firmware >= 100 && firmware <= 499) || (firmware >= 1000 && firmware <= 1199) ||
-                       (firmware >= 2000 && firmware <= 2199);
-    const int size = block >= 5 && block <= 12 ? 1024 : Size;
+    const bool known =
+        isRoru(firmware) || (firmware >= 1000 && firmware <= 1199) || (firmware >= 2000 && firmware <= 2199);
+    const bool entry = block >= 5 && block <= 12;
     if (!known)
-        return QByteArray(size, '\0');
+        return QByteArray(entry ? EntrySize : Size, '\0');
     switch (block) {
     case 1: return block01(firmware);
     case 2: return block02(firmware);
-    case 3: return block03(firmware);
+    case 3: return block03(firmware, serialNumber);
     case 4: return block04(firmware);
-    default: return QByteArray(size, '\0');
+    default: break;
     }
+    // Only a ROr-u from 1.04 on has the schedule entries.
+    return entry && isRoru(firmware) && firmware >= 104 ? unusedEntry()
+                                                        : QByteArray(entry ? EntrySize : Size, '\0');
 }
 
 } // namespace sim

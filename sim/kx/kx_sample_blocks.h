@@ -5,11 +5,14 @@
 
 namespace sim {
 
-// The contents (without the block number) of the configuration blocks 01..04 of a module as a
+// The contents (without the block number) of the configuration blocks 01..0C of a module as a
 // technician meets it in the field, by the kind its firmware gives (as ROr-u 1.03 and 1.05,
-// VA-1/ZO-3 10.00 and 11.01, KXqm 21.00 have them); zeros for a firmware of no kind and for the
-// schedule blocks 05..0C. Every value is one the configurator shows and writes back unchanged.
-QByteArray sampleBlock(int firmware, int block);
+// VA-1/ZO-3 10.00 and 11.01, KXqm 21.00 have them) and, for a ROr-u, whether its serial number
+// leaves it a CLO port; zeros for a firmware of no kind. Every value lies within what that kind and
+// firmware take (the larger packets only on the firmware that has them, the work modes, time
+// sources and rates it offers), so the configurator shows each and writes it back unchanged. The
+// schedule entries of blocks 05..0C are unused: switched off, with no script and the FTP port 21.
+QByteArray sampleBlock(int firmware, int block, quint32 serialNumber = 0);
 
 // Builds the bytes of a block field by field.
 class Bytes

@@ -7,8 +7,9 @@
 // widget named in KXSUITE_PROBE_WIDGETS (names separated by commas):
 //   widget NAME SHOWN ENABLED FOCUSED X Y W H TEXT
 //                                              (FOCUSED: it has its window's focus; X Y: in its
-//                                              window; TEXT: a line edit's, a spin box's or a
-//                                              button's text)
+//                                              window; TEXT: a line edit's, a spin box's, a
+//                                              button's or a label's text, a label's lines joined
+//                                              by blanks)
 //   tab NAME INDEX PAGE X Y W H TEXT           (each tab of a named tab widget, PAGE: the name of
 //                                               its page)
 //   item NAME INDEX X Y W H TEXT               (each radio button of a named group box)
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QGenericPlugin>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -69,6 +71,8 @@ QString textOf(const QWidget *w)
         return spin->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(w))
         return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
     return {};
 }
 

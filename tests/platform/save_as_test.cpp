@@ -213,4 +213,45 @@ TEST_F(SaveAsTest, WhatStandsAtTheNameDecidesWhatIsAskedAndSaid)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/nowy.cfg")));
 }
 
+// The log of a request that tells of the file written has that line for a file written, and only the
+// line of its box for one that is not; nothing for a save given up.
+TEST_F(SaveAsTest, AFileWrittenIsALineOfTheLogWhereTheRequestSaysSo)
+{
+    struct Row
+    {
+        const char *label;
+        QString chosen;
+        std::optional<int> answer;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"written", path("nowy"), {}, {configSavedLine(path("nowy.cfg"))}},
+        {"cancelled", {}, {}, {}},
+        {"overwrite declined", path("stary.cfg"), mrNo, {}},
+        {"refused",
+         path("folder.cfg"),
+         {},
+         {QStringLiteral("%1 %2").arg(kFailed, quotedPath(path("folder.cfg")))}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        QFile::remove(path("nowy.cfg"));
+        DialogRecorder dialogs;
+        if (!row.chosen.isEmpty())
+            dialogs.fileAnswers = {row.chosen};
+        if (row.answer)
+            dialogs.messageAnswers = {*row.answer};
+        QStringList logged;
+        SaveAsRequest r = request(true);
+        r.log = [&logged](const QString &line) { logged << line; };
+        r.savedLine = configSavedLine;
+        static_cast<void>(saveAs(r));
+        ASSERT_EQ(logged.size(), row.lines.size()) << logged.join(u'\n').toStdString();
+        for (qsizetype i = 0; i < logged.size(); ++i)
+            EXPECT_TRUE(logged[i].startsWith(row.lines[i])) << logged[i].toStdString();
+    }
+    EXPECT_EQ(configSavedLine(QStringLiteral("/dane/a b.kxms")),
+              QStringLiteral("Konfigurację zapisano w pliku „/dane/a b.kxms”."));
+}
+
 } // namespace

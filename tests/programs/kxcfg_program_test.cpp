@@ -1167,4 +1167,37 @@ TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
     EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDAPN=\r\n"));
 }
 
+// ---------------------------------------------------------------------------------------------
+// A read ended by the close, in the daily log
+
+// kx-sim silent once the wake-up word and blocks 00 and 01 have been answered: KXCFG asks for block 02
+// again. The window closed meanwhile, as the window manager's close (Alt+F4) does: KXCFG ends without a
+// question (nothing is written), and its daily log says what the close ended, after the module's
+// first answer.
+TEST_F(KxcfgProgramTest, AReadTheCloseEndsHasItsLineInTheDailyLog)
+{
+    ASSERT_NO_FATAL_FAILURE(startModule({QStringLiteral("--silent-after"), QStringLiteral("3")}));
+    ASSERT_NO_FATAL_FAILURE(
+        startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1",
+                     {QStringLiteral("btnStart"), QStringLiteral("rgInterface"), QStringLiteral("edIP"),
+                      QStringLiteral("edConfigPort"), QStringLiteral("lblStatus")}));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    const QString retry = QStringLiteral("Odczyt bloku 02: brak odpowiedzi modułu, ponawiam (próba 2 z 5)");
+    // The reply awaited 15 s over TCP.
+    ASSERT_TRUE(window.waitProbe(
+        [&](const ProbeView &v) { return v.text(QStringLiteral("lblStatus")).startsWith(retry); },
+        15000 + kSessionLimitMs))
+        << window.probe().text(QStringLiteral("lblStatus")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+    const QString log = dailyLog(QStringLiteral("kx.log.txt"));
+    const QString line = QStringLiteral(
+        " : Read - sesję z modułem zakończono zamknięciem okna: trwało polecenie „Odczyt bloku 02” (próba 2 "
+        "z 5). Odczytano bloki 00 (informacje o urządzeniu), 01. W module nic się nie zmieniło.\r\n");
+    EXPECT_EQ(log.count(line), 1) << log.toStdString();
+    EXPECT_LT(log.indexOf(QStringLiteral("AVAIL - FIRST BLOCK RECEIVED")), log.indexOf(line))
+        << log.toStdString();
+}
+
 } // namespace

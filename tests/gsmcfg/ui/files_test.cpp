@@ -486,6 +486,47 @@ TEST_F(FilesFixture, AFileThatCannotBeWrittenIsSaidSo)
     EXPECT_EQ(t.rig.dialogs.entries().constLast().kind, platform::MsgKind::Error);
 }
 
+// A configuration file saved or loaded whole has its line in the program's daily log, naming the
+// file, in both builds; one the form cannot show has only the line of its refusal.
+TEST_F(FilesFixture, AFileSavedOrLoadedHasItsLine)
+{
+    for (const Build build : {Build::XJ, Build::KX}) {
+        SCOPED_TRACE(build == Build::XJ ? "XJGSMCFG" : "KX1KX3CFG");
+        FormOnModule t(build, build == Build::XJ ? 103 : 1200);
+        FirmwareAnswer answer(t.form.firmwareDialog(), 1);
+        const DailyLogOf log(build);
+        const QString path = at(build == Build::XJ ? "dziennik.xjgsm103" : "dziennik.kx1kx3");
+        t.rig.dialogs.fileAnswers = {path};
+        t.form.btnSaveFileClick();
+        ASSERT_TRUE(QFile::exists(path));
+        t.rig.dialogs.fileAnswers = {path};
+        t.form.btnLoadFileClick();
+        EXPECT_EQ(t.rig.dialogs.texts(), QStringList{});
+        const QString lines = log.gained();
+        EXPECT_EQ(
+            lines.count(QStringLiteral(" : Zapis konf. do pliku - Konfigurację zapisano w pliku %1.\r\n")
+                            .arg(platform::quotedPath(path))),
+            1)
+            << lines.toStdString();
+        EXPECT_EQ(
+            lines.count(QStringLiteral(" : Odczyt konf. z pliku - Konfigurację wczytano z pliku %1.\r\n")
+                            .arg(platform::quotedPath(path))),
+            1)
+            << lines.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral(" - ")), 2) << lines.toStdString();
+
+        // Cut short: refused, its box its one line.
+        QFile cut(path);
+        ASSERT_TRUE(cut.resize(100));
+        t.rig.dialogs.fileAnswers = {path};
+        t.form.btnLoadFileClick();
+        ASSERT_EQ(t.rig.dialogs.texts().size(), 1);
+        EXPECT_EQ(log.lines(QStringLiteral("Odczyt konf. z pliku"), t.rig.dialogs.texts().constFirst()), 1);
+        EXPECT_EQ(log.gained().count(QStringLiteral("Konfigurację wczytano")), 1);
+        QFile::remove(path);
+    }
+}
+
 TEST(GsmFirmwareDialog, ChoicesOfBothBuilds)
 {
     int chosen = 0;

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace gsm;
 using platform::MsgKind;
 
@@ -358,6 +360,54 @@ TEST_F(OperationFixture, ClosingDuringAWriteAsksFirstAndSaysWhatTheModuleHolds)
     r.rig.dialogs.clear();
     EXPECT_TRUE(r.form.close());
     EXPECT_TRUE(r.rig.messages().isEmpty());
+}
+
+// An operation the window's close ends without a word on the screen (no write) has its line in the
+// daily log: what it was doing, where, and what the module may hold now.
+TEST_F(OperationFixture, AnOperationTheCloseEndsHasItsLine)
+{
+    struct Row
+    {
+        const char *name;
+        Build build;
+        std::function<void(FormOnModule &)> start;
+        QString line;
+    };
+    const Row rows[] = {
+        {"read", Build::XJ, [](FormOnModule &t) { t.form.btnReadDeviceClick(); },
+         QStringLiteral("Odczyt konfiguracji - przerwano zamknięciem programu (/dev/ttyUSB0: moduł nie "
+                        "odpowiedział jeszcze na żądanie „Odczyt rekordu 00 (wersja)”). W module nic się "
+                        "nie zmieniło.")},
+        {"event log", Build::KX, [](FormOnModule &t) { t.form.btnReadLogClick(); },
+         QStringLiteral(
+             "Odczyt loga zdarzeń - przerwano zamknięciem programu (/dev/ttyUSB0: moduł nie "
+             "odpowiedział jeszcze na żądanie „Odczyt loga zdarzeń (pierwsze wpisy)”). W module nic "
+             "się nie zmieniło.")},
+        {"factory settings", Build::XJ,
+         [](FormOnModule &t) {
+             t.rig.dialogs.messageAnswers = {platform::mrYes};
+             t.form.btnFactorySettingsClick();
+         },
+         QStringLiteral("Ustawienia domyślne - przerwano zamknięciem programu (/dev/ttyUSB0: moduł nie "
+                        "odpowiedział jeszcze na żądanie „Przywracanie ustawień domyślnych (polecenie 11)”). "
+                        "Moduł mógł przyjąć polecenie i przywrócić ustawienia domyślne.")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormOnModule t(row.build, row.build == Build::XJ ? 103 : 1200);
+        slowModule(t);
+        const DailyLogOf log(row.build);
+        row.start(t);
+        // The link up (a second's pause after it) and the first request sent.
+        t.rig.vt.advance(1200);
+        ASSERT_TRUE(t.form.exchange().isBusy());
+        t.rig.dialogs.clear();
+        EXPECT_TRUE(t.form.close());
+        EXPECT_TRUE(t.rig.messages().isEmpty());
+        EXPECT_EQ(log.gained().count(u' ' + row.line + QStringLiteral("\r\n")), 1)
+            << log.gained().toStdString();
+        EXPECT_EQ(log.gained().count(QStringLiteral("zamknięciem programu")), 1);
+    }
 }
 
 // A question about a write that ends while it is open closes: only the outcome shows, and the write

@@ -516,7 +516,8 @@ TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSa
         EXPECT_EQ(f.cbSpeedNr2->currentText(), row.speeds[1]);
         if (row.said.isEmpty()) {
             EXPECT_EQ(dialogs.texts(), QStringList());
-            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged);
+            // Only the line of the file loaded whole.
+            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
             continue;
         }
         EXPECT_EQ(dialogs.texts(), QStringList{row.said});
@@ -906,7 +907,8 @@ TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
         EXPECT_EQ(f.edAPN->text(), QStringLiteral("z.pliku"));
         if (row.lines.isEmpty()) {
             EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
-            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged);
+            // Only the line of the file loaded whole.
+            EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
             continue;
         }
         ASSERT_EQ(dialogs.texts().size(), 1);

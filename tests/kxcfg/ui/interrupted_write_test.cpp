@@ -1197,7 +1197,8 @@ TEST_F(InterruptedWrite, TheFileOfEarlierVersionsIsOfferedToItsModule)
     closeWindow();
     ASSERT_TRUE(QFile::rename(kept(), legacyUnfinishedWriteFileName()));
     openWindow();
-    module->setBlock(0, sim::KxModuleSim::defaultBlock00(105, 100001));
+    // A ROr-u 1.05 as such modules are: its block 00 and its configuration.
+    module->setFirmware(105, 100001);
     watchPort();
     vt.advance(10);
     EXPECT_TRUE(dialogs.entries().isEmpty()) << dialogs.texts().join('\n').toStdString();

@@ -544,6 +544,25 @@ TEST_F(TestReadoutTest, BreakingOffASilentMeterSaysNothingMore)
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
 }
 
+// The window closed while the meter is called: the readout ends with it, and its line in the daily log
+// says so.
+TEST_F(TestReadoutTest, AReadoutTheCloseEndsHasItsLine)
+{
+    meterSim->faults.silent = true;
+    const int logged = kxLogLines(QStringLiteral("TestReadout - "));
+    click(f->btnReadRemote);
+    ASSERT_TRUE(vt.runUntil(
+        [&] { return memoStat().contains(QStringLiteral("Status: Wywołanie adresowe (po raz 2)")); }, 30000));
+    f->close();
+    EXPECT_TRUE(f->isHidden());
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(kxLogLines(QStringLiteral("TestReadout - ")), logged + 1);
+    EXPECT_EQ(kxLogLines(QStringLiteral(" : TestReadout - odczyt testowy licznika nr 123 4567890 przez moduł "
+                                        "127.0.0.1:2223 zakończono zamknięciem okna, zanim licznik przesłał "
+                                        "cały odczyt.\r\n")),
+              1);
+}
+
 TEST_F(TestReadoutTest, AConnectionClosedAtOnceAddsAnEmptyLine)
 {
     meterSim->faults.silent = true;
