@@ -55,7 +55,10 @@ protected:
         dialog.setDirectory(visited());
         dialog.hide();
     }
-    static QString settingsFile() { return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(); }
+    static QString settingsFile()
+    {
+        return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    }
     static QStringList entries(const QString &path)
     {
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -129,8 +132,9 @@ TEST_F(ToolkitSettings, ALinkOrAnotherNodeInThePlaceOfTheirFilesKeepsThemNowhere
             ASSERT_TRUE(put.open(QIODevice::WriteOnly));
             put.write("[Inny]\nklucz=1\n");
         }
-        if (c.inFolder)
+        if (c.inFolder) {
             ASSERT_TRUE(QDir().mkpath(folder()));
+        }
         c.put();
         const QString looked = c.inFolder ? folder() : base();
         const QStringList before = entries(looked);
