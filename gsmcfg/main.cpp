@@ -7,6 +7,7 @@
 
 #include "platform/daily_log.h"
 #include "platform/dialogs.h"
+#include "platform/toolkit_settings.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
 #include "platform/widgets/return_key.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // What the toolkit's file dialogs remember stays beside the program, not in the home folder.
+    platform::keepToolkitSettingsBesideProgram();
     // Docked in the launcher, the control with the keyboard focus is named for the launcher to show.
     platform::nameFocusedControl();
     // Return presses the focused button, as Space does.

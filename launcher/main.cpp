@@ -1,5 +1,6 @@
 #include "launcher/toolbox_form.h"
 
+#include "platform/toolkit_settings.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/qt_translations.h"
 #include "platform/widgets/return_key.h"
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     // Qt's own buttons and dialogs speak Polish like the rest of the window.
     const platform::PolishQtTexts qtTexts;
     platform::QtDialogs::installAsDefault();
+    // What the toolkit's file dialogs remember stays beside the program, not in the home folder.
+    platform::keepToolkitSettingsBesideProgram();
     // Return presses the focused button, as Space does.
     const platform::ReturnPressesFocusedButton returnKey;
     TfrmToolbox form;

@@ -208,6 +208,11 @@ public:
     // Polish; empty when it was made or its wait ran out unanswered (read only): the owner names
     // the reason beside the error the session reported.
     const QString &LinkError = m_f.LinkError;
+    // The identification a meter answered the addressed call with that the family called does not
+    // take, a meter of another maker (read only): its message as it came, CR LF included; empty
+    // when none came in the last sign-on. The owner names it beside the error the session
+    // reported, which is the one of a meter that does not answer.
+    const QByteArray &RefusedHeader = m_f.RefusedHeader;
     // The idle session's keep-alive time-out, set at creation.
     quint32 &IdleTimeout = m_f.IdleTimeout;
 

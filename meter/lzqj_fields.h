@@ -189,6 +189,10 @@ struct SessionState
     // Why the TCP connection of the session could not be made, in the port's words (Polish);
     // empty while nothing has gone wrong. A session clears it when it opens its link.
     QString LinkError;
+    // The identification message the meter answered the addressed call with, when the family
+    // called does not take it (a meter of another maker): the last of the sign-on; empty while none
+    // came. Cleared as a sign-on starts.
+    QByteArray RefusedHeader;
 
     // Links in stages, and the adapter readout.
     int NDaMeterIndex = -1;

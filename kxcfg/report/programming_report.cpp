@@ -2,6 +2,7 @@
 
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
+#include "pdf_unicode_maps.h"
 #include "report_values.h"
 #include "schedule_report.h"
 
@@ -181,6 +182,9 @@ QFont reportFont(int pixelSize, bool bold)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
+    // Each letter its own glyph: the font's ligatures ("fi" as one glyph) would read, searched or
+    // copied from the PDF, as the ligature's own character, not as the letters.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
@@ -537,6 +541,8 @@ QByteArray renderReportPdf(const ReportLayout &layout)
             paintPage(p, pages[i], i + 1, static_cast<int>(pages.size()));
         }
     }
+    // Its spaces read as spaces, not as tabs.
+    mendSpaceGlyphs(bytes);
     return bytes;
 }
 

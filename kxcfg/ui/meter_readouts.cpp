@@ -19,6 +19,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace kxcfg {
 
 namespace {
@@ -169,6 +171,33 @@ QString meterCheckMessage(const QString &type, const QString &number, const QByt
     if (version.isEmpty() || version == id)
         return id.isEmpty() ? text : text + QStringLiteral(", identyfikator: ") + platform::fromWin1250(id);
     return text + QStringLiteral(" v. ") + platform::fromWin1250(version);
+}
+
+RefusedMeter refusedMeter(const QByteArray &header)
+{
+    // The manufacturers' marks the sign-on knows, and the makers the program names for them.
+    static const std::pair<const char *, const char *> makers[] = {
+        {"/MRV", "MERVANE"},
+        {"/LGZ", "LANDIS+GYR"},
+        {"/ABB", "ELSTER"},
+        {"/EMH", "EMH"},
+    };
+    RefusedMeter meter;
+    for (const auto &[mark, maker] : makers) {
+        if (header.startsWith(mark))
+            meter.maker = QLatin1String(maker);
+    }
+    // Without its line end; no control character goes into a message.
+    meter.identification = platform::fromWin1250(header);
+    meter.identification.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return meter;
+}
+
+QString refusedAnswer(const RefusedMeter &meter)
+{
+    const QString answer = QStringLiteral("komunikatem identyfikacyjnym „%1”").arg(meter.identification);
+    return meter.maker.isEmpty() ? answer
+                                 : answer + QStringLiteral(" (licznik producenta %1)").arg(meter.maker);
 }
 
 void MeterStateWatch::reset()
@@ -368,13 +397,23 @@ void MeterReadouts::MeterTesterError(meter::TCustomLZQJ *, const QString &, int 
     IsConnecting = false;
     QString said;
     if (ErrorCode == meter::leNoConnect) {
-        // Where the meter was called, and what to check.
+        // Where the meter was called, what it answered, and what to check.
+        const QString place = sessionLinkPlace(m_form, m_session.linkInterface());
+        const QByteArray &refused = MeterTester->RefusedHeader;
         const QString what =
-            QStringLiteral("%1: licznik nr %2 nie odpowiedział na wywołanie przez port licznika "
-                           "modułu (czekano na komunikat identyfikacyjny licznika).")
-                .arg(sessionLinkPlace(m_form, m_session.linkInterface()), m_checkNumber);
-        said = GetText(126) + QLatin1Char('\n') + what +
-               QStringLiteral("\nSprawdź numer licznika i podłączenie licznika do portu licznika modułu.\n") +
+            refused.isEmpty()
+                ? QStringLiteral("%1: licznik nr %2 nie odpowiedział na wywołanie przez port licznika "
+                                 "modułu (czekano na komunikat identyfikacyjny licznika).")
+                      .arg(place, m_checkNumber)
+                : QStringLiteral("%1: licznik nr %2 odpowiedział na wywołanie przez port licznika modułu "
+                                 "%3, który nie pasuje do wywołania licznika o numerze w tej postaci.")
+                      .arg(place, m_checkNumber, refusedAnswer(refusedMeter(refused)));
+        const QString check =
+            refused.isEmpty()
+                ? QStringLiteral("Sprawdź numer licznika i podłączenie licznika do portu licznika modułu.")
+                : QStringLiteral("Sprawdź numer licznika: od jego postaci zależy, jak licznik jest "
+                                 "wywoływany.");
+        said = GetText(126) + QLatin1Char('\n') + what + QLatin1Char('\n') + check + QLatin1Char('\n') +
                MeterCheckEnded;
         writeKxLog(QStringLiteral("MeterCheck"), QString(said).replace(u'\n', u' '));
     }
@@ -428,6 +467,7 @@ void MeterReadouts::btnReadRemoteClick()
     m_readoutLinkUp = false;
     m_readoutFailureSaid = false;
     m_readoutBroken = false;
+    m_refusedSaid.clear();
     GPRSRead->Connect();
 }
 
@@ -454,6 +494,7 @@ void MeterReadouts::GPRSReadChangeState(meter::TCustomLZQJ *)
 {
     if (!m_readoutRunning)
         return;
+    sayRefusedMeter();
     if (const std::optional<QString> text = m_readoutStates.next(GPRSRead->GetMachineState()))
         memoStatLine(QStringLiteral("Status: ") + *text);
 }
@@ -472,6 +513,37 @@ void MeterReadouts::readoutLinkFailed()
     platform::dialogs().notify(told, platform::MsgKind::Error);
 }
 
+QString MeterReadouts::chosenProducer() const
+{
+    return m_form.cbRemoteProducer->currentText();
+}
+
+void MeterReadouts::sayRefusedMeter()
+{
+    const QByteArray &refused = GPRSRead->RefusedHeader;
+    if (refused.isEmpty() || refused == m_refusedSaid)
+        return;
+    m_refusedSaid = refused;
+    const QString producer = chosenProducer();
+    memoStatLine(QStringLiteral("Licznik odpowiedział %1, który nie pasuje do %2.")
+                     .arg(refusedAnswer(refusedMeter(refused)),
+                          producer.isEmpty() ? QStringLiteral("wywołania")
+                                             : QStringLiteral("wybranego producenta (%1)").arg(producer)));
+}
+
+QString MeterReadouts::refusedMeterEnd() const
+{
+    const QString maker = refusedMeter(GPRSRead->RefusedHeader).maker;
+    const QString producer = chosenProducer();
+    if (!maker.isEmpty() && !producer.isEmpty())
+        return QStringLiteral(
+                   "Nie zalogowano się do licznika: to licznik producenta %1, a wybrano producenta %2.")
+            .arg(maker, producer);
+    return QStringLiteral("Nie zalogowano się do licznika: jego komunikat identyfikacyjny nie pasuje do %1.")
+        .arg(producer.isEmpty() ? QStringLiteral("wywołania")
+                                : QStringLiteral("wybranego producenta (%1)").arg(producer));
+}
+
 void MeterReadouts::readoutMeterSilent()
 {
     if (!m_readoutLinkUp || m_readoutFailureSaid || m_readoutBroken)
@@ -479,19 +551,37 @@ void MeterReadouts::readoutMeterSilent()
     m_readoutFailureSaid = true;
     const QString port = QString::number(GPRSRead->EthPort());
     const QString where = tcpEndpoint(GPRSRead->EthIP(), port);
-    const qint64 waited = platform::tickCount() - m_readoutLinkUpAt;
-    const QString producer = m_form.cbRemoteProducer->currentText();
-    const QString what =
-        QStringLiteral("%1: moduł przyjął połączenie, ale licznik nr %2%3 nie odpowiedział na wywołanie w "
-                       "ciągu %4 s (czekano na komunikat identyfikacyjny licznika).")
-            .arg(where, platform::fromWin1250(GPRSRead->No485()).trimmed(),
-                 producer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(producer))
-            .arg((waited + 999) / 1000);
-    const QString check =
-        QStringLiteral("Sprawdź numer licznika i producenta, to, czy port TCP %1 to port licznika w "
-                       "module (a nie port konfiguracyjny), oraz podłączenie licznika do "
-                       "modułu.")
-            .arg(port);
+    const qint64 waited = (platform::tickCount() - m_readoutLinkUpAt + 999) / 1000;
+    const QString producer = chosenProducer();
+    const QString number = platform::fromWin1250(GPRSRead->No485()).trimmed();
+    const QByteArray &refused = GPRSRead->RefusedHeader;
+    QString what;
+    QString check;
+    if (refused.isEmpty()) {
+        what = QStringLiteral("%1: moduł przyjął połączenie, ale licznik nr %2%3 nie odpowiedział na "
+                              "wywołanie w ciągu %4 s (czekano na komunikat identyfikacyjny licznika).")
+                   .arg(where, number, producer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(producer))
+                   .arg(waited);
+        check = QStringLiteral("Sprawdź numer licznika i producenta, to, czy port TCP %1 to port licznika w "
+                               "module (a nie port konfiguracyjny), oraz podłączenie licznika do "
+                               "modułu.")
+                    .arg(port);
+    } else {
+        // The meter answered: a meter of another maker than the one chosen.
+        const RefusedMeter meter = refusedMeter(refused);
+        what = QStringLiteral("%1: moduł przyjął połączenie, a licznik nr %2 odpowiedział na wywołanie %3, "
+                              "który nie pasuje do %4; próby trwały %5 s.")
+                   .arg(where, number, refusedAnswer(meter),
+                        producer.isEmpty() ? QStringLiteral("wywołania")
+                                           : QStringLiteral("wybranego producenta (%1)").arg(producer))
+                   .arg(waited);
+        check = !meter.maker.isEmpty() && m_form.cbRemoteProducer->findText(meter.maker) >= 0
+                    ? QStringLiteral("Wybrany producent może być błędny: wybierz producenta %1 i rozpocznij "
+                                     "odczyt ponownie.")
+                          .arg(meter.maker)
+                    : QStringLiteral("Wybrany producent może być błędny: sprawdź producenta i numer "
+                                     "licznika.");
+    }
     writeKxLog(QStringLiteral("TestReadout"),
                GetText(126) + QLatin1Char(' ') + what + QLatin1Char(' ') + check);
     platform::dialogs().notify(GetText(126) + QLatin1Char('\n') + what + QLatin1Char('\n') + check,
@@ -551,8 +641,14 @@ void MeterReadouts::GPRSReadDisconnect(meter::TCustomLZQJ *)
 
 void MeterReadouts::GPRSReadError(meter::TCustomLZQJ *, const QString &, int ErrorCode)
 {
-    const int n = remoteErrorText(ErrorCode);
-    memoStatLine(n ? GetText(n) : QString());
+    if (ErrorCode == meter::leNoConnect && !GPRSRead->RefusedHeader.isEmpty()) {
+        // The meter answered, as a meter of another maker: said in words, not as the error's code.
+        sayRefusedMeter();
+        memoStatLine(refusedMeterEnd());
+    } else {
+        const int n = remoteErrorText(ErrorCode);
+        memoStatLine(n ? GetText(n) : QString());
+    }
     // The link to the module was not made: where it went, and why or what to check.
     if (ErrorCode == meter::leModemConnectingError)
         readoutLinkFailed();

@@ -40,6 +40,20 @@ int remoteErrorText(int errorCode);
 QString meterCheckMessage(const QString &type, const QString &number, const QByteArray &soft,
                           const QByteArray &identification);
 
+// A meter that answered the call with an identification the family called does not take (a meter
+// of another maker), as the messages name it: its identification message without CR LF, and the
+// maker its manufacturer's mark names where the program knows it ("MERVANE", "LANDIS+GYR",
+// "ELSTER", "EMH"; empty otherwise).
+struct RefusedMeter
+{
+    QString identification;
+    QString maker;
+};
+RefusedMeter refusedMeter(const QByteArray &header);
+// "komunikatem identyfikacyjnym „/MRV5KMO-12345678-VP01.62” (licznik producenta MERVANE)": how a
+// refused meter answered, for the messages.
+QString refusedAnswer(const RefusedMeter &meter);
+
 // Where a meter component's session has got to, by the texts of its states: a text each time the
 // session moves to a state that has one, with how many times it has been there when it comes back
 // to it (a request sent again); nothing otherwise.
@@ -106,6 +120,12 @@ private:
     // Says once, in a message and in the daily log, that the meter behind the module did not
     // answer the test readout's call: where, how long, and what to check.
     void readoutMeterSilent();
+    // What the status list says of a meter of another maker: once, when its identification is
+    // first refused; and at the end of the sign-on, in place of the error's own line.
+    void sayRefusedMeter();
+    QString refusedMeterEnd() const;
+    // The chosen producer as the test readout's messages name it ("ELSTER").
+    QString chosenProducer() const;
     // The end of a meter check: the button back, the module session over.
     void meterCheckOver();
 
@@ -119,6 +139,7 @@ private:
     bool m_readoutLinkUp = false;      // the link to the module's transparent port was made
     bool m_readoutFailureSaid = false; // its failure has been said
     bool m_readoutBroken = false;      // "Przerwij" was pressed
+    QByteArray m_refusedSaid;          // the identification of another maker's meter said last
     qint64 m_readoutLinkUpAt = 0;      // when the link to the module's transparent port was made
     std::unique_ptr<meter::MemoLines> m_memo1;
     // The traffic view as each component writes to it: whatever one does to its own (attaching,

@@ -58,6 +58,7 @@ void SessionStartEnd::TestConnect(platform::Port *Port, QObject *AOwner)
     m_connectReported = false;
     usePort(Port, true);
     InitClear();
+    RefusedHeader.clear();
     IsOnlineReaded = IsProfileReaded = IsWQT210 = TransparentActive = GotP0 = NoProfile = WasFound = false;
     LastCommand.clear();
     FDoIdle = true;

@@ -61,6 +61,7 @@ void SignOn::stConnect()
     }
 
     Counter = 1;
+    RefusedHeader.clear();
     if ((FWith485 || FWithCLO) && !FWithMBus) {
         GotAnswer = false;
         AdjustMeterType485(*this);
@@ -297,6 +298,10 @@ void SignOn::stWaitForConnectAddress()
     }
     if (breaking)
         return;
+    // The meter answered this call, but not as the family called answers: its identification is
+    // kept for the owner to name; the tries go on as for no answer.
+    if (GotHeader && !Header.isEmpty() && SBuffer.text().contains(Header))
+        RefusedHeader = Header;
     ++Counter;
     if (Counter <= FConnectTries) {
         Timer = platform::tickCount();

@@ -51,7 +51,8 @@ export QT_QPA_PLATFORM=xcb
 if [ -n "${LAUNCHER_TEST_WINDOW_MANAGER:-}" ]; then
   # The test starts once the window manager manages the screen (it runs its start-up command then):
   # a window shown while it is still taking the screen over may never be told it is exposed.
-  openbox --sm-disable --startup "touch $dir/wm-ready" >/dev/null 2>&1 &
+  # Its log goes to the display's folder, not to the user's home folder (~/.cache/openbox).
+  XDG_CACHE_HOME="$dir" openbox --sm-disable --startup "touch $dir/wm-ready" >/dev/null 2>&1 &
   wm=$!
   tries=0
   until [ -e "$dir/wm-ready" ]; do

@@ -9,9 +9,11 @@
 #include "platform/message_text.h"
 
 #include <QDate>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -267,6 +269,34 @@ TEST_P(GsmProgramTest, ANameTypedInTheOpenDialogIsSaidWholeByTheProgram)
               QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(bold).height());
     ASSERT_NO_FATAL_FAILURE(dismiss(said, XK_Return));
     ASSERT_NO_FATAL_FAILURE(expectStaysOpen());
+}
+
+// A run with a home folder of its own: what the file dialog remembers (the folders it showed) is
+// kept beside the program, in the toolkit's settings there, and the home folder is left as it was.
+TEST_P(GsmProgramTest, AFileDialogLeavesTheHomeFolderAsItWasAndRemembersBesideTheProgram)
+{
+    const QString user = work.filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(user));
+    env.set("HOME", QFile::encodeName(user));
+    env.set("XDG_CONFIG_HOME", QFile::encodeName(QDir(user).filePath(QStringLiteral(".config"))));
+    ASSERT_NO_FATAL_FAILURE(startConfigurator());
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnLoadFile")));
+    ASSERT_NO_FATAL_FAILURE(dismiss(QStringLiteral("Wczytaj konfigurację z pliku"), XK_Escape));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+
+    QStringList left;
+    QDirIterator it(user, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    QFile kept(QDir(home()).filePath(QStringLiteral("Ustawienia Qt/QtProject.conf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
+    const QByteArray remembered = kept.readAll();
+    EXPECT_TRUE(remembered.contains("[FileDialog]")) << remembered.toStdString();
+    EXPECT_TRUE(remembered.contains("history=" + QUrl::fromLocalFile(home()).toEncoded()))
+        << remembered.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GsmProgramTest,

@@ -1,6 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform (unless one is set),
-// a pinned locale, a private base folder and a private folder of settings, so that tests run the
-// same anywhere.
+// a pinned locale, a private base folder, which keeps the toolkit's settings too, so that tests run
+// the same anywhere.
+#include "platform/toolkit_settings.h"
 #include "platform/widgets/qt_dialogs.h"
 
 #include <QApplication>
@@ -20,14 +21,13 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("KXSUITE_HOME"))
         qputenv("KXSUITE_HOME", home.path().toLocal8Bit());
-    // What the toolkit keeps of the user's own (the file dialogs' column widths and folders, in
-    // QtProject.conf) stays with each run: no run finds what an earlier one left, nor changes the
-    // user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     platform::QtDialogs::installAsDefault();
+    // What the toolkit's file dialogs remember (their folders and columns) stays in the run's own
+    // base folder, as the programs keep it in theirs: no run finds what an earlier one left, nor
+    // changes the user's.
+    platform::keepToolkitSettingsBesideProgram();
     return RUN_ALL_TESTS();
 }

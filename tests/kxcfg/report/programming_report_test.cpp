@@ -3,6 +3,7 @@
 #include "tests/kxcfg/support/schedule_samples.h"
 
 #include "kxcfg/blocks/device_info.h"
+#include "kxcfg/report/pdf_unicode_maps.h"
 #include "kxcfg/report/programming_report.h"
 #include "kxcfg/report/report_values.h"
 #include "kxcfg/ui/block_codecs.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -438,6 +442,125 @@ TEST_F(ReportOfAWrite, AFolderThatCannotBeMadeNamesTheFolderThatRefusesIt)
         EXPECT_EQ(error, QString::fromUtf8(row.said));
     }
     qputenv("KXSUITE_HOME", home);
+}
+
+// The report's text layer as a PDF viewer reads it (poppler's pdftotext): what searching and
+// copying the report give.
+QString pdfText(const QByteArray &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) is missing: scripts/setup installs it";
+        return {};
+    }
+    QProcess reader;
+    reader.start(tool,
+                 {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-"), QStringLiteral("-")});
+    if (!reader.waitForStarted(30000))
+        return {};
+    reader.write(pdf);
+    reader.closeWriteChannel();
+    EXPECT_TRUE(reader.waitForFinished(60000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+// The characters the fonts' character maps (ToUnicode) give their glyphs, one entry a line as
+// "<lo> <hi> <dst>", "<lo> <hi> [<dst> ...]" or "<src> <dst>": the destinations, which are what a
+// viewer searches and copies (a viewer may take a tab for a blank; the map says what it is).
+QList<uint> mappedCharacters(const QByteArray &pdf)
+{
+    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]+)>"));
+    QList<uint> out;
+    int sourcesPerLine = 0;
+    for (const QByteArray &line : pdf.split('\n')) {
+        if (line.endsWith("beginbfrange") || line.endsWith("beginbfchar")) {
+            sourcesPerLine = line.endsWith("beginbfrange") ? 2 : 1;
+            continue;
+        }
+        if (line.startsWith("endbf")) {
+            sourcesPerLine = 0;
+            continue;
+        }
+        if (sourcesPerLine == 0)
+            continue;
+        int n = 0;
+        for (const QRegularExpressionMatch &m : hex.globalMatch(QString::fromLatin1(line))) {
+            if (n++ >= sourcesPerLine)
+                out << m.captured(1).toUInt(nullptr, 16);
+        }
+    }
+    return out;
+}
+
+// Every report's text searches and copies as it reads: its spaces are spaces (not tabs), its
+// words their letters (no ligature of "fi" as one character).
+TEST_F(ProgrammingReportWindow, TheReportsTextSearchesAndCopiesAsItReads)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    encodeForWrite(f);
+    for (const char *templ : {"KXms.fr3", "KXms104.fr3", "KXx.fr3"}) {
+        SCOPED_TRACE(templ);
+        const QByteArray pdf = renderReportPdf(reportLayout(QLatin1String(templ), f.Params()));
+        const QString text = pdfText(pdf);
+        for (const char *words : {"Nazwa APN:", "Numer urządzenia:", "internet.test", "Wykonano dnia:"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\t')));
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{FB00}-\\x{FB4F}]"))))
+            << text.toStdString();
+
+        const QList<uint> mapped = mappedCharacters(pdf);
+        ASSERT_FALSE(mapped.isEmpty());
+        EXPECT_TRUE(mapped.contains(uint(' ')));
+        for (const uint c : mapped) {
+            // The glyph of no character (0) is never drawn.
+            if (c == 0)
+                continue;
+            EXPECT_GE(c, 0x20u) << std::hex << c;
+            EXPECT_FALSE(c >= 0xFB00 && c <= 0xFB4F) << std::hex << c;
+        }
+    }
+    // The headings of the schedule entries hold "fi" ("Konfiguracja 1").
+    const QString schedule =
+        pdfText(renderReportPdf(reportLayout(QStringLiteral("KXms104.fr3"), f.Params())));
+    EXPECT_TRUE(schedule.contains(QStringLiteral("Konfiguracja 8"))) << schedule.toStdString();
+}
+
+// Only the destinations of the character maps the cross-reference table lists are mended, each
+// in its place: a glyph numbered 9 keeps its number, and the bytes of any other object stay.
+TEST(PdfUnicodeMaps, OnlyTheTabsOfTheMapsBecomeSpaces)
+{
+    const QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapType 2 def\n"
+                           "3 beginbfrange\n<0000> <0000> <0000>\n<0009> <0009> <0041>\n"
+                           "<0001> <0003> [<004E> <0009> <0061> ]\n<0004> <0004> <0009>\nendbfrange\n"
+                           "1 beginbfchar\n<0005> <0009>\nendbfchar\nendcmap\n";
+    // A font's data that happens to read like a map.
+    const QByteArray data = "begincmap /CMapType 2 beginbfrange <0004> <0004> <0009> endbfrange";
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype first = pdf.size();
+    pdf += "1 0 obj\n<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map +
+           "\nendstream\nendobj\n";
+    const qsizetype second = pdf.size();
+    pdf += "2 0 obj\n<< /Length 3 0 R >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(first).rightJustified(10, '0') +
+           " 00000 n \n" + QByteArray::number(second).rightJustified(10, '0') + " 00000 n \n" +
+           "trailer\n<< /Size 3 >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    const QByteArray before = pdf;
+
+    EXPECT_EQ(mendSpaceGlyphs(pdf), 3);
+    EXPECT_EQ(pdf.size(), before.size());
+    QByteArray expected = before;
+    expected.replace("[<004E> <0009> <0061> ]", "[<004E> <0020> <0061> ]")
+        .replace("<0004> <0004> <0009>\nendbfrange\n1", "<0004> <0004> <0020>\nendbfrange\n1")
+        .replace("<0005> <0009>", "<0005> <0020>");
+    EXPECT_EQ(pdf, expected);
+    // Mended once, nothing is left to mend; a document without its table is left as it is.
+    EXPECT_EQ(mendSpaceGlyphs(pdf), 0);
+    QByteArray broken = before.left(table);
+    EXPECT_EQ(mendSpaceGlyphs(broken), 0);
+    EXPECT_EQ(broken, before.left(table));
 }
 
 TEST_F(ProgrammingReportWindow, APictureOfAPage)

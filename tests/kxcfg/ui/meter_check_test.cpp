@@ -265,6 +265,27 @@ TEST_F(MeterCheckTest, AnotherMetersNumberFindsNoMeter)
     EXPECT_EQ(dialogs.texts().first(), NoMeter);
 }
 
+// A meter of another maker than the typed number's form calls answers with its identification:
+// the message says what it answered, not that it was silent.
+TEST_F(MeterCheckTest, AMeterOfAnotherMakerIsNamedByWhatItAnswered)
+{
+    meterSim->setIdentification("MRV5KMO-12345678-VP01.62");
+    diagnosticsSession();
+    checkMeter(QStringLiteral("12345678"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(
+        dialogs.texts().first(),
+        GetText(126) +
+            QStringLiteral("\n/dev/ttyUSB0: licznik nr 12345678 odpowiedział na wywołanie przez port "
+                           "licznika modułu komunikatem identyfikacyjnym „/MRV5KMO-12345678-VP01.62” "
+                           "(licznik producenta MERVANE), który nie pasuje do wywołania licznika o "
+                           "numerze w tej postaci.\nSprawdź numer licznika: od jego postaci zależy, jak "
+                           "licznik jest wywoływany.\n") +
+            Ended);
+    EXPECT_EQ(dialogs.entries().first().kind, platform::MsgKind::Error);
+    EXPECT_TRUE(f->btnCheckMeter->isEnabled());
+}
+
 TEST_F(MeterCheckTest, TheCheckKeepsTheChannelFromFallingIdle)
 {
     // A slow meter: the check outlasts the channel's 12 s idle limit without being cut.
@@ -529,6 +550,89 @@ TEST_F(TestReadoutTest, ASilentMeterShowsEachCallAgainAndItsEndSaysWhere)
     EXPECT_GE(m.captured(1).toInt(), 30);
     EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
     EXPECT_EQ(kxLogLines(logLine), logged + 1);
+}
+
+// A meter of another maker than the producer chosen answers each call with its identification,
+// which the call does not take. The readout ends after as many calls as to a meter that does not
+// answer; the status list says what the meter answered as soon as it has (no error code), and the
+// box says it too, and that the producer chosen may be wrong.
+struct AnotherMakerCase
+{
+    const char *identification;
+    int producer;
+    const char *answer; // how the status list and the box name what the meter answered
+    const char *end;    // the status list's last line of the sign-on
+    const char *chosen;
+    const char *advice;
+};
+
+TEST_F(TestReadoutTest, AMeterOfAnotherMakerIsNamedWithWhatItAnsweredAfterTheSameTries)
+{
+    const AnotherMakerCase cases[] = {
+        {"MRV5KMO-12345678-VP01.62", 2,
+         "komunikatem identyfikacyjnym „/MRV5KMO-12345678-VP01.62” (licznik producenta MERVANE)",
+         "Nie zalogowano się do licznika: to licznik producenta MERVANE, a wybrano producenta ELSTER.",
+         "ELSTER", "wybierz producenta MERVANE i rozpocznij odczyt ponownie."},
+        {"LGZ5ZMD4104100.B23", 0,
+         "komunikatem identyfikacyjnym „/LGZ5ZMD4104100.B23” (licznik producenta LANDIS+GYR)",
+         "Nie zalogowano się do licznika: to licznik producenta LANDIS+GYR, a wybrano producenta MERVANE.",
+         "MERVANE", "wybierz producenta LANDIS+GYR i rozpocznij odczyt ponownie."},
+        {"EMH5LZQJ-12345678-V3.10", 0,
+         "komunikatem identyfikacyjnym „/EMH5LZQJ-12345678-V3.10” (licznik producenta EMH)",
+         "Nie zalogowano się do licznika: to licznik producenta EMH, a wybrano producenta MERVANE.",
+         "MERVANE", "sprawdź producenta i numer licznika."},
+    };
+    const QByteArray call = "/?123 4567890!\r\n";
+    const auto calls = [&] { return int(tcp->written().count(call)); };
+    for (const AnotherMakerCase &c : cases) {
+        SCOPED_TRACE(c.identification);
+        // The same producer and a meter that does not answer: how many calls it gets, how long.
+        f->cbRemoteProducer->setCurrentIndex(c.producer);
+        meterSim->faults.silent = true;
+        tcp->clearWrites();
+        click(f->btnReadRemote);
+        ASSERT_TRUE(over(300000));
+        const int silentCalls = calls();
+        ASSERT_GT(silentCalls, 1);
+
+        dialogs.clear();
+        tcp->clearWrites();
+        meterSim->faults.silent = false;
+        meterSim->setIdentification(c.identification);
+        const QString answered = QStringLiteral("Licznik odpowiedział %1, który nie pasuje do wybranego "
+                                                "producenta (%2).")
+                                     .arg(QString::fromUtf8(c.answer), QLatin1String(c.chosen));
+        click(f->btnReadRemote);
+        // Said while the calls go on.
+        ASSERT_TRUE(vt.runUntil([&] { return memoStat().contains(answered); }, 60000))
+            << f->MemoStat->toPlainText().toStdString();
+        EXPECT_FALSE(f->btnBreak->isHidden());
+        ASSERT_TRUE(over(300000));
+        EXPECT_EQ(calls(), silentCalls);
+        const QStringList lines = memoStat();
+        EXPECT_EQ(lines.count(answered), 1) << f->MemoStat->toPlainText().toStdString();
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.end))) << f->MemoStat->toPlainText().toStdString();
+        EXPECT_FALSE(lines.contains(GetText(246)));
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^-\\d"))).isEmpty())
+            << f->MemoStat->toPlainText().toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("Status: Rozłączono z modułem"));
+
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        const QRegularExpression said(
+            QStringLiteral("^%1\n127\\.0\\.0\\.1:2223: moduł przyjął połączenie, a licznik nr 123 4567890 "
+                           "odpowiedział na wywołanie %2, który nie pasuje do wybranego producenta "
+                           "\\(%3\\); próby trwały (\\d+) s\\.\nWybrany producent może być błędny: %4$")
+                .arg(QRegularExpression::escape(GetText(126)),
+                     QRegularExpression::escape(QString::fromUtf8(c.answer)), QLatin1String(c.chosen),
+                     QRegularExpression::escape(QString::fromUtf8(c.advice))));
+        const QRegularExpressionMatch m = said.match(dialogs.texts()[0]);
+        ASSERT_TRUE(m.hasMatch()) << dialogs.texts()[0].toStdString();
+        EXPECT_GE(m.captured(1).toInt(), 30);
+        EXPECT_EQ(dialogs.entries()[0].kind, platform::MsgKind::Error);
+        EXPECT_GE(kxLogLines(QStringLiteral("TestReadout - ") + GetText(126) + QLatin1Char(' ') +
+                             QString(dialogs.texts()[0]).section(QLatin1Char('\n'), 1, 1)),
+                  1);
+    }
 }
 
 // "Przerwij" while the meter is called: nothing to say but the memo's lines.

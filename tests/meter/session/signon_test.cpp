@@ -298,6 +298,54 @@ TEST_F(SignOn, AnABBMeterOnABusGetsThreeBreaksBeforeItsThirdCall)
     EXPECT_TRUE(events.debugContains("Status: Czekam 1  [ms_ConnectAddress_Step1]"));
 }
 
+// A meter of another maker answers the call with its identification, which the family called
+// does not take: the call is made as often as to a meter that does not answer, the session ends
+// with the same error, and the identification is kept for the owner to name. A meter that does
+// not answer leaves none, and the next sign-on to the right family forgets it.
+struct RefusedCase
+{
+    TLZQJLT family;
+    const char *number;
+    const char *identification; // nullptr: the meter does not answer
+    const char *call;
+};
+
+TEST_F(SignOn, AnIdentificationTheFamilyCalledDoesNotTakeIsKeptAndTheTriesStayTheSame)
+{
+    const RefusedCase cases[] = {
+        {mtABB, "12345678", "MRV5KMO-12345678-VP01.62", "/?12345678!\r\n"},
+        {mtLGZ, "12345678", "MRV5KMO-12345678-VP01.62", "/?12345678!\r\n"},
+        {mtMRVOBIS, "123 4567", "LGZ5ZMD4104100.B23", "/?123 4567!\r\n"},
+        {mtABB, "12345678", nullptr, "/?12345678!\r\n"},
+    };
+    for (const RefusedCase &r : cases) {
+        SCOPED_TRACE(r.identification ? r.identification : "silent");
+        m_writes.clear();
+        events = {};
+        meter.faults.silent = r.identification == nullptr;
+        if (r.identification)
+            meter.setIdentification(r.identification);
+        configureMeterCheck(r.number, r.family);
+        ASSERT_TRUE(port.open());
+        c.TestConnect(&port);
+        ASSERT_TRUE(runToEnd(120000));
+        EXPECT_EQ(events.errors, QList<int>{leNoConnect});
+        EXPECT_EQ(events.connects, 0);
+        EXPECT_EQ(writeTicks(r.call).size(), 3);
+        EXPECT_EQ(c.RefusedHeader,
+                  r.identification ? QByteArray("/") + r.identification + "\r\n" : QByteArray());
+    }
+    // The meter's own family signs on, and what was refused before is gone.
+    meter.faults.silent = false;
+    meter.setIdentification("LGZ5ZMD4104100.B23");
+    events = {};
+    configureMeterCheck("12345678", mtLGZ);
+    ASSERT_TRUE(port.open());
+    c.TestConnect(&port);
+    ASSERT_TRUE(runUntil([&] { return events.connects == 1; }, 60000));
+    EXPECT_TRUE(c.RefusedHeader.isEmpty());
+}
+
 TEST_F(SignOn, ABorrowedPortIsNeitherClosedNorFreedWithTheComponent)
 {
     ASSERT_TRUE(port.open());
