@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <algorithm>
+
 namespace kxcfg {
 
 namespace {
@@ -227,6 +229,21 @@ std::optional<ConfigValues> valuesOf(const QHash<QString, QString> &found, QStri
     return values;
 }
 
+// The keys a file is read for, by their names in upper case: those of the controls and those that
+// say what the file was saved for.
+const QHash<QString, QString> &readKeys()
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> out;
+        for (const ConfigKey &k : configFileKeys())
+            out.insert(k.key.toUpper(), k.key);
+        for (const QString &k : {KindKey, FirmwareKey})
+            out.insert(k, k);
+        return out;
+    }();
+    return keys;
+}
+
 } // namespace
 
 const QList<ConfigKey> &configFileKeys()
@@ -298,26 +315,37 @@ QString configFolder()
     return folder;
 }
 
-std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error)
+std::optional<ConfigValues> parseConfigFile(const QByteArray &fileBytes, QString *error)
 {
     const auto fail = [error](const QString &why) -> std::optional<ConfigValues> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    if (bytes.size() > MaxFileSize)
+    if (fileBytes.size() > MaxFileSize)
         return fail(QStringLiteral("plik jest zbyt duży, by był plikiem konfiguracji"));
-    if (bytes.contains('\0'))
+    if (fileBytes.contains('\0'))
         return fail(QStringLiteral("plik nie jest plikiem tekstowym"));
-    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+    if (!fileBytes.isEmpty() && !fileBytes.endsWith('\n') && !fileBytes.endsWith('\r'))
         return fail(QStringLiteral("plik jest niekompletny (jego ostatni wiersz jest urwany)"));
+    // A file saved by a Windows editor begins with the UTF-8 byte-order mark.
+    QString why;
+    const std::optional<QByteArray> text = platform::win1250FileText(fileBytes, &why);
+    if (!text)
+        return fail(why);
+    const QByteArray &bytes = *text;
 
     // One pass over the lines: every line of the section is a key, a comment or blank; its keys
     // are read as an ini reader reads them (names without regard to case, the first of two equal
-    // keys, the value without the blanks around it and one pair of enclosing quotes).
+    // keys, the value without the blanks around it and one pair of enclosing quotes). Only the first
+    // section of the name is read; the keys of the configuration given again there or in a later
+    // section of the name are noted as passed over.
     QHash<QString, QString> found;
+    QHash<QString, qsizetype> repeated; // places in `values.repeated` by key
+    QList<RepeatedKey> repeatedKeys;
+    QHash<QString, qsizetype> firstLine;
     int sections = 0;
-    bool inSection = false;
+    bool inSection = false, inLaterSection = false;
     qsizetype lineNumber = 0;
     for (qsizetype pos = 0; pos < bytes.size();) {
         qsizetype end = pos;
@@ -329,26 +357,49 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *er
         if (line.startsWith('[') && line.indexOf(']') > 0) {
             const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
                                  .compare(Section, Qt::CaseInsensitive) == 0;
-            // Only the first section of the name is read.
             inSection = cfg && sections++ == 0;
+            inLaterSection = cfg && !inSection;
             continue;
         }
-        if (!inSection || line.isEmpty() || line.startsWith(';'))
+        if ((!inSection && !inLaterSection) || line.isEmpty() || line.startsWith(';'))
             continue;
         const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
+        if (eq <= 0) {
+            if (inLaterSection)
+                continue;
             return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
                             .arg(lineNumber)
                             .arg(platform::fromWin1250(line.left(60))));
+        }
         const QString key = platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper();
-        if (!found.contains(key))
-            found.insert(key, unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))));
+        const QString value = unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1))));
+        if (!firstLine.contains(key)) {
+            if (inSection) {
+                found.insert(key, value);
+                firstLine.insert(key, lineNumber);
+            }
+            continue;
+        }
+        if (!readKeys().contains(key))
+            continue;
+        auto at = repeated.constFind(key);
+        if (at == repeated.cend()) {
+            at = repeated.insert(key, repeatedKeys.size());
+            repeatedKeys.append({readKeys().value(key), {found.value(key), firstLine.value(key)}, {}});
+        }
+        repeatedKeys[*at].passed.append({value, lineNumber});
     }
     if (sections == 0)
         return fail(
             QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
 
-    return valuesOf(found, error);
+    std::optional<ConfigValues> values = valuesOf(found, error);
+    if (values) {
+        std::sort(repeatedKeys.begin(), repeatedKeys.end(),
+                  [](const RepeatedKey &a, const RepeatedKey &b) { return a.taken.line < b.taken.line; });
+        values->repeated = repeatedKeys;
+    }
+    return values;
 }
 
 QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing)
