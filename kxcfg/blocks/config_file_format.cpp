@@ -244,6 +244,74 @@ const QHash<QString, QString> &readKeys()
     return keys;
 }
 
+// The keys of a file's section "CFG" as an ini reader reads them (names without regard to case, the
+// first of two equal keys, the value without the blanks around it and one pair of enclosing quotes),
+// with the keys of the configuration given again there or in a later section of the name.
+struct SectionKeys
+{
+    QHash<QString, QString> found;     // by name in upper case
+    QHash<QString, qsizetype> lineOf;  // of each key found
+    QHash<QString, qsizetype> repeats; // places in `repeated`, by name
+    QList<RepeatedKey> repeated;
+    int sections = 0;
+};
+
+// A key of a section "CFG" on that line of the file: taken when it is the first of its name in the first
+// section, noted as passed over when it is a key of the configuration given again.
+void noteKey(SectionKeys *keys, const QString &key, const QString &value, qsizetype line, bool firstSection)
+{
+    if (!keys->lineOf.contains(key)) {
+        if (firstSection) {
+            keys->found.insert(key, value);
+            keys->lineOf.insert(key, line);
+        }
+        return;
+    }
+    if (!readKeys().contains(key))
+        return;
+    auto at = keys->repeats.constFind(key);
+    if (at == keys->repeats.cend()) {
+        at = keys->repeats.insert(key, keys->repeated.size());
+        keys->repeated.append({readKeys().value(key), {keys->found.value(key), keys->lineOf.value(key)}, {}});
+    }
+    keys->repeated[*at].passed.append({value, line});
+}
+
+// One pass over the lines: every line of the first section "CFG" is a key, a comment or blank (only that
+// section is read); the reason when one is none of them, naming it.
+QString readSection(const QByteArray &bytes, SectionKeys *keys)
+{
+    bool inSection = false, inLaterSection = false;
+    qsizetype lineNumber = 0;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray line = trimmedBlanks(bytes.mid(pos, end - pos));
+        ++lineNumber;
+        pos = end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1);
+        if (line.startsWith('[') && line.indexOf(']') > 0) {
+            const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
+                                 .compare(Section, Qt::CaseInsensitive) == 0;
+            inSection = cfg && keys->sections++ == 0;
+            inLaterSection = cfg && !inSection;
+            continue;
+        }
+        if ((!inSection && !inLaterSection) || line.isEmpty() || line.startsWith(';'))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            noteKey(keys, platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper(),
+                    unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))), lineNumber, inSection);
+        } else if (inSection) {
+            return QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
+                .arg(lineNumber)
+                .arg(platform::fromWin1250(line.left(60)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 const QList<ConfigKey> &configFileKeys()
@@ -333,71 +401,19 @@ std::optional<ConfigValues> parseConfigFile(const QByteArray &fileBytes, QString
     const std::optional<QByteArray> text = platform::win1250FileText(fileBytes, &why);
     if (!text)
         return fail(why);
-    const QByteArray &bytes = *text;
-
-    // One pass over the lines: every line of the section is a key, a comment or blank; its keys
-    // are read as an ini reader reads them (names without regard to case, the first of two equal
-    // keys, the value without the blanks around it and one pair of enclosing quotes). Only the first
-    // section of the name is read; the keys of the configuration given again there or in a later
-    // section of the name are noted as passed over.
-    QHash<QString, QString> found;
-    QHash<QString, qsizetype> repeated; // places in `values.repeated` by key
-    QList<RepeatedKey> repeatedKeys;
-    QHash<QString, qsizetype> firstLine;
-    int sections = 0;
-    bool inSection = false, inLaterSection = false;
-    qsizetype lineNumber = 0;
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArray line = trimmedBlanks(bytes.mid(pos, end - pos));
-        ++lineNumber;
-        pos = end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1);
-        if (line.startsWith('[') && line.indexOf(']') > 0) {
-            const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
-                                 .compare(Section, Qt::CaseInsensitive) == 0;
-            inSection = cfg && sections++ == 0;
-            inLaterSection = cfg && !inSection;
-            continue;
-        }
-        if ((!inSection && !inLaterSection) || line.isEmpty() || line.startsWith(';'))
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0) {
-            if (inLaterSection)
-                continue;
-            return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
-                            .arg(lineNumber)
-                            .arg(platform::fromWin1250(line.left(60))));
-        }
-        const QString key = platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper();
-        const QString value = unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1))));
-        if (!firstLine.contains(key)) {
-            if (inSection) {
-                found.insert(key, value);
-                firstLine.insert(key, lineNumber);
-            }
-            continue;
-        }
-        if (!readKeys().contains(key))
-            continue;
-        auto at = repeated.constFind(key);
-        if (at == repeated.cend()) {
-            at = repeated.insert(key, repeatedKeys.size());
-            repeatedKeys.append({readKeys().value(key), {found.value(key), firstLine.value(key)}, {}});
-        }
-        repeatedKeys[*at].passed.append({value, lineNumber});
-    }
-    if (sections == 0)
+    SectionKeys keys;
+    why = readSection(*text, &keys);
+    if (!why.isEmpty())
+        return fail(why);
+    if (keys.sections == 0)
         return fail(
             QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
 
-    std::optional<ConfigValues> values = valuesOf(found, error);
+    std::optional<ConfigValues> values = valuesOf(keys.found, error);
     if (values) {
-        std::sort(repeatedKeys.begin(), repeatedKeys.end(),
+        values->repeated = keys.repeated;
+        std::sort(values->repeated.begin(), values->repeated.end(),
                   [](const RepeatedKey &a, const RepeatedKey &b) { return a.taken.line < b.taken.line; });
-        values->repeated = repeatedKeys;
     }
     return values;
 }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include "platform/widgets/radio_group.h"
