@@ -1,6 +1,7 @@
 #include "file_read.h"
 
 #include "descriptor.h"
+#include "win1250.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,7 @@ QString FileReadError::reason() const
     case Kind::Changed: return QStringLiteral("plik zmienił się podczas odczytu");
     case Kind::NotText: return QStringLiteral("to nie jest plik tekstowy");
     case Kind::Utf16: return QStringLiteral("plik jest zapisany w UTF-16, a nie w Windows-1250");
+    case Kind::Encoding: return detail;
     case Kind::Other: return systemErrorText(systemError);
     }
     return {};
@@ -334,12 +336,20 @@ std::optional<QByteArray> checkedText(std::optional<QByteArray> bytes, const QSt
         ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
          (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0)))
         return refuse(FileReadError::Kind::Utf16);
-    for (const char c : b) {
+    QString why;
+    std::optional<QByteArray> text = win1250FileText(b, &why);
+    if (!text) {
+        refuse(FileReadError::Kind::Encoding);
+        if (error)
+            error->detail = why;
+        return std::nullopt;
+    }
+    for (const char c : std::as_const(*text)) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1A)
             return refuse(FileReadError::Kind::NotText);
     }
-    return bytes;
+    return text;
 }
 
 } // namespace

@@ -25,6 +25,7 @@ struct FileReadError
         Changed,      // it grew or shrank while it was read
         NotText,      // bytes no text file of the programs holds (a NUL, a control character)
         Utf16,        // UTF-16 text where Windows-1250 is expected
+        Encoding,     // UTF-8 text (after its byte-order mark) that is not whole or not Windows-1250
         Other,        // any other system error (the system's own words)
     };
     Kind kind = Kind::None;
@@ -33,6 +34,7 @@ struct FileReadError
     qint64 limit = 0; // TooLarge: the most the reader takes
     int systemError = 0;
     unsigned mode = 0; // NotRegular, when told: what is there (stat's st_mode)
+    QString detail;    // Encoding: what is wrong with the text
 
     // The cause in Polish, without the file's name: "plik nie istnieje", "plik jest zbyt duży
     // (104857600 bajtów, najwyżej 1048576)", ...
@@ -70,7 +72,8 @@ ReadCall setReadCall(ReadCall call);
 // readRegularFile() for a text file in Windows-1250 (ini files, templates, the template
 // catalogue): a file that holds a NUL byte or another control character than tab, line ends, form
 // feed and end-of-file (0x1A) is refused as not text, and UTF-16 text (with or without its byte
-// order mark) as such.
+// order mark) as such. A file that begins with the UTF-8 byte-order mark is given back in
+// Windows-1250, without the mark (win1250FileText()).
 std::optional<QByteArray> readTextFile(const QString &path, qint64 maxSize, FileReadError *error = nullptr);
 
 // A file the program keeps for itself in a folder it holds through a descriptor (folderFd): name is

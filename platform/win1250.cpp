@@ -1,5 +1,7 @@
 #include "win1250.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace platform {
@@ -63,6 +65,32 @@ QString fromWin1250(const QByteArray &bytes)
         out.append(u < 0x80 ? QChar(u) : QChar(kHigh[u - 0x80]));
     }
     return out;
+}
+
+std::optional<QByteArray> win1250FileText(const QByteArray &bytes, QString *why)
+{
+    const QByteArray mark = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (!bytes.startsWith(mark))
+        return bytes;
+    const auto fail = [why](const QString &reason) -> std::optional<QByteArray> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(bytes).sliced(mark.size()));
+    if (utf8.hasError())
+        return fail(QStringLiteral("plik zaczyna się znacznikiem UTF-8, ale dalej nie jest tekstem UTF-8"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair || (c != QLatin1Char('?') && win1250Byte(c) == '?')) {
+            return fail(QStringLiteral("plik zapisany w UTF-8 zawiera znak „%1”, którego nie ma w kodowaniu "
+                                       "Windows-1250")
+                            .arg(text.mid(i, pair ? 2 : 1)));
+        }
+    }
+    return toWin1250(text);
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // Windows-1250 (Central European) text, the code page of the module's text fields and of the
@@ -14,5 +16,12 @@ QString fromWin1250(const QByteArray &bytes);
 
 // The Windows-1250 byte of one character, or '?' when it has none.
 char win1250Byte(QChar c);
+
+// The bytes of a text file the programs read, in Windows-1250. A file that begins with the UTF-8
+// byte-order mark (as Windows' editors save one) is UTF-8 text after it: the mark is skipped and the
+// text comes back in Windows-1250. Any other file is taken as it is. Nothing, with the reason in
+// Polish, when what follows the mark is no UTF-8 text or holds a character Windows-1250 does not
+// have (it would be read as another).
+std::optional<QByteArray> win1250FileText(const QByteArray &bytes, QString *why = nullptr);
 
 } // namespace platform

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <algorithm>
+
 namespace kxcfg {
 
 namespace {
@@ -227,6 +229,89 @@ std::optional<ConfigValues> valuesOf(const QHash<QString, QString> &found, QStri
     return values;
 }
 
+// The keys a file is read for, by their names in upper case: those of the controls and those that
+// say what the file was saved for.
+const QHash<QString, QString> &readKeys()
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> out;
+        for (const ConfigKey &k : configFileKeys())
+            out.insert(k.key.toUpper(), k.key);
+        for (const QString &k : {KindKey, FirmwareKey})
+            out.insert(k, k);
+        return out;
+    }();
+    return keys;
+}
+
+// The keys of a file's section "CFG" as an ini reader reads them (names without regard to case, the
+// first of two equal keys, the value without the blanks around it and one pair of enclosing quotes),
+// with the keys of the configuration given again there or in a later section of the name.
+struct SectionKeys
+{
+    QHash<QString, QString> found;     // by name in upper case
+    QHash<QString, qsizetype> lineOf;  // of each key found
+    QHash<QString, qsizetype> repeats; // places in `repeated`, by name
+    QList<RepeatedKey> repeated;
+    int sections = 0;
+};
+
+// A key of a section "CFG" on that line of the file: taken when it is the first of its name in the first
+// section, noted as passed over when it is a key of the configuration given again.
+void noteKey(SectionKeys *keys, const QString &key, const QString &value, qsizetype line, bool firstSection)
+{
+    if (!keys->lineOf.contains(key)) {
+        if (firstSection) {
+            keys->found.insert(key, value);
+            keys->lineOf.insert(key, line);
+        }
+        return;
+    }
+    if (!readKeys().contains(key))
+        return;
+    auto at = keys->repeats.constFind(key);
+    if (at == keys->repeats.cend()) {
+        at = keys->repeats.insert(key, keys->repeated.size());
+        keys->repeated.append({readKeys().value(key), {keys->found.value(key), keys->lineOf.value(key)}, {}});
+    }
+    keys->repeated[*at].passed.append({value, line});
+}
+
+// One pass over the lines: every line of the first section "CFG" is a key, a comment or blank (only that
+// section is read); the reason when one is none of them, naming it.
+QString readSection(const QByteArray &bytes, SectionKeys *keys)
+{
+    bool inSection = false, inLaterSection = false;
+    qsizetype lineNumber = 0;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray line = trimmedBlanks(bytes.mid(pos, end - pos));
+        ++lineNumber;
+        pos = end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1);
+        if (line.startsWith('[') && line.indexOf(']') > 0) {
+            const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
+                                 .compare(Section, Qt::CaseInsensitive) == 0;
+            inSection = cfg && keys->sections++ == 0;
+            inLaterSection = cfg && !inSection;
+            continue;
+        }
+        if ((!inSection && !inLaterSection) || line.isEmpty() || line.startsWith(';'))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            noteKey(keys, platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper(),
+                    unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))), lineNumber, inSection);
+        } else if (inSection) {
+            return QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
+                .arg(lineNumber)
+                .arg(platform::fromWin1250(line.left(60)));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 const QList<ConfigKey> &configFileKeys()
@@ -298,57 +383,39 @@ QString configFolder()
     return folder;
 }
 
-std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error)
+std::optional<ConfigValues> parseConfigFile(const QByteArray &fileBytes, QString *error)
 {
     const auto fail = [error](const QString &why) -> std::optional<ConfigValues> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    if (bytes.size() > MaxFileSize)
+    if (fileBytes.size() > MaxFileSize)
         return fail(QStringLiteral("plik jest zbyt duży, by był plikiem konfiguracji"));
-    if (bytes.contains('\0'))
+    if (fileBytes.contains('\0'))
         return fail(QStringLiteral("plik nie jest plikiem tekstowym"));
-    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+    if (!fileBytes.isEmpty() && !fileBytes.endsWith('\n') && !fileBytes.endsWith('\r'))
         return fail(QStringLiteral("plik jest niekompletny (jego ostatni wiersz jest urwany)"));
-
-    // One pass over the lines: every line of the section is a key, a comment or blank; its keys
-    // are read as an ini reader reads them (names without regard to case, the first of two equal
-    // keys, the value without the blanks around it and one pair of enclosing quotes).
-    QHash<QString, QString> found;
-    int sections = 0;
-    bool inSection = false;
-    qsizetype lineNumber = 0;
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QByteArray line = trimmedBlanks(bytes.mid(pos, end - pos));
-        ++lineNumber;
-        pos = end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1);
-        if (line.startsWith('[') && line.indexOf(']') > 0) {
-            const bool cfg = platform::fromWin1250(trimmedBlanks(line.mid(1, line.indexOf(']') - 1)))
-                                 .compare(Section, Qt::CaseInsensitive) == 0;
-            // Only the first section of the name is read.
-            inSection = cfg && sections++ == 0;
-            continue;
-        }
-        if (!inSection || line.isEmpty() || line.startsWith(';'))
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            return fail(QStringLiteral("wiersz %1 nie jest wpisem konfiguracji: „%2”")
-                            .arg(lineNumber)
-                            .arg(platform::fromWin1250(line.left(60))));
-        const QString key = platform::fromWin1250(trimmedBlanks(line.left(eq))).toUpper();
-        if (!found.contains(key))
-            found.insert(key, unquoted(platform::fromWin1250(trimmedBlanks(line.mid(eq + 1)))));
-    }
-    if (sections == 0)
+    // A file saved by a Windows editor begins with the UTF-8 byte-order mark.
+    QString why;
+    const std::optional<QByteArray> text = platform::win1250FileText(fileBytes, &why);
+    if (!text)
+        return fail(why);
+    SectionKeys keys;
+    why = readSection(*text, &keys);
+    if (!why.isEmpty())
+        return fail(why);
+    if (keys.sections == 0)
         return fail(
             QStringLiteral("plik nie zawiera sekcji [%1]: nie jest plikiem konfiguracji").arg(Section));
 
-    return valuesOf(found, error);
+    std::optional<ConfigValues> values = valuesOf(keys.found, error);
+    if (values) {
+        values->repeated = keys.repeated;
+        std::sort(values->repeated.begin(), values->repeated.end(),
+                  [](const RepeatedKey &a, const RepeatedKey &b) { return a.taken.line < b.taken.line; });
+    }
+    return values;
 }
 
 QByteArray composeConfigFile(const ConfigValues &values, const QByteArray &existing)

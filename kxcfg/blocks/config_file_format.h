@@ -31,6 +31,20 @@ struct ConfigKey
 // Every key, in the order a file is written and read.
 const QList<ConfigKey> &configFileKeys();
 
+// A key a file gives more than once in its section "CFG": the value taken (the first, as ini
+// readers take it) and those passed over, each with its line.
+struct RepeatedKey
+{
+    struct Given
+    {
+        QString value;
+        qsizetype line = 0;
+    };
+    QString key; // as configFileKeys() or the file's own keys name it
+    Given taken;
+    QList<Given> passed;
+};
+
 // The values of a file, one per key of configFileKeys() in its order: texts as they are, and
 // indexes and ticks as their numbers.
 struct ConfigValues
@@ -46,6 +60,8 @@ struct ConfigValues
     int firmware = 0;
     // The keys the file did not hold (their places in configFileKeys()), which took their defaults.
     QList<qsizetype> defaulted;
+    // The keys the file gives more than once, in the order of their first lines.
+    QList<RepeatedKey> repeated;
 };
 
 // The file type of a device kind: the dialog's filter and default extension.
@@ -74,13 +90,14 @@ QString configFileKindRefusal(DeviceKind fileKind, DeviceKind moduleKind, const 
 QString configFolder();
 
 // Reads a configuration file's bytes. A key that is missing gives its default (files of other
-// versions lack some) and is named in `defaulted`; anything that makes the file other than whole is
-// an error and nothing is returned: a file that is not text, too large, cut short (its last line
-// without a line end), without the section "CFG" or without any key of the configuration in it,
-// with a line in that section that is neither a key nor a comment, whose index or tick is not a
-// number, whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds'
-// extensions; empty or missing: not said), or whose "FIRMWARE" is no firmware of that kind (empty
-// or missing: not said; a file that says no kind is of the firmware's).
+// versions lack some) and is named in `defaulted`; a key given twice gives its first value and is
+// named in `repeated`; a file saved with the UTF-8 byte-order mark is read as UTF-8; anything that makes the
+// file other than whole is an error and nothing is returned: a file that is not text, too large, cut short
+// (its last line without a line end), without the section "CFG" or without any key of the configuration in
+// it, with a line in that section that is neither a key nor a comment, whose index or tick is not a number,
+// whose "DEVICEKIND" names no kind of module ("kxms", "kx13" or "kxqm", the kinds' extensions; empty or
+// missing: not said), or whose "FIRMWARE" is no firmware of that kind (empty or missing: not said; a file
+// that says no kind is of the firmware's).
 std::optional<ConfigValues> parseConfigFile(const QByteArray &bytes, QString *error);
 
 // The bytes of a file with these values in section "CFG", the other sections and keys of

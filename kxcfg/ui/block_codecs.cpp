@@ -1,5 +1,6 @@
 #include "block_codecs.h"
 
+#include "form_config_file.h"
 #include "form_rules.h"
 #include "schedule_entry_mapping.h"
 #include "tfrm_gprs1.h"
@@ -63,6 +64,8 @@ void FormBlockCodecs::decodeBlock(int block, const QByteArray &data)
         decodeConfig(block, data);
     else
         DecodeBlockSch(block, data);
+    // What a configuration file does not give keeps what the module holds.
+    m_form.configFile().moduleValuesShown();
 }
 
 void FormBlockCodecs::decodeConfig(int block, const QByteArray &data)

@@ -175,22 +175,41 @@ FieldPlace fieldPlace(const QWidget *control, const QWidget *within)
 {
     if (!control)
         return {};
-    const QString caption = fieldOwnCaption(control);
-    QString group, page;
+    FieldPlace out;
+    out.caption = fieldOwnCaption(control);
+    const QWidget *group = nullptr;
+    const QWidget *page = nullptr;
+    const QWidget *entry = nullptr;
     for (const QWidget *w = control->parentWidget(); w && w != within; w = w->parentWidget()) {
-        // A schedule entry, the group inside it that holds the field told with the field.
-        if (isEntryTab(w))
-            return {entryName(w), group.isEmpty() ? caption : caption + QStringLiteral(" (%1)").arg(group),
-                    true};
+        if (isEntryTab(w) && !entry)
+            entry = w;
         const auto *box = qobject_cast<const QGroupBox *>(w);
-        if (box && group.isEmpty())
-            group = plainCaption(box->title());
-        if (page.isEmpty())
-            page = pageTitle(w);
+        if (box && !group && !entry)
+            group = box;
+        // The outermost page: the window's page control, not a schedule entry's.
+        if (!pageTitle(w).isEmpty() && !isEntryTab(w))
+            page = w;
     }
-    if (!group.isEmpty())
-        return {group, caption, true};
-    return {page, caption, false};
+    if (page)
+        out.page = pageTitle(page);
+    // A schedule entry, the group inside it that holds the field told with the field.
+    if (entry) {
+        const QString inner =
+            group ? plainCaption(static_cast<const QGroupBox *>(group)->title()) : QString();
+        out.place = entryName(entry);
+        if (!inner.isEmpty())
+            out.caption += QStringLiteral(" (%1)").arg(inner);
+        out.group = true;
+        out.widget = entry;
+    } else if (group) {
+        out.place = plainCaption(static_cast<const QGroupBox *>(group)->title());
+        out.group = true;
+        out.widget = group;
+    } else if (page) {
+        out.place = out.page;
+        out.widget = page;
+    }
+    return out;
 }
 
 } // namespace kxcfg

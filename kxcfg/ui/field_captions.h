@@ -21,6 +21,11 @@ struct FieldPlace
     // The place is a group of fields (a group or a schedule entry), not a page that holds groups
     // besides.
     bool group = false;
+    // The group, the schedule entry's page or the page; none for a field outside them.
+    const QWidget *widget = nullptr;
+    // The title of the page of the window's page control that holds the field ("Harmonogram" for a
+    // schedule entry's field too); empty for a field outside them.
+    QString page;
 };
 // The place of a control within `within` (the configuration view).
 FieldPlace fieldPlace(const QWidget *control, const QWidget *within);

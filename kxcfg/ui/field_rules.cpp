@@ -341,6 +341,12 @@ void FieldRules::leave(QLineEdit *edit)
         edRestartPhone1Exit(edit);
 }
 
+bool FieldRules::needsText(const QLineEdit *edit) const
+{
+    const QString name = edit->objectName();
+    return rangeOf(name) || PingIPEdits.contains(name) || perEntry("FTPPort").contains(name);
+}
+
 bool FieldRules::accepts(const QLineEdit *edit, const QString &text) const
 {
     if (text.isEmpty())

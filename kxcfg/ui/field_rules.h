@@ -55,6 +55,9 @@ public:
 
     // Runs the leave rule of an edit (none for an edit without one).
     void leave(QLineEdit *edit);
+    // Whether an empty edit holds no value a write could take: a number, an address, an FTP port
+    // (its leave rule would put another in its place).
+    bool needsText(const QLineEdit *edit) const;
 
     // True when the edit's key filter lets the whole text in, as if it were typed into the empty
     // edit (an empty text, and any text of an edit without a filter, passes).

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_read.h"
 #include "platform/save_file.h"
+#include "platform/win1250.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,8 +116,10 @@ FormConfigFile::FormConfigFile(TfrmGPRS1 &form, FormRules &rules, FieldRules &fi
 ConfigValues FormConfigFile::values() const
 {
     ConfigValues out;
-    for (const ConfigKey &k : configFileKeys()) {
-        QWidget *w = m_form.control(k.control);
+    const QList<ConfigKey> &keys = configFileKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const ConfigKey &k = keys[i];
+        QWidget *w = controlOf(i);
         QString text;
         int number = 0;
         if (const auto *e = qobject_cast<QLineEdit *>(w))
@@ -154,7 +157,15 @@ bool FormConfigFile::saveValues(const QString &path, const ConfigValues &values,
     QByteArray existing;
     platform::FileReadError why;
     if (const std::optional<QByteArray> old = platform::readRegularFile(path, MaxFileSize, &why)) {
-        existing = *old;
+        // Read as a load reads it: a file saved by a Windows editor is UTF-8 after its mark.
+        QString notText;
+        const std::optional<QByteArray> text = platform::win1250FileText(*old, &notText);
+        if (!text) {
+            if (error)
+                *error = fileError(path, notText);
+            return false;
+        }
+        existing = *text;
     } else if (why.kind != platform::FileReadError::Kind::Missing) {
         if (error)
             *error = why.message();
@@ -206,46 +217,54 @@ bool FormConfigFile::load(const QString &path, QString *error, LoadNotes *notes)
     // values would land in fields this module does not have.
     const DeviceKind kind = configFileKind(path, *values);
     why = configFileKindRefusal(kind, m_form.device().kind, path);
-    QString byPosition;
-    if (!why.isEmpty() || !apply(*values, &why, kind, &byPosition)) {
+    AppliedValues applied;
+    if (!why.isEmpty() || !apply(*values, &why, kind, &applied)) {
         if (error)
             *error = fileError(path, why);
         return false;
     }
     // Said once the rules have run: they decide which fields the window shows.
     if (notes) {
-        notes->defaulted = defaultedFields(values->defaulted);
-        notes->speedsByPosition = byPosition;
+        notes->defaulted = fieldsByPlace(applied.defaulted);
+        notes->leftEmpty = fieldsByPlace(applied.leftEmpty);
+        notes->fromModule = fieldsByPlace(applied.fromModule);
+        notes->speedsByPosition = applied.speedsByPosition;
+        notes->repeated = repeatedKeys(values->repeated);
     }
     return true;
 }
 
-QString FormConfigFile::defaultedFields(const QList<qsizetype> &keys) const
+QString FormConfigFile::fieldsByPlace(const QList<qsizetype> &keys) const
 {
-    // Each place of the window in the order of the keys: the captions of its fields that took their
-    // defaults, and how many of its fields did not.
+    // Each place of the window the module has, in the order of the keys: the captions of its fields
+    // the keys name that it shows, and how many of its fields the keys do not name (shown or not: a
+    // field an option box hides is a field of the group all the same).
     struct Place
     {
         FieldPlace where;
         QStringList fields;
-        int kept = 0;
+        int others = 0;
     };
     QList<Place> places;
     const QList<ConfigKey> &all = configFileKeys();
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const QWidget *control = m_form.control(all[i].control);
-        if (!control || !shownFor(control, m_form.gbCfg))
+        const QWidget *control = controlOf(i);
+        if (!control)
             continue;
         const FieldPlace where = fieldPlace(control, m_form.gbCfg);
+        if (!where.widget || !shownFor(where.widget, m_form.gbCfg))
+            continue;
         auto place = std::find_if(places.begin(), places.end(),
-                                  [&where](const Place &p) { return p.where.place == where.place; });
+                                  [&where](const Place &p) { return p.where.widget == where.widget; });
         if (place == places.end())
             place = places.insert(places.end(), Place{where, {}, 0});
         if (!keys.contains(i)) {
-            ++place->kept;
+            ++place->others;
             continue;
         }
-        // A check list is one field, however many of its items took their defaults.
+        if (!shownFor(control, m_form.gbCfg))
+            continue;
+        // A check list is one field, however many of its items the keys name.
         const QString caption = QStringLiteral("„%1”").arg(where.caption);
         if (!place->fields.contains(caption))
             place->fields.append(caption);
@@ -254,12 +273,78 @@ QString FormConfigFile::defaultedFields(const QList<qsizetype> &keys) const
     for (const Place &place : std::as_const(places)) {
         if (place.fields.isEmpty())
             continue;
-        const QString fields = place.kept == 0 && place.where.group ? QStringLiteral("wszystkie pola")
-                                                                    : place.fields.join(QStringLiteral(", "));
+        const QString fields = place.others == 0 && place.where.group
+                                   ? QStringLiteral("wszystkie pola")
+                                   : place.fields.join(QStringLiteral(", "));
         lines << (place.where.place.isEmpty() ? fields
                                               : QStringLiteral("„%1”: %2").arg(place.where.place, fields));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString FormConfigFile::repeatedKeys(const QList<RepeatedKey> &repeated) const
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    QStringList lines;
+    for (const RepeatedKey &r : repeated) {
+        const auto k =
+            std::find_if(keys.cbegin(), keys.cend(), [&r](const ConfigKey &c) { return c.key == r.key; });
+        const QWidget *control = k == keys.cend() ? nullptr : controlOf(k - keys.cbegin());
+        QString line = control ? QStringLiteral("„%1” (%2)").arg(fieldCaption(control), r.key) : r.key;
+        line += QStringLiteral(": wzięto „%1” (wiersz %2), pominięto ").arg(r.taken.value).arg(r.taken.line);
+        QStringList passed;
+        for (const RepeatedKey::Given &g : r.passed)
+            passed << QStringLiteral("„%1” (wiersz %2)").arg(g.value).arg(g.line);
+        lines << line + passed.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QWidget *FormConfigFile::controlOf(qsizetype key) const
+{
+    const QList<ConfigKey> &keys = configFileKeys();
+    if (m_controls.isEmpty()) {
+        for (const ConfigKey &k : keys)
+            m_controls.append(m_form.control(k.control));
+    }
+    return m_controls.value(key);
+}
+
+bool FormConfigFile::noValue(qsizetype key, const QString &text, int number) const
+{
+    const QWidget *w = controlOf(key);
+    if (qobject_cast<const platform::RadioGroup *>(w) || qobject_cast<const QComboBox *>(w))
+        return number < 0;
+    const auto *e = qobject_cast<const QLineEdit *>(w);
+    return e && text.isEmpty() && m_fields.needsText(e);
+}
+
+ConfigValues FormConfigFile::withGapsFilled(const ConfigValues &values, AppliedValues *applied) const
+{
+    ConfigValues out = values;
+    const QList<ConfigKey> &keys = configFileKeys();
+    const bool overModule = moduleRead() && m_moduleValues.texts.size() == keys.size() &&
+                            m_moduleValues.numbers.size() == keys.size();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const bool missing = values.defaulted.contains(i);
+        const bool none = noValue(i, values.texts[i], values.numbers[i]);
+        if (!overModule) {
+            // The file's own, or the key's default: what else could stand there is not known yet.
+            if (missing)
+                (none ? applied->leftEmpty : applied->defaulted).append(i);
+            continue;
+        }
+        // A field the module has that the firmware the file was saved on does not.
+        const bool notOnItsFirmware = values.firmware != 0 &&
+                                      !m_rules.shownOnFirmware(controlOf(i), values.firmware) &&
+                                      m_rules.shownOnFirmware(controlOf(i), m_form.device().Firmware);
+        if (missing || none || notOnItsFirmware) {
+            out.texts[i] = m_moduleValues.texts[i];
+            out.numbers[i] = m_moduleValues.numbers[i];
+            applied->fromModule.append(i);
+        }
+    }
+    return out;
 }
 
 bool FormConfigFile::moduleRead() const
@@ -286,12 +371,16 @@ QString FormConfigFile::notOffered(const ConfigKey &key, const QString &text, co
         .arg(text, key.key, fieldCaption(control), moduleDescription(m_form.device()));
 }
 
-QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind) const
+QString FormConfigFile::check(const ConfigValues &values, DeviceKind kind,
+                              const QList<qsizetype> &fromModule) const
 {
     const QList<ConfigKey> &keys = configFileKeys();
     for (qsizetype i = 0; i < keys.size(); ++i) {
+        // The module's own values are not the file's to answer for.
+        if (fromModule.contains(i))
+            continue;
         const ConfigKey &k = keys[i];
-        QWidget *w = m_form.control(k.control);
+        QWidget *w = controlOf(i);
         const QString &text = values.texts[i];
         const int number = values.numbers[i];
         if (!offeredByModule(w, number))
@@ -323,8 +412,10 @@ QString FormConfigFile::checkSelections() const
     // nothing against the file, its module's read does.
     if (!moduleRead())
         return {};
-    for (const ConfigKey &k : configFileKeys()) {
-        const auto *g = qobject_cast<platform::RadioGroup *>(m_form.control(k.control));
+    const QList<ConfigKey> &keys = configFileKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const ConfigKey &k = keys[i];
+        const auto *g = qobject_cast<platform::RadioGroup *>(controlOf(i));
         if (g && g->itemIndex() >= 0 && !offered(g, g->itemIndex()))
             return notOffered(k, QString::number(g->itemIndex()), g);
     }
@@ -407,26 +498,28 @@ QString FormConfigFile::speedWithoutModule(const ConfigValues &values, DeviceKin
     return {};
 }
 
-QString FormConfigFile::speedOverModule(const ConfigValues &values, int port, SpeedChoice *choice,
-                                        QStringList *byPosition) const
+QString FormConfigFile::speedOverModule(const ConfigValues &values, int port, bool fromModule,
+                                        SpeedChoice *choice, QStringList *byPosition) const
 {
     const qsizetype key = speedKey(port);
     const QComboBox *list = speedList(port);
     const int number = values.numbers[key];
-    const bool defaulted = values.defaulted.contains(key);
     // The module's own list; empty for a port it does not have.
     if (list->count() == 0) {
         choice->held = number;
         return {};
     }
-    if (number == -1)
+    // The module's own speed: a position in its own list.
+    if (fromModule || number == -1) {
+        choice->index = number;
         return {};
-    if (values.firmware == 0 || defaulted) {
-        // A position of unknown lists, or the default: taken in the module's list.
+    }
+    if (values.firmware == 0) {
+        // A position of unknown lists: taken in the module's list.
         if (number >= list->count())
             return speedDoesNotFit(values, port);
         choice->index = number;
-        if (!defaulted && !oneRateAt(m_form.device().kind, port, number))
+        if (!oneRateAt(m_form.device().kind, port, number))
             *byPosition << QStringLiteral("„%1”: %2").arg(fieldCaption(list), list->itemText(number));
         return {};
     }
@@ -443,14 +536,16 @@ QString FormConfigFile::speedOverModule(const ConfigValues &values, int port, Sp
              firmwareVersionText(values.firmware), fieldCaption(list), moduleDescription(m_form.device()));
 }
 
-QString FormConfigFile::chooseSpeeds(const ConfigValues &values, DeviceKind kind, SpeedChoices *choices,
+QString FormConfigFile::chooseSpeeds(const ConfigValues &values, DeviceKind kind,
+                                     const QList<qsizetype> &fromModule, SpeedChoices *choices,
                                      QStringList *byPosition) const
 {
     for (int port = 1; port <= 2; ++port) {
-        if (values.numbers[speedKey(port)] < -1)
+        const bool modules = fromModule.contains(speedKey(port));
+        if (!modules && values.numbers[speedKey(port)] < -1)
             return speedDoesNotFit(values, port);
         SpeedChoice *choice = &(*choices)[static_cast<std::size_t>(port - 1)];
-        const QString why = moduleRead() ? speedOverModule(values, port, choice, byPosition)
+        const QString why = moduleRead() ? speedOverModule(values, port, modules, choice, byPosition)
                                          : speedWithoutModule(values, kind, port, choice);
         if (!why.isEmpty())
             return why;
@@ -472,22 +567,25 @@ void FormConfigFile::showSpeeds(const SpeedChoices &choices)
     }
 }
 
-bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKind kind,
-                           QString *speedsByPosition)
+bool FormConfigFile::apply(const ConfigValues &given, QString *error, DeviceKind kind, AppliedValues *applied)
 {
     const QList<ConfigKey> &keys = configFileKeys();
-    QString why = values.texts.size() == keys.size() && values.numbers.size() == keys.size()
-                      ? check(values, kind)
-                      : QStringLiteral("niepełny zestaw wartości");
-    SpeedChoices speeds;
-    QStringList byPosition;
-    if (why.isEmpty())
-        why = chooseSpeeds(values, kind, &speeds, &byPosition);
-    if (!why.isEmpty()) {
+    const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
-    }
+    };
+    if (given.texts.size() != keys.size() || given.numbers.size() != keys.size())
+        return fail(QStringLiteral("niepełny zestaw wartości"));
+    AppliedValues notes;
+    const ConfigValues values = withGapsFilled(given, &notes);
+    QString why = check(values, kind, notes.fromModule);
+    SpeedChoices speeds;
+    QStringList byPosition;
+    if (why.isEmpty())
+        why = chooseSpeeds(values, kind, notes.fromModule, &speeds, &byPosition);
+    if (!why.isEmpty())
+        return fail(why);
     // What the window shows now, to be put back if a choice turns out to be one the module does
     // not offer once the rules have run (the lists are rebuilt only where no module has been read,
     // and then nothing is held against the file).
@@ -499,7 +597,7 @@ bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKin
     // The texts once more: a rule that a later key ran (the schedule entries' boxes run the network
     // control's) may have blanked a field its own key had filled.
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (auto *e = qobject_cast<QLineEdit *>(m_form.control(keys[i].control)))
+        if (auto *e = qobject_cast<QLineEdit *>(controlOf(i)))
             e->setText(values.texts[i]);
     }
     showSpeeds(speeds);
@@ -508,22 +606,28 @@ bool FormConfigFile::apply(const ConfigValues &values, QString *error, DeviceKin
         // The form's values are the file's where no module has been read.
         if (!moduleRead()) {
             m_kind = kind;
-            m_firmware = values.firmware;
+            m_firmware = given.firmware;
         }
-        if (speedsByPosition)
-            *speedsByPosition = byPosition.join(u'\n');
+        notes.speedsByPosition = byPosition.join(u'\n');
+        if (applied)
+            *applied = notes;
         return true;
     }
     before.restore([this](QCheckBox *box, bool on) { m_rules.setChecked(box, on); });
     m_heldSpeeds = held;
-    if (error)
-        *error = why;
-    return false;
+    return fail(why);
 }
 
 void FormConfigFile::sessionStarting()
 {
     m_heldSpeeds = {-1, -1};
+    m_moduleValues = {};
+}
+
+void FormConfigFile::moduleValuesShown()
+{
+    if (moduleRead())
+        m_moduleValues = values();
 }
 
 void FormConfigFile::moduleDecoded(const DeviceInfo &module)
@@ -533,6 +637,8 @@ void FormConfigFile::moduleDecoded(const DeviceInfo &module)
     m_kind = module.kind;
     m_firmware = module.Firmware;
     m_heldSpeeds = {-1, -1};
+    // Until its blocks are read, the module is what the form shows.
+    m_moduleValues = values();
 }
 
 } // namespace kxcfg

@@ -35,16 +35,37 @@ struct NotePart
 };
 DefaultsNote defaultsNote(const QList<NotePart> &parts);
 
+// What values put into the form (a file's, kept ones) gave other than their own, by keys (places
+// in configFileKeys()).
+struct AppliedValues
+{
+    // Into a window that has read no module: the keys missing that took their defaults, and those
+    // missing whose default is no value (an empty number or address), left so.
+    QList<qsizetype> defaulted;
+    QList<qsizetype> leftEmpty;
+    // Over a module read: the keys of no value a write could take (missing, no item chosen, an empty
+    // number, address or port, or a field the firmware the file names does not have), which kept the
+    // module's own values.
+    QList<qsizetype> fromModule;
+    // The speeds taken by their positions in the lists of the module read (LoadNotes).
+    QString speedsByPosition;
+};
+
 // What is said of a file loaded that did not give every field the value it was saved with; each
 // empty when there is nothing to say.
 struct LoadNotes
 {
-    // The fields that took their defaults (FormConfigFile::defaultedFields()).
+    // The fields, by their places (FormConfigFile::fieldsByPlace()), that took their defaults, that
+    // were left empty, and that kept the module's values (AppliedValues).
     QString defaulted;
+    QString leftEmpty;
+    QString fromModule;
     // The speeds taken by their positions in the lists of the module read, where the file does not
     // say on which firmware's lists it took them and the position is another rate on another
     // firmware of the kind: one line for each, "„Prędkość [Baud] (CLO)”: 2400".
     QString speedsByPosition;
+    // The keys the file gives more than once, a line each: the value taken and those passed over.
+    QString repeated;
 };
 
 // The configuration files of the main window: its configuration controls saved to a file and
@@ -85,30 +106,43 @@ public:
     // lists of the module read; a window that has read none shows them only where every firmware of
     // the file's kind has the same lists, and otherwise keeps them as the file has them, saved back
     // so until a module is read.
-    // What is said of the file loaded is given in `notes`.
+    // Over a module read, a field the file gives no value a write could take keeps the module's own
+    // (AppliedValues). What is said of the file loaded is given in `notes`.
     bool load(const QString &path, QString *error, LoadNotes *notes = nullptr);
     bool apply(const ConfigValues &values, QString *error, DeviceKind kind = DeviceKind::Unknown,
-               QString *speedsByPosition = nullptr);
+               AppliedValues *applied = nullptr);
     // A module's block 00 has been read: the speed lists are its own, and the form's values are
     // for its kind and firmware.
     void moduleDecoded(const DeviceInfo &module);
+    // The form shows what the module holds: a block of it has been read, or the form written to it.
+    void moduleValuesShown();
     // A session starts, and the controls go back to their first values: no speed is held.
     void sessionStarting();
 
-    // The fields the window shows for the module that took their defaults (the keys given): one line
-    // for each place on the window, "„Kontrola sieci”: „IP dla PING”, „IP rezerwowy”", or
-    // "„Kontrola sieci”: wszystkie pola" when each field of a group did; empty when none did.
-    QString defaultedFields(const QList<qsizetype> &keys) const;
+    // The fields of these keys that the window shows for the module: one line for each place on
+    // the window, "„Kontrola sieci”: „IP dla PING”, „IP rezerwowy”", or "„Kontrola sieci”: wszystkie
+    // pola" when the keys hold every field of a group; empty when it shows none of them.
+    QString fieldsByPlace(const QList<qsizetype> &keys) const;
+    // The keys a file gives more than once, a line each: "„Prędkość [Baud] (CLO)” (CBSPEEDNR1):
+    // wzięto „3” (wiersz 40), pominięto „4” (wiersz 41)".
+    QString repeatedKeys(const QList<RepeatedKey> &repeated) const;
 
 private:
     // A module has been read: what it offers is known.
     bool moduleRead() const;
+    // The control of the key at that place in configFileKeys().
+    QWidget *controlOf(qsizetype key) const;
+    // Whether the value is none a write could take: no item chosen, an empty number or address.
+    bool noValue(qsizetype key, const QString &text, int number) const;
+    // The values to put into the form: over a module read, those of no value a write could take
+    // are the module's; which they are, or which took their defaults, is noted in `applied`.
+    ConfigValues withGapsFilled(const ConfigValues &values, AppliedValues *applied) const;
     // Whether the module read offers the value (an item index, a tick) in the control; any value
     // before a module is read.
     bool offeredByModule(const QWidget *control, int number) const;
     // Why the value of the key is refused: the module read does not offer it in that control.
     QString notOffered(const ConfigKey &key, const QString &text, const QWidget *control) const;
-    QString check(const ConfigValues &values, DeviceKind kind) const;
+    QString check(const ConfigValues &values, DeviceKind kind, const QList<qsizetype> &fromModule) const;
     QString checkSelections() const;
     void set(const ConfigKey &key, const QString &text, int number);
 
@@ -130,12 +164,12 @@ private:
     // The speeds of the file (of that kind) as the window will show them, or why the file is
     // refused; the speeds taken by a position that means another rate on other firmware of the
     // module's kind are added to `byPosition`, a line each.
-    QString chooseSpeeds(const ConfigValues &values, DeviceKind kind, SpeedChoices *choices,
-                         QStringList *byPosition) const;
+    QString chooseSpeeds(const ConfigValues &values, DeviceKind kind, const QList<qsizetype> &fromModule,
+                         SpeedChoices *choices, QStringList *byPosition) const;
     // The speed of a port where no module has been read, and over the module read (empty: taken).
     QString speedWithoutModule(const ConfigValues &values, DeviceKind kind, int port,
                                SpeedChoice *choice) const;
-    QString speedOverModule(const ConfigValues &values, int port, SpeedChoice *choice,
+    QString speedOverModule(const ConfigValues &values, int port, bool fromModule, SpeedChoice *choice,
                             QStringList *byPosition) const;
     // Why the file's speed of the port is no position in its list.
     QString speedDoesNotFit(const ConfigValues &values, int port) const;
@@ -152,6 +186,11 @@ private:
     // The positions of a file's speeds that an empty list could not show (port 1, port 2), saved as
     // they were.
     std::array<int, 2> m_heldSpeeds{-1, -1};
+    // What the module holds, as the form showed it when it was read or written; empty until a module
+    // has been read.
+    ConfigValues m_moduleValues;
+    // The controls of the keys, found once.
+    mutable QList<QWidget *> m_controls;
 };
 
 } // namespace kxcfg

@@ -26,6 +26,12 @@ using Widgets = platform::WidgetList;
 using platform::setShown;
 using platform::setShownAndEnabled;
 
+// A ROr-u from firmware 1.04 on: a second restart, the restart by a call and the scheduler.
+bool withRestartNumbers(bool roru, int firmware)
+{
+    return roru && firmware >= 104;
+}
+
 // An item index inside first..last; nothing selected (-1) is outside every range.
 bool within(int index, int first, int last)
 {
@@ -167,6 +173,116 @@ void FormRules::ShowScheduler(bool shown)
     f.PCTRL->setTabVisible(f.PCTRL->indexOf(f.pgScheduler), shown);
 }
 
+bool FormRules::shownOnFirmware(const QWidget *control, int firmware) const
+{
+    const TfrmGPRS1 &f = m_form;
+    if (deviceKindOf(firmware) != DeviceKind::ROru || withRestartNumbers(true, firmware))
+        return true;
+    for (const QWidget *group :
+         std::initializer_list<const QWidget *>{f.gbRestart2, f.gbCLIPRestart, f.pgScheduler}) {
+        if (group == control || group->isAncestorOf(control))
+            return false;
+    }
+    return true;
+}
+
+const QList<FormRules::Showing> &FormRules::showings() const
+{
+    if (!m_showings.isEmpty())
+        return m_showings;
+    TfrmGPRS1 &f = m_form;
+    const QList<int> ticked;
+    const QList<int> gprs = {0, 1, 2};
+    const QList<int> server = {0, 1};
+    m_showings = {
+        {f.cbPing,
+         ticked,
+         {f.lblPINGIP, f.edPINGIP, f.cbPing_rez, f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials,
+          f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay}},
+        // Shown while the network control is on too: the box itself is hidden without it.
+        {f.cbPing_rez, ticked, {f.lblPINGIP_rez, f.edPINGIP_rez}},
+        {f.cbGetTime,
+         ticked,
+         {f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
+          f.edGetTimeInterval, f.rgTimeServer}},
+        {f.cbPulseSynch,
+         ticked,
+         {f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
+          f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode}},
+        {f.rgPulseMode, {0}, {f.lblFirstPulseHour, f.edFirstPulseHour}},
+        {f.rgPulseMode, {1}, {f.lblPulseRepeatInterval, f.edPulseRepeatInterval}},
+        {f.cbPulseSynch13, ticked, {f.lblFirstPulseHour13, f.edFirstPulseHour13}},
+        {f.cbMakeRestart, ticked, {f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute}},
+        {f.cbMakeRestart2,
+         ticked,
+         {f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2}},
+        {f.cbRemoteConfig, ticked, {f.lblRemotePassword, f.edRemotePassword}},
+        {f.cbCLOActive, ticked, {f.cbSpeedNr1, f.cbDataBitsNr1, f.cbCLOCSDActive, f.edTCPPortNr1}},
+        {f.cbRS485Active, ticked, {f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2}},
+        // The work-mode rule (rgTrybClick) and the time-source rule (rgTimeGetClick).
+        {f.rgTryb,
+         gprs,
+         {f.gbAPN, f.gbWatchdog, f.gbLogowanie, f.gbGetTime, f.gbTimeGet, f.gbPulses13, f.pnlPacketLBL,
+          f.pnlPacket, f.lblTCPPORT, f.edTCPPortNr1, f.edTCPPortNr2, f.pnlHTTP, f.gbSchedulerActivity,
+          f.pcScheduler}},
+        {f.rgTryb, {2}, {f.gbCSDWindow}},
+        {f.rgTimeGet, server, {f.gbTimeGet, f.gbPulses13}},
+    };
+    return m_showings;
+}
+
+QList<QWidget *> FormRules::shownBy(const QCheckBox *box) const
+{
+    for (const Showing &s : showings()) {
+        if (s.option == box)
+            return s.controls;
+    }
+    return {};
+}
+
+void FormRules::showBy(QCheckBox *box, bool shown)
+{
+    for (QWidget *w : shownBy(box))
+        w->setVisible(shown);
+}
+
+QList<ShowingChoice> FormRules::choicesShowing(const QWidget *control) const
+{
+    QList<ShowingChoice> out;
+    addChoicesShowing(control, &out, 0);
+    return out;
+}
+
+void FormRules::addChoicesShowing(const QWidget *control, QList<ShowingChoice> *out, int depth) const
+{
+    // The controls between the view and this one, the outermost first: what hides a group comes
+    // before what hides a field in it.
+    QList<const QWidget *> chain;
+    for (const QWidget *w = control; w && w != m_form.gbCfg; w = w->parentWidget())
+        chain.prepend(w);
+    const auto made = [](const Showing &s) {
+        if (const auto *box = qobject_cast<const QCheckBox *>(s.option))
+            return box->isChecked();
+        const auto *group = qobject_cast<const platform::RadioGroup *>(s.option);
+        return group && s.items.contains(group->itemIndex());
+    };
+    for (const QWidget *w : std::as_const(chain)) {
+        if (!w->isHidden())
+            continue;
+        for (const Showing &s : showings()) {
+            if (!s.controls.contains(w))
+                continue;
+            // The option itself hidden: what shows it comes first.
+            if (s.option->isHidden() && depth < 4)
+                addChoicesShowing(s.option, out, depth + 1);
+            const bool said = std::any_of(out->cbegin(), out->cend(),
+                                          [&s](const ShowingChoice &c) { return c.option == s.option; });
+            if (!made(s) && !said)
+                out->append({s.option, s.items});
+        }
+    }
+}
+
 void FormRules::moduleForgotten()
 {
     TfrmGPRS1 &f = m_form;
@@ -186,7 +302,7 @@ void FormRules::rgTrybClick()
         return;
     const int mode = f.rgTryb->itemIndex();
     const bool gprs = within(mode, 0, 2);
-    const bool n104 = d.IsKXms && d.Firmware >= 104;
+    const bool n104 = withRestartNumbers(d.IsKXms, d.Firmware);
 
     setShownAndEnabled({f.gbSIM, f.gbAuthorization, f.gbRestart}, true);
     setShownAndEnabled({f.gbAPN, f.gbWatchdog, f.gbLogowanie}, gprs);
@@ -253,11 +369,8 @@ void FormRules::cbPingClick()
 {
     TfrmGPRS1 &f = m_form;
     const bool on = f.cbPing->isChecked();
-    setShown({f.lblPINGIP, f.edPINGIP, f.cbPing_rez}, on);
+    showBy(f.cbPing, on);
     cbPing_rezClick();
-    setShown(
-        {f.lblPINGTimeout, f.edPINGTimeout, f.lblPINGTrials, f.edPINGTrials, f.lblPINGDelay, f.edPINGDelay},
-        on);
     if (!on)
         f.edPINGIP->setText(ZeroAddress);
 }
@@ -265,7 +378,7 @@ void FormRules::cbPingClick()
 void FormRules::cbPing_rezClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.lblPINGIP_rez, f.edPINGIP_rez}, f.cbPing_rez->isChecked() && f.cbPing->isChecked());
+    showBy(f.cbPing_rez, f.cbPing_rez->isChecked() && f.cbPing->isChecked());
     rgTrybClick();
     if (!f.cbPing_rez->isChecked())
         f.edPINGIP_rez->setText(ZeroAddress);
@@ -284,9 +397,7 @@ void FormRules::cbGetTimeClick()
         f.rgTimeServer->setItemEnabled(1, false);
     }
     const bool on = f.cbGetTime->isChecked();
-    setShown({f.lblGetTimeIP, f.lblGetTimePort, f.lblGetTimeInterval, f.edGetTimeIP, f.edGetTimePort,
-              f.edGetTimeInterval, f.rgTimeServer},
-             on);
+    showBy(f.cbGetTime, on);
     rgTrybClick();
     if (!on)
         f.edGetTimeIP->setText(ZeroAddress);
@@ -295,9 +406,7 @@ void FormRules::cbGetTimeClick()
 void FormRules::cbPulseSynchClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.lblPulseLength, f.edPulseLength, f.rgPulseType, f.lblFirstPulseHour, f.edFirstPulseHour,
-              f.lblPulseRepeatInterval, f.edPulseRepeatInterval, f.rgPulseMode},
-             f.cbPulseSynch->isChecked());
+    showBy(f.cbPulseSynch, f.cbPulseSynch->isChecked());
     rgTrybClick();
     rgPulseModeClick();
 }
@@ -305,45 +414,42 @@ void FormRules::cbPulseSynchClick()
 void FormRules::cbPulseSynch13Click()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.lblFirstPulseHour13, f.edFirstPulseHour13}, f.cbPulseSynch13->isChecked());
+    showBy(f.cbPulseSynch13, f.cbPulseSynch13->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbMakeRestartClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.edRestartHour, f.edRestartMinute, f.lblRestartHour, f.lblRestartMinute},
-             f.cbMakeRestart->isChecked());
+    showBy(f.cbMakeRestart, f.cbMakeRestart->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbMakeRestart2Click()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.edRestartHour2, f.edRestartMinute2, f.lblRestartHour2, f.lblRestartMinute2},
-             f.cbMakeRestart2->isChecked());
+    showBy(f.cbMakeRestart2, f.cbMakeRestart2->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbRemoteConfigClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.lblRemotePassword, f.edRemotePassword}, f.cbRemoteConfig->isChecked());
+    showBy(f.cbRemoteConfig, f.cbRemoteConfig->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbCLOActiveClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.cbSpeedNr1, f.cbDataBitsNr1, f.cbCLOCSDActive, f.edTCPPortNr1}, f.cbCLOActive->isChecked());
+    showBy(f.cbCLOActive, f.cbCLOActive->isChecked());
     rgTrybClick();
 }
 
 void FormRules::cbRS485ActiveClick()
 {
     TfrmGPRS1 &f = m_form;
-    setShown({f.cbSpeedNr2, f.cbDataBitsNr2, f.cbRS485CSDActive, f.edTCPPortNr2},
-             f.cbRS485Active->isChecked());
+    showBy(f.cbRS485Active, f.cbRS485Active->isChecked());
     rgTrybClick();
 }
 

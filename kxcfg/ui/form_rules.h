@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 
 #include <functional>
 
 class QCheckBox;
+class QWidget;
 
 namespace kxcfg {
+
+// A choice of the technician that shows a control the rules hide: an option box to tick, or the items
+// of a radio group of which one is to be chosen.
+struct ShowingChoice
+{
+    QWidget *option = nullptr;
+    QList<int> items; // empty: the box ticked
+};
 
 struct DeviceInfo;
 class FieldRules;
@@ -52,16 +62,38 @@ public:
     void cbRemoteProducerChange();
     // Shows or hides the scheduler page with its groups.
     void ShowScheduler(bool shown);
+    // Whether a module of that firmware has the control at all (its work mode and option boxes
+    // aside): a ROr-u below 1.04 shows no second restart, no restart by a call and no scheduler.
+    bool shownOnFirmware(const QWidget *control, int firmware) const;
+    // What the technician must choose (the option boxes to tick, the items to select) for the control
+    // of the configuration view to show, outermost first: none when it shows, or when what hides it
+    // is none of the technician's choices (the module's kind or firmware).
+    QList<ShowingChoice> choicesShowing(const QWidget *control) const;
     // The module read is forgotten (a session starts): no choice stays unavailable for what it did
     // not offer (the work modes of the 1602 firmware, an NTP server, the CLO port), so a file loaded
     // before the next read shows its own; that module's read makes them unavailable again.
     void moduleForgotten();
 
 private:
+    // A choice and the controls that show only while it is made (those it is one of the conditions
+    // of): the option boxes' rules show and hide them so.
+    struct Showing
+    {
+        QWidget *option;
+        QList<int> items; // empty: the box ticked
+        QList<QWidget *> controls;
+    };
+    const QList<Showing> &showings() const;
+    // The controls an option box shows while it is ticked.
+    QList<QWidget *> shownBy(const QCheckBox *box) const;
+    void showBy(QCheckBox *box, bool shown);
+    void addChoicesShowing(const QWidget *control, QList<ShowingChoice> *out, int depth) const;
+
     TfrmGPRS1 &m_form;
     const DeviceInfo &m_device;
     FieldRules &m_fields;
     QHash<QCheckBox *, std::function<void()>> m_boxRules;
+    mutable QList<Showing> m_showings;
 };
 
 } // namespace kxcfg

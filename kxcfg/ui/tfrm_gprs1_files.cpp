@@ -122,13 +122,11 @@ void TfrmGPRS1::btnSaveCfgClick()
 namespace {
 
 // What a box says of a file loaded that did not give every field the value it was saved with
-// (FormConfigFile::load()): the file, the fields that took their defaults by their places, the speeds
-// taken by their positions in the lists of the module read, and what to do; empty when there is
-// nothing to say.
+// (FormConfigFile::load()): the file, the keys it gives more than once, the fields that took their
+// defaults, were left empty or kept the module's values, by their places, the speeds taken by their
+// positions in the lists of the module read, and what to do; empty when there is nothing to say.
 DefaultsNote fileLoadNote(const QString &path, const LoadNotes &notes, const DeviceInfo &module)
 {
-    const QString loaded =
-        QStringLiteral("Konfigurację z pliku %1 wczytano, ale ").arg(platform::quotedPath(path));
     const QString speeds =
         QStringLiteral(
             "dla którego firmware zapisano w nim prędkości portów (zapisała go wcześniejsza wersja "
@@ -136,14 +134,46 @@ DefaultsNote fileLoadNote(const QString &path, const LoadNotes &notes, const Dev
             "modułu %1 różne prędkości. Prędkości wybrano według pozycji na liście odczytanego "
             "modułu (%2):")
             .arg(module.kindName, moduleDescription(module));
-    const bool defaulted = !notes.defaulted.isEmpty();
-    return defaultsNote(
-        {{loaded + QStringLiteral("plik nie zawiera wartości wszystkich pól. Pola, których w nim brak, "
-                                  "otrzymały wartości domyślne:"),
-          notes.defaulted},
-         {(defaulted ? QStringLiteral("Plik nie mówi też, ") : loaded + QStringLiteral("plik nie mówi, ")) +
-              speeds,
-          notes.speedsByPosition}});
+    const QString lacks = QStringLiteral("plik nie zawiera wartości wszystkich pól. ");
+    const QString empty = QStringLiteral("Pola, których w nim brak, a które nie mają wartości domyślnej, "
+                                         "pozostały puste (wczytany po odczycie modułu, plik pozostawi w "
+                                         "nich wartości modułu):");
+    const QString repeated = QStringLiteral("niektóre klucze podano w nim więcej niż raz. Wzięto pierwszą "
+                                            "wartość każdego z nich, jak czytają ją pliki ini:");
+    // Each part: how it begins the box, and how it follows another.
+    const struct
+    {
+        QString first;
+        QString later;
+        QString fields;
+    } parts[] = {
+        {repeated, QStringLiteral("W pliku ") + repeated, notes.repeated},
+        {lacks + QStringLiteral("Pola, których w nim brak, otrzymały wartości domyślne:"),
+         QStringLiteral("Plik nie zawiera wartości wszystkich pól. Pola, których w nim brak, otrzymały "
+                        "wartości domyślne:"),
+         notes.defaulted},
+        {lacks + empty, empty, notes.leftEmpty},
+        {QStringLiteral("plik nie podaje wartości wszystkich pól. Pola, dla których nie ma w nim wartości, "
+                        "zachowały wartości modułu (%1):")
+             .arg(moduleDescription(module)),
+         QStringLiteral("Pola, dla których nie ma w pliku wartości, zachowały wartości modułu (%1):")
+             .arg(moduleDescription(module)),
+         notes.fromModule},
+        {QStringLiteral("plik nie mówi, ") + speeds, QStringLiteral("Plik nie mówi też, ") + speeds,
+         notes.speedsByPosition},
+    };
+    QList<NotePart> said;
+    for (const auto &part : parts) {
+        if (part.fields.isEmpty())
+            continue;
+        const QString head =
+            said.isEmpty()
+                ? QStringLiteral("Konfigurację z pliku %1 wczytano, ale ").arg(platform::quotedPath(path)) +
+                      part.first
+                : part.later;
+        said.append({head, part.fields});
+    }
+    return defaultsNote(said);
 }
 
 } // namespace

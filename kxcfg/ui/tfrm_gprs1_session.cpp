@@ -413,6 +413,8 @@ void TfrmGPRS1::startMeterCheck()
 
 void TfrmGPRS1::programmingCompleted()
 {
+    // The module holds what the form shows.
+    m_configFile->moduleValuesShown();
     m_unfinished->completed(m_device);
     makeProgrammingReport();
 }

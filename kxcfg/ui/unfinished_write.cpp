@@ -153,17 +153,22 @@ bool UnfinishedWrite::toForm(const platform::KeptValues &values, QString *why)
         return true;
     }
     const std::optional<UnfinishedWriteRecord> record = parseUnfinishedWrite(values.bytes, why);
-    if (!record || !applyRecord(*record, why))
+    AppliedValues applied;
+    if (!record || !applyRecord(*record, why, &applied))
         return false;
     // Kept values that lack fields (a file cut short, or kept by a version that did not keep them) are
-    // said as a configuration file that lacks them is: the fields that took their defaults, by their
-    // places, once the policy has noted the values taken. Until then nothing is kept over their file.
+    // said as a configuration file that lacks them is: the fields that kept the module's values (or,
+    // with no module read, took their defaults), by their places, once the policy has noted the values
+    // taken. Until then nothing is kept over their file.
+    const QString head =
+        QStringLiteral("Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
+                       "wszystkich pól. Pola, których wartości nie zachowano, ")
+            .arg(values.module.name);
     const DefaultsNote note = defaultsNote(
-        {{QStringLiteral(
-              "Wartości przerwanego zapisu do modułu %1 wpisano do formularza, ale nie obejmują one "
-              "wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości domyślne:")
-              .arg(values.module.name),
-          m_configFile.defaultedFields(record->values.defaulted)}});
+        {{head + QStringLiteral("mają wartości modułu (%1):").arg(moduleDescription(m_form.device())),
+          m_configFile.fieldsByPlace(applied.fromModule)},
+         {head + QStringLiteral("otrzymały wartości domyślne:"),
+          m_configFile.fieldsByPlace(applied.defaulted + applied.leftEmpty)}});
     if (!note.box.isEmpty()) {
         platform::post(this, [note] {
             log(note.logLine);
@@ -339,7 +344,7 @@ void UnfinishedWrite::fileSaved(const QString &path)
     m_policy.formSaved(path);
 }
 
-bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *error)
+bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *error, AppliedValues *applied)
 {
     // Every value is looked at before the form changes.
     QHash<QString, QWidget *> others;
@@ -356,7 +361,7 @@ bool UnfinishedWrite::applyRecord(const UnfinishedWriteRecord &record, QString *
         }
         extra.append({w, text});
     }
-    if (!m_configFile.apply(record.values, error, deviceKindOf(record.firmware)))
+    if (!m_configFile.apply(record.values, error, deviceKindOf(record.firmware), applied))
         return false;
     for (const auto &[w, text] : extra)
         setValue(w, text, m_rules);

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace kxcfg {
 
+struct AppliedValues;
 class FormConfigFile;
 class FormRules;
 class TfrmGPRS1;
@@ -98,8 +99,9 @@ private:
     bool putAside();
     // The form's values as a kept file holds them, for this module.
     UnfinishedWriteRecord formRecord(const DeviceInfo &module) const;
-    // The kept record into the form; false (and why) when its values do not fit the controls.
-    bool applyRecord(const UnfinishedWriteRecord &record, QString *error);
+    // The kept record into the form; false (and why) when its values do not fit the controls. What
+    // the form took other than the record's own values is noted in `applied`.
+    bool applyRecord(const UnfinishedWriteRecord &record, QString *error, AppliedValues *applied = nullptr);
     // The controls of the configuration view the configuration file does not keep.
     QList<QWidget *> otherControls() const;
 

@@ -3,6 +3,7 @@
 #include "block_codecs.h"
 #include "field_captions.h"
 #include "field_rules.h"
+#include "form_rules.h"
 #include "kxcfg/blocks/device_info.h"
 #include "kxcfg/blocks/text_table.h"
 #include "kxcfg/link/kx_log.h"
@@ -14,7 +15,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
+
+#include "platform/widgets/radio_group.h"
 
 namespace kxcfg {
 
@@ -40,15 +44,68 @@ WriteStart::WriteStart(TfrmGPRS1 &form, FieldRules &fields, FormBlockCodecs &cod
 {
 }
 
+QString WriteStart::named(const QWidget *control) const
+{
+    const QString caption = fieldCaption(control);
+    const QList<QWidget *> written = m_codecs.writtenControls();
+    const auto same = std::count_if(written.cbegin(), written.cend(),
+                                    [&caption](const QWidget *w) { return fieldCaption(w) == caption; });
+    QString out = QStringLiteral("„%1”").arg(caption);
+    if (same < 2)
+        return out;
+    const FieldPlace where = fieldPlace(control, m_form.gbCfg);
+    if (where.group && !where.place.isEmpty())
+        out += QStringLiteral(" w grupie „%1”").arg(where.place);
+    if (!where.page.isEmpty())
+        out += QStringLiteral(" na zakładce „%1”").arg(where.page);
+    return out;
+}
+
+QString WriteStart::howToShow(const QWidget *control, QWidget **first) const
+{
+    const QList<ShowingChoice> choices = m_form.rules().choicesShowing(control);
+    QStringList steps;
+    for (const ShowingChoice &c : choices) {
+        if (const auto *group = qobject_cast<const platform::RadioGroup *>(c.option)) {
+            QStringList items;
+            for (const int i : c.items)
+                items << QStringLiteral("„%1”").arg(group->items().value(i));
+            const QString last = items.takeLast();
+            steps << QStringLiteral("wybierz %1 w polu „%2”")
+                         .arg(items.isEmpty()
+                                  ? last
+                                  : items.join(QStringLiteral(", ")) + QStringLiteral(" lub ") + last,
+                              fieldCaption(group));
+            if (!*first)
+                *first = group->button(c.items.first());
+        } else {
+            steps << QStringLiteral("zaznacz %1").arg(named(c.option));
+            if (!*first)
+                *first = c.option;
+        }
+    }
+    if (steps.isEmpty())
+        return {};
+    return QStringLiteral("Pole jest ukryte: aby je zobaczyć, %1.")
+        .arg(steps.join(QStringLiteral(", a potem ")));
+}
+
 void WriteStart::refuse(QWidget *control, const QString &message)
 {
+    QString said = message;
     if (control) {
-        bringIntoView(control);
-        control->setFocus();
+        QWidget *turnTo = nullptr;
+        const QString hidden = howToShow(control, &turnTo);
+        if (!hidden.isEmpty())
+            said += u'\n' + hidden;
+        else
+            turnTo = control;
+        bringIntoView(turnTo);
+        turnTo->setFocus();
     }
     writeKxLog(QStringLiteral("Write"),
-               QStringLiteral("nie rozpoczęty: ") + QString(message).replace(u'\n', u' '));
-    platform::dialogs().message(message, platform::MsgKind::Error);
+               QStringLiteral("nie rozpoczęty: ") + QString(said).replace(u'\n', u' '));
+    platform::dialogs().message(said, platform::MsgKind::Error);
 }
 
 bool WriteStart::prepare()
@@ -92,11 +149,11 @@ bool WriteStart::numbersWithinTheModule()
         const std::optional<qint64> value = decimalValue(e->text());
         if (!range || !value || *value <= range->maximum)
             continue;
-        refuse(e, QStringLiteral(
-                      "Wartość „%1” w polu „%2” przekracza zakres odczytanego modułu (%3): największa "
-                      "wartość to %4. Konfiguracja nie została zapisana.")
-                      .arg(e->text(), fieldCaption(e), moduleDescription(m_device))
-                      .arg(range->maximum));
+        refuse(e,
+               QStringLiteral("Wartość „%1” w polu %2 przekracza zakres odczytanego modułu (%3): największa "
+                              "wartość to %4. Konfiguracja nie została zapisana.")
+                   .arg(e->text(), named(e), moduleDescription(m_device))
+                   .arg(range->maximum));
         return false;
     }
     return true;
@@ -149,8 +206,8 @@ bool WriteStart::valuesFit()
         value = QStringLiteral(" („") + e->text() + QStringLiteral("”)");
     if (!first.reason.isEmpty())
         value += QStringLiteral(": ") + first.reason;
-    refuse(control, QStringLiteral("Niepoprawna wartość w polu „%1”%2. Konfiguracja nie została zapisana.")
-                        .arg(fieldCaption(control), value));
+    refuse(control, QStringLiteral("Niepoprawna wartość w polu %1%2. Konfiguracja nie została zapisana.")
+                        .arg(named(control), value));
     return false;
 }
 

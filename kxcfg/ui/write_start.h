@@ -46,6 +46,14 @@ private:
     bool portsDiffer();
     bool valuesFit();
     void askReportNumber();
+    // The field as a refusal names it: its caption, with its group and page where another field
+    // the write takes has that caption too.
+    QString named(const QWidget *control) const;
+    // What the technician chooses for a hidden field to show ("zaznacz „Włączony (RS-485)”"), with
+    // the control to turn to first; empty when it shows.
+    QString howToShow(const QWidget *control, QWidget **first) const;
+    // Says why the write does not start, and turns the form to the control to correct: its page in
+    // front and the focus on it, or on the choice that shows it when it is hidden.
     void refuse(QWidget *control, const QString &message);
 
     TfrmGPRS1 &m_form;

@@ -326,6 +326,13 @@ TEST(TextFile, WhatIsNotWindows1250TextIsRefusedAndNamed)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), r.bytes);
     }
+    // UTF-8 after its byte-order mark that is no Windows-1250 text is refused, saying why.
+    const QString foreign = writeFile(dir, "obcy.ini", "\xEF\xBB\xBF[Main]\r\nx=Ж\r\n");
+    FileReadError e;
+    EXPECT_FALSE(readTextFile(foreign, 1000, &e));
+    EXPECT_EQ(e.kind, FileReadError::Kind::Encoding);
+    EXPECT_EQ(e.message(), quotedPath(foreign) + QStringLiteral(": plik zapisany w UTF-8 zawiera znak „Ж”, "
+                                                                "którego nie ma w kodowaniu Windows-1250."));
     // Windows-1250 text with tabs, line ends, a form feed and an end-of-file mark is text.
     const QString text = writeFile(dir, "ok.ini", "[Główne]\t\r\nx=\xB3\xF3\r\n\f\x1A");
     EXPECT_EQ(readTextFile(text, 1000).value_or(QByteArray()),

@@ -67,6 +67,27 @@ TEST(IniFile, ReadsLikeWindows)
     EXPECT_EQ(ini.keys("Main"), QStringList({"ComPort", "IP", "Opis"}));
 }
 
+// A settings file saved by a Windows editor (UTF-8 with its byte-order mark) is read as written: its
+// first section found, its texts in Polish. Saved, it is Windows-1250 again.
+TEST(IniFile, AFileWithTheUtf8MarkIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QByteArray("\xEF\xBB\xBF") +
+                                            handWritten().replace(toWin1250(QStringLiteral("Łódź – zażółć")),
+                                                                  QStringLiteral("Łódź – zażółć").toUtf8()));
+    IniFile ini(path);
+    EXPECT_FALSE(ini.loadFailed()) << ini.loadError().toStdString();
+    EXPECT_EQ(ini.sections(), QStringList({"Main", "TfrmGPRS1", "Other"}));
+    EXPECT_EQ(ini.readString("Main", "ComPort"), QStringLiteral("COM 3"));
+    EXPECT_EQ(ini.readString("Main", "Opis"), QStringLiteral("Łódź – zażółć"));
+    EXPECT_EQ(ini.readString("TfrmGPRS1", "rgMode_ItemIndex"), QStringLiteral("2"));
+    ini.writeString("Main", "IP", "10.0.0.2");
+    ASSERT_TRUE(ini.save());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(handWritten()).replace("  IP = 10.0.0.1  ", "IP=10.0.0.2"));
+}
+
 TEST(IniFile, UnchangedFileIsWrittenBackByteForByte)
 {
     QTemporaryDir dir;

@@ -35,6 +35,45 @@ TEST(Win1250, CharactersWithoutAFormBecomeQuestionMarks)
     EXPECT_EQ(toWin1250(QString::fromUtf8("Ω")), QByteArray("?"));
 }
 
+// A text file saved with the UTF-8 byte-order mark (as Windows' editors save one) is UTF-8 after it,
+// and is read in Windows-1250 without the mark; any other file is taken byte for byte. What would be
+// read as another text is refused, saying why.
+TEST(Win1250, AFileWithTheUtf8MarkIsReadAsUtf8)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QByteArray> text;
+        const char *why;
+    } rows[] = {
+        {"Windows-1250, as it is", "[CFG]\r\nEDAPN=\xB3\xB9\r\n", QByteArray("[CFG]\r\nEDAPN=\xB3\xB9\r\n"),
+         ""},
+        {"the mark alone", mark, QByteArray(), ""},
+        {"the mark and ASCII", mark + "[CFG]\r\nA=1\r\n", QByteArray("[CFG]\r\nA=1\r\n"), ""},
+        {"the mark and Polish letters", mark + "EDAPN=łącze.pl?\r\n",
+         QByteArray("EDAPN=\xB3\xB9"
+                    "cze.pl?\r\n"),
+         ""},
+        {"the mark in the middle of a file", "A=1\r\n" + mark, "A=1\r\n" + mark, ""},
+        {"no UTF-8 after the mark", mark + "EDAPN=\xB3\xB9\r\n", std::nullopt,
+         "plik zaczyna się znacznikiem UTF-8, ale dalej nie jest tekstem UTF-8"},
+        {"cut in a character", mark + QByteArray("A=\xC5"), std::nullopt,
+         "plik zaczyna się znacznikiem UTF-8, ale dalej nie jest tekstem UTF-8"},
+        {"a letter Windows-1250 lacks", mark + "EDAPN=Жx\r\n", std::nullopt,
+         "plik zapisany w UTF-8 zawiera znak „Ж”, którego nie ma w kodowaniu Windows-1250"},
+        {"a character beyond the basic plane", mark + "A=😀\r\n", std::nullopt,
+         "plik zapisany w UTF-8 zawiera znak „😀”, którego nie ma w kodowaniu Windows-1250"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        EXPECT_EQ(win1250FileText(row.bytes, &why), row.text);
+        EXPECT_EQ(why, QString::fromUtf8(row.why));
+    }
+}
+
 TEST(Win1250, EveryByteSurvivesARoundTrip)
 {
     QByteArray all;

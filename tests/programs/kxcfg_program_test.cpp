@@ -947,9 +947,9 @@ TEST_F(KxcfgProgramTest, TheBoxesOfAnotherModulesReadAndOfASilentModuleAreLinesW
 // "Zapisz konfigurację" under a name already taken: the question names the file it would replace, and
 // Return ("Nie") keeps the file as it was; "Tak" replaces it. The file cut to its first eight lines
 // (the section and seven keys, whole lines) loads with a warning that names the file and the fields
-// that took their defaults, once in the daily log; a file whose section holds no key of the
+// that kept the module's values, once in the daily log; a file whose section holds no key of the
 // configuration is refused, and the form stays as it was.
-TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWhatTookItsDefaults)
+TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWhatKeptTheModulesValues)
 {
     ASSERT_NO_FATAL_FAILURE(startModule());
     ASSERT_NO_FATAL_FAILURE(
@@ -992,8 +992,9 @@ TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWh
     ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("przed.apn")));
     ASSERT_NO_FATAL_FAILURE(loadConfigFile(QStringLiteral("krotki.kxms"), whole.left(eight)));
     const QString defaults =
-        QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości wszystkich "
-                       "pól. Pola, których w nim brak, otrzymały wartości domyślne:")
+        QStringLiteral(
+            "Konfigurację z pliku %1 wczytano, ale plik nie podaje wartości wszystkich pól. Pola, dla "
+            "których nie ma w nim wartości, zachowały wartości modułu (ROr-u, firmware 01.05):")
             .arg(platform::quotedPath(cut));
     ASSERT_TRUE(window.waitBox(defaults, kEventLimitMs)) << window.probe().modal.toStdString();
     const QString said = window.probe().modal;
@@ -1003,7 +1004,7 @@ TEST_F(KxcfgProgramTest, ASavedFileIsReplacedOnlyWhenAskedAndAFileCutShortSaysWh
         EXPECT_TRUE(said.split(u'\n').contains(line)) << line.toStdString() << '\n' << said.toStdString();
     ASSERT_NO_FATAL_FAILURE(window.answer(defaults, QStringLiteral("OK"), kEventLimitMs));
     EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("inny.apn")));
-    EXPECT_TRUE(window.waitText(QStringLiteral("edPINGIP"), QString()));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edPINGIP"), QStringLiteral("008.008.008.008")));
     EXPECT_EQ(dailyLog(QStringLiteral("kx.log.txt")).count(QStringLiteral(" : LoadCfg - ") + defaults), 1);
 
     // The section and a key of no field.
@@ -1122,7 +1123,7 @@ TEST_F(KxcfgProgramTest, SavedConfigurationsLoadIntoAFreshProgramAndAKxqmsInterv
 
 // Kept values of a stopped write whose configuration holds only the work mode and the PIN (a file cut
 // short): the module's read offers them, and "Tak" puts them into the form with a warning that names the
-// fields that took their defaults, once in the daily log after the line of the values taken. The kept
+// fields that kept the module's values, once in the daily log after the line of the values taken. The kept
 // file stays as it was until the window closes; then it keeps what the form holds.
 TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
 {
@@ -1143,8 +1144,8 @@ TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
     ASSERT_NO_FATAL_FAILURE(window.answer(offerTo(123456), QStringLiteral("Tak"), kSessionLimitMs));
     const QString head = QStringLiteral(
         "Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 123456) wpisano do formularza, "
-        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości "
-        "domyślne:");
+        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, mają wartości modułu "
+        "(ROr-u, firmware 01.05):");
     ASSERT_TRUE(window.waitBox(head, kEventLimitMs)) << window.probe().modal.toStdString();
     const QStringList said = window.probe().modal.split(u'\n');
     for (const QString &line : {QStringLiteral("„Parametry APN”: wszystkie pola"),
@@ -1153,7 +1154,7 @@ TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
         EXPECT_TRUE(said.contains(line)) << line.toStdString() << '\n' << said.join(u'\n').toStdString();
     EXPECT_EQ(bytesOf(kept()), cut);
     ASSERT_NO_FATAL_FAILURE(window.answer(head, QStringLiteral("OK"), kEventLimitMs));
-    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QString()));
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("internet.test")));
     const QString taken =
         QStringLiteral("UnfinishedWrite - wartości przerwanego zapisu do modułu (ROr-u, firmware "
                        "01.05, numer 123456) wpisano do formularza");
@@ -1164,7 +1165,125 @@ TEST_F(KxcfgProgramTest, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
 
     ASSERT_NO_FATAL_FAILURE(closeKeepingValues(QStringLiteral("Czy zamknąć okno?"), kept()));
     EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDPIN=4321\r\n"));
-    EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDAPN=\r\n"));
+    EXPECT_TRUE(bytesOf(kept()).contains("\r\nEDAPN=internet.test\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A configuration file written to modules other than the one it was saved from, and refusals of
+// "Programuj" the technician can act on.
+
+// The controls these tests look at.
+const QStringList FileControls = {
+    QStringLiteral("btnStart"),  QStringLiteral("btnProg"),       QStringLiteral("rgInterface"),
+    QStringLiteral("edIP"),      QStringLiteral("edConfigPort"),  QStringLiteral("PCTRL"),
+    QStringLiteral("edAPN"),     QStringLiteral("btnSaveCfg"),    QStringLiteral("btnLoadCfg"),
+    QStringLiteral("rgTimeGet"), QStringLiteral("edGetTimeIP13"), QStringLiteral("edGetTimeInterval13")};
+
+// A configuration prepared at the desk: KXCFG started afresh, its configuration view shown by a double
+// click on the window's background, an APN typed and saved (a .gprscfg, which holds no value for most
+// fields). At the module (a KXqm 21.00) the file loaded after the read says which fields kept the
+// module's values, once in the daily log; "Programuj" writes at once: the module holds the file's APN and
+// its own time-sync interval.
+TEST_F(KxcfgProgramTest, AFilePreparedWithoutAModuleWritesToTheModuleKeepingItsOwnWhereItHoldsNone)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
+    ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1", FileControls));
+    const QPoint background = x11.screenPosition(window.window()) + QPoint(395, 450);
+    clickAt(background);
+    clickAt(background);
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnSaveCfg")); }));
+    ASSERT_NO_FATAL_FAILURE(window.clickTab(QStringLiteral("pgPPP")));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edAPN")); }));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edAPN"), QStringLiteral("biuro.apn")));
+    const QString prepared = configFile(QStringLiteral("biuro.gprscfg"));
+    ASSERT_NO_FATAL_FAILURE(chooseConfigFile(QStringLiteral("btnSaveCfg"),
+                                             QStringLiteral("Zapisz konfigurację"), QStringLiteral("biuro")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(prepared).isFile(); }, kEventLimitMs));
+    ASSERT_TRUE(bytesOf(prepared).contains("\r\nEDGGETTIMEINTERVAL13=\r\n")) << bytesOf(prepared).constData();
+
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseConfigFile(QStringLiteral("btnLoadCfg"),
+                                             QStringLiteral("Wczytaj konfigurację"),
+                                             QStringLiteral("biuro.gprscfg")));
+    const QString head =
+        QStringLiteral(
+            "Konfigurację z pliku %1 wczytano, ale plik nie podaje wartości wszystkich pól. Pola, dla "
+            "których nie ma w nim wartości, zachowały wartości modułu (KXqm, firmware 21.00):")
+            .arg(platform::quotedPath(prepared));
+    ASSERT_TRUE(window.waitBox(head, kEventLimitMs)) << window.probe().modal.toStdString();
+    const QStringList said = window.probe().modal.split(u'\n');
+    for (const QString &line :
+         {QStringLiteral("„Funkcje związane z czasem”: „Pobieranie czasu z”, „Interwał "
+                         "pobierania [godz.]”"),
+          QStringLiteral("„Konfiguracja portów”: „Port TCP (INT. YUT)”, „Rozmiar pakietu [B]”, "
+                         "„Przedawnienie pakietyzacji [ms]”, „KONFIGURACJA”"),
+          QStringLiteral("Sprawdź je przed zapisem konfiguracji do modułu.")})
+        EXPECT_TRUE(said.contains(line)) << line.toStdString() << '\n' << said.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.answer(head, QStringLiteral("OK"), kEventLimitMs));
+    EXPECT_EQ(dailyLog(QStringLiteral("kx.log.txt")).count(QStringLiteral(" : LoadCfg - ") + head + u' '), 1);
+    EXPECT_TRUE(window.waitText(QStringLiteral("edAPN"), QStringLiteral("biuro.apn")));
+    EXPECT_EQ(window.probe().text(QStringLiteral("edGetTimeInterval13")), QStringLiteral("24"));
+
+    ASSERT_TRUE(window.waitProbe(readDoneOnAnyPage, kEventLimitMs)) << window.probe().modal.toStdString();
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
+    EXPECT_TRUE(stored("01").contains(QByteArray("biuro.apn").toHex().toUpper())) << stored("01").constData();
+    EXPECT_EQ(stored("02").mid(12, 2), QByteArray("18")) << stored("02").constData();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
+}
+
+// A KXqm takes its time from the meter, so the time server's fields are hidden; a file gives the server
+// an address that is none ("10.0.0"). "Programuj" refuses, naming the field and the choice that shows it,
+// with the time page in front and the keys on that choice; the technician chooses the HTTP server there,
+// mends the address, and the write goes through.
+TEST_F(KxcfgProgramTest, ARefusedFieldThatIsHiddenIsShownByTheChoiceTheRefusalNames)
+{
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::startModule(QStringLiteral(KX_SIM_PATH), {}));
+    ASSERT_NO_FATAL_FAILURE(startProgram(QStringLiteral(KXCFG_PROGRAM), "TfrmGPRS1", FileControls));
+    ASSERT_NO_FATAL_FAILURE(chooseModule());
+    ASSERT_NO_FATAL_FAILURE(read());
+    ASSERT_TRUE(window.waitProbe(readDone, kSessionLimitMs)) << window.probe().modal.toStdString();
+    const QString file = configFile(QStringLiteral("serwer.kxqm"));
+    ASSERT_NO_FATAL_FAILURE(chooseConfigFile(
+        QStringLiteral("btnSaveCfg"), QStringLiteral("Zapisz konfigurację"), QStringLiteral("serwer")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(file).isFile(); }, kEventLimitMs));
+    QByteArray bytes = bytesOf(file);
+    const qsizetype at = bytes.indexOf("\r\nEDGGETTIMEIP13=") + 2;
+    ASSERT_GT(at, 2);
+    bytes.replace(at, bytes.indexOf("\r\n", at) - at, "EDGGETTIMEIP13=10.0.0");
+    ASSERT_NO_FATAL_FAILURE(loadConfigFile(QStringLiteral("serwer.kxqm"), bytes));
+    ASSERT_TRUE(window.waitProgramTime(500));
+    ASSERT_TRUE(window.probe().modal.isEmpty()) << window.probe().modal.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    const QString refused = QStringLiteral(
+        "Niepoprawna wartość w polu „IP serwera” („10.0.0”). Konfiguracja nie została zapisana.\nPole jest "
+        "ukryte: aby je zobaczyć, wybierz „serwera HTTP” lub „serwera NTP” w polu „Pobieranie czasu z”.");
+    ASSERT_TRUE(window.waitBox(refused, kEventLimitMs)) << window.probe().modal.toStdString();
+    EXPECT_EQ(window.probe().modal, refused);
+    ASSERT_NO_FATAL_FAILURE(dismiss(refused, XK_Return));
+    ASSERT_TRUE(window.waitProbe([](const ProbeView &v) {
+        return v.modal.isEmpty() && v.shown(QStringLiteral("rgTimeGet")) &&
+               v.focus.contains(QLatin1String("rgTimeGet"));
+    })) << window.probe().focus.toStdString();
+    EXPECT_FALSE(window.probe().shown(QStringLiteral("edGetTimeIP13")));
+    EXPECT_EQ(
+        dailyLog(QStringLiteral("kx.log.txt"))
+            .count(QStringLiteral(" : Write - nie rozpoczęty: ") + QString(refused).replace(u'\n', u' ')),
+        1);
+
+    ASSERT_NO_FATAL_FAILURE(window.clickItem(QStringLiteral("rgTimeGet"), 0));
+    ASSERT_TRUE(
+        window.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("edGetTimeIP13")); }));
+    ASSERT_NO_FATAL_FAILURE(window.retype(QStringLiteral("edGetTimeIP13"), QStringLiteral("10.0.0.1")));
+    ASSERT_NO_FATAL_FAILURE(window.click(QStringLiteral("btnProg")));
+    ASSERT_NO_FATAL_FAILURE(window.answer(Written, QStringLiteral("OK"), kSessionLimitMs));
+    EXPECT_EQ(stored("02").left(8), QByteArray("0A000001")) << stored("02").constData();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    ASSERT_NO_FATAL_FAILURE(expectEnded());
 }
 
 // ---------------------------------------------------------------------------------------------

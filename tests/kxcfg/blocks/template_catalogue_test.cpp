@@ -105,6 +105,25 @@ TEST_F(TemplatesTest, TheCatalogueListsEachReadoutWithItsOwnTemplate)
         readTemplateCatalogue(QDir(templateFolder()).filePath(QStringLiteral("brak.cfg"))).types.isEmpty());
 }
 
+// A catalogue and a template saved by a Windows editor (UTF-8 after the byte-order mark) are read as
+// written: the catalogue's first type found, its Polish names whole; the template without the mark, its
+// first line a comment as any other.
+TEST_F(TemplatesTest, ACatalogueAndATemplateWithTheUtf8MarkAreReadAsWritten)
+{
+    writeFile(QStringLiteral("scp.cfg"), QByteArray("\xEF\xBB\xBF") + QByteArray(Catalogue));
+    writeFile(QStringLiteral("emh_biez.scp"),
+              "\xEF\xBB\xBF-- odczyt bieżący\r\n#DELAY,5\r\n#END_OF_SCRIPT\r\n");
+    const TemplateCatalogue c = readTemplateCatalogue(templateCataloguePath());
+    ASSERT_EQ(c.types.size(), 2);
+    EXPECT_EQ(c.types[0].name, QStringLiteral("EMH LZQJ"));
+    ASSERT_FALSE(c.types[0].readouts.isEmpty());
+    EXPECT_EQ(c.types[0].readouts[0].name, QStringLiteral("Odczyt bieżący"));
+    QString error;
+    EXPECT_EQ(readTemplate(templateFolder(), QStringLiteral("emh_biez.scp"), &error).value_or(QByteArray()),
+              QByteArray("#DELAY,5\r\n#END_OF_SCRIPT\r\n"))
+        << error.toStdString();
+}
+
 TEST(TemplateSource, CommentsGoAndLinesEndInCrLf)
 {
     const std::pair<QByteArray, QByteArray> rows[] = {

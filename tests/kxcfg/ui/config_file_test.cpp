@@ -10,10 +10,12 @@
 #include "kxcfg/ui/form_config_file.h"
 #include "kxcfg/ui/form_rules.h"
 #include "kxcfg/ui/tfrm_templates.h"
+#include "kxcfg/ui/write_start.h"
 #include "kxcfg/widgets/check_list_box.h"
 #include "platform/widgets/radio_group.h"
 
 #include "platform/file_read.h"
+#include "platform/ini_file.h"
 #include "platform/win1250.h"
 #include "tests/support/no_data_file.h"
 
@@ -358,6 +360,147 @@ TEST_F(ConfigFileTest, EveryValueAWriteSendsSurvivesItsFileForEveryKind)
     }
 }
 
+// A file written to another module than it was saved from: one saved in a window that has read no
+// module (the technician typed an APN and nothing else) over a module of each kind, and each firmware's
+// file over each other firmware of its kind (its every field given another value than the module's,
+// its boxes ticked; among them the values every firmware of the kind takes: a packet size of the older
+// firmware's range, a time server the older VA-1/ZO-3 has, speeds every list has), and a KXqm's file
+// saved before the time-sync interval was kept. Loaded after the module's read, the file says which
+// fields kept the module's values, the write starts without a refusal, and sends what the file held
+// and, for the rest, what the module held: the blocks are those of the module read with a file that
+// holds the file's values where it gives one and the module's elsewhere (a file whole, taken as it is).
+// A value the file gives is any but no choice, an empty number, address or port, and a field of the
+// second restart, the restart by a call or the scheduler in a file of a ROr-u below 1.04.
+TEST_F(ConfigFileTest, AFileWritesToEveryModuleOfItsKindWithTheModulesOwnWhereItGivesNoValue)
+{
+    constexpr int Fresh = 0;
+    const struct
+    {
+        int from; // Fresh: a window that has read no module
+        int to;
+        const char *without = nullptr; // a key the file lacks
+    } rows[] = {
+        {Fresh, 103},
+        {Fresh, 105},
+        {Fresh, 1000},
+        {Fresh, 1101},
+        {Fresh, 2100},
+        {103, 105},
+        {105, 103},
+        {1000, 1101},
+        {1101, 1000},
+        {2000, 2100},
+        {2100, 2000},
+        {2100, 2100, "EDGGETTIMEINTERVAL13"},
+        {1101, 1101, "EDGGETTIMEINTERVAL13"},
+    };
+    const QString file = path("plik.cfg");
+    const QString own = path("modul.cfg");
+    const QString merged = path("razem.cfg");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << row.from << " to " << row.to << ' ' << (row.without ? row.without : ""));
+        // The file.
+        auto fresh = std::make_unique<TfrmGPRS1>();
+        TfrmGPRS1 &source = row.from == Fresh ? *fresh : moduleWindow(row.from, 100000);
+        if (row.from == Fresh) {
+            source.edAPN->setText(QStringLiteral("moje.apn"));
+        } else {
+            readSampleModule(source, row.from);
+            const QList<QWidget *> written = source.codecs().writtenControls();
+            for (qsizetype i = 0; i < written.size(); ++i)
+                giveAnotherValue(source, written[i], int(i), Boxes::Ticked);
+            source.edPacketSizeNr1->setText(QStringLiteral("1000"));
+            source.edTCPPortNr1->setText(QStringLiteral("2001"));
+            source.edTCPPortNr2->setText(QStringLiteral("2002"));
+            source.edOwnHTTPPort->setText(QStringLiteral("8081"));
+            if (source.rgTimeGet->isItemEnabled(0))
+                source.rgTimeGet->setItemIndex(0);
+            for (QComboBox *speeds : {source.cbSpeedNr1, source.cbSpeedNr2}) {
+                if (speeds->count() > 0)
+                    speeds->setCurrentIndex(speeds->findText(QStringLiteral("9600")));
+            }
+        }
+        ASSERT_TRUE(source.configFile().save(file, nullptr));
+        if (row.without) {
+            QByteArray bytes = readFile(file);
+            const qsizetype at = bytes.indexOf("\r\n" + QByteArray(row.without) + '=') + 2;
+            bytes.remove(at, bytes.indexOf("\r\n", at) + 2 - at);
+            writeFile(file, bytes);
+        }
+        const std::optional<ConfigValues> given = parseConfigFile(readFile(file), nullptr);
+        ASSERT_TRUE(given);
+
+        // Loaded after the module's read, and written.
+        TfrmGPRS1 &f = moduleWindow(row.to, 100000);
+        readSampleModule(f, row.to);
+        ASSERT_TRUE(f.configFile().save(own, nullptr));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(file);
+        f.btnLoadCfg->click();
+        // A file that gives every field a value says nothing.
+        const bool gaps = row.from == Fresh || row.without || (row.from < 104 && row.to >= 104);
+        ASSERT_EQ(dialogs.texts().size(), gaps ? 1 : 0) << dialogs.texts().join(u'\n').toStdString();
+        if (gaps) {
+            EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+            EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("zachowały wartości modułu")))
+                << dialogs.texts()[0].toStdString();
+        }
+        if (row.without) {
+            EXPECT_TRUE(dialogs.texts()[0].split(u'\n').contains(
+                QStringLiteral("„Funkcje związane z czasem”: „Interwał pobierania [godz.]”")))
+                << dialogs.texts()[0].toStdString();
+            EXPECT_EQ(f.edGetTimeInterval13->text(), QStringLiteral("24"));
+        }
+        f.cbMakeRaport->setChecked(false);
+        dialogs.clear();
+        EXPECT_TRUE(f.writeStart().prepare()) << dialogs.texts().join(u'\n').toStdString();
+        const QList<QByteArray> sent = blocksAWriteSends(f);
+
+        // What it should send: the module read, with a file of the file's values where it gives one.
+        const std::optional<ConfigValues> module = parseConfigFile(readFile(own), nullptr);
+        ASSERT_TRUE(module);
+        ConfigValues both = *module;
+        const QList<ConfigKey> &keys = configFileKeys();
+        bool speedsGiven = false;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QWidget *control = f.control(keys[i].control);
+            const auto *edit = qobject_cast<QLineEdit *>(control);
+            const bool noChoice = keys[i].kind == ConfigKind::Index && given->numbers[i] < 0;
+            const bool noText = edit && given->texts[i].isEmpty() && f.fieldRules().needsText(edit);
+            const bool olderRoru =
+                row.from >= 100 && row.from < 104 && row.to >= 104 &&
+                (f.gbRestart2->isAncestorOf(control) || f.gbCLIPRestart->isAncestorOf(control) ||
+                 f.pgScheduler->isAncestorOf(control));
+            if (given->defaulted.contains(i) || noChoice || noText || olderRoru)
+                continue;
+            both.texts[i] = given->texts[i];
+            both.numbers[i] = given->numbers[i];
+            speedsGiven = speedsGiven || control == f.cbSpeedNr2;
+        }
+        if (speedsGiven)
+            both.firmware = given->firmware;
+        writeFile(merged, composeConfigFile(both));
+        TfrmGPRS1 &expected = moduleWindow(row.to, 100000);
+        readSampleModule(expected, row.to);
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(merged);
+        expected.btnLoadCfg->click();
+        // Whole, and taken as it is (what a ROr-u 1.03 lacks is the module's here too).
+        for (const platform::DialogRecorder::Entry &e : dialogs.entries()) {
+            if (e.type == platform::DialogRecorder::Type::Message) {
+                EXPECT_EQ(e.kind, platform::MsgKind::Warning) << e.text.toStdString();
+            }
+        }
+        expected.cbMakeRaport->setChecked(false);
+        ASSERT_TRUE(expected.writeStart().prepare());
+        const QList<QByteArray> wanted = blocksAWriteSends(expected);
+        ASSERT_EQ(sent.size(), wanted.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i], wanted[i]) << "block " << expected.codecs().blocksToWrite()[i];
+    }
+}
+
 // The speeds of a file are the rates they were on the firmware it was saved from (a ROr-u's lists begin
 // at 600 below 1.04 and at 1200 from it on; port 2 has 38400 on 3.xx and 4.xx): over a module of
 // another firmware the same rates are selected, and written; a rate the module's list lacks refuses
@@ -422,7 +565,11 @@ TEST_F(ConfigFileTest, ASpeedIsItsRateOnEveryFirmwareAndOneTheModuleLacksIsRefus
         dialogs.fileAnswers.push_back(file);
         f.btnLoadCfg->click();
         if (row.refused.isEmpty()) {
-            EXPECT_EQ(dialogs.texts(), QStringList());
+            // A file of 1.03 has no scheduler and no second restart: the module keeps its own, and says
+            // so; nothing is said of the speeds.
+            EXPECT_EQ(dialogs.texts().size(), row.from < 104 && row.to >= 104 ? 1 : 0);
+            for (const QString &said : dialogs.texts())
+                EXPECT_FALSE(said.contains(QStringLiteral("Prędkość"))) << said.toStdString();
             EXPECT_EQ(f.cbSpeedNr1->currentText(), QLatin1String(row.port1));
             EXPECT_EQ(f.cbSpeedNr2->currentText(), QLatin1String(row.port2));
             const QByteArray block = f.codecs().encodeBlock(3);
@@ -446,7 +593,7 @@ TEST_F(ConfigFileTest, ASpeedIsItsRateOnEveryFirmwareAndOneTheModuleLacksIsRefus
 // A file of an earlier version does not name the firmware its speeds were taken on. Over a module read
 // they are taken by their positions in its lists, as before; where a position is another rate on other
 // firmware of the module's kind (every ROr-u's), a warning says which rates were chosen, with the fields
-// that took their defaults when some did, and the daily log has it once. A VA-1/ZO-3's or KXqm's
+// that kept the module's values when some did, and the daily log has it once. A VA-1/ZO-3's or KXqm's
 // positions are the same rates on every firmware: nothing is said.
 TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSaysWhereThatIsUnsure)
 {
@@ -487,8 +634,10 @@ TEST_F(ConfigFileTest, AFileThatDoesNotNameItsFirmwareTakesSpeedsByPositionAndSa
          true,
          {"9600", "4800"},
          loaded +
-             QStringLiteral("plik nie zawiera wartości wszystkich pól. Pola, których w nim brak, otrzymały "
-                            "wartości domyślne:\n„Parametry APN”: „APN”\nPlik nie mówi też, ") +
+             QStringLiteral(
+                 "plik nie podaje wartości wszystkich pól. Pola, dla których nie ma w nim wartości, "
+                 "zachowały wartości modułu (ROr-u, firmware 01.05):\n„Parametry APN”: „APN”\nPlik "
+                 "nie mówi też, ") +
              byPosition("01.05") +
              QStringLiteral("\n„Prędkość [Baud] (CLO)”: 9600\n„Prędkość [Baud] (RS-485)”: 4800\n") + check},
         {"KXqm 21.00 into 20.00", 2100, 2000, false, {"", "9600"}, {}},
@@ -720,8 +869,17 @@ TEST_F(ConfigFileTest, AWindowWithAModuleTakesOnlyTheFilesOfItsKind)
             dialogs.fileAnswers.push_back(path(file.name.toLatin1().constData()));
             f.btnLoadCfg->click();
             if (takes) {
-                EXPECT_TRUE(dialogs.texts().isEmpty())
-                    << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+                // Into a window that has read a module, what the file holds no value for (the speeds
+                // left unchosen, the fields of another kind) keeps the module's, and is said so.
+                if (windowKind == None) {
+                    EXPECT_TRUE(dialogs.texts().isEmpty())
+                        << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+                }
+                for (const platform::DialogRecorder::Entry &e : dialogs.entries()) {
+                    if (e.type == platform::DialogRecorder::Type::Message) {
+                        EXPECT_EQ(e.kind, platform::MsgKind::Warning) << e.text.toStdString();
+                    }
+                }
                 continue;
             }
             const QString renamed =
@@ -822,10 +980,11 @@ TEST_F(ConfigFileTest, AKxqmFileBesideARoruIsRefusedAndTheFormStays)
     EXPECT_GE(f.cbDataBitsNr1->currentIndex(), 0);
 }
 
-TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
+// A window that has read no module takes the default of each key a file lacks.
+TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaultsWhereNoModuleWasRead)
 {
-    TfrmGPRS1 &f = moduleWindow(105, 100000);
-    readSampleModule(f, 105);
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    TfrmGPRS1 &f = *fresh;
     writeFile(path("tryb.kxms"), "[CFG]\r\nRGTRYB=0\r\n");
     QString error;
     ASSERT_TRUE(f.configFile().load(path("tryb.kxms"), &error)) << error.toStdString();
@@ -844,18 +1003,61 @@ TEST_F(ConfigFileTest, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(f.edSchedulerStartMinute->text(), QStringLiteral("5"));
     EXPECT_EQ(f.edSchedulerInterval->text(), QStringLiteral("0"));
     EXPECT_EQ(f.rgPulseType->itemIndex(), 0);
-    EXPECT_EQ(f.cbSpeedNr2->currentIndex(), 0);
     EXPECT_EQ(f.edPulseRepeatInterval->currentIndex(), 0);
     EXPECT_TRUE(f.edAPN->text().isEmpty());
     EXPECT_FALSE(f.clbSchedulerMonthDays->isChecked(0));
+    // The speed lists of no firmware: the position is held as the default gives it.
+    const QList<ConfigKey> &keys = configFileKeys();
+    const auto speed2 = std::find_if(keys.cbegin(), keys.cend(),
+                                     [](const ConfigKey &k) { return k.key == QLatin1String("CBSPEEDNR2"); });
+    EXPECT_EQ(f.configFile().values().numbers[speed2 - keys.cbegin()], 0);
+}
+
+// Over a module read, each key a file lacks keeps the value the module was read with (not one typed
+// since): a file of the work mode alone changes the work mode alone, and says which fields kept the
+// module's values.
+TEST_F(ConfigFileTest, OverAModuleMissingKeysKeepTheModulesValues)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    ConfigValues read = f.configFile().values();
+    ASSERT_EQ(f.rgTryb->itemIndex(), 2);
+    f.edAPN->setText(QStringLiteral("wpisany"));
+    f.cbPing->setChecked(false);
+    writeFile(path("tryb.kxms"), "[CFG]\r\nRGTRYB=0\r\n");
+    dialogs.fileAnswers.push_back(path("tryb.kxms"));
+    f.btnLoadCfg->click();
+    read.texts[0] = QStringLiteral("0");
+    read.numbers[0] = 0;
+    EXPECT_EQ(f.configFile().values().texts, read.texts);
+    EXPECT_EQ(f.configFile().values().numbers, read.numbers);
+    EXPECT_EQ(f.edAPN->text(), QStringLiteral("internet.test"));
+    EXPECT_TRUE(f.cbPing->isChecked());
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+    const QStringList lines = dialogs.texts()[0].split(u'\n');
+    EXPECT_EQ(lines.first(), QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie podaje wartości "
+                                            "wszystkich pól. Pola, dla których nie ma w nim wartości, "
+                                            "zachowały wartości modułu (ROr-u, firmware 01.05):")
+                                 .arg(platform::quotedPath(path("tryb.kxms"))));
+    for (const QString &line : {QStringLiteral("„Parametry APN”: wszystkie pola"),
+                                QStringLiteral("„Kontrola sieci”: wszystkie pola"),
+                                QStringLiteral("„Harmonogram 8”: wszystkie pola")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << '\n' << dialogs.texts()[0].toStdString();
+    // The work mode came from the file.
+    EXPECT_FALSE(dialogs.texts()[0].contains(QStringLiteral("Tryb pracy")));
+    f.cbMakeRaport->setChecked(false);
+    dialogs.clear();
+    EXPECT_TRUE(f.writeStart().prepare()) << dialogs.texts().join(u'\n').toStdString();
 }
 
 // A file that lacks keys (cut short at the end of a line, or of a version that did not write them)
-// loads, their fields taking their defaults, and says so: a warning names the file and the fields the
-// window shows that took their defaults, by their places (a group whose every field did, as a whole),
-// and the daily log has it once. Fields the window does not show for the module are not named, and a
-// file that holds every key says nothing.
-TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
+// loads and says so: a warning names the file and the fields the window shows that kept the module's
+// values (over a module read) or took their defaults (in a window that has read none), by their
+// places, a group as a whole only where the file lacks every field of it (shown or hidden by an option
+// box), and the daily log has it once. Fields the window does not show for the module are not named,
+// and a file that holds every key says nothing.
+TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsItDidNotGive)
 {
     TfrmGPRS1 &f = moduleWindow(105, 100000);
     readSampleModule(f, 105);
@@ -863,17 +1065,27 @@ TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
     ASSERT_TRUE(f.configFile().save(path("pelny.kxms"), nullptr));
     const QByteArray whole = readFile(path("pelny.kxms"));
     ASSERT_EQ(f.rgTryb->itemIndex(), 2); // GPRS + CSD: the CSD window is shown
+    const ConfigValues read = f.configFile().values();
     // The section and its first seven keys, whole lines.
     qsizetype eight = 0;
     for (int line = 0; line < 8; ++line)
         eight = whole.indexOf("\r\n", eight) + 2;
+    const QString fromModule =
+        QStringLiteral("plik nie podaje wartości wszystkich pól. Pola, dla których nie "
+                       "ma w nim wartości, zachowały wartości modułu (ROr-u, firmware "
+                       "01.05):");
+    const QString defaults = QStringLiteral("plik nie zawiera wartości wszystkich pól. Pola, których w nim "
+                                            "brak, otrzymały wartości domyślne:");
     const struct
     {
         const char *name;
+        bool fresh; // into a window that has read no module
         QByteArray bytes;
         QStringList lines; // the fields named, by their places; none: nothing said
+        bool only = true;  // nothing else is said
     } rows[] = {
         {"cut to its first eight lines",
+         false,
          whole.left(eight),
          {QStringLiteral("„Okno czasowe CSD”: „Godzina zakończenia”, „Minuta zakończenia”"),
           QStringLiteral("„Kontrola sieci”: wszystkie pola"),
@@ -884,27 +1096,57 @@ TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
               "(RS-485)”, „Port TCP (RS-485)”, „Prędkość [Baud] (RS-485)”, „Format ramki (RS-485)”, "
               "„Rozmiar pakietu [B]”, „Przedawnienie pakietyzacji [ms]”, „KONFIGURACJA”"),
           QStringLiteral("„Harmonogram 8”: wszystkie pola"),
-          QStringLiteral("„Dozwolony restart z numeru (CLIP)”: wszystkie pola")}},
+          QStringLiteral("„Dozwolony restart z numeru (CLIP)”: wszystkie pola")},
+         false},
         {"without two keys of a group",
+         false,
          QByteArray(whole).replace("EDPINGIP=", "X=").replace("EDS3FTPDIR=", "Y="),
          {QStringLiteral("„Kontrola sieci”: „IP dla PING”"),
           QStringLiteral("„Harmonogram 3”: „Katalog (FTP)”")}},
         {"without a day of the month",
+         false,
          QByteArray(whole).replace("clbSchedulerMonthDays4=", "X="),
          {QStringLiteral("„Aktywność harmonogramu”: „Dni miesiąca”")}},
+        // The pulses' box alone: the module's (ticked) keeps the group's other fields in sight, each
+        // given by the file.
+        {"without the pulses' box",
+         false,
+         QByteArray(whole).replace("CBPULSESYNCH=", "X="),
+         {QStringLiteral("„Impulsy synch”: „Aktywność impulsów synchronizacji”")}},
+        // Its default (unticked) hides them: they are fields of the group all the same, and the file
+        // gave them.
+        {"without the pulses' box, into a window that has read no module",
+         true,
+         QByteArray(whole).replace("CBPULSESYNCH=", "X="),
+         {QStringLiteral("„Impulsy synch”: „Aktywność impulsów synchronizacji”")}},
+        // The fields that have a default took it; those that have none are left empty, and said apart.
+        {"cut to its first eight lines, into a window that has read no module",
+         true,
+         whole.left(eight),
+         {QStringLiteral("„Autoryzacja”: wszystkie pola"),
+          QStringLiteral("Pola, których w nim brak, a które nie mają wartości domyślnej, pozostały puste "
+                         "(wczytany po odczycie modułu, plik pozostawi w nich wartości modułu):"),
+          QStringLiteral("„Okno czasowe CSD”: „Godzina zakończenia”, „Minuta zakończenia”"),
+          QStringLiteral("„Logowanie GPRS”: wszystkie pola")},
+         false},
         // A VA-1/ZO-3's time server: a ROr-u has no such field.
-        {"without a field the module does not have", QByteArray(whole).replace("EDGGETTIMEIP13=", "X="), {}},
-        {"whole", whole, {}},
+        {"without a field the module does not have",
+         false,
+         QByteArray(whole).replace("EDGGETTIMEIP13=", "X="),
+         {}},
+        {"whole", false, whole, {}},
     };
+    auto fresh = std::make_unique<TfrmGPRS1>();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        TfrmGPRS1 &w = row.fresh ? *fresh : f;
         writeFile(path("plik.kxms"), row.bytes);
-        f.edAPN->setText(QStringLiteral("przed"));
+        w.edAPN->setText(QStringLiteral("przed"));
         const int logged = kxLogLines(QStringLiteral("LoadCfg - "));
         dialogs.clear();
         dialogs.fileAnswers.push_back(path("plik.kxms"));
-        f.btnLoadCfg->click();
-        EXPECT_EQ(f.edAPN->text(), QStringLiteral("z.pliku"));
+        w.btnLoadCfg->click();
+        EXPECT_EQ(w.edAPN->text(), QStringLiteral("z.pliku"));
         if (row.lines.isEmpty()) {
             EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'\n').toStdString();
             // Only the line of the file loaded whole.
@@ -914,28 +1156,126 @@ TEST_F(ConfigFileTest, AFileThatLacksKeysSaysWhichFieldsTookTheirDefaults)
         ASSERT_EQ(dialogs.texts().size(), 1);
         const QString said = dialogs.texts()[0];
         EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
-        const QString head =
-            QStringLiteral("Konfigurację z pliku %1 wczytano, ale plik nie zawiera wartości wszystkich pól. "
-                           "Pola, których w nim brak, otrzymały wartości domyślne:")
-                .arg(platform::quotedPath(path("plik.kxms")));
+        const QString head = QStringLiteral("Konfigurację z pliku %1 wczytano, ale ")
+                                 .arg(platform::quotedPath(path("plik.kxms"))) +
+                             (row.fresh ? defaults : fromModule);
         EXPECT_TRUE(said.startsWith(head + u'\n')) << said.toStdString();
         EXPECT_TRUE(said.endsWith(QStringLiteral("\nSprawdź je przed zapisem konfiguracji do modułu.")))
             << said.toStdString();
         const QStringList lines = said.split(u'\n');
         for (const QString &line : row.lines)
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << said.toStdString();
-        if (row.lines.size() == 2) {
-            EXPECT_EQ(lines.size(), 4) << said.toStdString(); // only they
+        if (row.only) {
+            EXPECT_EQ(lines.size(), row.lines.size() + 2) << said.toStdString();
         }
         // The log line: the box on one line, the places apart.
-        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + head + u' ' + row.lines.first()), 1);
+        EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + head + u' ' + lines.value(1)), 1);
         EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ")), logged + 1);
     }
-    // The fields the cut file lacks took their defaults: the ping address is empty, the mode kept.
+    // The fields the cut file lacks kept the module's values: the ping address is the module's.
     writeFile(path("plik.kxms"), whole.left(eight));
     ASSERT_TRUE(f.configFile().load(path("plik.kxms"), nullptr));
-    EXPECT_TRUE(f.edPINGIP->text().isEmpty());
+    EXPECT_EQ(f.edPINGIP->text(), QStringLiteral("008.008.008.008"));
     EXPECT_EQ(f.rgTryb->itemIndex(), 2);
+    EXPECT_EQ(f.configFile().values().texts.mid(8), read.texts.mid(8));
+    // Into the window that has read none they took their defaults: the ping address is empty.
+    EXPECT_TRUE(fresh->edPINGIP->text().isEmpty());
+}
+
+// A file edited in a Windows editor begins with the UTF-8 byte-order mark and is UTF-8 after it: it
+// loads as the file it was, into a window that has read no module and over the module, its Polish
+// letters read as written; saved again, it is the program's own file (Windows-1250, one section
+// "CFG"). A file whose text after the mark is no UTF-8 is refused, saying so.
+TEST_F(ConfigFileTest, AFileSavedWithTheUtf8MarkLoadsAsItWas)
+{
+    TfrmGPRS1 &f = moduleWindow(2100, 100000);
+    readSampleModule(f, 2100);
+    f.edAPN->setText(QStringLiteral("łącze.pl"));
+    ASSERT_TRUE(f.configFile().save(path("plik.kxqm"), nullptr));
+    const ConfigValues saved = f.configFile().values();
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray edited = mark + platform::fromWin1250(readFile(path("plik.kxqm"))).toUtf8();
+    writeFile(path("edytowany.kxqm"), edited);
+
+    auto fresh = std::make_unique<TfrmGPRS1>();
+    for (TfrmGPRS1 *w : {fresh.get(), &f}) {
+        SCOPED_TRACE(w == &f ? "over the module" : "no module read");
+        w->edAPN->setText(QStringLiteral("przed"));
+        dialogs.clear();
+        dialogs.fileAnswers.push_back(path("edytowany.kxqm"));
+        w->btnLoadCfg->click();
+        EXPECT_EQ(dialogs.texts(), QStringList());
+        EXPECT_EQ(w->edAPN->text(), QStringLiteral("łącze.pl"));
+        EXPECT_EQ(w->configFile().values().texts, saved.texts);
+        EXPECT_EQ(w->configFile().values().numbers, saved.numbers);
+    }
+    // Saved over it: the program's own file, whole.
+    ASSERT_TRUE(f.configFile().save(path("edytowany.kxqm"), nullptr));
+    EXPECT_EQ(readFile(path("edytowany.kxqm")), readFile(path("plik.kxqm")));
+
+    writeFile(path("zly.kxqm"), mark + readFile(path("plik.kxqm")));
+    QString error;
+    EXPECT_FALSE(f.configFile().load(path("zly.kxqm"), &error));
+    EXPECT_EQ(error,
+              QStringLiteral("%1: plik zaczyna się znacznikiem UTF-8, ale dalej nie jest tekstem UTF-8.")
+                  .arg(platform::quotedPath(path("zly.kxqm"))));
+}
+
+// A key given twice is said at the load, naming the value taken: the first, as ini readers take it (the
+// program's own ini reader takes the same), and the values passed over, by their lines. A FIRMWARE of
+// 1.03 above the file's own 1.05 reads the speeds in the lists of 1.03, as said.
+TEST_F(ConfigFileTest, AKeyGivenTwiceIsSaidWithTheValueTaken)
+{
+    TfrmGPRS1 &f = moduleWindow(105, 100000);
+    readSampleModule(f, 105);
+    ASSERT_TRUE(f.configFile().save(path("plik.kxms"), nullptr));
+    QByteArray bytes = readFile(path("plik.kxms"));
+    ASSERT_TRUE(bytes.contains("\r\nCBSPEEDNR1=3\r\n"));
+    bytes.replace("[CFG]\r\n", "[CFG]\r\nFIRMWARE=103\r\n");
+    bytes.replace("\r\nCBSPEEDNR1=3\r\n", "\r\nCBSPEEDNR1=3\r\ncbSpeedNr1 = 4\r\n");
+    bytes += "[CFG]\r\nEDAPN=inny\r\n";
+    writeFile(path("dwa.kxms"), bytes);
+    const auto lineOf = [&bytes](const QByteArray &line) {
+        return bytes.left(bytes.indexOf("\r\n" + line + "\r\n") + 2).count("\r\n") + 1;
+    };
+    dialogs.clear();
+    dialogs.fileAnswers.push_back(path("dwa.kxms"));
+    f.btnLoadCfg->click();
+    const QString head =
+        QStringLiteral("Konfigurację z pliku %1 wczytano, ale niektóre klucze podano w nim więcej "
+                       "niż raz. Wzięto pierwszą wartość każdego z nich, jak czytają ją pliki ini:")
+            .arg(platform::quotedPath(path("dwa.kxms")));
+    const QString repeated =
+        QStringLiteral(
+            "FIRMWARE: wzięto „103” (wiersz 2), pominięto „105” (wiersz %1)\n"
+            "„APN” (EDAPN): wzięto „internet.test” (wiersz %2), pominięto „inny” (wiersz %3)\n"
+            "„Prędkość [Baud] (CLO)” (CBSPEEDNR1): wzięto „3” (wiersz %4), pominięto „4” (wiersz %5)")
+            .arg(lineOf("FIRMWARE=105"))
+            .arg(lineOf("EDAPN=internet.test"))
+            .arg(bytes.count("\r\n"))
+            .arg(lineOf("CBSPEEDNR1=3"))
+            .arg(lineOf("cbSpeedNr1 = 4"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    // What a file of 1.03 lacks follows.
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(
+        head + u'\n' + repeated +
+        QStringLiteral(
+            "\nPola, dla których nie ma w pliku wartości, zachowały wartości modułu (ROr-u, firmware "
+            "01.05):\n„Restart: 2”: wszystkie pola\n")))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(dialogs.entries().constLast().kind, platform::MsgKind::Warning);
+    EXPECT_EQ(kxLogLines(QStringLiteral("LoadCfg - ") + head + u' ' + repeated.section(u'\n', 0, 0) + u';'),
+              1);
+    // The fourth rate of 1.03's list.
+    EXPECT_EQ(f.cbSpeedNr1->currentText(), QStringLiteral("4800"));
+    EXPECT_EQ(f.edAPN->text(), QStringLiteral("internet.test"));
+    // The ini reader takes the same values.
+    platform::IniFile ini;
+    ini.setBytes(bytes);
+    EXPECT_EQ(ini.readString(QStringLiteral("CFG"), QStringLiteral("FIRMWARE")), QStringLiteral("103"));
+    EXPECT_EQ(ini.readString(QStringLiteral("CFG"), QStringLiteral("CBSPEEDNR1")), QStringLiteral("3"));
+    EXPECT_EQ(ini.readString(QStringLiteral("CFG"), QStringLiteral("EDAPN")),
+              QStringLiteral("internet.test"));
 }
 
 // A file that is not whole, or holds a value its field would not take, is refused with the

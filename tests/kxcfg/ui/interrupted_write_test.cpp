@@ -691,9 +691,9 @@ TEST_F(InterruptedWrite, TheDailyLogTellsWhatBecameOfTheValues)
 
 // Kept values whose configuration holds only a few keys (the file cut short, or kept by a version
 // that did not keep every field) are said as a configuration file that lacks them is: "Tak" puts them
-// into the form, and a warning names the fields that took their defaults by their places, with its line
-// in the daily log after the one of the values taken. The kept file is not written over with those
-// defaults meanwhile; it keeps what the form holds once the technician, told, closes the window.
+// into the form, and a warning names the fields that kept the module's values by their places, with its
+// line in the daily log after the one of the values taken. The kept file is not written over with those
+// values meanwhile; it keeps what the form holds once the technician, told, closes the window.
 TEST_F(InterruptedWrite, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
 {
     writeUntilTheLinkDrops();
@@ -721,8 +721,8 @@ TEST_F(InterruptedWrite, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
     EXPECT_EQ(dialogs.entries()[0].text, offerOf(QStringLiteral("ROr-u, firmware 01.05, numer 100000")));
     const QString head = QStringLiteral(
         "Wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer 100000) wpisano do formularza, "
-        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, otrzymały wartości "
-        "domyślne:");
+        "ale nie obejmują one wszystkich pól. Pola, których wartości nie zachowano, mają wartości modułu "
+        "(ROr-u, firmware 01.05):");
     const QString said = dialogs.entries()[1].text;
     EXPECT_EQ(dialogs.entries()[1].kind, platform::MsgKind::Warning);
     EXPECT_TRUE(said.startsWith(head + u'\n')) << said.toStdString();
@@ -733,10 +733,12 @@ TEST_F(InterruptedWrite, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
                                 QStringLiteral("„Okno czasowe CSD”: wszystkie pola"),
                                 QStringLiteral("„Kontrola sieci”: wszystkie pola")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << said.toStdString();
-    // The work mode and the PIN came from the file; what it lacks took its default.
+    // The work mode and the PIN came from the file; what it lacks is the module's: the APN of block 01,
+    // written before the link dropped, the pulse length of block 02 as the module was read.
     EXPECT_EQ(f->edPIN->text(), QStringLiteral("4321"));
     EXPECT_EQ(f->rgTryb->itemIndex(), 2);
-    EXPECT_TRUE(f->edAPN->text().isEmpty());
+    EXPECT_EQ(f->edAPN->text(), QStringLiteral("nowy.apn"));
+    EXPECT_EQ(f->edPulseLength->text(), QStringLiteral("50"));
     const QString log = dailyLogSince(earlier);
     const qsizetype taken = log.indexOf(QStringLiteral(
         "UnfinishedWrite - wartości przerwanego zapisu do modułu (ROr-u, firmware 01.05, numer "
@@ -756,7 +758,7 @@ TEST_F(InterruptedWrite, KeptValuesThatLackFieldsAreSaidAsAFileThatLacksThem)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray closed = file.readAll();
     EXPECT_TRUE(closed.contains("\r\nEDPIN=4321\r\n"));
-    EXPECT_TRUE(closed.contains("\r\nEDAPN=\r\n"));
+    EXPECT_TRUE(closed.contains("\r\nEDAPN=nowy.apn\r\n"));
 }
 
 // Values are said kept when a write stops and they are kept, once for each stop, never while a write

@@ -122,12 +122,13 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
         {1101, [](TfrmGPRS1 &f) { f.edGetTimePort13->setText(QStringLiteral("70000")); },
          "Niepoprawna wartość w polu „Port TCP serwera” („70000”). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgTIME},
-        {2100, [](TfrmGPRS1 &f) { f.edGetTimeIP13->setText(QStringLiteral("10.0.0")); },
+        {1101, [](TfrmGPRS1 &f) { f.edGetTimeIP13->setText(QStringLiteral("10.0.0")); },
          "Niepoprawna wartość w polu „IP serwera” („10.0.0”). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgTIME},
+        // The pulses' list has a field of that caption too.
         {105, [](TfrmGPRS1 &f) { f.edSchedulerInterval->setText(QStringLiteral("x")); },
-         "Niepoprawna wartość w polu „Interwał powtarzania [m]” („x”). Konfiguracja nie została "
-         "zapisana.",
+         "Niepoprawna wartość w polu „Interwał powtarzania [m]” w grupie „Aktywność harmonogramu” na "
+         "zakładce „Harmonogram” („x”). Konfiguracja nie została zapisana.",
          &TfrmGPRS1::pgScheduler},
         {105, [](TfrmGPRS1 &f) { f.rgTryb->setItemIndex(-1); },
          "Niepoprawna wartość w polu „Tryb pracy”. Konfiguracja nie została zapisana.", nullptr},
@@ -152,6 +153,108 @@ TEST_F(WriteStartTest, AValueThatDoesNotFitIsNamed)
     f->edGetTimeIP13->setText(QStringLiteral("10.0.0.1"));
     ASSERT_TRUE(f->writeStart().prepare());
     EXPECT_EQ(f->codecs().encodeBlock(2).left(4), hex("0A 00 00 01"));
+}
+
+// A refusal names its field so that it can be found: with its group and page where a field the write
+// takes has its caption too (the scheduler's start and the CSD window's), and where the field shows only
+// once an option is ticked or an item chosen, with what to tick or choose. The form turns to it: its
+// page in front and the focus on the field, or on the choice that shows it. Each refusal can be acted
+// on: the choice made and the field filled, the write goes on.
+TEST_F(WriteStartTest, ARefusalNamesAFieldThatCanBeFoundAndTurnsTheFormToIt)
+{
+    const QString notWritten = QStringLiteral(". Konfiguracja nie została zapisana.");
+    const struct
+    {
+        const char *name;
+        int firmware;
+        std::function<void(TfrmGPRS1 &)> spoil;
+        QString said;
+        QWidget *TfrmGPRS1::*page;
+        std::function<QWidget *(TfrmGPRS1 &)> focus;
+        std::function<void(TfrmGPRS1 &)> mend; // as the technician acts on the box
+    } rows[] = {
+        {"a caption that stands twice", 105, [](TfrmGPRS1 &f) { f.edSchedulerStartMinute->clear(); },
+         QStringLiteral("Niepoprawna wartość w polu „Minuta rozpoczęcia” w grupie „Aktywność harmonogramu” "
+                        "na zakładce „Harmonogram” („”)") +
+             notWritten,
+         &TfrmGPRS1::pgScheduler, [](TfrmGPRS1 &f) { return f.edSchedulerStartMinute; },
+         [](TfrmGPRS1 &f) { f.edSchedulerStartMinute->setText(QStringLiteral("5")); }},
+        {"a port switched off", 105,
+         [](TfrmGPRS1 &f) {
+             f.cbDataBitsNr2->setCurrentIndex(-1);
+             f.cbRS485Active->click();
+         },
+         QStringLiteral("Niepoprawna wartość w polu „Format ramki (RS-485)”") + notWritten +
+             QStringLiteral("\nPole jest ukryte: aby je zobaczyć, zaznacz „Włączony (RS-485)”."),
+         &TfrmGPRS1::pgRPORT, [](TfrmGPRS1 &f) { return f.cbRS485Active; },
+         [](TfrmGPRS1 &f) {
+             f.cbRS485Active->click();
+             f.cbDataBitsNr2->setCurrentIndex(0);
+             f.cbRS485Active->click();
+         }},
+        {"the meter's clock not set", 1101,
+         [](TfrmGPRS1 &f) {
+             f.edFirstPulseHour13->clear();
+             f.cbPulseSynch13->click();
+         },
+         QStringLiteral("Niepoprawna wartość w polu „Godzina ustawiania” („”)") + notWritten +
+             QStringLiteral("\nPole jest ukryte: aby je zobaczyć, zaznacz „Ustawiaj czas w liczniku”."),
+         &TfrmGPRS1::pgTIME, [](TfrmGPRS1 &f) { return f.cbPulseSynch13; },
+         [](TfrmGPRS1 &f) {
+             f.cbPulseSynch13->click();
+             f.edFirstPulseHour13->setText(QStringLiteral("13"));
+         }},
+        {"the time taken from the meter", 2100,
+         [](TfrmGPRS1 &f) { f.edGetTimeIP13->setText(QStringLiteral("10.0.0")); },
+         QStringLiteral("Niepoprawna wartość w polu „IP serwera” („10.0.0”)") + notWritten +
+             QStringLiteral("\nPole jest ukryte: aby je zobaczyć, wybierz „serwera HTTP” lub „serwera NTP” w "
+                            "polu „Pobieranie czasu z”."),
+         &TfrmGPRS1::pgTIME, [](TfrmGPRS1 &f) { return f.rgTimeGet->button(0); },
+         [](TfrmGPRS1 &f) {
+             f.rgTimeGet->button(0)->click();
+             f.edGetTimeIP13->setText(QStringLiteral("10.0.0.1"));
+         }},
+        {"a work mode without the scheduler", 105,
+         [](TfrmGPRS1 &f) {
+             f.edSchedulerStartHour->clear();
+             f.rgTryb->setItemIndex(3);
+         },
+         QStringLiteral("Niepoprawna wartość w polu „Godzina rozpoczęcia” w grupie „Aktywność harmonogramu” "
+                        "na zakładce „Harmonogram” („”)") +
+             notWritten +
+             QStringLiteral("\nPole jest ukryte: aby je zobaczyć, wybierz „GPRS - praca ciągła”, „GPRS + CSD "
+                            "(MUX)” lub „GPRS + CSD (MUX) w oknie” w polu „Tryb pracy”."),
+         // The work mode stands above the pages.
+         &TfrmGPRS1::pgUser, [](TfrmGPRS1 &f) { return f.rgTryb->button(0); },
+         [](TfrmGPRS1 &f) {
+             f.rgTryb->button(0)->click();
+             f.edSchedulerStartHour->setText(QStringLiteral("2"));
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.clear();
+        TfrmGPRS1 *f = readWindow(row.firmware);
+        f->show();
+        f->cbMakeRaport->setChecked(false);
+        f->PCTRL->setCurrentWidget(f->pgUser);
+        row.spoil(*f);
+        const QString line =
+            QStringLiteral("Write - nie rozpoczęty: ") + QString(row.said).replace(u'\n', u' ');
+        const int logged = kxLogLines(line);
+        EXPECT_FALSE(f->writeStart().prepare());
+        EXPECT_EQ(dialogs.texts(), QStringList{row.said});
+        EXPECT_EQ(kxLogLines(line), logged + 1);
+        EXPECT_EQ(f->PCTRL->currentWidget(), (*f).*row.page);
+        QWidget *focused = row.focus(*f);
+        EXPECT_EQ(f->focusWidget(), focused)
+            << (f->focusWidget() ? f->focusWidget()->objectName().toStdString() : "");
+        EXPECT_TRUE(focused->isVisibleTo(f->gbCfg));
+        row.mend(*f);
+        dialogs.clear();
+        EXPECT_TRUE(f->writeStart().prepare()) << dialogs.texts().join(u'\n').toStdString();
+        f->hide();
+    }
 }
 
 // A configuration file holds numbers of the widest range of its kind (the large packets of a KXqm
