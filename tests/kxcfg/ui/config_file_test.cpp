@@ -384,6 +384,7 @@ TEST_F(ConfigFileTest, AFileWritesToEveryModuleOfItsKindWithTheModulesOwnWhereIt
         {Fresh, 105},
         {Fresh, 1000},
         {Fresh, 1101},
+        {Fresh, 2000},
         {Fresh, 2100},
         {103, 105},
         {105, 103},
