@@ -384,6 +384,8 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         if (m_keyboard)
             m_keyboard->settleSoon();
         keepDialogsAbove();
+        if (m_closer)
+            m_closer->windowsChanged();
         sayWhatTheCloseWaitsFor();
         return;
     case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;

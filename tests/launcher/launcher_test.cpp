@@ -1519,3 +1519,44 @@ TEST_F(LauncherTest, WhileItsCloseWaitsForADockedProgramTheLauncherSaysSo)
     EXPECT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }
+
+// A docked program told to stay by its user when the launcher closes (its question answered "Nie") is
+// said to stay at once: the launcher gives its side bar back, and does not wait the time a program that
+// keeps its window without asking is given to close; the program after it is not asked.
+TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
+{
+    platform::DialogRecorder dialogs;
+    install(1, QStringLiteral("askOnClose=1"));
+    install(3);
+    form->Button1->click();
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_TRUE(waitSettled(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    const QString asking =
+        QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „KXCFG – Potwierdzenie”.\n"
+                       "Zamykanie PRVB czeka, aż ten program się zamknie.")
+            .arg(kKxName);
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->closeNote->isVisible() && form->closeNote->text() == asking; }, kEventLimitMs))
+        << form->closeNote->text().toStdString();
+
+    QFile answer(entry(0).path + QStringLiteral(".answer"));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write("no");
+    answer.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("answer no")); },
+                                kEventLimitMs));
+    const qint64 answered = platform::tickCount();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
+        kEventLimitMs));
+    EXPECT_LT(platform::tickCount() - answered, ToolHost::CloseWaitMs);
+    EXPECT_EQ(dialogs.texts(), QStringList{stayedText(kKxName)});
+    EXPECT_FALSE(form->closeNote->isVisible());
+    EXPECT_FALSE(host().isClosing());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(ended(entry(0)));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("close")));
+}

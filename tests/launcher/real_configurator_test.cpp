@@ -162,49 +162,54 @@ protected:
     QProcess sim;
 };
 
+// KXCFG writing, docked, and the launcher closed: KXCFG asks about its write and is told to stay ("Nie").
+// The launcher says at once that KXCFG stays and gives its side bar back, while the write waits on the
+// module; KXCFG is not ended, and the write goes on to its end. Closed again with the write done, the
+// launcher closes KXCFG and ends.
 TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFinishesTheWrite)
 {
     platform::DialogRecorder dialogs;
-    // About 20 replies of the write, each 500 ms late: it runs well past the launcher's wait.
+    // About 20 replies of the write, each 500 ms late.
     ASSERT_NO_FATAL_FAILURE(startModule(500));
     ASSERT_NO_FATAL_FAILURE(startWrite());
 
-    // The launcher is closed: KXCFG asks, and its user stays.
-    const qint64 closed = platform::tickCount();
     form->close();
     ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.modal.isEmpty(); }));
     EXPECT_TRUE(probe().modal.contains(QStringLiteral("zapis"))) << probe().modal.toStdString();
+    // The module keeps its next answer until the launcher has said what it does: the write cannot end
+    // meanwhile (KXCFG waits far longer for an answer).
+    const auto module = pid_t(sim.processId());
+    ASSERT_EQ(::kill(module, SIGSTOP), 0);
+    struct GoesOn
+    {
+        pid_t pid;
+        ~GoesOn() { ::kill(pid, SIGCONT); }
+    } goesOn{module};
     ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("Nie")));
-
-    // Past the launcher's wait for the close, KXCFG runs on, writing.
-    QTest::qWait(int(closed + ToolHost::CloseWaitMs + 1000 - platform::tickCount()));
+    const qint64 answered = platform::tickCount();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
+        kEventLimitMs));
+    EXPECT_LT(platform::tickCount() - answered, ToolHost::CloseWaitMs);
+    EXPECT_EQ(dialogs.texts(), QStringList{stayedText(kKxName)});
+    EXPECT_FALSE(form->closeNote->isVisible());
+    EXPECT_FALSE(host().isClosing());
+    EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(kxcfg().process->state(), QProcess::Running);
     EXPECT_FALSE(probe().controls.value(QStringLiteral("btnProg")).enabled);
     EXPECT_FALSE(probe().modal.contains(QStringLiteral("zakończono"))) << probe().modal.toStdString();
 
     // The write goes on to its end, which KXCFG tells its user: the module holds both new values.
+    ::kill(module, SIGCONT);
     ASSERT_TRUE(
         waitProbe([](const ProbeView &v) { return v.modal.contains(QStringLiteral("zakończono poprawnie")); },
                   kSessionLimitMs))
         << probe().modal.toStdString();
-    EXPECT_TRUE(storedBlock("01").contains(QByteArray("nowy.apn").toHex().toUpper()))
-        << storedBlock("01").constData();
-    EXPECT_TRUE(storedBlock("03").contains("03E80064")) << storedBlock("03").constData(); // 1000, then 100
-    EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_TRUE(moduleHoldsTheWrite())
+        << storedBlock("01").constData() << ' ' << storedBlock("03").constData();
     ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
-
-    // The launcher gives its close up (once KXCFG shows no box any more) and says why; KXCFG
-    // runs on.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
-        kEventLimitMs));
-    EXPECT_GE(platform::tickCount() - closed, ToolHost::CloseWaitMs);
-    EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral("Program „ZO Zeduzizododo” pozostał otwarty, więc PRVB też "
-                                         "pozostaje otwarty.\nAby zamknąć PRVB, zamknij najpierw "
-                                         "okno tego programu.")});
-    EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_EQ(dialogs.entries().size(), 1);
 
     // Closed again with the write done, the launcher closes KXCFG, which keeps what it keeps on
     // closing, and ends.
