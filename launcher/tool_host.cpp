@@ -55,6 +55,11 @@ ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(hos
         m_keyboard->setBoxOf([this](WindowId docked) { return boxOf(docked); });
         // The windows of the program now worked come in front, those of the others go behind.
         connect(m_keyboard, &DockKeyboard::holderChanged, this, [this] { keepDialogsAbove(); });
+        // The docked window of the program the keys go to is in front of the other docked windows.
+        connect(m_keyboard, &DockKeyboard::turnedTo, this, [this](WindowId docked) {
+            if (const Entry *entry = dockedEntryOf(docked); entry && entry->frame)
+                entry->frame->raise();
+        });
     }
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     // The host moves inside the launcher when it scrolls: the docked windows move with it.

@@ -1520,19 +1520,14 @@ TEST_F(LauncherTest, WhileItsCloseWaitsForADockedProgramTheLauncherSaysSo)
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }
 
-// A docked program told to stay by its user when the launcher closes (its question answered "Nie") is
-// said to stay at once: the launcher gives its side bar back, and does not wait the time a program that
-// keeps its window without asking is given to close; the program after it is not asked.
+// The launcher closed turns to the docked program it closes first, covered by another: it comes in front
+// with its question, which has the keys. Told to stay by its user ("Nie"), it is said to stay at once:
+// the launcher gives its side bar back, and does not wait the time a program that keeps its window
+// without asking is given to close; the program after it is not asked.
 TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
 {
     platform::DialogRecorder dialogs;
-    install(1, QStringLiteral("askOnClose=1"));
-    install(3);
-    form->Button1->click();
-    form->Button2->click();
-    ASSERT_TRUE(waitSettled(0));
-    ASSERT_TRUE(waitSettled(1));
-    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    ASSERT_NO_FATAL_FAILURE(dockTwoOverlapping(QStringLiteral("askOnClose=1")));
     const QString asking =
         QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „KXCFG – Potwierdzenie”.\n"
                        "Zamykanie PRVB czeka, aż ten program się zamknie.")
@@ -1541,6 +1536,14 @@ TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->closeNote->isVisible() && form->closeNote->text() == asking; }, kEventLimitMs))
         << form->closeNote->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const WindowId question = boxOf(entry(0));
+            return topFrame() == 0 && question != 0 && x11().keyboardWindow() == question;
+        },
+        kEventLimitMs))
+        << "in front " << topFrame() << ", keyboard " << x11().keyboardWindow() << ", question "
+        << boxOf(entry(0));
 
     QFile answer(entry(0).path + QStringLiteral(".answer"));
     ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
@@ -1559,4 +1562,162 @@ TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(ended(entry(0)));
     EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("close")));
+}
+
+namespace {
+
+// Where the keys are and which docked window is in front, for a failure's message.
+std::string whereTheKeysAre(launcher::X11Windows &x11, const ToolHost &host, int top)
+{
+    std::string text = "keyboard " + std::to_string(x11.keyboardWindow()) + ", holder " +
+                       std::to_string(host.keyboard()->holder()) + ", in front " + std::to_string(top) +
+                       ", docked";
+    for (const auto &e : host.ProgHandle())
+        text += ' ' + std::to_string(e->window);
+    return text;
+}
+
+} // namespace
+
+// Three docked windows overlapping: whichever way the keys go to a docked program, its docked window
+// comes in front of the others, its focus drawn, and what is typed acts there, in sight: a box of a
+// covered program clicked and answered, a strip clicked, a window clicked into, another docked program
+// closed (the keys going on to the one worked before it).
+TEST_F(LauncherTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
+{
+    for (int tool = 1; tool <= 3; ++tool)
+        install(tool, QStringLiteral("size=300x200"));
+    for (QPushButton *button : {form->Button1, form->Button3, form->Button2})
+        button->click();
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitSettled(i)) << i;
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(i))) << i;
+        // Each over the lower right part of the one before.
+        entry(i).frame->move(int(i) * 120, int(i) * 80);
+    }
+    host().announcePositions();
+    const auto where = [&] { return whereTheKeysAre(x11(), host(), topFrame()); };
+    const auto inFrontWithTheKeys = [&](std::size_t i) {
+        return topFrame() == int(i) && dockedHasKeys(i) && isActive(events(entry(i)));
+    };
+    const auto typeInto = [&](std::size_t i, const QString &text) {
+        typeText(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(i)).contains(QStringLiteral("key ") + text); },
+                                    kEventLimitMs))
+            << events(entry(i)).join(u',').toStdString() << "; " << where();
+    };
+    // A box of a program not worked comes and waits; clicked, its program comes in front with it;
+    // answered by Return, the keys are in that program's window, in front.
+    const auto answerItsBox = [&](std::size_t i) {
+        const qsizetype gone = events(entry(i)).count(QStringLiteral("box gone"));
+        ASSERT_NO_FATAL_FAILURE(tell(entry(i), "box"));
+        WindowId box = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = boxOf(entry(i));
+                return box != 0 && x11().isViewable(box);
+            },
+            kEventLimitMs))
+            << where();
+        EXPECT_NE(topFrame(), int(i));
+        ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, i)) << where();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == int(i) && boxIsActive(events(entry(i))); },
+                                    kEventLimitMs))
+            << where();
+        pressKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return events(entry(i)).count(QStringLiteral("box gone")) > gone && inFrontWithTheKeys(i);
+            },
+            kEventLimitMs))
+            << where();
+    };
+
+    // The third, started last, clicked into.
+    clickAt(uncovered(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+
+    // The first's box, closed.
+    ASSERT_NO_FATAL_FAILURE(answerItsBox(0));
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, QStringLiteral("a")));
+    // The second's strip clicked, where no other frame covers it.
+    DockFrame *second = entry(1).frame;
+    clickAt(second->mapToGlobal(
+        QPoint(second->width() - 60, DockFrame::BorderWidth + DockFrame::CaptionHeight / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(1, QStringLiteral("b")));
+    // The third clicked into.
+    clickAt(uncovered(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(2, QStringLiteral("c")));
+
+    // The second's box, then the first's: each program comes in front in its turn.
+    ASSERT_NO_FATAL_FAILURE(answerItsBox(1));
+    ASSERT_NO_FATAL_FAILURE(answerItsBox(0));
+    // The first closed by its strip's close button: the keys go on to the second, worked before it, which
+    // comes in front of the third.
+    QToolButton *close = entry(0).frame->closeButton();
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(1, QStringLiteral("d")));
+    EXPECT_FALSE(events(entry(2)).contains(QStringLiteral("key d")));
+}
+
+// A second instance of a configurator started by its "Uruchom" lies over the first; once it has closed,
+// the first, worked before it, comes in front with the keys, also where another docked window covered
+// it.
+TEST_F(LauncherTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeysWhenItCloses)
+{
+    install(1, QStringLiteral("size=300x200\nat=300,200"));
+    install(3, QStringLiteral("size=300x200"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(1));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+    // The other configurator over the lower right part of the first.
+    entry(1).frame->move(entry(0).frame->pos() + QPoint(150, 100));
+    host().announcePositions();
+    const auto where = [&] { return whereTheKeysAre(x11(), host(), topFrame()); };
+    const auto inFrontWithTheKeys = [&](std::size_t i) {
+        return topFrame() == int(i) && dockedHasKeys(i) && isActive(events(entry(i)));
+    };
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+
+    // The first turned to through its box, answered.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+    WindowId box = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = boxOf(entry(0));
+            return box != 0 && x11().isViewable(box);
+        },
+        kEventLimitMs))
+        << where();
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, 0)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return events(entry(0)).contains(QStringLiteral("box gone")) && inFrontWithTheKeys(0); },
+        kEventLimitMs))
+        << where();
+
+    // A second instance started by a click on "Uruchom": over the first, with the keys.
+    clickAt(form->Button1->mapToGlobal(form->Button1->rect().center()));
+    ASSERT_TRUE(waitSettled(2));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(2)));
+    EXPECT_EQ(entry(2).frame->geometry(), entry(0).frame->geometry());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+    // Closed: the first comes in front with the keys, and takes what is typed.
+    QToolButton *close = entry(2).frame->closeButton();
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(2)); }, kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(0); }, kEventLimitMs)) << where();
+    typeText(QStringLiteral("a"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key a")); }, kEventLimitMs));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("key a")));
 }

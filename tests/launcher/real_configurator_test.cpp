@@ -497,7 +497,8 @@ TEST_F(RealConfiguratorTest, DockedKxcfgIsWorkedByTheKeyboardAsOneStandingAlone)
 
 // KXCFG docked and idle after a read, XJGSMCFG docked over it and typed into: KXCFG's module goes and
 // its box comes in front, but the keys stay in XJGSMCFG's field, Space too; the box waits unanswered.
-// Its OK clicked, the box goes and the keys are in KXCFG. With a window manager and without one.
+// The box clicked and answered by Return: the box goes, KXCFG comes in front of XJGSMCFG with the keys,
+// and the next key acts there, in sight. With a window manager and without one.
 TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(startModule(0));
@@ -531,13 +532,24 @@ TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoe
         EXPECT_TRUE(stackedAbove(box, static_cast<WindowId>(form->winId())));
     }
 
-    // Its OK clicked: the box goes, and KXCFG has the keys.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxTakenIn(box); }, kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(m_kxcfg); }, kEventLimitMs))
-        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window;
+    // The box clicked, then Return: the box goes, and KXCFG is in front with the keys.
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, m_kxcfg));
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && !v.modal.isEmpty(); }));
+    pressReturn();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dockedHasKeys(m_kxcfg) && topFrame() == int(m_kxcfg); }, kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window << ", in front "
+        << topFrame();
     ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
     ASSERT_TRUE(xj.waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+    // Tab moves KXCFG's focus, not XJGSMCFG's.
+    const int moves = probe().focusMoves;
+    const int xjMoves = xj.probe().focusMoves;
+    pressKey(XK_Tab);
+    ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return v.focusMoves > moves; }));
+    EXPECT_TRUE(xj.waitProgramTime(300));
+    EXPECT_EQ(xj.probe().focusMoves, xjMoves);
+    EXPECT_EQ(topFrame(), int(m_kxcfg));
 }
 
 // XJGSMCFG's file dialog open, KX1KX3CFG clicked into, then the dialog: Escape closes it and the keys are
