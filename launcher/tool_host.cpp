@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_text.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -386,7 +387,8 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
 {
     switch (event.kind) {
     case WindowEvent::Kind::TopLevelsChanged:
-        if (m_keyboard)
+        // A program standing alone beside the launcher keeps what it is given, whatever runs docked.
+        if (m_keyboard && ownWindowsChanged())
             m_keyboard->settleSoon();
         keepDialogsAbove();
         if (m_closer)
@@ -434,6 +436,21 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         break;
     default: break;
     }
+}
+
+bool ToolHost::ownWindowsChanged()
+{
+    QList<qint64> pids{QCoreApplication::applicationPid()};
+    for (const auto &entry : m_entries) {
+        if (entry->frame && ownsWindow(entry.get()))
+            pids << entry->pid;
+    }
+    QList<WindowId> shown = m_x11.shownWindowsOf(pids);
+    std::sort(shown.begin(), shown.end());
+    if (shown == m_ownWindows)
+        return false;
+    m_ownWindows = shown;
+    return true;
 }
 
 WindowId ToolHost::boxOf(WindowId docked) const

@@ -1721,3 +1721,149 @@ TEST_F(LauncherTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeys
         QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key a")); }, kEventLimitMs));
     EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("key a")));
 }
+
+// A configurator standing alone beside the launcher (started on its own, not by the launcher), of the
+// same program as one docked in it: it keeps its keys in its own boxes and window, whatever runs docked.
+// Its boxes, each followed by another, take the keys in turn and are answered by Return; once they have
+// gone, the keys are back in its window, and what is typed goes there. The launcher takes none of its
+// boxes in.
+TEST_F(LauncherTest, AProgramStandingAloneBesideTheLauncherKeepsItsKeys)
+{
+    install(3, QStringLiteral("size=300x200"));
+    form->Button2->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    entry(0).frame->move(0, 0);
+    host().announcePositions();
+    clickAt(uncovered(0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dockedHasKeys(0) && isActive(events(entry(0))); }, kEventLimitMs));
+    LauncherKeys launcherKeys(form.get());
+
+    // The same program started on its own, over the launcher's dock, beside the docked one.
+    QTemporaryDir elsewhere;
+    const QString loose = elsewhere.filePath(QStringLiteral("XJGSMCFG"));
+    installAt(loose, kClasses[3], QStringLiteral("size=300x200\nat=700,300"));
+    foreign = std::make_unique<QProcess>();
+    foreign->start(loose, {});
+    ASSERT_TRUE(foreign->waitForStarted(kEventLimitMs));
+    const qint64 pid = foreign->processId();
+    WindowId alone = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            alone = x11().findMainWindow(kClasses[3], pid, true);
+            return alone != 0;
+        },
+        kEventLimitMs));
+    const auto said = [&] { return events(loose, pid); };
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", standing alone " +
+               std::to_string(alone) + ", docked " + std::to_string(entry(0).window) + "; " +
+               said().join(u',').toStdString();
+    };
+    // Turned to, as a desktop gives a window the technician turns to the keys.
+    x11().activate(alone);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return x11().keyboardWindow() == alone && isActive(said()); }, kEventLimitMs))
+        << where();
+
+    for (int round = 0; round < 4; ++round) {
+        QFile request(loose + QStringLiteral(".box"));
+        ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+        request.write("2");
+        request.close();
+        for (int box = 0; box < 2; ++box) {
+            const qsizetype gone = said().count(QStringLiteral("box gone"));
+            WindowId shown = 0;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    shown = 0;
+                    for (WindowId w : x11().shownWindowsOf(pid)) {
+                        if (w != alone && x11().isDialog(w))
+                            shown = w;
+                    }
+                    return shown != 0 && x11().keyboardWindow() == shown && boxIsActive(said());
+                },
+                kEventLimitMs))
+                << "round " << round << ", box " << box << ": " << where();
+            EXPECT_NE(x11().transientFor(shown), launcher);
+            pressKey(XK_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return said().count(QStringLiteral("box gone")) > gone; },
+                                        kEventLimitMs))
+                << "round " << round << ", box " << box << ": " << where();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == alone && isActive(said()); },
+                                    kEventLimitMs))
+            << "round " << round << ": " << where();
+    }
+    typeText(QStringLiteral("s"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said().contains(QStringLiteral("key s")); }, kEventLimitMs))
+        << where();
+    EXPECT_FALSE(events(entry(0)).contains(QStringLiteral("key s")));
+    EXPECT_FALSE(launcherKeys.typed.contains(QLatin1Char('s')));
+    EXPECT_FALSE(insideLauncher(alone));
+}
+
+// The control a docked program names as the one with the focus (the dock follows it) is the one the
+// focus is on, also where the program moved the focus while a box was over its window: once the box has
+// been answered, the control the focus comes back to is named, not the one before the box.
+TEST_F(LauncherTest, TheControlNamedAsFocusedIsTheOneTheFocusComesBackToFromABox)
+{
+    install(1, QStringLiteral("size=400x300\nfields=6\nfocusFirstWhenTold=1"));
+    form->Button1->click();
+    ASSERT_TRUE(waitSettled(0));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
+    entry(0).frame->move(0, 0);
+    host().announcePositions();
+    const WindowId window = entry(0).window;
+    const auto named = [&](const QString &field) {
+        const auto [focused, rect] = lastFocus(events(entry(0)));
+        return focused == field && x11().focusedControl(window) == rect;
+    };
+    const auto where = [&] {
+        const QRect shown = x11().focusedControl(window);
+        return events(entry(0)).join(u',').toStdString() + "; named " + std::to_string(shown.x()) + ',' +
+               std::to_string(shown.y()) + ' ' + std::to_string(shown.width()) + 'x' +
+               std::to_string(shown.height());
+    };
+    // Clicked into (the click has reached it), then Tab to a field: that field is named.
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dockedHasKeys(0) && isActive(events(entry(0))) &&
+                   events(entry(0)).contains(QStringLiteral("press"));
+        },
+        kEventLimitMs));
+    const auto focusLines = [&] {
+        const QStringList all = events(entry(0));
+        return std::count_if(all.begin(), all.end(), [](const QString &e) {
+            return e.startsWith(QStringLiteral("focus ")) && !e.startsWith(QStringLiteral("focus set "));
+        });
+    };
+    const auto taken = focusLines();
+    pressKey(XK_Tab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return focusLines() > taken && named(lastFocus(events(entry(0))).first); }, kEventLimitMs))
+        << where();
+    const QString tabbed = lastFocus(events(entry(0))).first;
+    ASSERT_NE(tabbed, QStringLiteral("field5"));
+    EXPECT_TRUE(named(tabbed)) << where();
+
+    // A box over the window; meanwhile the program puts the focus on the fifth field.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    // (Made whole before it is there to be read.)
+    QFile told(entry(0).path + QStringLiteral(".focusing"));
+    ASSERT_TRUE(told.open(QIODevice::WriteOnly));
+    told.write("field5");
+    told.close();
+    ASSERT_TRUE(told.rename(entry(0).path + QStringLiteral(".focus")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("focus set field5")); },
+                                kEventLimitMs));
+    // Answered: the focus is back in the window, on the fifth field, and that one is named.
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box gone")); },
+                                kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("field5")); }, kEventLimitMs)) << where();
+}
