@@ -9,6 +9,7 @@
 #include "platform/time_source.h"
 #include "platform/widgets/return_key.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTime>
@@ -601,6 +602,128 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
         EXPECT_FALSE(ended(entry(kx)));
         EXPECT_TRUE(form->isVisible());
     }
+}
+
+// XJGSMCFG docked in the launcher, its write to the module stopped part-way (the module refuses a record):
+// it holds the values kept. A second XJGSMCFG started on its own beside it (not by the launcher), over
+// the launcher's window, the log folder taking no file: in it a read of the same module, and each of its
+// boxes in turn (the log not written, the read's result, the offer of the kept values) has the keys and
+// is answered; the keys are then back in its window. The docked one takes none of them, and the launcher
+// takes none of its boxes in. With a window manager and without one.
+TEST_F(RealConfiguratorTest, AGsmProgramStandingAloneBesideADockedOneKeepsItsKeys)
+{
+    const QString elsewhere = work.filePath(QStringLiteral("logi"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString logs = work.filePath(QStringLiteral("home/LOGS"));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(logs).filePath(QString::number(QDate::currentDate().year()))));
+    // The module: refusing record 04 at first, then slow to answer, so that the read goes on while its
+    // first box is answered.
+    const auto startModule = [&](const QStringList &manners) {
+        return desktop_test::startSimulator(sim, QStringLiteral(GSM_SIM_PATH),
+                                            QStringList{QStringLiteral("--listen"),
+                                                        QStringLiteral("127.0.0.1:0"),
+                                                        QStringLiteral("--state"), stateFile()} +
+                                                manners);
+    };
+    quint16 port = startModule({QStringLiteral("--refuse-write"), QStringLiteral("04")});
+    ASSERT_NE(port, 0);
+    const auto chooseModule = [&](const desktop_test::ProgramWindow &program) {
+        ASSERT_NO_FATAL_FAILURE(program.click(QStringLiteral("rbGPRS")));
+        ASSERT_TRUE(
+            program.waitProbe([](const ProbeView &v) { return v.enabled(QStringLiteral("edModuleIP")); }));
+        ASSERT_NO_FATAL_FAILURE(program.retype(QStringLiteral("edModuleIP"), QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(program.retype(QStringLiteral("seModuleTCPPort"), QString::number(port)));
+    };
+    const QString notLogged = QStringLiteral("Nie zapisano logów: ");
+    const QString read = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
+
+    // Docked, worked: a read, then a write the module stops part-way.
+    ASSERT_NO_FATAL_FAILURE(maximize());
+    ASSERT_NO_FATAL_FAILURE(link(3, XJGSMCFG_PROGRAM));
+    std::size_t index = 0;
+    desktop_test::ProgramWindow docked{work.filePath(QStringLiteral("probe"))};
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button2, QPoint(0, 0), &index, &docked));
+    ASSERT_NO_FATAL_FAILURE(chooseModule(docked));
+    ASSERT_NO_FATAL_FAILURE(docked.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(notLogged, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(read, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(docked.click(QStringLiteral("btnWriteDevice")));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
+                                          QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"),
+                                          QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(index); }, kEventLimitMs));
+    sim.kill();
+    ASSERT_TRUE(sim.waitForFinished(kEventLimitMs));
+    port = startModule({QStringLiteral("--delay"), QStringLiteral("all:300")});
+    ASSERT_NE(port, 0);
+
+    // The same program started on its own, turned to as a desktop gives a window the keys.
+    QProcess aloneProcess;
+    aloneProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    aloneProcess.start(QStringLiteral(XJGSMCFG_PROGRAM), QStringList());
+    ASSERT_TRUE(aloneProcess.waitForStarted(kEventLimitMs));
+    struct Ends
+    {
+        QProcess &process;
+        ~Ends()
+        {
+            process.kill();
+            process.waitForFinished(kEventLimitMs);
+        }
+    } ends{aloneProcess};
+    const qint64 pid = aloneProcess.processId();
+    WindowId main = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            main = x11().findMainWindow("TfrmQV1JQ3GSM", pid, true);
+            return main != 0 && x11().shownWindowsOf(pid) == QList<WindowId>{main};
+        },
+        kEventLimitMs));
+    desktop_test::ProgramWindow alone{work.filePath(QStringLiteral("probe"))};
+    alone.attach(x11(), pid, main);
+    ASSERT_TRUE(alone.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnReadDevice")); }));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", standing alone " +
+               std::to_string(main) + ", docked " + std::to_string(entry(index).window) +
+               ", its box: " + alone.probe().modal.toStdString();
+    };
+    x11().activate(main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == main; }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(chooseModule(alone));
+    ASSERT_NO_FATAL_FAILURE(alone.click(QStringLiteral("btnReadDevice")));
+
+    // Each of its boxes has the keys in its turn: the log not written and the read's result answered by
+    // Return, the offer of the kept values by "Tak".
+    const QString offer = QStringLiteral("Wpisać do formularza");
+    for (const QString &text : {notLogged, read, offer}) {
+        WindowId box = 0;
+        ASSERT_TRUE(alone.waitProbe(
+            [&](const ProbeView &v) {
+                box = v.modal.contains(text) ? v.modalWindow : 0;
+                return box != 0;
+            },
+            kSessionLimitMs))
+            << text.toStdString() << ": " << where();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == box; }, kEventLimitMs))
+            << text.toStdString() << ": " << where();
+        EXPECT_NE(x11().transientFor(box), launcher);
+        if (text == offer) {
+            ASSERT_NO_FATAL_FAILURE(alone.clickBoxButton(QStringLiteral("Tak")));
+        } else {
+            pressReturn();
+            ASSERT_TRUE(alone.waitProbe([&](const ProbeView &v) { return v.modalWindow != box; }))
+                << text.toStdString() << ": " << where();
+        }
+    }
+    ASSERT_TRUE(alone.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == main; }, kEventLimitMs)) << where();
+    ASSERT_TRUE(alone.waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
+    ASSERT_TRUE(docked.waitProbe([](const ProbeView &v) { return v.active.isEmpty() && v.modal.isEmpty(); }));
+    EXPECT_FALSE(insideLauncher(main));
 }
 
 // XJGSMCFG docked in an un-maximised launcher, larger than the dock's view: Tab through it, each control
