@@ -553,8 +553,9 @@ TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoe
     EXPECT_EQ(topFrame(), int(m_kxcfg));
 }
 
-// XJGSMCFG's file dialog open, KX1KX3CFG clicked into, then the dialog: Escape closes it and the keys are
-// back in XJGSMCFG, not in KX1KX3CFG; with a window manager, Alt+F4 then closes XJGSMCFG.
+// XJGSMCFG's file dialog open, over XJGSMCFG; KX1KX3CFG clicked into, then the dialog: Escape closes it
+// and the keys are back in XJGSMCFG, not in KX1KX3CFG; with a window manager, Alt+F4 then closes
+// XJGSMCFG.
 TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToThatProgram)
 {
     ASSERT_NO_FATAL_FAILURE(maximize());
@@ -579,6 +580,15 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
     ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == dialog && boxTakenIn(dialog); },
                                 kEventLimitMs))
         << where();
+    // Over its program, as its boxes are, clear of the launcher's side bar.
+    const QRect program(x11().screenPosition(entry(xj).window), x11().sizeOf(entry(xj).window));
+    const QRect sideBar(form->CategoryPanelGroup1->mapToGlobal(QPoint(0, 0)),
+                        form->CategoryPanelGroup1->size());
+    const QRect shown(x11().screenPosition(dialog), x11().sizeOf(dialog));
+    EXPECT_TRUE(program.contains(shown.center()) && !shown.intersects(sideBar))
+        << "the dialog at " << shown.x() << ',' << shown.y() << ' ' << shown.width() << 'x' << shown.height()
+        << ", XJGSMCFG at " << program.x() << ',' << program.y() << ' ' << program.width() << 'x'
+        << program.height() << ", the side bar " << sideBar.width() << " wide";
     // KX1KX3CFG clicked into, above XJGSMCFG's frame.
     clickAt(x11().screenPosition(entry(kx).window) + QPoint(entry(kx).frame->width() / 2, 120));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(kx); }, kEventLimitMs)) << where();
