@@ -543,6 +543,15 @@ TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoe
         << topFrame();
     ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
     ASSERT_TRUE(xj.waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+    // The control the focus came back to from the box ("Rozpocznij", where KXCFG put it as its session
+    // ended) is the one KXCFG names, which the dock follows.
+    ProbeView back;
+    EXPECT_TRUE(waitProbe([&](const ProbeView &v) {
+        back = v;
+        return !v.focusRect.isEmpty() && x11().focusedControl(kxcfg().window) == v.focusRect;
+    })) << back.focus.toStdString()
+        << " at " << back.focusRect.x() << ',' << back.focusRect.y() << ", named "
+        << x11().focusedControl(kxcfg().window).x() << ',' << x11().focusedControl(kxcfg().window).y();
     // Tab moves KXCFG's focus, not XJGSMCFG's.
     const int moves = probe().focusMoves;
     const int xjMoves = xj.probe().focusMoves;
