@@ -1551,31 +1551,77 @@ TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
     answer.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("answer no")); },
                                 kEventLimitMs));
-    const qint64 answered = platform::tickCount();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
-        kEventLimitMs));
-    EXPECT_LT(platform::tickCount() - answered, ToolHost::CloseWaitMs);
-    EXPECT_EQ(dialogs.texts(), QStringList{stayedText(kKxName)});
-    EXPECT_FALSE(form->closeNote->isVisible());
-    EXPECT_FALSE(host().isClosing());
-    EXPECT_TRUE(form->isVisible());
+    ASSERT_NO_FATAL_FAILURE(expectSaidToStayAtOnce(dialogs, platform::tickCount()));
     EXPECT_FALSE(ended(entry(0)));
     EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("close")));
 }
 
 namespace {
 
-// Where the keys are and which docked window is in front, for a failure's message.
-std::string whereTheKeysAre(launcher::X11Windows &x11, const ToolHost &host, int top)
+// The docked windows overlapping, the keys going from one docked program to another.
+class KeysInFrontTest : public LauncherTest
 {
-    std::string text = "keyboard " + std::to_string(x11.keyboardWindow()) + ", holder " +
-                       std::to_string(host.keyboard()->holder()) + ", in front " + std::to_string(top) +
-                       ", docked";
-    for (const auto &e : host.ProgHandle())
-        text += ' ' + std::to_string(e->window);
-    return text;
-}
+protected:
+    // The docked window of an entry is in front of the others, with the keys, its focus drawn.
+    bool inFrontWithTheKeys(std::size_t index)
+    {
+        return topFrame() == int(index) && dockedHasKeys(index) && isActive(events(entry(index)));
+    }
+    // Where the keys are and which docked window is in front, for a failure's message.
+    std::string where()
+    {
+        std::string text = "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
+                           std::to_string(host().keyboard()->holder()) + ", in front " +
+                           std::to_string(topFrame()) + ", docked";
+        for (const auto &e : host().ProgHandle())
+            text += ' ' + std::to_string(e->window);
+        return text;
+    }
+    // A box of an entry's program comes while another program is worked, and waits; clicked, its
+    // program comes in front with it; answered by Return, the keys are in that program's window, in
+    // front.
+    void turnToThroughItsBox(std::size_t index)
+    {
+        const qsizetype gone = events(entry(index)).count(QStringLiteral("box gone"));
+        ASSERT_NO_FATAL_FAILURE(tell(entry(index), "box"));
+        WindowId box = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = boxOf(entry(index));
+                return box != 0 && x11().isViewable(box);
+            },
+            kEventLimitMs))
+            << where();
+        EXPECT_NE(topFrame(), int(index));
+        ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, index)) << where();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return topFrame() == int(index) && boxIsActive(events(entry(index))); }, kEventLimitMs))
+            << where();
+        pressKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return events(entry(index)).count(QStringLiteral("box gone")) > gone &&
+                       inFrontWithTheKeys(index);
+            },
+            kEventLimitMs))
+            << where();
+    }
+    // What is typed goes to an entry's program.
+    void typeInto(std::size_t index, const QString &text)
+    {
+        typeText(text);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return events(entry(index)).contains(QStringLiteral("key ") + text); }, kEventLimitMs))
+            << events(entry(index)).join(u',').toStdString() << "; " << where();
+    }
+    // An entry's program closed by its strip's close button.
+    void closeByItsStrip(std::size_t index)
+    {
+        QToolButton *close = entry(index).frame->closeButton();
+        clickAt(close->mapToGlobal(close->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(index)); }, kEventLimitMs));
+    }
+};
 
 } // namespace
 
@@ -1583,7 +1629,7 @@ std::string whereTheKeysAre(launcher::X11Windows &x11, const ToolHost &host, int
 // comes in front of the others, its focus drawn, and what is typed acts there, in sight: a box of a
 // covered program clicked and answered, a strip clicked, a window clicked into, another docked program
 // closed (the keys going on to the one worked before it).
-TEST_F(LauncherTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
+TEST_F(KeysInFrontTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
 {
     for (int tool = 1; tool <= 3; ++tool)
         install(tool, QStringLiteral("size=300x200"));
@@ -1596,49 +1642,12 @@ TEST_F(LauncherTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
         entry(i).frame->move(int(i) * 120, int(i) * 80);
     }
     host().announcePositions();
-    const auto where = [&] { return whereTheKeysAre(x11(), host(), topFrame()); };
-    const auto inFrontWithTheKeys = [&](std::size_t i) {
-        return topFrame() == int(i) && dockedHasKeys(i) && isActive(events(entry(i)));
-    };
-    const auto typeInto = [&](std::size_t i, const QString &text) {
-        typeText(text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(i)).contains(QStringLiteral("key ") + text); },
-                                    kEventLimitMs))
-            << events(entry(i)).join(u',').toStdString() << "; " << where();
-    };
-    // A box of a program not worked comes and waits; clicked, its program comes in front with it;
-    // answered by Return, the keys are in that program's window, in front.
-    const auto answerItsBox = [&](std::size_t i) {
-        const qsizetype gone = events(entry(i)).count(QStringLiteral("box gone"));
-        ASSERT_NO_FATAL_FAILURE(tell(entry(i), "box"));
-        WindowId box = 0;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                box = boxOf(entry(i));
-                return box != 0 && x11().isViewable(box);
-            },
-            kEventLimitMs))
-            << where();
-        EXPECT_NE(topFrame(), int(i));
-        ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, i)) << where();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == int(i) && boxIsActive(events(entry(i))); },
-                                    kEventLimitMs))
-            << where();
-        pressKey(XK_Return);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return events(entry(i)).count(QStringLiteral("box gone")) > gone && inFrontWithTheKeys(i);
-            },
-            kEventLimitMs))
-            << where();
-    };
 
     // The third, started last, clicked into.
     clickAt(uncovered(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
-
     // The first's box, closed.
-    ASSERT_NO_FATAL_FAILURE(answerItsBox(0));
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
     ASSERT_NO_FATAL_FAILURE(typeInto(0, QStringLiteral("a")));
     // The second's strip clicked, where no other frame covers it.
     DockFrame *second = entry(1).frame;
@@ -1652,13 +1661,11 @@ TEST_F(LauncherTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
     ASSERT_NO_FATAL_FAILURE(typeInto(2, QStringLiteral("c")));
 
     // The second's box, then the first's: each program comes in front in its turn.
-    ASSERT_NO_FATAL_FAILURE(answerItsBox(1));
-    ASSERT_NO_FATAL_FAILURE(answerItsBox(0));
-    // The first closed by its strip's close button: the keys go on to the second, worked before it, which
-    // comes in front of the third.
-    QToolButton *close = entry(0).frame->closeButton();
-    clickAt(close->mapToGlobal(close->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(0)); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(1));
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
+    // The first closed: the keys go on to the second, worked before it, which comes in front of the
+    // third.
+    ASSERT_NO_FATAL_FAILURE(closeByItsStrip(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
     ASSERT_NO_FATAL_FAILURE(typeInto(1, QStringLiteral("d")));
     EXPECT_FALSE(events(entry(2)).contains(QStringLiteral("key d")));
@@ -1667,43 +1674,17 @@ TEST_F(LauncherTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
 // A second instance of a configurator started by its "Uruchom" lies over the first; once it has closed,
 // the first, worked before it, comes in front with the keys, also where another docked window covered
 // it.
-TEST_F(LauncherTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeysWhenItCloses)
+TEST_F(KeysInFrontTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeysWhenItCloses)
 {
-    install(1, QStringLiteral("size=300x200\nat=300,200"));
-    install(3, QStringLiteral("size=300x200"));
-    form->Button1->click();
-    ASSERT_TRUE(waitSettled(0));
-    form->Button2->click();
-    ASSERT_TRUE(waitSettled(1));
-    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+    ASSERT_NO_FATAL_FAILURE(
+        dockTwo(QStringLiteral("size=300x200\nat=300,200"), QStringLiteral("size=300x200")));
     // The other configurator over the lower right part of the first.
     entry(1).frame->move(entry(0).frame->pos() + QPoint(150, 100));
     host().announcePositions();
-    const auto where = [&] { return whereTheKeysAre(x11(), host(), topFrame()); };
-    const auto inFrontWithTheKeys = [&](std::size_t i) {
-        return topFrame() == int(i) && dockedHasKeys(i) && isActive(events(entry(i)));
-    };
     clickAt(uncovered(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
-
     // The first turned to through its box, answered.
-    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
-    WindowId box = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            box = boxOf(entry(0));
-            return box != 0 && x11().isViewable(box);
-        },
-        kEventLimitMs))
-        << where();
-    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, 0)) << where();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
-    pressKey(XK_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return events(entry(0)).contains(QStringLiteral("box gone")) && inFrontWithTheKeys(0); },
-        kEventLimitMs))
-        << where();
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
 
     // A second instance started by a click on "Uruchom": over the first, with the keys.
     clickAt(form->Button1->mapToGlobal(form->Button1->rect().center()));
@@ -1712,13 +1693,9 @@ TEST_F(LauncherTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeys
     EXPECT_EQ(entry(2).frame->geometry(), entry(0).frame->geometry());
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
     // Closed: the first comes in front with the keys, and takes what is typed.
-    QToolButton *close = entry(2).frame->closeButton();
-    clickAt(close->mapToGlobal(close->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(2)); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(closeByItsStrip(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(0); }, kEventLimitMs)) << where();
-    typeText(QStringLiteral("a"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("key a")); }, kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, QStringLiteral("a")));
     EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("key a")));
 }
 
@@ -1729,12 +1706,7 @@ TEST_F(LauncherTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeys
 // boxes in.
 TEST_F(LauncherTest, AProgramStandingAloneBesideTheLauncherKeepsItsKeys)
 {
-    install(3, QStringLiteral("size=300x200"));
-    form->Button2->click();
-    ASSERT_TRUE(waitSettled(0));
-    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-    entry(0).frame->move(0, 0);
-    host().announcePositions();
+    ASSERT_NO_FATAL_FAILURE(dockAtTopLeft(3, QStringLiteral("size=300x200")));
     clickAt(uncovered(0));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return dockedHasKeys(0) && isActive(events(entry(0))); }, kEventLimitMs));
@@ -1810,12 +1782,7 @@ TEST_F(LauncherTest, AProgramStandingAloneBesideTheLauncherKeepsItsKeys)
 // been answered, the control the focus comes back to is named, not the one before the box.
 TEST_F(LauncherTest, TheControlNamedAsFocusedIsTheOneTheFocusComesBackToFromABox)
 {
-    install(1, QStringLiteral("size=400x300\nfields=6\nfocusFirstWhenTold=1"));
-    form->Button1->click();
-    ASSERT_TRUE(waitSettled(0));
-    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
-    entry(0).frame->move(0, 0);
-    host().announcePositions();
+    ASSERT_NO_FATAL_FAILURE(dockAtTopLeft(1, QStringLiteral("size=400x300\nfields=6\nfocusFirstWhenTold=1")));
     const WindowId window = entry(0).window;
     const auto named = [&](const QString &field) {
         const auto [focused, rect] = lastFocus(events(entry(0)));

@@ -187,15 +187,7 @@ TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFini
         ~GoesOn() { ::kill(pid, SIGCONT); }
     } goesOn{module};
     ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("Nie")));
-    const qint64 answered = platform::tickCount();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
-        kEventLimitMs));
-    EXPECT_LT(platform::tickCount() - answered, ToolHost::CloseWaitMs);
-    EXPECT_EQ(dialogs.texts(), QStringList{stayedText(kKxName)});
-    EXPECT_FALSE(form->closeNote->isVisible());
-    EXPECT_FALSE(host().isClosing());
-    EXPECT_TRUE(form->isVisible());
+    ASSERT_NO_FATAL_FAILURE(expectSaidToStayAtOnce(dialogs, platform::tickCount()));
     ASSERT_EQ(kxcfg().process->state(), QProcess::Running);
     EXPECT_FALSE(probe().controls.value(QStringLiteral("btnProg")).enabled);
     EXPECT_FALSE(probe().modal.contains(QStringLiteral("zakończono"))) << probe().modal.toStdString();
@@ -579,7 +571,21 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
     const auto where = [&] {
         return "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
                std::to_string(host().keyboard()->holder()) + ", KX1KX3CFG " +
-               std::to_string(entry(kx).window) + ", XJGSMCFG " + std::to_string(entry(xj).window);
+               std::to_string(entry(kx).window) + ", XJGSMCFG " + std::to_string(entry(xj).window) +
+               " shows" + [&] {
+                   std::string shows;
+                   for (WindowId w : x11().shownWindowsOf(entry(xj).pid))
+                       shows += ' ' + std::to_string(w) + (x11().isDialog(w) ? " box " : " ") +
+                                x11().titleOf(w).toStdString() +
+                                (x11().isViewable(w) ? "" : " (unviewable)") + " at " +
+                                std::to_string(x11().screenPosition(w).x()) + ',' +
+                                std::to_string(x11().screenPosition(w).y()) + ' ' +
+                                std::to_string(x11().sizeOf(w).width()) + 'x' +
+                                std::to_string(x11().sizeOf(w).height());
+                   shows += ", KX1KX3CFG at " + std::to_string(x11().screenPosition(entry(kx).window).x()) +
+                            ',' + std::to_string(x11().screenPosition(entry(kx).window).y());
+                   return shows;
+               }();
     };
 
     ASSERT_NO_FATAL_FAILURE(xjWindow.click(QStringLiteral("btnLoadFile")));
@@ -719,14 +725,9 @@ TEST_F(RealConfiguratorTest, AGsmProgramStandingAloneBesideADockedOneKeepsItsKey
     // Return, the offer of the kept values by "Tak".
     const QString offer = QStringLiteral("Wpisać do formularza");
     for (const QString &text : {notLogged, read, offer}) {
-        WindowId box = 0;
-        ASSERT_TRUE(alone.waitProbe(
-            [&](const ProbeView &v) {
-                box = v.modal.contains(text) ? v.modalWindow : 0;
-                return box != 0;
-            },
-            kSessionLimitMs))
-            << text.toStdString() << ": " << where();
+        // (It waits for its answer: the next look at the probe shows it still.)
+        ASSERT_TRUE(alone.waitBox(text, kSessionLimitMs)) << text.toStdString() << ": " << where();
+        const WindowId box = alone.probe().modalWindow;
         ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == box; }, kEventLimitMs))
             << text.toStdString() << ": " << where();
         EXPECT_NE(x11().transientFor(box), launcher);
