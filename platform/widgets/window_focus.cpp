@@ -374,6 +374,8 @@ private:
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_atom,
                             XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(items.size()), items.data());
         xcb_flush(m_c);
+        if (!m_named.contains(window))
+            connect(window, &QObject::destroyed, this, [this, window] { m_named.remove(window); });
         m_named.insert(window, control);
     }
 
