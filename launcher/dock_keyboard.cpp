@@ -61,6 +61,7 @@ void DockKeyboard::setHolder(WindowId docked)
     if (docked != 0) {
         m_worked.removeAll(docked);
         m_worked.append(docked);
+        emit turnedTo(docked);
     }
     if (docked == m_holder)
         return;

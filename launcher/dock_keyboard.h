@@ -72,6 +72,12 @@ public:
 signals:
     // Another docked program is worked, or none (0).
     void holderChanged(launcher::WindowId holder);
+    // The keys go to a docked program (its window, its box or a window of its own), by whatever way:
+    // started, clicked into, a box of it clicked, its box or dialog closed, another docked program
+    // closed, the launcher turning to it. Its docked window comes in front of the other docked
+    // windows, as a window manager raises the window it activates: keys never act in a docked window
+    // another one covers.
+    void turnedTo(launcher::WindowId docked);
 
 protected:
     // A click on one of the launcher's own widgets gives them the keys.

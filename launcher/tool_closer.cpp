@@ -54,8 +54,11 @@ void ToolCloser::askToClose()
     // question's event loop; one that hangs on the request does not.
     sendPing(m_window);
     if (!m_held) {
+        // Looked at now and then: a question it asks about the close is watched from the moment it
+        // shows, so that an answer that keeps the window is told at once.
         m_phase = Phase::Asked;
-        m_timer.start(CloseWaitMs);
+        m_askedTick = platform::tickCount();
+        m_timer.start(LookIntervalMs);
         return;
     }
     // Held by its box: watched from now on, to ask once more as soon as the box has gone.
@@ -112,13 +115,33 @@ void ToolCloser::onTimer()
             end(EndReason::NoWindow);
             return;
         }
-        m_phase = Phase::Watching;
-        look();
+        // It asks its user (a box came), or has had its time to end by itself.
+        if (!newWindows().isEmpty() || platform::tickCount() - m_askedTick >= CloseWaitMs) {
+            m_phase = Phase::Watching;
+            look();
+        } else {
+            m_timer.start(LookIntervalMs);
+        }
         return;
     case Phase::Watching: look(); return;
     case Phase::Ending: finish(Outcome::Ended); return;
     case Phase::Done: return;
     }
+}
+
+void ToolCloser::windowsChanged()
+{
+    if (m_phase == Phase::Asked && m_window && !newWindows().isEmpty()) {
+        m_phase = Phase::Watching;
+        look();
+    }
+}
+
+QList<WindowId> ToolCloser::newWindows() const
+{
+    QList<WindowId> shown = m_x11.shownWindowsOf(m_pid);
+    shown.removeIf([this](WindowId w) { return w == m_window || m_shownBefore.contains(w); });
+    return shown;
 }
 
 void ToolCloser::look()
@@ -130,8 +153,7 @@ void ToolCloser::look()
     const bool mainShown = m_x11.isShown(m_window) && m_x11.processOf(m_window) == m_pid;
     // The boxes and dialogs it shows besides its main window: its questions about the close, its
     // results, and the boxes that held the request.
-    QList<WindowId> others = m_x11.shownWindowsOf(m_pid);
-    others.removeIf([this](WindowId w) { return w == m_window || m_shownBefore.contains(w); });
+    const QList<WindowId> others = newWindows();
     if (lingers(now, mainShown || !others.isEmpty())) {
         end(EndReason::NoWindow);
         return;

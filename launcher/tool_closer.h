@@ -44,7 +44,8 @@ public:
     };
 
     // How long the configurator has to end after the close request before the launcher looks
-    // at it.
+    // whether it keeps its window, unless it asks its user first (a box comes): then its answer is
+    // looked for from the moment the box shows.
     static constexpr int CloseWaitMs = 5000;
     // How long a ping may stay unanswered before the configurator counts as not answering.
     static constexpr int PingWaitMs = 5000;
@@ -71,6 +72,8 @@ public:
     void start();
     // A ping came back (the number it carried).
     void pingAnswered(unsigned long serial);
+    // Windows came or went on the desktop: a question it asks about the close is watched from now.
+    void windowsChanged();
 
     // Its user's choice about a configurator that does not answer: end it now (when it still does
     // not answer), or wait (stoppedAnswering comes again after AskAgainMs while it does not).
@@ -97,6 +100,9 @@ private:
 
     void askToClose();
     void onTimer();
+    // The windows it shows besides its main window and those of its own it showed before the close
+    // request: its boxes and dialogs since.
+    QList<WindowId> newWindows() const;
     void look();
     // Whether it answers: false (and said) while a ping has stayed unanswered for PingWaitMs.
     bool answering(qint64 now);
@@ -116,6 +122,8 @@ private:
     WindowId m_window;
     Phase m_phase = Phase::Asked;
     platform::Timer m_timer;
+    // When the close request went to the main window.
+    qint64 m_askedTick = 0;
 
     // The pings waiting for their answer, from the first to the last sent (0: none waits), and
     // when they were sent. An answer to any of them answers them all.

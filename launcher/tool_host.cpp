@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/message_text.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -55,6 +56,11 @@ ToolHost::ToolHost(QWidget *host, QObject *parent) : QObject(parent), m_host(hos
         m_keyboard->setBoxOf([this](WindowId docked) { return boxOf(docked); });
         // The windows of the program now worked come in front, those of the others go behind.
         connect(m_keyboard, &DockKeyboard::holderChanged, this, [this] { keepDialogsAbove(); });
+        // The docked window of the program the keys go to is in front of the other docked windows.
+        connect(m_keyboard, &DockKeyboard::turnedTo, this, [this](WindowId docked) {
+            if (const Entry *entry = dockedEntryOf(docked); entry && entry->frame)
+                entry->frame->raise();
+        });
     }
     m_x11.setEventHandler([this](const WindowEvent &event) { onWindowEvent(event); });
     // The host moves inside the launcher when it scrolls: the docked windows move with it.
@@ -381,9 +387,12 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
 {
     switch (event.kind) {
     case WindowEvent::Kind::TopLevelsChanged:
-        if (m_keyboard)
+        // A program standing alone beside the launcher keeps what it is given, whatever runs docked.
+        if (m_keyboard && ownWindowsChanged())
             m_keyboard->settleSoon();
         keepDialogsAbove();
+        if (m_closer)
+            m_closer->windowsChanged();
         sayWhatTheCloseWaitsFor();
         return;
     case WindowEvent::Kind::OwnerChanged: keepDialogsAbove(); return;
@@ -427,6 +436,21 @@ void ToolHost::onWindowEvent(const WindowEvent &event)
         break;
     default: break;
     }
+}
+
+bool ToolHost::ownWindowsChanged()
+{
+    QList<qint64> pids{QCoreApplication::applicationPid()};
+    for (const auto &entry : m_entries) {
+        if (entry->frame && ownsWindow(entry.get()))
+            pids << entry->pid;
+    }
+    QList<WindowId> shown = m_x11.shownWindowsOf(pids);
+    std::sort(shown.begin(), shown.end());
+    if (shown == m_ownWindows)
+        return false;
+    m_ownWindows = shown;
+    return true;
 }
 
 WindowId ToolHost::boxOf(WindowId docked) const

@@ -166,6 +166,10 @@ private:
     DockArea *dockArea() const;
     // Says what the close waits for, as it is now.
     void sayWhatTheCloseWaitsFor();
+    // Whether the top-level windows of the launcher's own process and of the programs docked in it
+    // changed since the last look (a box of theirs came or went): the keyboard the desktop let go of
+    // is theirs to take back then, never when only a window of another program came or went.
+    bool ownWindowsChanged();
     // The box or dialog the program of a docked window shows (the last one shown); 0 when none.
     WindowId boxOf(WindowId docked) const;
     // Keeps the boxes and dialogs of the docked programs above the launcher's window, and the other
@@ -197,6 +201,9 @@ private:
     // The windows the docked programs showed besides their docked windows (boxes, dialogs, viewers),
     // each with the docked window of its program.
     QHash<WindowId, WindowId> m_windowsOfDocked;
+    // The top-level windows shown by the launcher's own process and by the docked programs, at the
+    // last look.
+    QList<WindowId> m_ownWindows;
     std::vector<std::unique_ptr<Entry>> m_entries;
 
     bool m_closing = false;

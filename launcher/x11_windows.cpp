@@ -251,12 +251,18 @@ std::vector<WindowId> X11Windows::topLevelWindows() const
 
 QList<WindowId> X11Windows::shownWindowsOf(qint64 pid) const
 {
-    if (!m_display || pid <= 0)
+    return pid > 0 ? shownWindowsOf(QList<qint64>{pid}) : QList<WindowId>();
+}
+
+QList<WindowId> X11Windows::shownWindowsOf(const QList<qint64> &pids) const
+{
+    if (!m_display || pids.isEmpty())
         return {};
     ErrorTrap trap(m_display);
     QList<WindowId> result;
     for (WindowId window : topLevelWindows()) {
-        if (processOf(window) != pid)
+        const qint64 pid = processOf(window);
+        if (pid <= 0 || !pids.contains(pid))
             continue;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(m_display, window, &attributes) && !attributes.override_redirect &&

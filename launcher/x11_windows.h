@@ -113,6 +113,8 @@ public:
     // The top-level windows the process shows (its main window, boxes and dialogs), with or
     // without a window manager, but for override-redirect ones (menus, tooltips).
     QList<WindowId> shownWindowsOf(qint64 pid) const;
+    // The same for any of several processes.
+    QList<WindowId> shownWindowsOf(const QList<qint64> &pids) const;
     // WM_TRANSIENT_FOR: the window the window belongs to (a dialog's owner); 0 when none or gone.
     WindowId transientFor(WindowId window) const;
     // Makes a window of another program belong to owner, so that a window manager keeps it

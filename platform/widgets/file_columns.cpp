@@ -84,9 +84,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Before the window system maps it: it opens at the size fitted.
-        if (watched == m_dialog && event->type() == QEvent::Show && !event->spontaneous())
+        // Before the window system maps it: it opens at the size fitted, placed by the dialog over the
+        // window it belongs to (as a box is) once it has that size.
+        if (watched == m_dialog && event->type() == QEvent::Show && !event->spontaneous()) {
+            m_opening = true;
             fit();
+            m_opening = false;
+        }
         return false;
     }
 
@@ -132,7 +136,10 @@ private:
             const QRect place =
                 placeWhole(QSize(frame.width() + gained, frame.height()), frame.center(), area);
             m_dialog->resize(width, m_dialog->height());
-            m_dialog->move(place.topLeft());
+            // Moved only once it has its place: as it opens, a move would keep the dialog from placing
+            // itself over its window (it would open where it was made, in the screen's corner).
+            if (!m_opening)
+                m_dialog->move(place.topLeft());
         }
         const int still = missing - gained;
         if (still > 0 && !header->isSectionHidden(NameColumn)) {
@@ -145,6 +152,7 @@ private:
 
     QFileDialog *m_dialog;
     QTreeView *m_view;
+    bool m_opening = false;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -341,16 +342,18 @@ public:
     explicit FocusedControlNamer(xcb_connection_t *c)
         : QObject(qApp), m_c(c), m_atom(atomNamed(c, kFocusedControlProperty))
     {
-        // A focus that moves within a window: not one a window takes back as it is made active (the
-        // window clicked into where no control takes the focus keeps where it shows).
+        // A focus that moves within a window, or that comes to a window on another control than the
+        // one named there last (back from a box, the program having moved it meanwhile): not the one
+        // a window takes back as it is made active (the window clicked into where no control takes
+        // the focus keeps where it shows).
         connect(qApp, &QApplication::focusChanged, this, [this](const QWidget *old, const QWidget *now) {
-            if (old && now && old->window() == now->window())
+            if (now && ((old && old->window() == now->window()) || m_named.value(now->window()) != now))
                 name(now);
         });
     }
 
 private:
-    void name(const QWidget *control) const
+    void name(const QWidget *control)
     {
         if (!control || m_atom == XCB_ATOM_NONE)
             return;
@@ -371,10 +374,15 @@ private:
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_atom,
                             XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(items.size()), items.data());
         xcb_flush(m_c);
+        if (!m_named.contains(window))
+            connect(window, &QObject::destroyed, this, [this, window] { m_named.remove(window); });
+        m_named.insert(window, control);
     }
 
     xcb_connection_t *m_c;
     xcb_atom_t m_atom;
+    // By window, the control last named on it.
+    QHash<const QWidget *, QPointer<const QWidget>> m_named;
 };
 
 } // namespace

@@ -42,9 +42,11 @@ void showWithoutKeyboard(QWidget *box, unsigned long keys);
 inline constexpr char kFocusedControlProperty[] = "_KXSUITE_FOCUSED_CONTROL";
 
 // Names the control with the keyboard focus on its window (kFocusedControlProperty) whenever the
-// focus moves from one control of the window to another, by Tab, by a click or by the program (not
-// as the window is made active: a window clicked into where no control takes the focus stays where
-// it is shown): once in each configurator's main, after the QApplication exists. Nothing off X11.
+// focus moves from one control of the window to another, by Tab, by a click or by the program, also
+// while a box was over the window (named as the focus comes back from the box); not as the window is
+// made active with the focus where it was (a window clicked into where no control takes the focus
+// stays where it is shown): once in each configurator's main, after the QApplication exists. Nothing
+// off X11.
 void nameFocusedControl();
 
 } // namespace platform

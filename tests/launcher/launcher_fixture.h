@@ -7,6 +7,8 @@
 #include "launcher/launcher_log.h"
 #include "launcher/tool_host.h"
 #include "launcher/toolbox_form.h"
+#include "platform/dialogs.h"
+#include "platform/time_source.h"
 #include "tests/launcher/desktop_input.h"
 #include "tests/launcher/real_program.h"
 #include "tests/launcher/window_manager_check.h"
@@ -194,22 +196,53 @@ protected:
         EXPECT_EQ(x11().classOf(e.window), QByteArray(kClasses[e.toolNumber]));
     }
 
-    // Docks the stand-ins of tools 1 and 3 (with tool 1's settings), the second frame over the
-    // lower right part of the first.
-    void dockTwoOverlapping(const QString &firstSettings = {})
+    // Docks the stand-in of a tool (with these settings), started by its "Uruchom", at the top left of
+    // the dock.
+    void dockAtTopLeft(int toolNumber, const QString &settings)
+    {
+        install(toolNumber, settings);
+        const std::size_t index = host().ProgHandle().size();
+        (toolNumber == 1 ? form->Button1 : toolNumber == 2 ? form->Button3 : form->Button2)->click();
+        ASSERT_TRUE(waitSettled(index));
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(index)));
+        entry(index).frame->move(0, 0);
+        host().announcePositions();
+    }
+    // Docks the stand-ins of tools 1 and 3 with these settings, each where its window came up.
+    void dockTwo(const QString &firstSettings, const QString &secondSettings)
     {
         install(1, firstSettings);
-        install(3);
+        install(3, secondSettings);
         form->Button1->click();
         ASSERT_TRUE(waitSettled(0));
         form->Button2->click();
         ASSERT_TRUE(waitSettled(1));
         ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(0)));
         ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(1)));
+    }
+    // Docks the stand-ins of tools 1 and 3 (with tool 1's settings), the second frame over the
+    // lower right part of the first.
+    void dockTwoOverlapping(const QString &firstSettings = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(dockTwo(firstSettings, {}));
         entry(0).frame->move(0, 0);
         entry(1).frame->move(160, 110);
         host().announcePositions();
         ASSERT_TRUE(QTest::qWaitFor([&] { return topFrame() == 1; }, kEventLimitMs));
+    }
+    // A docked program told by its user to stay (at answered, the launcher's tick) as the launcher
+    // closes: the launcher says so at once, not after the time a program that keeps its window
+    // without asking is given, gives its side bar back and closes no more.
+    void expectSaidToStayAtOnce(const platform::DialogRecorder &dialogs, qint64 answered)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
+            kEventLimitMs));
+        EXPECT_LT(platform::tickCount() - answered, ToolHost::CloseWaitMs);
+        EXPECT_EQ(dialogs.texts(), QStringList{stayedText(kKxName)});
+        EXPECT_FALSE(form->closeNote->isVisible());
+        EXPECT_FALSE(host().isClosing());
+        EXPECT_TRUE(form->isVisible());
     }
     // The launcher's own widgets take the keys: the launcher is active, no docked program is worked,
     // and the keyboard is on the window of its own the launcher gives it to.
@@ -228,14 +261,7 @@ protected:
     // Docks the stand-ins of tools 1 (with these settings) and 3, each 300 x 200, side by side.
     void dockTwoApart(const QString &firstSettings)
     {
-        install(1, firstSettings);
-        install(3, QStringLiteral("size=300x200"));
-        form->Button1->click();
-        ASSERT_TRUE(waitSettled(0));
-        form->Button2->click();
-        ASSERT_TRUE(waitSettled(1));
-        ASSERT_EQ(entry(0).state, State::Docked);
-        ASSERT_EQ(entry(1).state, State::Docked);
+        ASSERT_NO_FATAL_FAILURE(dockTwo(firstSettings, QStringLiteral("size=300x200")));
         entry(0).frame->move(0, 0);
         entry(1).frame->move(360, 0);
         host().announcePositions();

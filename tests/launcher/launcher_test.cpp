@@ -1519,3 +1519,318 @@ TEST_F(LauncherTest, WhileItsCloseWaitsForADockedProgramTheLauncherSaysSo)
     EXPECT_TRUE(ended(entry(0)));
     EXPECT_EQ(entry(0).process->exitStatus(), QProcess::NormalExit);
 }
+
+// The launcher closed turns to the docked program it closes first, covered by another: it comes in front
+// with its question, which has the keys. Told to stay by its user ("Nie"), it is said to stay at once:
+// the launcher gives its side bar back, and does not wait the time a program that keeps its window
+// without asking is given to close; the program after it is not asked.
+TEST_F(LauncherTest, ADockedProgramToldToStayIsSaidToStayAtOnce)
+{
+    platform::DialogRecorder dialogs;
+    ASSERT_NO_FATAL_FAILURE(dockTwoOverlapping(QStringLiteral("askOnClose=1")));
+    const QString asking =
+        QStringLiteral("Program „%1” czeka na odpowiedź w swoim okienku „KXCFG – Potwierdzenie”.\n"
+                       "Zamykanie PRVB czeka, aż ten program się zamknie.")
+            .arg(kKxName);
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->closeNote->isVisible() && form->closeNote->text() == asking; }, kEventLimitMs))
+        << form->closeNote->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const WindowId question = boxOf(entry(0));
+            return topFrame() == 0 && question != 0 && x11().keyboardWindow() == question;
+        },
+        kEventLimitMs))
+        << "in front " << topFrame() << ", keyboard " << x11().keyboardWindow() << ", question "
+        << boxOf(entry(0));
+
+    QFile answer(entry(0).path + QStringLiteral(".answer"));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write("no");
+    answer.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("answer no")); },
+                                kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(expectSaidToStayAtOnce(dialogs, platform::tickCount()));
+    EXPECT_FALSE(ended(entry(0)));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("close")));
+}
+
+namespace {
+
+// The docked windows overlapping, the keys going from one docked program to another.
+class KeysInFrontTest : public LauncherTest
+{
+protected:
+    // The docked window of an entry is in front of the others, with the keys, its focus drawn.
+    bool inFrontWithTheKeys(std::size_t index)
+    {
+        return topFrame() == int(index) && dockedHasKeys(index) && isActive(events(entry(index)));
+    }
+    // Where the keys are and which docked window is in front, for a failure's message.
+    std::string where()
+    {
+        std::string text = "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
+                           std::to_string(host().keyboard()->holder()) + ", in front " +
+                           std::to_string(topFrame()) + ", docked";
+        for (const auto &e : host().ProgHandle())
+            text += ' ' + std::to_string(e->window);
+        return text;
+    }
+    // A box of an entry's program comes while another program is worked, and waits; clicked, its
+    // program comes in front with it; answered by Return, the keys are in that program's window, in
+    // front.
+    void turnToThroughItsBox(std::size_t index)
+    {
+        const qsizetype gone = events(entry(index)).count(QStringLiteral("box gone"));
+        ASSERT_NO_FATAL_FAILURE(tell(entry(index), "box"));
+        WindowId box = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = boxOf(entry(index));
+                return box != 0 && x11().isViewable(box);
+            },
+            kEventLimitMs))
+            << where();
+        EXPECT_NE(topFrame(), int(index));
+        ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, index)) << where();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return topFrame() == int(index) && boxIsActive(events(entry(index))); }, kEventLimitMs))
+            << where();
+        pressKey(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return events(entry(index)).count(QStringLiteral("box gone")) > gone &&
+                       inFrontWithTheKeys(index);
+            },
+            kEventLimitMs))
+            << where();
+    }
+    // What is typed goes to an entry's program.
+    void typeInto(std::size_t index, const QString &text)
+    {
+        typeText(text);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return events(entry(index)).contains(QStringLiteral("key ") + text); }, kEventLimitMs))
+            << events(entry(index)).join(u',').toStdString() << "; " << where();
+    }
+    // An entry's program closed by its strip's close button.
+    void closeByItsStrip(std::size_t index)
+    {
+        QToolButton *close = entry(index).frame->closeButton();
+        clickAt(close->mapToGlobal(close->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended(entry(index)); }, kEventLimitMs));
+    }
+};
+
+} // namespace
+
+// Three docked windows overlapping: whichever way the keys go to a docked program, its docked window
+// comes in front of the others, its focus drawn, and what is typed acts there, in sight: a box of a
+// covered program clicked and answered, a strip clicked, a window clicked into, another docked program
+// closed (the keys going on to the one worked before it).
+TEST_F(KeysInFrontTest, TheDockedProgramThatGetsTheKeysComesInFrontOfTheOthers)
+{
+    for (int tool = 1; tool <= 3; ++tool)
+        install(tool, QStringLiteral("size=300x200"));
+    for (QPushButton *button : {form->Button1, form->Button3, form->Button2})
+        button->click();
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitSettled(i)) << i;
+        ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(i))) << i;
+        // Each over the lower right part of the one before.
+        entry(i).frame->move(int(i) * 120, int(i) * 80);
+    }
+    host().announcePositions();
+
+    // The third, started last, clicked into.
+    clickAt(uncovered(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+    // The first's box, closed.
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, QStringLiteral("a")));
+    // The second's strip clicked, where no other frame covers it.
+    DockFrame *second = entry(1).frame;
+    clickAt(second->mapToGlobal(
+        QPoint(second->width() - 60, DockFrame::BorderWidth + DockFrame::CaptionHeight / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(1, QStringLiteral("b")));
+    // The third clicked into.
+    clickAt(uncovered(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(2, QStringLiteral("c")));
+
+    // The second's box, then the first's: each program comes in front in its turn.
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(1));
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
+    // The first closed: the keys go on to the second, worked before it, which comes in front of the
+    // third.
+    ASSERT_NO_FATAL_FAILURE(closeByItsStrip(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(1, QStringLiteral("d")));
+    EXPECT_FALSE(events(entry(2)).contains(QStringLiteral("key d")));
+}
+
+// A second instance of a configurator started by its "Uruchom" lies over the first; once it has closed,
+// the first, worked before it, comes in front with the keys, also where another docked window covered
+// it.
+TEST_F(KeysInFrontTest, ASecondInstanceLiesOverTheFirstWhichComesInFrontWithTheKeysWhenItCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        dockTwo(QStringLiteral("size=300x200\nat=300,200"), QStringLiteral("size=300x200")));
+    // The other configurator over the lower right part of the first.
+    entry(1).frame->move(entry(0).frame->pos() + QPoint(150, 100));
+    host().announcePositions();
+    clickAt(uncovered(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(1); }, kEventLimitMs)) << where();
+    // The first turned to through its box, answered.
+    ASSERT_NO_FATAL_FAILURE(turnToThroughItsBox(0));
+
+    // A second instance started by a click on "Uruchom": over the first, with the keys.
+    clickAt(form->Button1->mapToGlobal(form->Button1->rect().center()));
+    ASSERT_TRUE(waitSettled(2));
+    ASSERT_NO_FATAL_FAILURE(expectDockedInPnlBack(entry(2)));
+    EXPECT_EQ(entry(2).frame->geometry(), entry(0).frame->geometry());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(2); }, kEventLimitMs)) << where();
+    // Closed: the first comes in front with the keys, and takes what is typed.
+    ASSERT_NO_FATAL_FAILURE(closeByItsStrip(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFrontWithTheKeys(0); }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(typeInto(0, QStringLiteral("a")));
+    EXPECT_FALSE(events(entry(1)).contains(QStringLiteral("key a")));
+}
+
+// A configurator standing alone beside the launcher (started on its own, not by the launcher), of the
+// same program as one docked in it: it keeps its keys in its own boxes and window, whatever runs docked.
+// Its boxes, each followed by another, take the keys in turn and are answered by Return; once they have
+// gone, the keys are back in its window, and what is typed goes there. The launcher takes none of its
+// boxes in.
+TEST_F(LauncherTest, AProgramStandingAloneBesideTheLauncherKeepsItsKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(dockAtTopLeft(3, QStringLiteral("size=300x200")));
+    clickAt(uncovered(0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dockedHasKeys(0) && isActive(events(entry(0))); }, kEventLimitMs));
+    LauncherKeys launcherKeys(form.get());
+
+    // The same program started on its own, over the launcher's dock, beside the docked one.
+    QTemporaryDir elsewhere;
+    const QString loose = elsewhere.filePath(QStringLiteral("XJGSMCFG"));
+    installAt(loose, kClasses[3], QStringLiteral("size=300x200\nat=700,300"));
+    foreign = std::make_unique<QProcess>();
+    foreign->start(loose, {});
+    ASSERT_TRUE(foreign->waitForStarted(kEventLimitMs));
+    const qint64 pid = foreign->processId();
+    WindowId alone = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            alone = x11().findMainWindow(kClasses[3], pid, true);
+            return alone != 0;
+        },
+        kEventLimitMs));
+    const auto said = [&] { return events(loose, pid); };
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", standing alone " +
+               std::to_string(alone) + ", docked " + std::to_string(entry(0).window) + "; " +
+               said().join(u',').toStdString();
+    };
+    // Turned to, as a desktop gives a window the technician turns to the keys.
+    x11().activate(alone);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return x11().keyboardWindow() == alone && isActive(said()); }, kEventLimitMs))
+        << where();
+
+    for (int round = 0; round < 4; ++round) {
+        QFile request(loose + QStringLiteral(".box"));
+        ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+        request.write("2");
+        request.close();
+        for (int box = 0; box < 2; ++box) {
+            const qsizetype gone = said().count(QStringLiteral("box gone"));
+            WindowId shown = 0;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    shown = 0;
+                    for (WindowId w : x11().shownWindowsOf(pid)) {
+                        if (w != alone && x11().isDialog(w))
+                            shown = w;
+                    }
+                    return shown != 0 && x11().keyboardWindow() == shown && boxIsActive(said());
+                },
+                kEventLimitMs))
+                << "round " << round << ", box " << box << ": " << where();
+            EXPECT_NE(x11().transientFor(shown), launcher);
+            pressKey(XK_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return said().count(QStringLiteral("box gone")) > gone; },
+                                        kEventLimitMs))
+                << "round " << round << ", box " << box << ": " << where();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == alone && isActive(said()); },
+                                    kEventLimitMs))
+            << "round " << round << ": " << where();
+    }
+    typeText(QStringLiteral("s"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said().contains(QStringLiteral("key s")); }, kEventLimitMs))
+        << where();
+    EXPECT_FALSE(events(entry(0)).contains(QStringLiteral("key s")));
+    EXPECT_FALSE(launcherKeys.typed.contains(QLatin1Char('s')));
+    EXPECT_FALSE(insideLauncher(alone));
+}
+
+// The control a docked program names as the one with the focus (the dock follows it) is the one the
+// focus is on, also where the program moved the focus while a box was over its window: once the box has
+// been answered, the control the focus comes back to is named, not the one before the box.
+TEST_F(LauncherTest, TheControlNamedAsFocusedIsTheOneTheFocusComesBackToFromABox)
+{
+    ASSERT_NO_FATAL_FAILURE(dockAtTopLeft(1, QStringLiteral("size=400x300\nfields=6\nfocusFirstWhenTold=1")));
+    const WindowId window = entry(0).window;
+    const auto named = [&](const QString &field) {
+        const auto [focused, rect] = lastFocus(events(entry(0)));
+        return focused == field && x11().focusedControl(window) == rect;
+    };
+    const auto where = [&] {
+        const QRect shown = x11().focusedControl(window);
+        return events(entry(0)).join(u',').toStdString() + "; named " + std::to_string(shown.x()) + ',' +
+               std::to_string(shown.y()) + ' ' + std::to_string(shown.width()) + 'x' +
+               std::to_string(shown.height());
+    };
+    // Clicked into (the click has reached it), then Tab to a field: that field is named.
+    clickAt(uncovered(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dockedHasKeys(0) && isActive(events(entry(0))) &&
+                   events(entry(0)).contains(QStringLiteral("press"));
+        },
+        kEventLimitMs));
+    const auto focusLines = [&] {
+        const QStringList all = events(entry(0));
+        return std::count_if(all.begin(), all.end(), [](const QString &e) {
+            return e.startsWith(QStringLiteral("focus ")) && !e.startsWith(QStringLiteral("focus set "));
+        });
+    };
+    const auto taken = focusLines();
+    pressKey(XK_Tab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return focusLines() > taken && named(lastFocus(events(entry(0))).first); }, kEventLimitMs))
+        << where();
+    const QString tabbed = lastFocus(events(entry(0))).first;
+    ASSERT_NE(tabbed, QStringLiteral("field5"));
+    EXPECT_TRUE(named(tabbed)) << where();
+
+    // A box over the window; meanwhile the program puts the focus on the fifth field.
+    ASSERT_NO_FATAL_FAILURE(tell(entry(0), "box"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxIsActive(events(entry(0))); }, kEventLimitMs)) << where();
+    // (Made whole before it is there to be read.)
+    QFile told(entry(0).path + QStringLiteral(".focusing"));
+    ASSERT_TRUE(told.open(QIODevice::WriteOnly));
+    told.write("field5");
+    told.close();
+    ASSERT_TRUE(told.rename(entry(0).path + QStringLiteral(".focus")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("focus set field5")); },
+                                kEventLimitMs));
+    // Answered: the focus is back in the window, on the fifth field, and that one is named.
+    pressKey(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events(entry(0)).contains(QStringLiteral("box gone")); },
+                                kEventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("field5")); }, kEventLimitMs)) << where();
+}

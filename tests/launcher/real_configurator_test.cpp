@@ -9,6 +9,7 @@
 #include "platform/time_source.h"
 #include "platform/widgets/return_key.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTime>
@@ -162,49 +163,46 @@ protected:
     QProcess sim;
 };
 
+// KXCFG writing, docked, and the launcher closed: KXCFG asks about its write and is told to stay ("Nie").
+// The launcher says at once that KXCFG stays and gives its side bar back, while the write waits on the
+// module; KXCFG is not ended, and the write goes on to its end. Closed again with the write done, the
+// launcher closes KXCFG and ends.
 TEST_F(RealConfiguratorTest, KxcfgToldToStayInTheMiddleOfAWriteIsNotEndedAndFinishesTheWrite)
 {
     platform::DialogRecorder dialogs;
-    // About 20 replies of the write, each 500 ms late: it runs well past the launcher's wait.
+    // About 20 replies of the write, each 500 ms late.
     ASSERT_NO_FATAL_FAILURE(startModule(500));
     ASSERT_NO_FATAL_FAILURE(startWrite());
 
-    // The launcher is closed: KXCFG asks, and its user stays.
-    const qint64 closed = platform::tickCount();
     form->close();
     ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.modal.isEmpty(); }));
     EXPECT_TRUE(probe().modal.contains(QStringLiteral("zapis"))) << probe().modal.toStdString();
+    // The module keeps its next answer until the launcher has said what it does: the write cannot end
+    // meanwhile (KXCFG waits far longer for an answer).
+    const auto module = pid_t(sim.processId());
+    ASSERT_EQ(::kill(module, SIGSTOP), 0);
+    struct GoesOn
+    {
+        pid_t pid;
+        ~GoesOn() { ::kill(pid, SIGCONT); }
+    } goesOn{module};
     ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("Nie")));
-
-    // Past the launcher's wait for the close, KXCFG runs on, writing.
-    QTest::qWait(int(closed + ToolHost::CloseWaitMs + 1000 - platform::tickCount()));
+    ASSERT_NO_FATAL_FAILURE(expectSaidToStayAtOnce(dialogs, platform::tickCount()));
     ASSERT_EQ(kxcfg().process->state(), QProcess::Running);
     EXPECT_FALSE(probe().controls.value(QStringLiteral("btnProg")).enabled);
     EXPECT_FALSE(probe().modal.contains(QStringLiteral("zakończono"))) << probe().modal.toStdString();
 
     // The write goes on to its end, which KXCFG tells its user: the module holds both new values.
+    ::kill(module, SIGCONT);
     ASSERT_TRUE(
         waitProbe([](const ProbeView &v) { return v.modal.contains(QStringLiteral("zakończono poprawnie")); },
                   kSessionLimitMs))
         << probe().modal.toStdString();
-    EXPECT_TRUE(storedBlock("01").contains(QByteArray("nowy.apn").toHex().toUpper()))
-        << storedBlock("01").constData();
-    EXPECT_TRUE(storedBlock("03").contains("03E80064")) << storedBlock("03").constData(); // 1000, then 100
-    EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_TRUE(moduleHoldsTheWrite())
+        << storedBlock("01").constData() << ' ' << storedBlock("03").constData();
     ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
-
-    // The launcher gives its close up (once KXCFG shows no box any more) and says why; KXCFG
-    // runs on.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !dialogs.entries().isEmpty() && form->CategoryPanelGroup1->isEnabled(); },
-        kEventLimitMs));
-    EXPECT_GE(platform::tickCount() - closed, ToolHost::CloseWaitMs);
-    EXPECT_EQ(dialogs.texts(),
-              QStringList{QStringLiteral("Program „ZO Zeduzizododo” pozostał otwarty, więc PRVB też "
-                                         "pozostaje otwarty.\nAby zamknąć PRVB, zamknij najpierw "
-                                         "okno tego programu.")});
-    EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(kxcfg().process->state(), QProcess::Running);
+    EXPECT_EQ(dialogs.entries().size(), 1);
 
     // Closed again with the write done, the launcher closes KXCFG, which keeps what it keeps on
     // closing, and ends.
@@ -492,7 +490,8 @@ TEST_F(RealConfiguratorTest, DockedKxcfgIsWorkedByTheKeyboardAsOneStandingAlone)
 
 // KXCFG docked and idle after a read, XJGSMCFG docked over it and typed into: KXCFG's module goes and
 // its box comes in front, but the keys stay in XJGSMCFG's field, Space too; the box waits unanswered.
-// Its OK clicked, the box goes and the keys are in KXCFG. With a window manager and without one.
+// The box clicked and answered by Return: the box goes, KXCFG comes in front of XJGSMCFG with the keys,
+// and the next key acts there, in sight. With a window manager and without one.
 TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(startModule(0));
@@ -526,17 +525,38 @@ TEST_F(RealConfiguratorTest, KxcfgsBoxWhileXjgsmcfgIsTypedInWaitsAndTheTypingGoe
         EXPECT_TRUE(stackedAbove(box, static_cast<WindowId>(form->winId())));
     }
 
-    // Its OK clicked: the box goes, and KXCFG has the keys.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxTakenIn(box); }, kEventLimitMs));
-    ASSERT_NO_FATAL_FAILURE(window.clickBoxButton(QStringLiteral("OK")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(m_kxcfg); }, kEventLimitMs))
-        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window;
+    // The box clicked, then Return: the box goes, and KXCFG is in front with the keys.
+    ASSERT_NO_FATAL_FAILURE(clickIntoBox(box, m_kxcfg));
+    ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && !v.modal.isEmpty(); }));
+    pressReturn();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dockedHasKeys(m_kxcfg) && topFrame() == int(m_kxcfg); }, kEventLimitMs))
+        << "keyboard " << x11().keyboardWindow() << ", KXCFG " << kxcfg().window << ", in front "
+        << topFrame();
     ASSERT_TRUE(waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
     ASSERT_TRUE(xj.waitProbe([](const ProbeView &v) { return v.active.isEmpty(); }));
+    // The control the focus came back to from the box ("Rozpocznij", where KXCFG put it as its session
+    // ended) is the one KXCFG names, which the dock follows.
+    ProbeView back;
+    EXPECT_TRUE(waitProbe([&](const ProbeView &v) {
+        back = v;
+        return !v.focusRect.isEmpty() && x11().focusedControl(kxcfg().window) == v.focusRect;
+    })) << back.focus.toStdString()
+        << " at " << back.focusRect.x() << ',' << back.focusRect.y() << ", named "
+        << x11().focusedControl(kxcfg().window).x() << ',' << x11().focusedControl(kxcfg().window).y();
+    // Tab moves KXCFG's focus, not XJGSMCFG's.
+    const int moves = probe().focusMoves;
+    const int xjMoves = xj.probe().focusMoves;
+    pressKey(XK_Tab);
+    ASSERT_TRUE(waitProbe([&](const ProbeView &v) { return v.focusMoves > moves; }));
+    EXPECT_TRUE(xj.waitProgramTime(300));
+    EXPECT_EQ(xj.probe().focusMoves, xjMoves);
+    EXPECT_EQ(topFrame(), int(m_kxcfg));
 }
 
-// XJGSMCFG's file dialog open, KX1KX3CFG clicked into, then the dialog: Escape closes it and the keys are
-// back in XJGSMCFG, not in KX1KX3CFG; with a window manager, Alt+F4 then closes XJGSMCFG.
+// XJGSMCFG's file dialog open, over XJGSMCFG; KX1KX3CFG clicked into, then the dialog: Escape closes it
+// and the keys are back in XJGSMCFG, not in KX1KX3CFG; with a window manager, Alt+F4 then closes
+// XJGSMCFG.
 TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToThatProgram)
 {
     ASSERT_NO_FATAL_FAILURE(maximize());
@@ -551,7 +571,21 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
     const auto where = [&] {
         return "keyboard " + std::to_string(x11().keyboardWindow()) + ", holder " +
                std::to_string(host().keyboard()->holder()) + ", KX1KX3CFG " +
-               std::to_string(entry(kx).window) + ", XJGSMCFG " + std::to_string(entry(xj).window);
+               std::to_string(entry(kx).window) + ", XJGSMCFG " + std::to_string(entry(xj).window) +
+               " shows" + [&] {
+                   std::string shows;
+                   for (WindowId w : x11().shownWindowsOf(entry(xj).pid))
+                       shows += ' ' + std::to_string(w) + (x11().isDialog(w) ? " box " : " ") +
+                                x11().titleOf(w).toStdString() +
+                                (x11().isViewable(w) ? "" : " (unviewable)") + " at " +
+                                std::to_string(x11().screenPosition(w).x()) + ',' +
+                                std::to_string(x11().screenPosition(w).y()) + ' ' +
+                                std::to_string(x11().sizeOf(w).width()) + 'x' +
+                                std::to_string(x11().sizeOf(w).height());
+                   shows += ", KX1KX3CFG at " + std::to_string(x11().screenPosition(entry(kx).window).x()) +
+                            ',' + std::to_string(x11().screenPosition(entry(kx).window).y());
+                   return shows;
+               }();
     };
 
     ASSERT_NO_FATAL_FAILURE(xjWindow.click(QStringLiteral("btnLoadFile")));
@@ -561,6 +595,15 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
     ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == dialog && boxTakenIn(dialog); },
                                 kEventLimitMs))
         << where();
+    // Over its program, as its boxes are, clear of the launcher's side bar.
+    const QRect program(x11().screenPosition(entry(xj).window), x11().sizeOf(entry(xj).window));
+    const QRect sideBar(form->CategoryPanelGroup1->mapToGlobal(QPoint(0, 0)),
+                        form->CategoryPanelGroup1->size());
+    const QRect shown(x11().screenPosition(dialog), x11().sizeOf(dialog));
+    EXPECT_TRUE(program.contains(shown.center()) && !shown.intersects(sideBar))
+        << "the dialog at " << shown.x() << ',' << shown.y() << ' ' << shown.width() << 'x' << shown.height()
+        << ", XJGSMCFG at " << program.x() << ',' << program.y() << ' ' << program.width() << 'x'
+        << program.height() << ", the side bar " << sideBar.width() << " wide";
     // KX1KX3CFG clicked into, above XJGSMCFG's frame.
     clickAt(x11().screenPosition(entry(kx).window) + QPoint(entry(kx).frame->width() / 2, 120));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(kx); }, kEventLimitMs)) << where();
@@ -584,6 +627,123 @@ TEST_F(RealConfiguratorTest, WhenADockedProgramsFileDialogClosesTheKeysGoBackToT
         EXPECT_FALSE(ended(entry(kx)));
         EXPECT_TRUE(form->isVisible());
     }
+}
+
+// XJGSMCFG docked in the launcher, its write to the module stopped part-way (the module refuses a record):
+// it holds the values kept. A second XJGSMCFG started on its own beside it (not by the launcher), over
+// the launcher's window, the log folder taking no file: in it a read of the same module, and each of its
+// boxes in turn (the log not written, the read's result, the offer of the kept values) has the keys and
+// is answered; the keys are then back in its window. The docked one takes none of them, and the launcher
+// takes none of its boxes in. With a window manager and without one.
+TEST_F(RealConfiguratorTest, AGsmProgramStandingAloneBesideADockedOneKeepsItsKeys)
+{
+    const QString elsewhere = work.filePath(QStringLiteral("logi"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString logs = work.filePath(QStringLiteral("home/LOGS"));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(logs).filePath(QString::number(QDate::currentDate().year()))));
+    // The module: refusing record 04 at first, then slow to answer, so that the read goes on while its
+    // first box is answered.
+    const auto startModule = [&](const QStringList &manners) {
+        return desktop_test::startSimulator(sim, QStringLiteral(GSM_SIM_PATH),
+                                            QStringList{QStringLiteral("--listen"),
+                                                        QStringLiteral("127.0.0.1:0"),
+                                                        QStringLiteral("--state"), stateFile()} +
+                                                manners);
+    };
+    quint16 port = startModule({QStringLiteral("--refuse-write"), QStringLiteral("04")});
+    ASSERT_NE(port, 0);
+    const auto chooseModule = [&](const desktop_test::ProgramWindow &program) {
+        ASSERT_NO_FATAL_FAILURE(program.click(QStringLiteral("rbGPRS")));
+        ASSERT_TRUE(
+            program.waitProbe([](const ProbeView &v) { return v.enabled(QStringLiteral("edModuleIP")); }));
+        ASSERT_NO_FATAL_FAILURE(program.retype(QStringLiteral("edModuleIP"), QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(program.retype(QStringLiteral("seModuleTCPPort"), QString::number(port)));
+    };
+    const QString notLogged = QStringLiteral("Nie zapisano logów: ");
+    const QString read = QStringLiteral("Odczyt konfiguracji z urządzenia zakończony powodzeniem.");
+
+    // Docked, worked: a read, then a write the module stops part-way.
+    ASSERT_NO_FATAL_FAILURE(maximize());
+    ASSERT_NO_FATAL_FAILURE(link(3, XJGSMCFG_PROGRAM));
+    std::size_t index = 0;
+    desktop_test::ProgramWindow docked{work.filePath(QStringLiteral("probe"))};
+    ASSERT_NO_FATAL_FAILURE(startGsmDocked(form->Button2, QPoint(0, 0), &index, &docked));
+    ASSERT_NO_FATAL_FAILURE(chooseModule(docked));
+    ASSERT_NO_FATAL_FAILURE(docked.click(QStringLiteral("btnReadDevice")));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(notLogged, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(read, QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.retype(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_NO_FATAL_FAILURE(docked.click(QStringLiteral("btnWriteDevice")));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(QStringLiteral("Czy na pewno zapisać konfigurację do urządzenia?"),
+                                          QStringLiteral("Tak"), kEventLimitMs));
+    ASSERT_NO_FATAL_FAILURE(docked.answer(QStringLiteral("Błąd zapisu konfiguracji do urządzenia!"),
+                                          QStringLiteral("OK"), kSessionLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dockedHasKeys(index); }, kEventLimitMs));
+    sim.kill();
+    ASSERT_TRUE(sim.waitForFinished(kEventLimitMs));
+    port = startModule({QStringLiteral("--delay"), QStringLiteral("all:300")});
+    ASSERT_NE(port, 0);
+
+    // The same program started on its own, turned to as a desktop gives a window the keys.
+    QProcess aloneProcess;
+    aloneProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    aloneProcess.start(QStringLiteral(XJGSMCFG_PROGRAM), QStringList());
+    ASSERT_TRUE(aloneProcess.waitForStarted(kEventLimitMs));
+    struct Ends
+    {
+        QProcess &process;
+        ~Ends()
+        {
+            process.kill();
+            process.waitForFinished(kEventLimitMs);
+        }
+    } ends{aloneProcess};
+    const qint64 pid = aloneProcess.processId();
+    WindowId main = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            main = x11().findMainWindow("TfrmQV1JQ3GSM", pid, true);
+            return main != 0 && x11().shownWindowsOf(pid) == QList<WindowId>{main};
+        },
+        kEventLimitMs));
+    desktop_test::ProgramWindow alone{work.filePath(QStringLiteral("probe"))};
+    alone.attach(x11(), pid, main);
+    ASSERT_TRUE(alone.waitProbe([](const ProbeView &v) { return v.shown(QStringLiteral("btnReadDevice")); }));
+    const auto launcher = static_cast<WindowId>(form->winId());
+    const auto where = [&] {
+        return "keyboard " + std::to_string(x11().keyboardWindow()) + ", standing alone " +
+               std::to_string(main) + ", docked " + std::to_string(entry(index).window) +
+               ", its box: " + alone.probe().modal.toStdString();
+    };
+    x11().activate(main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == main; }, kEventLimitMs)) << where();
+    ASSERT_NO_FATAL_FAILURE(chooseModule(alone));
+    ASSERT_NO_FATAL_FAILURE(alone.click(QStringLiteral("btnReadDevice")));
+
+    // Each of its boxes has the keys in its turn: the log not written and the read's result answered by
+    // Return, the offer of the kept values by "Tak".
+    const QString offer = QStringLiteral("Wpisać do formularza");
+    for (const QString &text : {notLogged, read, offer}) {
+        // (It waits for its answer: the next look at the probe shows it still.)
+        ASSERT_TRUE(alone.waitBox(text, kSessionLimitMs)) << text.toStdString() << ": " << where();
+        const WindowId box = alone.probe().modalWindow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == box; }, kEventLimitMs))
+            << text.toStdString() << ": " << where();
+        EXPECT_NE(x11().transientFor(box), launcher);
+        if (text == offer) {
+            ASSERT_NO_FATAL_FAILURE(alone.clickBoxButton(QStringLiteral("Tak")));
+        } else {
+            pressReturn();
+            ASSERT_TRUE(alone.waitProbe([&](const ProbeView &v) { return v.modalWindow != box; }))
+                << text.toStdString() << ": " << where();
+        }
+    }
+    ASSERT_TRUE(alone.waitText(QStringLiteral("edAPN"), QStringLiteral("nowy.apn")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x11().keyboardWindow() == main; }, kEventLimitMs)) << where();
+    ASSERT_TRUE(alone.waitProbe([](const ProbeView &v) { return !v.active.isEmpty() && v.modal.isEmpty(); }));
+    ASSERT_TRUE(docked.waitProbe([](const ProbeView &v) { return v.active.isEmpty() && v.modal.isEmpty(); }));
+    EXPECT_FALSE(insideLauncher(main));
 }
 
 // XJGSMCFG docked in an un-maximised launcher, larger than the dock's view: Tab through it, each control

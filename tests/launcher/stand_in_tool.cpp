@@ -16,7 +16,7 @@
 //                       acknowledged the window closes (the close asked for goes on)
 //   questionClosesWhenTold=1    the same once the test has made the file "<path>.ends"
 //   focusFirstWhenTold=1        the program puts the focus on its first field once the test has
-//                       made the file "<path>.focus"
+//                       made the file "<path>.focus" (on the field the file names, when it names one)
 //   size=1179x709       the window's size (else 320 x 200)
 //   at=93,29            where the window comes up on the screen (else where the toolkit puts it)
 //   fields=24           that many text fields ("field1"...), taking the keys, spread over the window
@@ -28,7 +28,8 @@
 // The user's answer to the box on the screen is the word the test writes into "<path>.answer":
 // "yes", "no" or "ok" (the file is taken away once the box has been answered; a word written before
 // the box it answers is up waits for it). A file "<path>.box" the test makes has it show the box of
-// boxAfterMs at once (the file is taken away).
+// boxAfterMs at once (the file is taken away); a number in the file shows that many, one after
+// another (each in its turn, once the one before has been answered).
 // It notes what happens to it in "<path>.log", one line per event with its process id first:
 // "started", "shown", "close", "position x y" (where Qt believes the window is on the screen),
 // "box" (the box is up), "box painted" (it is on the screen, drawn), "box active" and "box inactive"
@@ -39,7 +40,8 @@
 // up), "answer WORD" (the box was answered through the answer file), "press" (a mouse button went
 // down in its window), "active" and "inactive" (its window became the one the keys go to, and
 // stopped being it), "key TEXT" (a key typed into its window or one of its fields), "focus NAME X Y
-// W H" (a field took the keyboard focus, where it is in the window).
+// W H" (a field took the keyboard focus, where it is in the window), "focus set NAME" (the program
+// put the focus on a field, told by the test).
 #include "platform/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window_focus.h"
@@ -61,6 +63,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -369,9 +372,16 @@ int main(int argc, char **argv)
         viewer.activateWindow();
         note(QStringLiteral("viewer"));
     });
-    later("focusFirst", "focus", [&window] {
-        if (auto *first = window.findChild<QLineEdit *>(QStringLiteral("field1")))
-            first->setFocus();
+    later("focusFirst", "focus", [&window, &self] {
+        QFile told(self + QStringLiteral(".focus"));
+        QString name =
+            told.open(QIODevice::ReadOnly) ? QString::fromUtf8(told.readAll()).trimmed() : QString();
+        if (name.isEmpty())
+            name = QStringLiteral("field1");
+        if (auto *field = window.findChild<QLineEdit *>(name)) {
+            field->setFocus();
+            note(QStringLiteral("focus set ") + name);
+        }
     });
     later("change", "change", [&window] {
         window.setWindowTitle(QStringLiteral("Zmieniony"));
@@ -380,9 +390,16 @@ int main(int argc, char **argv)
     const int boxAfterMs = settings.value(QStringLiteral("boxAfterMs")).toInt();
     if (boxAfterMs > 0)
         QTimer::singleShot(boxAfterMs, &window, [] { showBox(); });
-    // A box on the test's request.
+    // A box on the test's request, or several.
     QObject::connect(&answers, &QTimer::timeout, &window, [] {
-        if (QFile::exists(g_boxPath) && QFile::remove(g_boxPath))
+        QFile request(g_boxPath);
+        if (!request.open(QIODevice::ReadOnly))
+            return;
+        const int count = std::max(1, request.readAll().trimmed().toInt());
+        request.close();
+        if (!request.remove())
+            return;
+        for (int i = 0; i < count; ++i)
             showBox();
     });
     return app.exec();

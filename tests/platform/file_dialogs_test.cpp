@@ -6,6 +6,7 @@
 #include "platform/widgets/file_columns.h"
 #include "platform/widgets/file_icons.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/widget_lists.h"
 #include "tests/support/wait.h"
 
 #include <QAbstractProxyModel>
@@ -31,6 +32,10 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -369,4 +374,50 @@ TEST_F(FileDialogs, AToolkitsOwnBoxNamesTheProgramAndShowsItsWholeTitle)
     const QFontMetrics metrics(bold);
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_GE(widths[i], metrics.horizontalAdvance(titles[i]) + 4 * metrics.height()) << i;
+}
+
+// Every dialog of the service comes up over the window of the program it belongs to, as a box does:
+// the file dialogs (opening and saving) too, which opened in the screen's corner, wherever the
+// program's window was.
+TEST_F(FileDialogs, EachDialogComesUpOverTheProgramsWindow)
+{
+    QWidget program;
+    program.setWindowTitle(QStringLiteral("XJGSMCFG"));
+    program.resize(240, 160);
+    const QRect area = program.screen()->availableGeometry();
+    // Right of the middle of the screen and below it, where each dialog comes up whole over it.
+    program.move(area.center() + QPoint(40, 80) - program.rect().center());
+    program.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program, kEventLimitMs));
+    program.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program, kEventLimitMs));
+
+    const std::pair<const char *, std::function<void()>> dialogs[] = {
+        {"open", [&] { qt.openFileName(QStringLiteral("Wczytaj konfigurację z pliku"), dir.path(), {}); }},
+        {"save", [&] { qt.saveFileName(QStringLiteral("Zapisz konfigurację"), dir.path(), {}, {}, true); }},
+        {"input",
+         [&] {
+             QString value;
+             qt.input(QStringLiteral("Podaj numer urządzenia"), QStringLiteral("Numer:"), value, false);
+         }},
+        {"box", [&] { qt.message(QStringLiteral("Nie można otworzyć portu."), MsgKind::Error, mbOK, {}); }},
+    };
+    for (const auto &[name, ask] : dialogs) {
+        SCOPED_TRACE(name);
+        std::optional<QRect> place;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
+            place = dialog->frameGeometry();
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        ask();
+        ASSERT_TRUE(place.has_value());
+        const QRect over = placeWhole(place->size(), program.frameGeometry().center(), area);
+        EXPECT_LE((place->topLeft() - over.topLeft()).manhattanLength(), 2)
+            << place->x() << ',' << place->y() << ' ' << place->width() << 'x' << place->height()
+            << " instead of " << over.x() << ',' << over.y() << " over the program at " << program.x() << ','
+            << program.y();
+    }
 }
